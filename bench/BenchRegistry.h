@@ -1,0 +1,22 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+// Each benchmark file registers its measurements with VNK_BENCH; the runner
+// opens the large project first and prints every figure with its size.
+struct BenchContext {
+    QString programFolder;
+    QString project;      // name of the large project
+    QString databasePath; // its database.mdb
+};
+
+using BenchFunction = std::function<void(const BenchContext&)>;
+int registerBench(const char* name, BenchFunction fn);
+void report(const QString& what, double milliseconds, const QString& size, const QString& goal = {});
+
+#define VNK_BENCH_CAT2(a, b) a##b
+#define VNK_BENCH_CAT(a, b) VNK_BENCH_CAT2(a, b)
+#define VNK_BENCH(name) \
+    static void VNK_BENCH_CAT(bench_, __LINE__)(const BenchContext&); \
+    static int VNK_BENCH_CAT(bench_reg_, __LINE__) = registerBench(name, VNK_BENCH_CAT(bench_, __LINE__)); \
+    static void VNK_BENCH_CAT(bench_, __LINE__)(const BenchContext& ctx)

@@ -1,0 +1,64 @@
+// Usage: vnk_bench [program folder] [filter]
+// Creates the large project in the program folder when it is missing, then
+// runs every registered benchmark whose name holds the filter.
+#include "BenchRegistry.h"
+#include "LargeProject.h"
+
+#include "core/AppPaths.h"
+#include "platform/FileOps.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+#include <map>
+
+static std::map<QString, BenchFunction>& benches()
+{
+    static std::map<QString, BenchFunction> all;
+    return all;
+}
+
+int registerBench(const char* name, BenchFunction fn)
+{
+    benches()[QString::fromUtf8(name)] = std::move(fn);
+    return 0;
+}
+
+void report(const QString& what, double ms, const QString& size, const QString& goal)
+{
+    std::printf("%-60s %10.2f ms   [%s]%s%s\n", qPrintable(what), ms, qPrintable(size), goal.isEmpty() ? "" : "   goal: ",
+                qPrintable(goal));
+    std::fflush(stdout);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const QString folder = QFileInfo(args.value(1, QDir::tempPath() + QStringLiteral("/vnk-bench"))).absoluteFilePath();
+    const QString filter = args.value(2);
+    QDir().mkpath(folder + QStringLiteral("/resources"));
+    qputenv("VELNOMARK_HOME", folder.toUtf8());
+    // The program folder needs the staged resources (template database and so on).
+    const QString staged = QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources");
+    if (!QFileInfo::exists(folder + QStringLiteral("/resources/VNK.QTX")))
+        vnk::copyRecursive(staged, folder + QStringLiteral("/resources"));
+
+    BenchContext ctx{folder, QStringLiteral("Large"), folder + QStringLiteral("/PROJECTS/Large/Database/database.mdb")};
+    if (!QFileInfo::exists(ctx.databasePath)) {
+        std::printf("creating the large project in %s ...\n", qPrintable(folder));
+        std::fflush(stdout);
+        if (makeLargeProject(folder, ctx.project, LargeProjectSpec()).isEmpty()) {
+            std::fprintf(stderr, "could not create the large project\n");
+            return 1;
+        }
+    }
+    for (const auto& [name, fn] : benches()) {
+        if (!filter.isEmpty() && !name.contains(filter))
+            continue;
+        std::printf("== %s\n", qPrintable(name));
+        fn(ctx);
+    }
+    return 0;
+}

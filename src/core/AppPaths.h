@@ -1,0 +1,27 @@
+#pragma once
+#include <QString>
+
+namespace vnk {
+
+// Every folder of the program folder and of a project, each with one
+// spelling. The program folder is the executable's folder unless the
+// environment variable VELNOMARK_HOME names another.
+QString ProgramFolder();
+QString ResourcesFolder();           // <program>/resources
+QString ConfigFilePath();            // <program>/resources/config.xml
+QString TemplateDatabasePath();      // <program>/resources/VNK.QTX
+QString WordLibPath();               // <program>/resources/wordLib1.dat
+QString EditorFolder();              // <program>/resources/Editor
+QString HelpFolder();                // <program>/resources/help
+QString PublishDiskFolder();         // <program>/resources/PUBLISH/DISK
+QString PublishWebFolder();          // <program>/resources/PUBLISH/WEB
+QString ProjectsFolder();            // <program>/PROJECTS
+QString ProgramTempFolder();         // <program>/TEMP
+QString ProjectFolder(const QString& project);
+QString ProjectDatabaseFolder(const QString& project);  // .../Database
+QString ProjectDatabaseFile(const QString& project);    // .../Database/database.mdb
+QString ProjectAttachmentFolder(const QString& project); // .../Attachment
+// The private import work folder of this user (mode 0700).
+QString ImportWorkFolder();
+
+} // namespace vnk

@@ -1,0 +1,31 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+
+namespace vnk {
+
+// Opens the project named by SysSettings.LastProject at DBPath: CurrentDB,
+// CurrentRS on tblMain, CategoryRS on tblCategory, and the record total.
+// Does nothing when no project is set. False when the database could not be
+// opened (the message is in LoadDbError()).
+bool Load_DB();
+QString LoadDbError();
+
+// Adds the Hits column to tblMain when it is missing.
+void CheckHitsField();
+// Adds one column to a table of the database at DBPath; every error is ignored.
+// Type numbers: 1 yes/no, 3 16-bit integer, 4 long, 7 double, 8 date, 10 text, 12 memo.
+void AddDBField(const QString& table, const QString& column, int type, int size, const QVariant& defaultValue);
+
+// Closes every database object: the project database, its recordsets and
+// the word dictionary.
+void CloseAllDB();
+
+// The word dictionary (resources/wordLib1.dat). Opened by the main window's
+// load; Load_DB reopens it after CloseAllDB when it had been opened before.
+bool OpenWordLibDB();
+
+// DBPath of a project: its database folder with a trailing "/".
+QString DatabaseFolderWithSlash(const QString& project);
+
+} // namespace vnk

@@ -1,0 +1,43 @@
+#include "core/RunState.h"
+
+namespace vnk {
+
+SysSettingsRecord SysSettings;
+QString DefaultUserName;
+QString CurrentPassword;
+Database CurrentDB;
+Recordset CurrentRS;
+Recordset CategoryRS;
+QString DBPath;
+Database WordLibDB;
+int LastState = 0;
+QString SysMode = QStringLiteral("VIEW");
+QVariant IDKey;
+QString tmpSearchstring;
+QVariant NewCategoryID;
+qint64 RecordTotal = 0;
+
+RunStateNotifier& RunStateNotifier::instance()
+{
+    static RunStateNotifier notifier;
+    return notifier;
+}
+
+void ResetRunState()
+{
+    Database::closeAll();
+    CurrentRS = Recordset();
+    CategoryRS = Recordset();
+    SysSettings = SysSettingsRecord();
+    DefaultUserName.clear();
+    CurrentPassword.clear();
+    DBPath.clear();
+    LastState = 0;
+    SysMode = QStringLiteral("VIEW");
+    IDKey = QVariant();
+    tmpSearchstring.clear();
+    NewCategoryID = QVariant();
+    RecordTotal = 0;
+}
+
+} // namespace vnk

@@ -1,0 +1,46 @@
+#pragma once
+// The run-time state that every subsystem reads: the settings record, the open
+// project database and its shared recordsets, and the main window's public
+// variables. Nothing else in the program is global.
+#include "core/SysSettings.h"
+#include "platform/Database.h"
+
+#include <QObject>
+#include <QVariant>
+
+namespace vnk {
+
+extern SysSettingsRecord SysSettings;
+extern QString DefaultUserName;   // "ANNOYMOUS" until the file names a user
+extern QString CurrentPassword;   // plain text, never written anywhere
+
+extern Database CurrentDB;        // the open project database (opened only by Load_DB)
+extern Recordset CurrentRS;       // the shared recordset
+extern Recordset CategoryRS;      // the category rows
+extern QString DBPath;            // database folder of the open project, with a trailing "/"
+extern Database WordLibDB;        // the word dictionary
+
+// Public variables of the main window.
+extern int LastState;             // 0 normal, 2 maximised
+extern QString SysMode;           // "VIEW", "EDIT", "ADDNEW"
+extern QVariant IDKey;
+extern QString tmpSearchstring;
+extern QVariant NewCategoryID;
+
+// The number of records of the open project, kept by Load_DB for the status bar.
+extern qint64 RecordTotal;
+
+// Tells windows about changes of the shared state they show.
+class RunStateNotifier : public QObject {
+    Q_OBJECT
+public:
+    static RunStateNotifier& instance();
+signals:
+    // Load_DB counted the records: the first status panel shows "Sum: " + total.
+    void recordTotalChanged(qint64 total);
+};
+
+// Resets every value to its state at program start (used by tests).
+void ResetRunState();
+
+} // namespace vnk

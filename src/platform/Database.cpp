@@ -1,0 +1,726 @@
+#include "platform/Database.h"
+
+#include "platform/DateText.h"
+#include "platform/JetLike.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+#include <algorithm>
+#include <cstdio>
+#include <sqlite3.h>
+
+namespace vnk {
+
+struct RecordsetState {
+    Database* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    QString sql;
+    QVariantList params;
+    QString table; // set for updatable recordsets; column 0 is then the rowid
+    QStringList names;
+    QVariantList row;
+    qint64 rowid = 0;
+    bool eof = true;
+    bool empty = true;
+    qint64 count = -1;
+    enum class EditMode { None, Add, Edit } editMode = EditMode::None;
+    QList<QPair<QString, QVariant>> pending;
+    qint64 lastModified = 0;
+    QString error;
+
+    int offset() const { return table.isEmpty() ? 0 : 1; }
+
+    void finalize()
+    {
+        if (stmt) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+        }
+        eof = true;
+        row.clear();
+    }
+};
+
+namespace {
+
+std::vector<Database*>& openDatabases()
+{
+    static std::vector<Database*> all;
+    return all;
+}
+
+void likeFunction(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL || sqlite3_value_type(argv[1]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    auto* pattern = static_cast<JetPattern*>(sqlite3_get_auxdata(ctx, 0));
+    bool owned = false;
+    if (!pattern) {
+        const char* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+        pattern = new JetPattern(QByteArray(p, sqlite3_value_bytes(argv[0])));
+        owned = true;
+    }
+    const char* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+    const int bytes = sqlite3_value_bytes(argv[1]);
+    sqlite3_result_int(ctx, pattern->matches(text ? text : "", static_cast<size_t>(bytes)) ? 1 : 0);
+    if (owned)
+        sqlite3_set_auxdata(ctx, 0, pattern, [](void* p) { delete static_cast<JetPattern*>(p); });
+}
+
+QVariant readColumn(sqlite3_stmt* stmt, int i)
+{
+    switch (sqlite3_column_type(stmt, i)) {
+    case SQLITE_INTEGER: return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt, i));
+    case SQLITE_TEXT: {
+        const char* t = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QVariant(QString::fromUtf8(t, sqlite3_column_bytes(stmt, i)));
+    }
+    case SQLITE_BLOB: {
+        const char* b = static_cast<const char*>(sqlite3_column_blob(stmt, i));
+        return QVariant(QByteArray(b, sqlite3_column_bytes(stmt, i)));
+    }
+    default: return QVariant();
+    }
+}
+
+void bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw)
+{
+    const QVariant v = toStoredValue(raw);
+    if (!v.isValid() || v.isNull()) {
+        sqlite3_bind_null(stmt, index);
+        return;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        sqlite3_bind_int64(stmt, index, v.toLongLong());
+        break;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        sqlite3_bind_double(stmt, index, v.toDouble());
+        break;
+    case QMetaType::QByteArray: {
+        const QByteArray b = v.toByteArray();
+        sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray t = v.toString().toUtf8();
+        sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+bool stepRow(RecordsetState& s)
+{
+    if (!s.stmt) {
+        s.eof = true;
+        return false;
+    }
+    const int rc = sqlite3_step(s.stmt);
+    if (rc == SQLITE_ROW) {
+        const int n = sqlite3_column_count(s.stmt);
+        s.row.clear();
+        s.row.reserve(n - s.offset());
+        s.rowid = s.offset() ? sqlite3_column_int64(s.stmt, 0) : 0;
+        for (int i = s.offset(); i < n; ++i)
+            s.row.append(readColumn(s.stmt, i));
+        s.eof = false;
+        return true;
+    }
+    if (rc != SQLITE_DONE && s.db && s.db->handle())
+        s.error = QString::fromUtf8(sqlite3_errmsg(s.db->handle()));
+    s.eof = true;
+    s.row.clear();
+    return false;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString q = name;
+    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+} // namespace
+
+QVariant toStoredValue(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool: return QVariant(value.toBool() ? -1 : 0);
+    case QMetaType::QDateTime: return QVariant(dateTimeText(value.toDateTime()));
+    case QMetaType::QDate: return QVariant(dateText(value.toDate()));
+    default: return value;
+    }
+}
+
+void Database::StatementDeleter::operator()(sqlite3_stmt* s) const
+{
+    sqlite3_finalize(s);
+}
+
+Database::Database() = default;
+
+Database::~Database()
+{
+    close();
+}
+
+bool Database::open(const QString& path, Mode mode)
+{
+    close();
+    m_lastError.clear();
+    int flags = 0;
+    QByteArray name = QFile::encodeName(path);
+    switch (mode) {
+    case Mode::ReadWrite: flags = SQLITE_OPEN_READWRITE; break;
+    case Mode::Create: flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+    case Mode::ReadOnly: flags = SQLITE_OPEN_READONLY; break;
+    case Mode::Immutable:
+        flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+        name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
+        break;
+    }
+    if (mode != Mode::Create && !QFileInfo::exists(path)) {
+        m_lastError = QStringLiteral("数据库文件不存在：%1").arg(path);
+        return false;
+    }
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database");
+        sqlite3_close_v2(db);
+        return false;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                               nullptr, nullptr);
+    // A damaged or foreign file fails here, not later in the middle of a job.
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
+        m_lastError = QStringLiteral("数据库文件已损坏或不是数据库：%1").arg(path);
+        sqlite3_close_v2(db);
+        return false;
+    }
+    if (mode == Mode::ReadWrite || mode == Mode::Create)
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    m_db = db;
+    m_path = path;
+    m_mode = mode;
+    openDatabases().push_back(this);
+    return true;
+}
+
+void Database::close()
+{
+    if (!m_db)
+        return;
+    for (auto& weak : m_recordsets)
+        if (auto s = weak.lock())
+            s->finalize();
+    m_recordsets.clear();
+    if (sqlite3_get_autocommit(m_db) == 0)
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+    auto& all = openDatabases();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void Database::closeAll()
+{
+    const std::vector<Database*> all = openDatabases();
+    for (Database* db : all)
+        db->close();
+}
+
+void Database::setError(const QString& context)
+{
+    m_lastError = context + QStringLiteral(": ") + (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database closed"));
+}
+
+sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
+{
+    if (!m_db) {
+        m_lastError = QStringLiteral("database closed");
+        return nullptr;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray text = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, text.constData(), static_cast<int>(text.size()), &stmt, nullptr) != SQLITE_OK) {
+        setError(sql);
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(stmt, i + 1, params[i]);
+    return stmt;
+}
+
+bool Database::execute(const QString& sql, const QVariantList& params)
+{
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(prepare(sql, params));
+    if (!stmt)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        setError(sql);
+        return false;
+    }
+    return true;
+}
+
+QVariant Database::scalar(const QString& sql, const QVariantList& params)
+{
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(prepare(sql, params));
+    if (!stmt)
+        return {};
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW)
+        return readColumn(stmt.get(), 0);
+    if (rc != SQLITE_DONE)
+        setError(sql);
+    return {};
+}
+
+qint64 Database::lastInsertId() const
+{
+    return m_db ? sqlite3_last_insert_rowid(m_db) : 0;
+}
+
+int Database::changes() const
+{
+    return m_db ? sqlite3_changes(m_db) : 0;
+}
+
+bool Database::begin()
+{
+    return execute(QStringLiteral("BEGIN IMMEDIATE"));
+}
+
+bool Database::commit()
+{
+    return execute(QStringLiteral("COMMIT"));
+}
+
+bool Database::rollback()
+{
+    return execute(QStringLiteral("ROLLBACK"));
+}
+
+bool Database::inTransaction() const
+{
+    return m_db && sqlite3_get_autocommit(m_db) == 0;
+}
+
+bool Database::tableExists(const QString& table)
+{
+    return scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type='table' AND name=? COLLATE NOCASE"),
+                  {table}).toInt() > 0;
+}
+
+QStringList Database::columnNames(const QString& table)
+{
+    QStringList names;
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(
+        prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}));
+    if (!stmt)
+        return names;
+    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+        names << readColumn(stmt.get(), 0).toString();
+    return names;
+}
+
+bool Database::columnExists(const QString& table, const QString& column)
+{
+    return columnNames(table).contains(column, Qt::CaseInsensitive);
+}
+
+bool Database::integrityOk()
+{
+    return scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");
+}
+
+void Database::registerRecordset(const std::shared_ptr<RecordsetState>& state)
+{
+    m_recordsets.erase(std::remove_if(m_recordsets.begin(), m_recordsets.end(),
+                                      [](const std::weak_ptr<RecordsetState>& w) { return w.expired(); }),
+                       m_recordsets.end());
+    m_recordsets.push_back(state);
+}
+
+Recordset Database::query(const QString& sql, const QVariantList& params)
+{
+    auto s = std::make_shared<RecordsetState>();
+    s->db = this;
+    s->sql = sql;
+    s->params = params;
+    Recordset rs;
+    rs.d = s;
+    s->stmt = prepare(sql, params);
+    if (!s->stmt) {
+        s->error = m_lastError;
+        return rs;
+    }
+    registerRecordset(s);
+    for (int i = 0; i < sqlite3_column_count(s->stmt); ++i)
+        s->names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
+    s->empty = !stepRow(*s);
+    return rs;
+}
+
+Recordset Database::table(const QString& table, const QString& where, const QVariantList& params,
+                          const QString& orderBy)
+{
+    QString sql = QStringLiteral("SELECT rowid AS __rowid__, * FROM ") + quoteIdentifier(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    auto s = std::make_shared<RecordsetState>();
+    s->db = this;
+    s->sql = sql;
+    s->params = params;
+    s->table = table;
+    Recordset rs;
+    rs.d = s;
+    s->stmt = prepare(sql, params);
+    if (!s->stmt) {
+        s->error = m_lastError;
+        return rs;
+    }
+    registerRecordset(s);
+    for (int i = 1; i < sqlite3_column_count(s->stmt); ++i)
+        s->names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
+    s->empty = !stepRow(*s);
+    return rs;
+}
+
+bool Database::compactFile(const QString& path, QString* error)
+{
+    const QString temp = path + QStringLiteral(".compact");
+    QFile::remove(temp);
+    {
+        Database db;
+        if (!db.open(path, Mode::ReadWrite)) {
+            if (error)
+                *error = db.lastError();
+            return false;
+        }
+        if (!db.execute(QStringLiteral("VACUUM INTO ?"), {temp})) {
+            if (error)
+                *error = db.lastError();
+            QFile::remove(temp);
+            return false;
+        }
+        db.close();
+    }
+    {
+        Database check;
+        if (!check.open(temp, Mode::ReadOnly) || !check.integrityOk()) {
+            if (error)
+                *error = QStringLiteral("压缩后的数据库未通过检查");
+            check.close();
+            QFile::remove(temp);
+            return false;
+        }
+    }
+    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("无法替换数据库文件");
+        QFile::remove(temp);
+        return false;
+    }
+    return true;
+}
+
+bool Database::backupFile(const QString& source, const QString& target, QString* error)
+{
+    Database src;
+    if (!src.open(source, Mode::ReadOnly)) {
+        if (error)
+            *error = src.lastError();
+        return false;
+    }
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    sqlite3* dst = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        if (error)
+            *error = QStringLiteral("无法创建文件：%1").arg(target);
+        sqlite3_close_v2(dst);
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src.handle(), "main");
+    bool ok = backup != nullptr;
+    if (backup) {
+        ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+        sqlite3_backup_finish(backup);
+    }
+    if (ok)
+        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(dst);
+    src.close();
+    if (ok)
+        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+    if (!ok) {
+        QFile::remove(temp);
+        if (error)
+            *error = QStringLiteral("备份失败：%1").arg(target);
+    }
+    return ok;
+}
+
+// ---- Recordset ----------------------------------------------------------------
+
+bool Recordset::isOpen() const
+{
+    return d && d->stmt;
+}
+
+bool Recordset::eof() const
+{
+    return !d || d->eof;
+}
+
+bool Recordset::bof() const
+{
+    return !d || d->empty;
+}
+
+void Recordset::moveFirst()
+{
+    if (!isOpen())
+        return;
+    sqlite3_reset(d->stmt);
+    d->empty = !stepRow(*d);
+}
+
+void Recordset::moveNext()
+{
+    if (!isOpen() || d->eof)
+        return;
+    stepRow(*d);
+}
+
+void Recordset::close()
+{
+    if (d)
+        d->finalize();
+    d.reset();
+}
+
+void Recordset::requery()
+{
+    if (!d || !d->db || !d->db->handle())
+        return;
+    d->finalize();
+    d->count = -1;
+    d->stmt = d->db->prepare(d->sql, d->params);
+    if (!d->stmt) {
+        d->error = d->db->lastError();
+        return;
+    }
+    d->db->registerRecordset(d);
+    d->empty = !stepRow(*d);
+}
+
+int Recordset::fieldCount() const
+{
+    return d ? d->names.size() : 0;
+}
+
+QString Recordset::fieldName(int index) const
+{
+    return d ? d->names.value(index) : QString();
+}
+
+int Recordset::fieldIndex(const QString& name) const
+{
+    if (!d)
+        return -1;
+    for (int i = 0; i < d->names.size(); ++i)
+        if (d->names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Recordset::field(int index) const
+{
+    if (!d || index < 0 || index >= d->row.size())
+        return {};
+    return d->row[index];
+}
+
+QVariant Recordset::field(const QString& name) const
+{
+    return field(fieldIndex(name));
+}
+
+qint64 Recordset::recordCount()
+{
+    if (!d || !d->db || !d->db->handle())
+        return 0;
+    if (d->count < 0) {
+        const QVariant n = d->db->scalar(QStringLiteral("SELECT count(*) FROM (") + d->sql + QLatin1Char(')'), d->params);
+        d->count = n.toLongLong();
+    }
+    return d->count;
+}
+
+bool Recordset::updatable() const
+{
+    return d && !d->table.isEmpty();
+}
+
+bool Recordset::addNew()
+{
+    if (!updatable() || !d->db->handle())
+        return false;
+    d->editMode = RecordsetState::EditMode::Add;
+    d->pending.clear();
+    return true;
+}
+
+bool Recordset::edit()
+{
+    if (!updatable() || d->eof || !d->db->handle())
+        return false;
+    d->editMode = RecordsetState::EditMode::Edit;
+    d->pending.clear();
+    return true;
+}
+
+void Recordset::setField(const QString& name, const QVariant& value)
+{
+    if (!d || d->editMode == RecordsetState::EditMode::None)
+        return;
+    for (auto& p : d->pending)
+        if (p.first.compare(name, Qt::CaseInsensitive) == 0) {
+            p.second = value;
+            return;
+        }
+    d->pending.append({name, value});
+}
+
+bool Recordset::update()
+{
+    if (!d || d->editMode == RecordsetState::EditMode::None || !d->db->handle())
+        return false;
+    Database& db = *d->db;
+    QStringList cols;
+    QVariantList values;
+    for (const auto& p : d->pending) {
+        cols << quoteIdentifier(p.first);
+        values << p.second;
+    }
+    bool ok;
+    if (d->editMode == RecordsetState::EditMode::Add) {
+        QString sql;
+        if (cols.isEmpty()) {
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(d->table));
+        } else {
+            QStringList marks;
+            for (int i = 0; i < cols.size(); ++i)
+                marks << QStringLiteral("?");
+            sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(quoteIdentifier(d->table), cols.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+        }
+        ok = db.execute(sql, values);
+        if (ok)
+            d->lastModified = db.lastInsertId();
+    } else {
+        if (cols.isEmpty()) {
+            ok = true;
+        } else {
+            QStringList sets;
+            for (const QString& c : cols)
+                sets << c + QStringLiteral("=?");
+            values << d->rowid;
+            ok = db.execute(QStringLiteral("UPDATE %1 SET %2 WHERE rowid=?")
+                                .arg(quoteIdentifier(d->table), sets.join(QLatin1Char(','))),
+                            values);
+        }
+        if (ok) {
+            d->lastModified = d->rowid;
+            for (const auto& p : d->pending) {
+                const int i = fieldIndex(p.first);
+                if (i >= 0)
+                    d->row[i] = toStoredValue(p.second);
+            }
+        }
+    }
+    if (!ok)
+        d->error = db.lastError();
+    d->editMode = RecordsetState::EditMode::None;
+    d->pending.clear();
+    d->count = -1;
+    return ok;
+}
+
+void Recordset::cancelUpdate()
+{
+    if (!d)
+        return;
+    d->editMode = RecordsetState::EditMode::None;
+    d->pending.clear();
+}
+
+bool Recordset::del()
+{
+    if (!updatable() || d->eof || !d->db->handle())
+        return false;
+    const bool ok = d->db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(d->table)),
+                                   {d->rowid});
+    if (!ok)
+        d->error = d->db->lastError();
+    d->count = -1;
+    return ok;
+}
+
+qint64 Recordset::lastModified() const
+{
+    return d ? d->lastModified : 0;
+}
+
+QString Recordset::lastError() const
+{
+    return d ? d->error : QString();
+}
+
+// ---- Transaction --------------------------------------------------------------
+
+Transaction::Transaction(Database& db) : m_db(db)
+{
+    m_ok = m_db.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (m_ok && !m_done)
+        m_db.rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_ok || m_done)
+        return false;
+    m_done = true;
+    return m_db.commit();
+}
+
+} // namespace vnk

@@ -1,0 +1,144 @@
+#pragma once
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace vnk {
+
+class Recordset;
+struct RecordsetState;
+
+// One database file. SQL is SQLite's dialect with bound parameters ("?").
+// The LIKE operator follows the Jet wildcards (see JetLike.h). Yes/no values
+// are -1/0 and dates are texts "yyyy-MM-dd HH:mm:ss".
+class Database {
+public:
+    // Create makes the file when it is missing; ReadWrite needs it to exist.
+    enum class Mode { ReadWrite, ReadOnly, Immutable, Create };
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    bool open(const QString& path, Mode mode = Mode::ReadWrite);
+    void close();
+    bool isOpen() const { return m_db != nullptr; }
+    QString path() const { return m_path; }
+    Mode mode() const { return m_mode; }
+    QString lastError() const { return m_lastError; }
+
+    bool execute(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or an invalid QVariant.
+    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    qint64 lastInsertId() const;
+    int changes() const;
+
+    bool begin();
+    bool commit();
+    bool rollback();
+    bool inTransaction() const;
+
+    bool tableExists(const QString& table);
+    bool columnExists(const QString& table, const QString& column);
+    QStringList columnNames(const QString& table);
+    bool integrityOk();
+
+    // A read-only recordset on the rows of a query.
+    Recordset query(const QString& sql, const QVariantList& params = {});
+    // An updatable recordset on one table's rows, optionally filtered and ordered.
+    Recordset table(const QString& table, const QString& where = {}, const QVariantList& params = {},
+                    const QString& orderBy = {});
+
+    sqlite3* handle() const { return m_db; }
+
+    // Closes every open database of the process with its recordsets.
+    static void closeAll();
+    // Rewrites a database file compactly: VACUUM INTO a new file beside it,
+    // then an atomic rename over the original. The original stays whole
+    // until the compacted file replaces it.
+    static bool compactFile(const QString& path, QString* error = nullptr);
+    // A consistent copy of a database file (SQLite's online backup).
+    static bool backupFile(const QString& source, const QString& target, QString* error = nullptr);
+
+private:
+    friend class Recordset;
+    struct StatementDeleter { void operator()(sqlite3_stmt* s) const; };
+    sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    void setError(const QString& context);
+    void registerRecordset(const std::shared_ptr<RecordsetState>& state);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    Mode m_mode = Mode::ReadWrite;
+    QString m_lastError;
+    std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
+};
+
+// Rows of a query, read as they are visited: never the whole result at once.
+class Recordset {
+public:
+    Recordset() = default;
+
+    bool isOpen() const;
+    bool eof() const;
+    bool bof() const;
+    void moveFirst();
+    void moveNext();
+    void close();
+    // Runs the query again and stands on the first row.
+    void requery();
+
+    int fieldCount() const;
+    QString fieldName(int index) const;
+    int fieldIndex(const QString& name) const; // case-insensitive, -1 if none
+    QVariant field(int index) const;
+    QVariant field(const QString& name) const;
+    QString text(const QString& name) const { return field(name).toString(); }
+    QVariant operator[](const QString& name) const { return field(name); }
+
+    // Number of rows the query gives (counted once, on first use).
+    qint64 recordCount();
+
+    // Changes on a table recordset: addNew/edit, setField, update; or del.
+    bool updatable() const;
+    bool addNew();
+    bool edit();
+    void setField(const QString& name, const QVariant& value);
+    bool update();
+    void cancelUpdate();
+    bool del();
+    // rowid of the row last added or changed.
+    qint64 lastModified() const;
+    QString lastError() const;
+
+private:
+    friend class Database;
+    std::shared_ptr<RecordsetState> d;
+};
+
+// Begins a transaction; rolls it back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Database& db);
+    ~Transaction();
+    bool commit();
+    bool ok() const { return m_ok; }
+
+private:
+    Database& m_db;
+    bool m_ok = false;
+    bool m_done = false;
+};
+
+// Binds a value as the database stores it (bool -1/0, dates as text).
+QVariant toStoredValue(const QVariant& value);
+
+} // namespace vnk

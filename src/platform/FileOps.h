@@ -1,0 +1,50 @@
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QFileInfoList>
+#include <QString>
+
+namespace vnk {
+
+// Finds `name` inside `folder` without regard to letter case, as the Windows
+// file system would. Gives the existing path, or folder/name when none exists.
+QString findCaseInsensitive(const QString& folder, const QString& name);
+
+// Resolves every component of a relative path below `base` without regard to
+// case. Components that do not exist are kept as written.
+QString resolveCaseInsensitive(const QString& base, const QString& relativePath);
+
+// Directory entries sorted by name (case-insensitive, then exact), never
+// following links out of the listing. `filters` as for QDir.
+QFileInfoList sortedEntries(const QString& folder,
+                            QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                            const QStringList& nameFilters = {});
+
+// Writes a file whole or not at all: a temporary file beside it, flushed,
+// then renamed over the target. A crash leaves the old file as it was.
+bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Copies a file or a folder tree. Symbolic links are skipped, never followed,
+// and nothing is written outside `target`. Existing files are replaced when
+// `overwrite` is set. Returns false when any file could not be copied.
+bool copyRecursive(const QString& source, const QString& target, bool overwrite = true);
+
+// Deletes a file or a folder tree. A symbolic link is removed as a link; what
+// it points to is left alone.
+bool removeRecursive(const QString& path);
+
+// Removes everything inside `folder` but keeps the folder.
+bool emptyFolder(const QString& folder);
+
+// A private work folder of this user (mode 0700) under the temporary folder,
+// created when missing: <tmp>/<name>-<uid>.
+QString privateWorkFolder(const QString& name);
+
+// True when `name` is a plain single folder or file name: not empty, no "/",
+// "\", no "." or "..", no control characters.
+bool isPlainName(const QString& name);
+
+// True when `path` lies inside `folder` (after resolving "." and "..").
+bool isInsideFolder(const QString& path, const QString& folder);
+
+} // namespace vnk

@@ -1,0 +1,215 @@
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QPalette>
+#include <QPushButton>
+#include <cmath>
+
+namespace vnk {
+
+int twipsToPixels(int twips)
+{
+    // Round half to even, as the original's integer conversion does.
+    return static_cast<int>(std::nearbyint(static_cast<double>(twips) / kTwipsPerPixel));
+}
+
+int twipsToPixels(double twips)
+{
+    return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
+}
+
+int pixelsToTwips(int pixels)
+{
+    return pixels * kTwipsPerPixel;
+}
+
+static QColor systemColor(int index)
+{
+    const QPalette pal = QApplication::palette();
+    switch (index) {
+    case 0: return pal.color(QPalette::Window);          // scroll bars
+    case 1: return pal.color(QPalette::Window);          // desktop
+    case 2: return pal.color(QPalette::Highlight);       // active caption
+    case 3: return pal.color(QPalette::Inactive, QPalette::Highlight);
+    case 4: return pal.color(QPalette::Window);          // menu
+    case 5: return pal.color(QPalette::Base);            // window background
+    case 6: return pal.color(QPalette::Shadow);          // window frame
+    case 7: return pal.color(QPalette::WindowText);      // menu text
+    case 8: return pal.color(QPalette::Text);            // window text
+    case 9: return pal.color(QPalette::HighlightedText); // caption text
+    case 10: return pal.color(QPalette::Mid);            // active border
+    case 11: return pal.color(QPalette::Mid);            // inactive border
+    case 12: return pal.color(QPalette::Dark);           // MDI background
+    case 13: return pal.color(QPalette::Highlight);
+    case 14: return pal.color(QPalette::HighlightedText);
+    case 15: return pal.color(QPalette::Button);         // button face
+    case 16: return pal.color(QPalette::Dark);           // button shadow
+    case 17: return pal.color(QPalette::Disabled, QPalette::Text);
+    case 18: return pal.color(QPalette::ButtonText);
+    case 19: return pal.color(QPalette::Inactive, QPalette::WindowText);
+    case 20: return pal.color(QPalette::Light);          // button highlight
+    case 21: return pal.color(QPalette::Shadow);         // 3D dark shadow
+    case 22: return pal.color(QPalette::Midlight);       // 3D light
+    case 23: return pal.color(QPalette::ToolTipText);
+    case 24: return pal.color(QPalette::ToolTipBase);
+    default: return pal.color(QPalette::Window);
+    }
+}
+
+QColor colorFromNumber(quint32 number)
+{
+    if ((number & 0xFF000000u) == 0x80000000u)
+        return systemColor(static_cast<int>(number & 0xFFu));
+    return QColor(number & 0xFF, (number >> 8) & 0xFF, (number >> 16) & 0xFF);
+}
+
+quint32 numberFromColor(const QColor& color)
+{
+    return static_cast<quint32>(color.red()) | (static_cast<quint32>(color.green()) << 8)
+           | (static_cast<quint32>(color.blue()) << 16);
+}
+
+QString htmlColorText(const QColor& color)
+{
+    return color.name(QColor::HexRgb).toUpper();
+}
+
+static QString& defaultTitle()
+{
+    static QString title;
+    return title;
+}
+
+static MsgBoxHandler& handlerSlot()
+{
+    static MsgBoxHandler handler;
+    return handler;
+}
+
+void setMsgBoxDefaultTitle(const QString& title)
+{
+    defaultTitle() = title;
+}
+
+void setMsgBoxHandler(MsgBoxHandler handler)
+{
+    handlerSlot() = std::move(handler);
+}
+
+int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
+{
+    MsgBoxRequest request{prompt, style, title.isEmpty() ? defaultTitle() : title};
+    if (handlerSlot())
+        return handlerSlot()(request);
+
+    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    box.setWindowTitle(request.title);
+    box.setText(prompt);
+    switch (style & 0x70) {
+    case vbCritical: box.setIcon(QMessageBox::Critical); break;
+    case vbQuestion: box.setIcon(QMessageBox::Question); break;
+    case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+    case vbInformation: box.setIcon(QMessageBox::Information); break;
+    default: break;
+    }
+    struct Choice { QString text; int result; QMessageBox::ButtonRole role; };
+    QList<Choice> choices;
+    const QString ok = QStringLiteral("确定"), cancel = QStringLiteral("取消");
+    switch (style & 0x7) {
+    case vbOKCancel: choices = {{ok, vbOK, QMessageBox::AcceptRole}, {cancel, vbCancel, QMessageBox::RejectRole}}; break;
+    case vbAbortRetryIgnore:
+        choices = {{QStringLiteral("中止"), vbAbort, QMessageBox::RejectRole},
+                   {QStringLiteral("重试"), vbRetry, QMessageBox::AcceptRole},
+                   {QStringLiteral("忽略"), vbIgnore, QMessageBox::AcceptRole}};
+        break;
+    case vbYesNoCancel:
+        choices = {{QStringLiteral("是"), vbYes, QMessageBox::YesRole}, {QStringLiteral("否"), vbNo, QMessageBox::NoRole},
+                   {cancel, vbCancel, QMessageBox::RejectRole}};
+        break;
+    case vbYesNo: choices = {{QStringLiteral("是"), vbYes, QMessageBox::YesRole}, {QStringLiteral("否"), vbNo, QMessageBox::NoRole}}; break;
+    case vbRetryCancel: choices = {{QStringLiteral("重试"), vbRetry, QMessageBox::AcceptRole}, {cancel, vbCancel, QMessageBox::RejectRole}}; break;
+    default: choices = {{ok, vbOK, QMessageBox::AcceptRole}}; break;
+    }
+    QList<QAbstractButton*> buttons;
+    for (const Choice& c : choices)
+        buttons << box.addButton(c.text, c.role);
+    int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
+    if (defaultIndex < buttons.size())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons[defaultIndex]));
+    box.exec();
+    const int index = buttons.indexOf(box.clickedButton());
+    if (index < 0) {
+        // Closed with Escape or the close button: the cancelling answer.
+        for (const Choice& c : choices)
+            if (c.result == vbCancel || c.result == vbNo)
+                return c.result;
+        return choices.first().result;
+    }
+    return choices[index].result;
+}
+
+QString mapFontFamily(const QString& windowsName)
+{
+    const QString n = windowsName.trimmed();
+    static const QStringList serif = {QStringLiteral("宋体"), QStringLiteral("新宋体"), QStringLiteral("SimSun"),
+                                      QStringLiteral("NSimSun"), QStringLiteral("仿宋"), QStringLiteral("仿宋_GB2312"),
+                                      QStringLiteral("FangSong"), QStringLiteral("楷体"), QStringLiteral("楷体_GB2312"),
+                                      QStringLiteral("KaiTi")};
+    static const QStringList sans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
+                                     QStringLiteral("Microsoft YaHei"), QStringLiteral("Tahoma"),
+                                     QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Verdana"),
+                                     QStringLiteral("MS Shell Dlg")};
+    for (const QString& s : serif)
+        if (n.compare(s, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Noto Serif CJK SC");
+    for (const QString& s : sans)
+        if (n.compare(s, Qt::CaseInsensitive) == 0)
+            return QStringLiteral("Noto Sans CJK SC");
+    if (n.isEmpty())
+        return QStringLiteral("Noto Sans CJK SC");
+    return n;
+}
+
+QFont mapFont(const QString& windowsName, double pointSize, bool bold)
+{
+    QFont font(mapFontFamily(windowsName));
+    font.setPointSizeF(pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+QVariant PropertyBag::read(const QString& key, const QVariant& readDefault) const
+{
+    auto it = m_values.constFind(key);
+    return it == m_values.constEnd() ? readDefault : it.value();
+}
+
+void PropertyBag::write(const QString& key, const QVariant& value, const QVariant& writeDefault)
+{
+    if (value == writeDefault)
+        m_values.remove(key);
+    else
+        m_values.insert(key, value);
+}
+
+Hourglass::Hourglass()
+{
+    if (qApp)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+Hourglass::~Hourglass()
+{
+    if (qApp)
+        QApplication::restoreOverrideCursor();
+}
+
+void DoEvents()
+{
+    if (qApp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+} // namespace vnk

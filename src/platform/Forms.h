@@ -1,0 +1,82 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <functional>
+
+class QWidget;
+
+namespace vnk {
+
+// ---- twips -----------------------------------------------------------------
+// Sizes and positions in the layout tables are twips: 15 twips to a pixel.
+constexpr int kTwipsPerPixel = 15;
+int twipsToPixels(int twips);
+int twipsToPixels(double twips);
+int pixelsToTwips(int pixels);
+
+// ---- colours ---------------------------------------------------------------
+// Colour numbers in the form &H00BBGGRR, or &H800000nn for system colour nn.
+QColor colorFromNumber(quint32 number);
+quint32 numberFromColor(const QColor& color);
+// "#RRGGBB" text as the record page settings keep it.
+QString htmlColorText(const QColor& color);
+
+// ---- message boxes ---------------------------------------------------------
+enum MsgBoxStyle : int {
+    vbOKOnly = 0, vbOKCancel = 1, vbAbortRetryIgnore = 2, vbYesNoCancel = 3, vbYesNo = 4, vbRetryCancel = 5,
+    vbCritical = 16, vbQuestion = 32, vbExclamation = 48, vbInformation = 64,
+    vbDefaultButton2 = 256, vbDefaultButton3 = 512,
+};
+enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+struct MsgBoxRequest {
+    QString prompt;
+    int style = vbOKOnly;
+    QString title;
+};
+// Shows a modal message box with the program's title unless one is given.
+int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr);
+// The title used when a message box gives none.
+void setMsgBoxDefaultTitle(const QString& title);
+// Tests replace the dialog with a handler that records the request and answers.
+using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
+void setMsgBoxHandler(MsgBoxHandler handler);
+
+// ---- fonts -----------------------------------------------------------------
+// Windows font names mapped to installed ones (宋体 and the like to Noto CJK).
+QString mapFontFamily(const QString& windowsName);
+QFont mapFont(const QString& windowsName, double pointSize, bool bold = false);
+
+// ---- persisted control properties -----------------------------------------
+// Each key has a read default (used when missing) and a write default (a value
+// equal to it is not stored), not always equal.
+class PropertyBag {
+public:
+    QVariant read(const QString& key, const QVariant& readDefault) const;
+    void write(const QString& key, const QVariant& value, const QVariant& writeDefault);
+    bool contains(const QString& key) const { return m_values.contains(key); }
+    const QVariantMap& values() const { return m_values; }
+    void setValues(const QVariantMap& values) { m_values = values; }
+    void clear() { m_values.clear(); }
+
+private:
+    QVariantMap m_values;
+};
+
+// ---- the pointer -----------------------------------------------------------
+// The hourglass while a job runs; restored when the object goes.
+class Hourglass {
+public:
+    Hourglass();
+    ~Hourglass();
+    Hourglass(const Hourglass&) = delete;
+    Hourglass& operator=(const Hourglass&) = delete;
+};
+
+// Lets the window system breathe during a long job on the one thread.
+void DoEvents();
+
+} // namespace vnk

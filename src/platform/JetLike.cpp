@@ -1,0 +1,289 @@
+#include "platform/JetLike.h"
+
+#include <QChar>
+#include <cstring>
+
+namespace vnk {
+
+static char32_t foldCase(char32_t c)
+{
+    if (c < 128)
+        return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+    return QChar::toLower(c);
+}
+
+static bool caseless(char32_t c)
+{
+    return QChar::toLower(c) == c && QChar::toUpper(c) == c;
+}
+
+static std::u32string decodeUtf8(const char* s, size_t n)
+{
+    std::u32string out;
+    out.reserve(n);
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char b = static_cast<unsigned char>(s[i]);
+        char32_t c;
+        int extra;
+        if (b < 0x80) { c = b; extra = 0; }
+        else if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+        else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
+        else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
+        else { out.push_back(0xFFFD); ++i; continue; }
+        if (i + extra >= n) { // truncated sequence at the end
+            out.push_back(0xFFFD);
+            break;
+        }
+        ++i;
+        for (int k = 0; k < extra && i < n; ++k, ++i)
+            c = (c << 6) | (static_cast<unsigned char>(s[i]) & 0x3F);
+        out.push_back(c);
+    }
+    return out;
+}
+
+JetPattern::JetPattern(const QByteArray& utf8Pattern)
+{
+    const std::u32string p = decodeUtf8(utf8Pattern.constData(), static_cast<size_t>(utf8Pattern.size()));
+    for (size_t i = 0; i < p.size(); ++i) {
+        const char32_t c = p[i];
+        Token t;
+        t.kind = Token::Literal;
+        if (c == U'*') {
+            if (!m_tokens.empty() && m_tokens.back().kind == Token::Star)
+                continue;
+            t.kind = Token::Star;
+        } else if (c == U'?') {
+            t.kind = Token::AnyOne;
+        } else if (c == U'#') {
+            t.kind = Token::Digit;
+        } else if (c == U'[') {
+            // A set runs to the next "]"; without one the "[" is literal.
+            size_t close = p.find(U']', i + 1);
+            if (close == std::u32string::npos) {
+                t.ch = foldCase(c);
+            } else {
+                t.kind = Token::Set;
+                size_t j = i + 1;
+                if (j < close && p[j] == U'!') {
+                    t.negated = true;
+                    ++j;
+                }
+                while (j < close) {
+                    char32_t lo = foldCase(p[j]);
+                    char32_t hi = lo;
+                    if (j + 2 < close && p[j + 1] == U'-') {
+                        hi = foldCase(p[j + 2]);
+                        j += 3;
+                    } else {
+                        ++j;
+                    }
+                    if (hi < lo)
+                        std::swap(lo, hi);
+                    t.ranges.emplace_back(lo, hi);
+                }
+                // "[]" matches nothing in Jet; "[!]" any one character.
+                i = close;
+            }
+        } else {
+            t.ch = foldCase(c);
+        }
+        m_tokens.push_back(std::move(t));
+    }
+
+    // The fast form: only literals and stars, literals either ASCII or caseless.
+    m_fast = true;
+    for (const Token& t : m_tokens) {
+        if (t.kind == Token::Star)
+            continue;
+        if (t.kind != Token::Literal || (t.ch >= 128 && !caseless(t.ch))) {
+            m_fast = false;
+            break;
+        }
+    }
+    if (m_fast) {
+        m_leadingStar = !m_tokens.empty() && m_tokens.front().kind == Token::Star;
+        m_trailingStar = !m_tokens.empty() && m_tokens.back().kind == Token::Star;
+        std::string current;
+        for (const Token& t : m_tokens) {
+            if (t.kind == Token::Star) {
+                if (!current.empty())
+                    m_segments.push_back(current);
+                current.clear();
+                continue;
+            }
+            const QString s = QString::fromUcs4(&t.ch, 1);
+            current += s.toStdString();
+        }
+        if (!current.empty())
+            m_segments.push_back(current);
+    }
+}
+
+static inline unsigned char lowerAscii(unsigned char b)
+{
+    return (b >= 'A' && b <= 'Z') ? static_cast<unsigned char>(b + 32) : b;
+}
+
+static bool equalsAt(const char* text, const std::string& seg)
+{
+    for (size_t k = 0; k < seg.size(); ++k)
+        if (lowerAscii(static_cast<unsigned char>(text[k])) != static_cast<unsigned char>(seg[k]))
+            return false;
+    return true;
+}
+
+// Finds seg (ASCII letters lowered) in text[from, end), ignoring ASCII case.
+static const char* findSegment(const char* from, const char* end, const std::string& seg)
+{
+    const size_t n = seg.size();
+    if (static_cast<size_t>(end - from) < n)
+        return nullptr;
+    // Anchor on the first byte that is not an ASCII letter: a plain memchr scan.
+    size_t anchor = n;
+    for (size_t k = 0; k < n; ++k) {
+        const unsigned char b = static_cast<unsigned char>(seg[k]);
+        if (!(b >= 'a' && b <= 'z')) {
+            anchor = k;
+            break;
+        }
+    }
+    const char* last = end - n; // last possible start
+    if (anchor < n) {
+        if (anchor == 0 && n > 1) {
+            bool hasLetter = false;
+            for (char c : seg)
+                hasLetter |= (c >= 'a' && c <= 'z');
+            if (!hasLetter)
+                return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), seg.data(), n));
+        }
+        const char a = seg[anchor];
+        const char* p = from + anchor;
+        while (p <= last + anchor) {
+            p = static_cast<const char*>(memchr(p, a, static_cast<size_t>(last + anchor - p + 1)));
+            if (!p)
+                return nullptr;
+            if (equalsAt(p - anchor, seg))
+                return p - anchor;
+            ++p;
+        }
+        return nullptr;
+    }
+    // Every byte is a letter: scan for either case of the first letter.
+    const char lc = seg[0];
+    const char uc = static_cast<char>(lc - 32);
+    const char* pl = from;
+    const char* pu = from;
+    const size_t span = static_cast<size_t>(last - from + 1);
+    const char* nl = static_cast<const char*>(memchr(pl, lc, span));
+    const char* nu = static_cast<const char*>(memchr(pu, uc, span));
+    while (nl || nu) {
+        const char* cand;
+        bool tookLower;
+        if (nl && (!nu || nl < nu)) { cand = nl; tookLower = true; }
+        else { cand = nu; tookLower = false; }
+        if (equalsAt(cand, seg))
+            return cand;
+        if (tookLower)
+            nl = (cand < last) ? static_cast<const char*>(memchr(cand + 1, lc, static_cast<size_t>(last - cand))) : nullptr;
+        else
+            nu = (cand < last) ? static_cast<const char*>(memchr(cand + 1, uc, static_cast<size_t>(last - cand))) : nullptr;
+    }
+    return nullptr;
+}
+
+bool JetPattern::matchSegments(const char* text, size_t length) const
+{
+    const char* p = text;
+    const char* end = text + length;
+    if (m_segments.empty())
+        return m_leadingStar || length == 0;
+    size_t first = 0;
+    size_t lastIndex = m_segments.size();
+    if (!m_leadingStar) {
+        const std::string& s = m_segments.front();
+        if (length < s.size() || !equalsAt(p, s))
+            return false;
+        p += s.size();
+        first = 1;
+        if (m_segments.size() == 1 && !m_trailingStar)
+            return p == end;
+    }
+    if (!m_trailingStar) {
+        const std::string& s = m_segments.back();
+        if (static_cast<size_t>(end - p) < s.size() || !equalsAt(end - s.size(), s))
+            return false;
+        end -= s.size();
+        --lastIndex;
+    }
+    for (size_t i = first; i < lastIndex; ++i) {
+        const char* found = findSegment(p, end, m_segments[i]);
+        if (!found)
+            return false;
+        p = found + m_segments[i].size();
+    }
+    return true;
+}
+
+bool JetPattern::matchGeneral(const std::u32string& text) const
+{
+    size_t t = 0, k = 0;
+    size_t starToken = SIZE_MAX, starText = 0;
+    auto single = [&](const Token& tok, char32_t ch) {
+        const char32_t c = foldCase(ch);
+        switch (tok.kind) {
+        case Token::Literal: return c == tok.ch;
+        case Token::AnyOne: return true;
+        case Token::Digit: return ch >= U'0' && ch <= U'9';
+        case Token::Set: {
+            bool in = false;
+            for (const auto& r : tok.ranges)
+                if (c >= r.first && c <= r.second) {
+                    in = true;
+                    break;
+                }
+            return tok.negated ? !in : in;
+        }
+        case Token::Star: return false;
+        }
+        return false;
+    };
+    while (t < text.size()) {
+        if (k < m_tokens.size() && m_tokens[k].kind == Token::Star) {
+            starToken = k++;
+            starText = t;
+        } else if (k < m_tokens.size() && single(m_tokens[k], text[t])) {
+            ++k;
+            ++t;
+        } else if (starToken != SIZE_MAX) {
+            k = starToken + 1;
+            t = ++starText;
+        } else {
+            return false;
+        }
+    }
+    while (k < m_tokens.size() && m_tokens[k].kind == Token::Star)
+        ++k;
+    return k == m_tokens.size();
+}
+
+bool JetPattern::matches(const char* utf8Text, size_t length) const
+{
+    if (m_fast)
+        return matchSegments(utf8Text, length);
+    return matchGeneral(decodeUtf8(utf8Text, length));
+}
+
+bool JetPattern::matches(const QString& text) const
+{
+    const QByteArray utf8 = text.toUtf8();
+    return matches(utf8.constData(), static_cast<size_t>(utf8.size()));
+}
+
+bool jetLike(const QString& pattern, const QString& text)
+{
+    return JetPattern(pattern.toUtf8()).matches(text);
+}
+
+} // namespace vnk

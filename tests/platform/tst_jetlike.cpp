@@ -1,0 +1,59 @@
+#include "platform/JetLike.h"
+
+#include <QtTest>
+
+class TestJetLike : public QObject {
+    Q_OBJECT
+private slots:
+    void table_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("match");
+        QTest::newRow("star middle") << "*词*" << "一个词语" << true;
+        QTest::newRow("star no match") << "*词*" << "一个字" << false;
+        QTest::newRow("exact") << "abc" << "ABC" << true;
+        QTest::newRow("exact longer") << "abc" << "abcd" << false;
+        QTest::newRow("prefix") << "ab*" << "ABxyz" << true;
+        QTest::newRow("suffix") << "*yz" << "abXYZ" << true;
+        QTest::newRow("suffix no") << "*yz" << "abXYZa" << false;
+        QTest::newRow("two segments") << "*ab*cd*" << "xxABxxCDxx" << true;
+        QTest::newRow("two segments order") << "*cd*ab*" << "xxABxxCDxx" << false;
+        QTest::newRow("prefix and suffix overlap") << "aba*aba" << "ababa" << false;
+        QTest::newRow("prefix and suffix") << "ab*ba" << "abba" << true;
+        QTest::newRow("question") << "a?c" << "abc" << true;
+        QTest::newRow("question chinese") << "中?国" << "中华国" << true;
+        QTest::newRow("question needs one") << "a?c" << "ac" << false;
+        QTest::newRow("hash digit") << "a#c" << "a5c" << true;
+        QTest::newRow("hash not letter") << "a#c" << "abc" << false;
+        QTest::newRow("set") << "[abc]x" << "Bx" << true;
+        QTest::newRow("set range") << "[a-c]x" << "dx" << false;
+        QTest::newRow("set negated") << "[!a-c]x" << "dx" << true;
+        QTest::newRow("set negated no") << "[!a-c]x" << "bx" << false;
+        QTest::newRow("percent literal") << "50%" << "50%" << true;
+        QTest::newRow("percent not wildcard") << "5%" << "5abc" << false;
+        QTest::newRow("underscore literal") << "a_c" << "abc" << false;
+        QTest::newRow("underscore itself") << "a_c" << "a_c" << true;
+        QTest::newRow("star only") << "*" << "" << true;
+        QTest::newRow("empty pattern") << "" << "" << true;
+        QTest::newRow("empty pattern text") << "" << "a" << false;
+        QTest::newRow("star star") << "**a**" << "bab" << true;
+        QTest::newRow("greek case") << "*ΑΒΓ*" << "xαβγx" << true;
+        QTest::newRow("mixed chinese english") << "*Qt框架*" << "使用QT框架开发" << true;
+        QTest::newRow("star then question") << "*a?" << "xxab" << true;
+        QTest::newRow("backtrack") << "*ab?d" << "abxabcd" << true;
+        QTest::newRow("unclosed bracket literal") << "a[b" << "A[B" << true;
+        QTest::newRow("all letters scan") << "*network*" << "a NETWORK b" << true;
+        QTest::newRow("all letters scan no") << "*network*" << "a NETWOR b" << false;
+    }
+    void table()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, text);
+        QFETCH(bool, match);
+        QCOMPARE(vnk::jetLike(pattern, text), match);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJetLike)
+#include "tst_jetlike.moc"

@@ -1,0 +1,10 @@
+#pragma once
+#include <QString>
+
+namespace vnk {
+
+// A page template or fixed text compiled into the program, from
+// resources/templates/<name> (UTF-8). Empty when there is none.
+QString LoadTemplate(const QString& name);
+
+} // namespace vnk

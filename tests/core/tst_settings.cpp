@@ -1,0 +1,127 @@
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/Md5.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+
+#include <QtTest>
+
+using namespace vnk;
+
+static void writeConfig(const QByteArray& bytes)
+{
+    QFile f(ConfigFilePath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class TestSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void defaultsWithoutFile()
+    {
+        TestHome home;
+        SetDefaultConfig();
+        ReadConfig();
+        QCOMPARE(SysSettings.UserName, QString()); // the login shows ANONYMOUS
+        QCOMPARE(SysSettings.ShowFloatWindow, QStringLiteral("True"));
+        QCOMPARE(SysSettings.ShowSysMenu, QStringLiteral("False"));
+        QCOMPARE(SysSettings.ScrollInterval, QStringLiteral("20"));
+        QCOMPARE(SysSettings.EditorStyle, QStringLiteral("gray"));
+        QCOMPARE(SysSettings.FontSize, QStringLiteral("14px"));
+        QCOMPARE(SysSettings.SysPassword, NoPasswordDigest);
+    }
+
+    void writeThenReadGivesTheSameRecord()
+    {
+        TestHome home;
+        SetDefaultConfig();
+        int n = 0;
+        for (const auto& k : SysSettingsRecord::keys())
+            SysSettings.*k.field = QStringLiteral("v%1").arg(n++);
+        SysSettings.LastProject = QStringLiteral("我的项目");
+        SysSettings.LastNode = QStringLiteral("0102");
+        SysSettings.LastItem = QStringLiteral("17");
+        CurrentPassword = QStringLiteral("secret");
+        QVERIFY(WriteConfig());
+        SysSettingsRecord written = SysSettings;
+        written.SysPassword = MD5String(QStringLiteral("secret"));
+
+        QFile f(ConfigFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("<SysInfo><LastProject>"));
+        QVERIFY(!bytes.contains("secret"));
+        QVERIFY(!bytes.contains('\n'));
+        QVERIFY(bytes.contains("<BackImage>v16</BackImage>"));
+
+        SysSettings = SysSettingsRecord();
+        SetDefaultConfig();
+        ReadConfig();
+        QVERIFY(SysSettings == written);
+    }
+
+    void emptyValuesAndNoPassword()
+    {
+        TestHome home;
+        SetDefaultConfig();
+        QVERIFY(WriteConfig());
+        QFile f(ConfigFilePath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        QVERIFY(bytes.startsWith("<SysInfo><LastProject/><LastNode/><LastItem/><UserName/><ShowFloatWindow>True"));
+        QVERIFY(bytes.contains("<SysPassword>0A1B2C3D4E5F60718293A4B5C6D7E8F9</SysPassword></SysInfo>"));
+    }
+
+    void readerRules_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("node letters") << QByteArray("<SysInfo><LastNode>C0102</LastNode></SysInfo>") << "LastNode" << "0102";
+        QTest::newRow("node C alone") << QByteArray("<SysInfo><LastNode>C</LastNode></SysInfo>") << "LastNode" << "";
+        QTest::newRow("node one digit") << QByteArray("<SysInfo><LastNode>5</LastNode></SysInfo>") << "LastNode" << "";
+        QTest::newRow("node recycle bin") << QByteArray("<SysInfo><LastNode>99</LastNode></SysInfo>") << "LastNode" << "99";
+        QTest::newRow("node hostile") << QByteArray("<SysInfo><LastNode>01' OR 1=1</LastNode></SysInfo>") << "LastNode" << "";
+        QTest::newRow("item ID") << QByteArray("<SysInfo><LastItem>ID17</LastItem></SysInfo>") << "LastItem" << "17";
+        QTest::newRow("item hostile") << QByteArray("<SysInfo><LastItem>1;DROP TABLE tblMain</LastItem></SysInfo>") << "LastItem" << "";
+        QTest::newRow("project escape") << QByteArray("<SysInfo><LastProject>../../etc</LastProject></SysInfo>") << "LastProject" << "";
+        QTest::newRow("project slash") << QByteArray("<SysInfo><LastProject>a/b</LastProject></SysInfo>") << "LastProject" << "";
+        QTest::newRow("project plain") << QByteArray("<SysInfo><LastProject>资料 2026</LastProject></SysInfo>") << "LastProject" << "资料 2026";
+        QTest::newRow("no user name") << QByteArray("<SysInfo></SysInfo>") << "UserName" << "ANNOYMOUS";
+        QTest::newRow("lower-case flag kept") << QByteArray("<SysInfo><ShowSysMenu>true</ShowSysMenu></SysInfo>") << "ShowSysMenu" << "true";
+        QTest::newRow("nested element") << QByteArray("<SysInfo><x><y><FontName>Arial</FontName></y></x></SysInfo>") << "FontName" << "Arial";
+        QTest::newRow("first match wins") << QByteArray("<SysInfo><FontSize>9px</FontSize><FontSize>30px</FontSize></SysInfo>") << "FontSize" << "9px";
+        QTest::newRow("wrong root") << QByteArray("<Other><FontName>Arial</FontName></Other>") << "FontName" << "SimSun";
+        QTest::newRow("truncated") << QByteArray("<SysInfo><FontName>Arial</FontN") << "FontName" << "SimSun";
+        QTest::newRow("empty file") << QByteArray("") << "EditorStyle" << "gray";
+        QTest::newRow("binary junk") << QByteArray("\x00\xff\xfe garbage", 12) << "SlidInterval" << "1";
+    }
+    void readerRules()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, key);
+        QFETCH(QString, expected);
+        TestHome home;
+        writeConfig(file);
+        SetDefaultConfig();
+        ReadConfig();
+        QCOMPARE(SysSettings.value(key), expected);
+        QVERIFY(!isOn(SysSettings.value(key)) || SysSettings.value(key) == QLatin1String("True"));
+    }
+
+    void unwritableFileIsReportedNotFatal()
+    {
+        TestHome home;
+        SetDefaultConfig();
+        // A folder standing where the file belongs cannot be replaced by a file.
+        QVERIFY(QDir().mkpath(ResourcesFolder() + "/config.xml/inner"));
+        QVERIFY(!WriteConfig());
+        QVERIFY(QFileInfo(ResourcesFolder() + "/config.xml/inner").isDir());
+        ReadConfig(); // not a readable file: defaults stay
+        QCOMPARE(SysSettings.FontName, QStringLiteral("SimSun"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"

@@ -34,6 +34,8 @@ void report(const QString& what, double ms, const QString& size, const QString& 
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString folder = QFileInfo(args.value(1, QDir::tempPath() + QStringLiteral("/vnk-bench"))).absoluteFilePath();

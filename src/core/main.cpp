@@ -1,9 +1,10 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QTimer>
 
 int main(int argc, char** argv)
 {
@@ -12,8 +13,14 @@ int main(int argc, char** argv)
     vnk::setMsgBoxDefaultTitle(QStringLiteral("Velnomark"));
     vnk::SetDefaultConfig();
     vnk::ReadConfig();
-    QLabel window(QStringLiteral("Velnomark"));
-    window.resize(640, 480);
+    vnk::frmMain window;
+    window.Form_Load();
     window.show();
+    if (qEnvironmentVariableIsSet("VNK_SCREENSHOT")) {
+        QTimer::singleShot(800, [&] {
+            window.grab().save(qEnvironmentVariable("VNK_SCREENSHOT"));
+            app.quit();
+        });
+    }
     return app.exec();
 }

@@ -1,0 +1,391 @@
+#include "core/mainwindow/frmMain.h"
+
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "core/Templates.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QScreen>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace vnk {
+
+static QRect toPixels(const TwipRect& r)
+{
+    return QRect(twipsToPixels(r.left), twipsToPixels(r.top), std::max(0, twipsToPixels(r.width)),
+                 std::max(0, twipsToPixels(r.height)));
+}
+
+frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    setWindowTitle(QStringLiteral("Velnomark"));
+    resize(twipsToPixels(14205), twipsToPixels(8580));
+    menus.build(menuBar(), this);
+    buildPanes();
+    wireCommands();
+}
+
+frmMain::~frmMain() = default;
+
+void frmMain::buildPanes()
+{
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    setCentralWidget(client);
+
+    // Created back to front, so that the later ones lie on top.
+    fraLeft = new QWidget(client);
+    fraLeft->setObjectName(QStringLiteral("fraLeft"));
+    pctVerticalSlider = new SliderBar(Qt::Vertical, client);
+    fraRight = new QWidget(client);
+    fraRight->setObjectName(QStringLiteral("fraRight"));
+    picSwitcher[1] = new QLabel(client);
+    fraBottom = new QWidget(client);
+    fraBottom->setObjectName(QStringLiteral("fraBottom"));
+    pctHorizontalShadow = new QWidget(client);
+    pctHorizontalSlider = new SliderBar(Qt::Horizontal, client);
+    StatusBar = new MainStatusBar(client);
+    picSwitcher[0] = new QLabel(client);
+    fraSearch = new QWidget(client);
+    fraSearch->setObjectName(QStringLiteral("fraSearch"));
+    pctVerticalShadow = new QWidget(client);
+    fraToolbar = new QWidget(client);
+    fraToolbar->setObjectName(QStringLiteral("fraToolbar"));
+
+    for (QWidget* shadow : {pctVerticalShadow, pctHorizontalShadow}) {
+        shadow->setAutoFillBackground(true);
+        QPalette pal = shadow->palette();
+        pal.setColor(QPalette::Window, colorFromNumber(0xC0C0C0));
+        shadow->setPalette(pal);
+        shadow->hide();
+    }
+    for (int i = 0; i < 2; ++i) {
+        picSwitcher[i]->setCursor(Qt::PointingHandCursor);
+        picSwitcher[i]->setText(i == 0 ? QStringLiteral("›") : QStringLiteral("‹"));
+        picSwitcher[i]->setAlignment(Qt::AlignCenter);
+        picSwitcher[i]->setToolTip(i == 0 ? QStringLiteral("显示左栏") : QStringLiteral("隐藏左栏"));
+        picSwitcher[i]->setStyleSheet(QStringLiteral("QLabel { background: #d8d8d8; color: #555; border-radius: 2px; }"));
+        picSwitcher[i]->installEventFilter(this);
+    }
+    picSwitcher[0]->hide();
+
+    Toolbar = new MainToolbar(fraToolbar);
+    tbrMarker = new MarkerToolbar(fraToolbar);
+
+    for (int i = 0; i < 3; ++i) {
+        framer[i] = new QWidget(fraLeft);
+        framer[i]->setObjectName(QStringLiteral("framer%1").arg(i + 1));
+        framer[i]->setVisible(i == 0);
+    }
+
+    lvAttachment = new QTreeWidget(fraBottom);
+    lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
+    lvAttachment->setRootIsDecorated(false);
+    lvAttachment->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("类型"),
+                                   QStringLiteral("时间"), QStringLiteral("来源")});
+    // Flat column headers.
+    lvAttachment->header()->setStyleSheet(QStringLiteral("QHeaderView::section { border: none; border-right: 1px solid #ccc; padding: 2px; }"));
+    tbrAttachment = new QToolBar(fraBottom);
+    tbrAttachment->setObjectName(QStringLiteral("tbrAttachment"));
+    tbrAttachment->setOrientation(Qt::Vertical);
+
+    connect(pctVerticalSlider, &SliderBar::MouseDown, this, [this] { m_layout.VerticalBarDown(); });
+    connect(pctVerticalSlider, &SliderBar::MouseMove, this, [this](int x, int) {
+        m_layout.VerticalBarMove(x);
+        pctVerticalShadow->setVisible(m_layout.verticalShadowVisible);
+        pctVerticalShadow->setGeometry(toPixels(m_layout.pctVerticalShadow));
+        pctVerticalShadow->raise();
+    });
+    connect(pctVerticalSlider, &SliderBar::MouseUp, this, [this] {
+        m_layout.VerticalBarUp();
+        placeWidgets();
+    });
+    connect(pctHorizontalSlider, &SliderBar::MouseDown, this, [this] { m_layout.HorizontalBarDown(); });
+    connect(pctHorizontalSlider, &SliderBar::MouseMove, this, [this](int, int y) {
+        m_layout.HorizontalBarMove(y);
+        pctHorizontalShadow->setVisible(m_layout.horizontalShadowVisible);
+        pctHorizontalShadow->setGeometry(toPixels(m_layout.pctHorizontalShadow));
+        pctHorizontalShadow->raise();
+    });
+    connect(pctHorizontalSlider, &SliderBar::MouseUp, this, [this] {
+        m_layout.HorizontalBarUp();
+        placeWidgets();
+    });
+}
+
+void frmMain::wireCommands()
+{
+    connect(menus.mnuLeftFrameSwitcher, &QAction::triggered, this, [this] {
+        // The item runs the switch with its check as it stood before the click.
+        SwitchLeftFrame(menus.mnuLeftFrameSwitcher->isChecked() ? 0 : 1);
+    });
+    connect(menus.mnuAttachPaneSwitcher, &QAction::triggered, this, [this] {
+        m_layout.attachPaneChecked = !menus.mnuAttachPaneSwitcher->isChecked();
+        Toolbar->setValue(8, m_layout.AttachPaneMenuClicked());
+        menus.mnuAttachPaneSwitcher->setChecked(m_layout.attachPaneChecked);
+        placeWidgets();
+    });
+    connect(menus.Help_Home, &QAction::triggered, this, &frmMain::Help_Home_Click);
+    connect(menus.Help_Manual, &QAction::triggered, this, &frmMain::Help_Manual_Click);
+    connect(menus.File_Exit, &QAction::triggered, this, [this] { Form_Unload(); });
+}
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == picSwitcher[0])
+            SwitchLeftFrame(0);
+        else if (watched == picSwitcher[1])
+            SwitchLeftFrame(1);
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void frmMain::readWindowSize()
+{
+    const QSize c = client->size();
+    m_layout.clientWidth = pixelsToTwips(c.width());
+    m_layout.clientHeight = pixelsToTwips(c.height());
+    const QRect frame = frameGeometry();
+    m_layout.outerWidth = pixelsToTwips(frame.width());
+    m_layout.outerHeight = pixelsToTwips(frame.height());
+}
+
+void frmMain::placeWidgets()
+{
+    const MainLayout& l = m_layout;
+    fraLeft->setGeometry(toPixels(l.fraLeft));
+    fraRight->setGeometry(toPixels(l.fraRight));
+    fraBottom->setGeometry(toPixels(l.fraBottom));
+    fraSearch->setGeometry(toPixels(l.fraSearch));
+    fraSearch->setVisible(l.searchBarVisible);
+    fraToolbar->setGeometry(toPixels(l.fraToolbar));
+    pctVerticalSlider->setGeometry(toPixels(l.pctVerticalSlider));
+    pctHorizontalSlider->setGeometry(toPixels(l.pctHorizontalSlider));
+    pctVerticalShadow->setGeometry(toPixels(l.pctVerticalShadow));
+    pctHorizontalShadow->setGeometry(toPixels(l.pctHorizontalShadow));
+    pctVerticalShadow->setVisible(l.verticalShadowVisible);
+    pctHorizontalShadow->setVisible(l.horizontalShadowVisible);
+    for (int i = 0; i < 2; ++i) {
+        picSwitcher[i]->setGeometry(toPixels(l.picSwitcher[i]));
+        picSwitcher[i]->setVisible(l.picSwitcherVisible[i]);
+    }
+    StatusBar->setGeometry(0, client->height() - twipsToPixels(l.statusBarHeight), client->width(),
+                           twipsToPixels(l.statusBarHeight));
+    lvAttachment->setGeometry(toPixels(l.lvAttachment));
+    tbrAttachment->setGeometry(toPixels(l.tbrAttachment));
+    // The tool bar frame: the main tool bar, the marker tool bar beside it.
+    Toolbar->setGeometry(twipsToPixels(30), twipsToPixels(150), Toolbar->sizeHint().width(), twipsToPixels(330) + 2);
+    tbrMarker->setGeometry(Toolbar->geometry().right() + 4, twipsToPixels(120), tbrMarker->sizeHint().width(),
+                           twipsToPixels(330));
+    placeLeftPaneContents();
+    menus.mnuLeftFrameSwitcher->setChecked(l.leftFrameChecked);
+    menus.mnuAttachPaneSwitcher->setChecked(l.attachPaneChecked);
+    emit layoutApplied();
+}
+
+void frmMain::placeLeftPaneContents()
+{
+    const int tabsHeight = twipsToPixels(m_layout.clientHeight - 300);
+    for (QWidget* page : framer)
+        page->setGeometry(0, twipsToPixels(360), fraLeft->width(), std::max(0, tabsHeight - twipsToPixels(330)));
+}
+
+void frmMain::ApplyLayout()
+{
+    readWindowSize();
+    m_layout.ApplyLayout();
+    placeWidgets();
+}
+
+void frmMain::AlignSplitters()
+{
+    m_layout.AlignSplitters();
+    placeWidgets();
+}
+
+void frmMain::Form_Resize()
+{
+    if (isMinimized())
+        return;
+    LastState = isMaximized() ? 2 : 0;
+    readWindowSize();
+    m_layout.WindowResized(Toolbar->value(8) == 1);
+    placeWidgets();
+}
+
+void frmMain::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMain::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange)
+        return;
+    if (isMinimized()) {
+        emit minimised();
+        return;
+    }
+    LastState = isMaximized() ? 2 : 0;
+}
+
+void frmMain::SwitchLeftFrame(int flag)
+{
+    readWindowSize();
+    m_layout.SwitchLeftFrame(flag);
+    placeWidgets();
+}
+
+void frmMain::SwitchSearchBar(int)
+{
+    m_layout.SwitchSearchBar();
+    placeWidgets();
+    emit searchBarSwitched(m_layout.searchBarVisible);
+}
+
+void frmMain::SwitchAttachPane(int flag)
+{
+    readWindowSize();
+    m_layout.SwitchAttachPane(flag);
+    placeWidgets();
+}
+
+void frmMain::ctlTabs1_TabClick(int, int newPage)
+{
+    for (QWidget* page : framer)
+        page->hide();
+    if (newPage >= 1 && newPage <= 3)
+        framer[newPage - 1]->show();
+    emit tabPageShown(newPage, m_selectedTab);
+}
+
+QString frmMain::HomePageHtml()
+{
+    return QStringLiteral("<html>")
+           + QStringLiteral("<body oncontextmenu='return false;' scroll='no' topmargin='0' leftmargin='0' bgcolor='#E6E6E6'>")
+           + LoadTemplate(QStringLiteral("SearchPageTemplate.htm")) + QStringLiteral("</body>")
+           + QStringLiteral("</html>");
+}
+
+void frmMain::Help_Home_Click()
+{
+    emit homePageRequested(HomePageHtml());
+}
+
+void frmMain::Help_Manual_Click()
+{
+    emit manualRequested(QDir(HelpFolder()).filePath(QStringLiteral("help.htm")));
+}
+
+void frmMain::Form_Load(const LoadProgress& progress)
+{
+    auto step = [&](int value, const QString& text) {
+        if (progress.setProgress && value >= 0)
+            progress.setProgress(value);
+        if (progress.setStatusText)
+            progress.setStatusText(text);
+    };
+    // A missing word dictionary leaves the program whole; keyword extraction
+    // is then unavailable.
+    OpenWordLibDB();
+    step(-1, QStringLiteral("loading system framework..."));
+    LastState = isMinimized() ? 0 : (isMaximized() ? 2 : 0);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+        if (pixelsToTwips(frameGeometry().height()) + 2000 > pixelsToTwips(screen->geometry().height()))
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    SysMode = QStringLiteral("VIEW");
+    step(30, QStringLiteral("Setting system default values..."));
+    step(40, QStringLiteral("loading web editor..."));
+    Help_Home_Click();
+    emit editorPageRequested(QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm")));
+    step(70, QStringLiteral("Setting user defined configuration..."));
+    readWindowSize();
+    if (!isOn(SysSettings.ShowSearchBar)) {
+        m_layout.searchBarVisible = false;
+        m_layout.fraRight.top = 390;
+        m_layout.fraRight.height += 380;
+        Toolbar->setValue(7, 0);
+    } else {
+        m_layout.searchBarVisible = true;
+        m_layout.fraRight.top = 765;
+        Toolbar->setValue(7, 1);
+    }
+    if (!isOn(SysSettings.ShowAttachPane)) {
+        Toolbar->setValue(8, 0);
+        SwitchAttachPane(0);
+    } else {
+        Toolbar->setValue(8, 1);
+        SwitchAttachPane(1);
+    }
+    step(80, QStringLiteral("Loading Projects..."));
+    emit loadProjectsRequested();
+    step(90, QStringLiteral("Loading Current Project..."));
+    Load_Project();
+}
+
+void frmMain::Load_Project()
+{
+    const QString projects = ProjectsFolder();
+    if (!SysSettings.LastProject.isEmpty() && !QFileInfo(ProjectFolder(SysSettings.LastProject)).isDir())
+        SysSettings.LastProject.clear();
+    if (SysSettings.LastProject.isEmpty()) {
+        // The last folder by name becomes the project.
+        const QFileInfoList folders = sortedEntries(projects, QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QFileInfo& f : folders)
+            if (!f.isSymLink() && isValidProjectName(f.fileName()))
+                SysSettings.LastProject = f.fileName();
+    }
+    if (SysSettings.LastProject.isEmpty()) {
+        ctlTabs1_TabClick(1, 2);
+        return;
+    }
+    DBPath = DatabaseFolderWithSlash(SysSettings.LastProject);
+    CheckHitsField();
+    if (!Load_DB()) {
+        MsgBox(QStringLiteral("无法打开项目数据库：") + LoadDbError(), vbExclamation);
+        return;
+    }
+    setWindowTitle(QDir::toNativeSeparators(ProgramFolder() + QStringLiteral("/PROJECTS/") + SysSettings.LastProject)
+                   + QStringLiteral(" - Velnomark"));
+    emit projectOpened();
+}
+
+bool frmMain::Form_Unload()
+{
+    if (MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Velnomark"), this) != vbYes)
+        return false;
+    WriteConfig();
+    emit exiting();
+    CloseAllDB();
+    m_exiting = true;
+    emit unloadAllForms();
+    return true;
+}
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (m_exiting || Form_Unload()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+}
+
+} // namespace vnk

@@ -1,0 +1,112 @@
+#pragma once
+#include "core/mainwindow/MainLayout.h"
+#include "core/mainwindow/MainMenus.h"
+#include "core/mainwindow/MainStatusBar.h"
+#include "core/mainwindow/MainToolbar.h"
+#include "core/mainwindow/SliderBar.h"
+
+#include <QMainWindow>
+#include <functional>
+
+class QLabel;
+class QToolBar;
+class QTreeWidget;
+
+namespace vnk {
+
+// Where the main window's load reports its progress: the start-up window
+// while it is visible.
+struct LoadProgress {
+    std::function<void(int)> setProgress;
+    std::function<void(const QString&)> setStatusText;
+};
+
+// The main window: a shell of panes, menus, tool bars and the status bar.
+// What each subsystem shows in it lives in that subsystem's own classes.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The load: runs once during start-up while the window is hidden.
+    void Form_Load(const LoadProgress& progress = {});
+    void Load_Project();
+    // The exit routine: asks, writes the settings, closes the databases and
+    // every window. False when the user said no.
+    bool Form_Unload();
+
+    // Layout (twips arithmetic in MainLayout, applied to the widgets).
+    void ApplyLayout();
+    void AlignSplitters();
+    void SwitchLeftFrame(int flag);
+    void SwitchSearchBar(int value = 0);
+    void SwitchAttachPane(int flag);
+    void SwitchFloatWindow(int flag);
+    void ctlTabs1_TabClick(int previousPage, int newPage);
+
+    // Pages and commands of the window itself.
+    static QString HomePageHtml();
+    void Help_Home_Click();
+    void Help_Manual_Click();
+
+    MainLayout& layoutState() { return m_layout; }
+    MainStatusBar* statusBarPanels() const { return StatusBar; }
+
+    // Controls, under their own names.
+    MainMenus menus;
+    MainToolbar* Toolbar = nullptr;
+    MarkerToolbar* tbrMarker = nullptr;
+    MainStatusBar* StatusBar = nullptr;
+    QWidget* client = nullptr;
+    QWidget* fraLeft = nullptr;
+    QWidget* fraRight = nullptr;
+    QWidget* fraBottom = nullptr;
+    QWidget* fraSearch = nullptr;
+    QWidget* fraToolbar = nullptr;
+    SliderBar* pctVerticalSlider = nullptr;
+    SliderBar* pctHorizontalSlider = nullptr;
+    QWidget* pctVerticalShadow = nullptr;
+    QWidget* pctHorizontalShadow = nullptr;
+    QLabel* picSwitcher[2] = {nullptr, nullptr};
+    QWidget* framer[3] = {nullptr, nullptr, nullptr};
+    QTreeWidget* lvAttachment = nullptr;
+    QToolBar* tbrAttachment = nullptr;
+
+    // The page the left tab strip shows (1 to 3).
+    int SelectedTab() const { return m_selectedTab; }
+
+signals:
+    // What the subsystems and the start-up attach to.
+    void layoutApplied();
+    void minimised();
+    void searchBarSwitched(bool visible);
+    void tabPageShown(int page, int selectedTab);
+    void homePageRequested(const QString& html);
+    void manualRequested(const QString& path);
+    void editorPageRequested(const QString& path);
+    void loadProjectsRequested();
+    void projectOpened();
+    void exiting();
+    void unloadAllForms();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanes();
+    void wireCommands();
+    void readWindowSize();
+    void placeWidgets();
+    void placeLeftPaneContents();
+    void Form_Resize();
+
+    MainLayout m_layout;
+    int m_selectedTab = 1;
+    bool m_exiting = false;
+};
+
+} // namespace vnk

@@ -1,0 +1,103 @@
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/mainwindow/frmMain.h"
+#include "platform/Forms.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vnk;
+
+class TestFrmMain : public QObject {
+    Q_OBJECT
+private slots:
+    void loadWithoutProjectsShowsProjectPage()
+    {
+        TestHome home;
+        SetDefaultConfig();
+        frmMain w;
+        QSignalSpy pages(&w, &frmMain::tabPageShown);
+        QList<int> values;
+        QStringList texts;
+        w.Form_Load({[&](int v) { values << v; }, [&](const QString& t) { texts << t; }});
+        QCOMPARE(values, QList<int>({30, 40, 70, 80, 90}));
+        QCOMPARE(texts.first(), QStringLiteral("loading system framework..."));
+        QCOMPARE(texts.last(), QStringLiteral("Loading Current Project..."));
+        QVERIFY(SysSettings.LastProject.isEmpty());
+        QVERIFY(!CurrentDB.isOpen());
+        QCOMPARE(pages.count(), 1);
+        QCOMPARE(pages.first().at(0).toInt(), 2);
+        QVERIFY(w.framer[1]->isVisibleTo(&w));
+        QVERIFY(!w.framer[0]->isVisibleTo(&w));
+    }
+
+    void missingLastProjectOpensLastByName()
+    {
+        TestHome home;
+        home.createProject("Alpha");
+        home.createProject("Beta");
+        SetDefaultConfig();
+        SysSettings.LastProject = QStringLiteral("Gone");
+        frmMain w;
+        QSignalSpy opened(&w, &frmMain::projectOpened);
+        w.Form_Load();
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("Beta"));
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(opened.count(), 1);
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral("Beta - Velnomark")));
+        QCOMPARE(DBPath, ProjectDatabaseFolder("Beta") + "/");
+    }
+
+    void searchBarAndAttachPaneSettings()
+    {
+        TestHome home;
+        SetDefaultConfig();
+        SysSettings.ShowSearchBar = QStringLiteral("False");
+        SysSettings.ShowAttachPane = QStringLiteral("true"); // only "True" counts
+        frmMain w;
+        w.resize(1000, 700);
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.Toolbar->value(7), 0);
+        QCOMPARE(w.Toolbar->value(8), 0);
+        QVERIFY(!w.fraSearch->isVisible());
+        QCOMPARE(w.layoutState().fraRight.top, 390);
+        QCOMPARE(w.fraBottom->height(), 0);
+        // The tool bar's Search button brings the bar back and moves the record pane.
+        w.SwitchSearchBar();
+        QVERIFY(w.fraSearch->isVisible());
+        QCOMPARE(w.layoutState().fraRight.top, 765);
+        w.SwitchAttachPane(1);
+        QCOMPARE(w.fraBottom->height(), twipsToPixels(1430));
+        QVERIFY(w.menus.mnuAttachPaneSwitcher->isChecked());
+    }
+
+    void exitAsksAndWritesSettings()
+    {
+        TestHome home;
+        home.createProject("P");
+        SetDefaultConfig();
+        frmMain w;
+        w.Form_Load();
+        QStringList asked;
+        int answer = vbNo;
+        setMsgBoxHandler([&](const MsgBoxRequest& r) {
+            asked << r.prompt;
+            return answer;
+        });
+        QVERIFY(!w.Form_Unload());
+        QVERIFY(!QFileInfo::exists(ConfigFilePath()));
+        QVERIFY(CurrentDB.isOpen());
+        answer = vbYes;
+        QVERIFY(w.Form_Unload());
+        QCOMPARE(asked, QStringList({"真要退出吗？", "真要退出吗？"}));
+        QVERIFY(QFileInfo::exists(ConfigFilePath()));
+        QVERIFY(!CurrentDB.isOpen());
+        setMsgBoxHandler(nullptr);
+    }
+};
+
+QTEST_MAIN(TestFrmMain)
+#include "tst_frmmain.moc"

@@ -1,0 +1,185 @@
+#include "core/util/XcopyFile.h"
+
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace vnk {
+
+namespace {
+
+bool fail(QString* error, const QString& message)
+{
+    if (error)
+        *error = message;
+    return false;
+}
+
+// The path with every existing part resolved through its links, so that a
+// folder reached by two spellings is recognised as one.
+QString resolvedPath(const QString& path)
+{
+    const QFileInfo info(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString parent = info.path();
+    if (parent == info.filePath())
+        return info.filePath();
+    return QDir(resolvedPath(parent)).filePath(info.fileName());
+}
+
+bool sameOrInside(const QString& path, const QString& folder)
+{
+    const QString p = resolvedPath(path);
+    const QString f = resolvedPath(folder);
+    return p == f || p.startsWith(f.endsWith(QLatin1Char('/')) ? f : f + QLatin1Char('/'));
+}
+
+QString withoutTrailingSlash(const QString& path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
+}
+
+// Copies one regular file over `target`. The new content is written beside
+// the target and renamed over it, so a failed copy never leaves a half file
+// where a good one stood. A link at the target is replaced by the file, never
+// written through. Keeps the source's permissions and modification time, as
+// a copy on the original file system did.
+bool copyOneFile(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo src(source);
+    if (!src.isFile())
+        return fail(error, QStringLiteral("找不到文件：%1").arg(source));
+    const QFileInfo dst(target);
+    if (dst.isSymLink()) {
+        if (!QFile::remove(target))
+            return fail(error, QStringLiteral("无法替换文件：%1").arg(target));
+    } else if (dst.isDir()) {
+        return fail(error, QStringLiteral("目标是一个文件夹：%1").arg(target));
+    } else if (dst.exists() && dst.canonicalFilePath() == src.canonicalFilePath()) {
+        return fail(error, QStringLiteral("源文件和目标文件是同一个文件：%1").arg(target));
+    }
+
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
+    QSaveFile out(target);
+    if (!out.open(QIODevice::WriteOnly))
+        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+    QByteArray buffer;
+    while (!in.atEnd()) {
+        buffer = in.read(1 << 20);
+        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
+            break;
+        if (out.write(buffer) != buffer.size()) {
+            out.cancelWriting();
+            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        out.cancelWriting();
+        return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
+    }
+    if (!out.commit())
+        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+
+    QFile::setPermissions(target, src.permissions());
+    QFile written(target);
+    if (written.open(QIODevice::Append)) // the date is a courtesy; a failure here loses nothing
+        written.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    return true;
+}
+
+} // namespace
+
+bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error)
+{
+    const QFileInfo src(source);
+    if (!src.exists())
+        return fail(error, QStringLiteral("找不到文件或文件夹：%1").arg(source));
+    if (!src.isDir())
+        return copyOneFile(source, target, error);
+
+    const QString from = withoutTrailingSlash(source);
+    const QString to = withoutTrailingSlash(target);
+    if (sameOrInside(to, from))
+        return fail(error, QStringLiteral("不能把文件夹复制到它自身之中：%1").arg(target));
+    // Ignored as the copy always did: the folder may exist already; a missing
+    // parent shows up as the first file that cannot be written.
+    QDir().mkdir(to);
+    return XcopyFolder(from, to, progress, error);
+}
+
+bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error)
+{
+    // A target inside the source would be copied into itself without end.
+    if (sameOrInside(target, source))
+        return fail(error, QStringLiteral("不能把文件夹复制到它自身之中：%1").arg(target));
+    if (!QFileInfo(source).isDir())
+        return fail(error, QStringLiteral("找不到文件夹：%1").arg(source));
+
+    const QDir to(target);
+    QStringList folders;
+    for (const QFileInfo& entry : sortedEntries(source)) {
+        const QString name = entry.fileName();
+        if (entry.isSymLink() || !isPlainName(name))
+            continue; // links are never followed; a copy stays inside its tree
+        const QString dest = to.filePath(name);
+        if (entry.isDir()) {
+            const QFileInfo existing(dest);
+            if (existing.isSymLink())
+                return fail(error, QStringLiteral("目标中的同名项是一个链接，不会写入：%1").arg(dest));
+            if (!existing.exists() && !QDir().mkdir(dest))
+                return fail(error, QStringLiteral("无法创建文件夹：%1").arg(dest));
+            folders << name;
+        } else if (entry.isFile()) {
+            if (!copyOneFile(entry.filePath(), dest, error))
+                return false;
+            if (progress)
+                progress(QStringLiteral("copying file: ") + name);
+        }
+        // Sockets, pipes and devices are no files to copy (reading a pipe
+        // would wait for ever).
+    }
+    for (const QString& name : folders) {
+        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error))
+            return false;
+        if (progress)
+            progress(name);
+    }
+    return true;
+}
+
+bool ShellCopyFile(const QString& source, const QString& target)
+{
+    const QFileInfo src(source);
+    QString error;
+    if (src.isDir()) {
+        if (!XcopyFile(source, target, {}, &error)) {
+            MsgBox(QStringLiteral("复制时出错。\n%1").arg(error), vbCritical);
+            return false;
+        }
+        return true;
+    }
+    if (QFileInfo(target).exists()) {
+        const int answer = MsgBox(QStringLiteral("此位置已经包含同名文件“%1”。\n是否替换它？").arg(target),
+                                  vbYesNo + vbQuestion);
+        if (answer != vbYes)
+            return false;
+    }
+    QDir().mkpath(QFileInfo(target).absolutePath()); // a failure shows up in the copy below
+    if (!copyOneFile(source, target, &error)) {
+        MsgBox(QStringLiteral("复制时出错。\n%1").arg(error), vbCritical);
+        return false;
+    }
+    return true;
+}
+
+} // namespace vnk

@@ -1,0 +1,33 @@
+#pragma once
+#include <QString>
+#include <functional>
+
+namespace vnk {
+
+// Receives the progress line while a folder tree is copied: "copying file: "
+// and the file name after each file, the folder's name after each folder.
+// The web publication shows it in its second status line.
+using XcopyProgress = std::function<void(const QString&)>;
+
+// Copies a file to `target` (an existing file is replaced), or a folder tree
+// into the folder `target` (created when missing; files of the same name are
+// replaced, other files of the target stay). A trailing "/" is optional.
+// Symbolic links inside the tree are skipped, never followed, and nothing is
+// written outside `target`. The first failure ends the copy: what was copied
+// so far stays, the result is false and `error` says what failed.
+bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress = {},
+               QString* error = nullptr);
+
+// Copies the entries of folder `source` into the existing folder `target`:
+// first the files in name order (folders met are created), then each
+// sub-folder in the same order. Same rules and result as XcopyFile.
+bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress = {},
+                 QString* error = nullptr);
+
+// The single-file copy that the imports and publications use for one file:
+// asks before it replaces an existing file and reports a failure itself in
+// a message box, so the caller goes on either way. True when the file was
+// copied.
+bool ShellCopyFile(const QString& source, const QString& target);
+
+} // namespace vnk

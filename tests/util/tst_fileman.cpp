@@ -1,0 +1,385 @@
+#include "core/util/Browse.h"
+#include "core/util/FileMan.h"
+#include "core/util/XcopyFile.h"
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
+    f.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+// Every path below `folder`, relative, links marked with "@", folders with "/".
+QStringList treeOf(const QString& folder)
+{
+    QStringList out;
+    std::function<void(const QString&, const QString&)> walk = [&](const QString& dir, const QString& prefix) {
+        for (const QFileInfo& e : QDir(dir).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                                                          QDir::Name | QDir::IgnoreCase)) {
+            if (e.isSymLink())
+                out << prefix + e.fileName() + QLatin1Char('@');
+            else if (e.isDir()) {
+                out << prefix + e.fileName() + QLatin1Char('/');
+                walk(e.filePath(), prefix + e.fileName() + QLatin1Char('/'));
+            } else
+                out << prefix + e.fileName();
+        }
+    };
+    walk(folder, QString());
+    return out;
+}
+
+} // namespace
+
+class TestFileMan : public QObject {
+    Q_OBJECT
+private slots:
+    void names_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("windows path") << "C:\\a\\b.txt" << "b.txt";
+        QTest::newRow("linux path") << "/home/u/b.txt" << "b.txt";
+        QTest::newRow("mixed") << "C:\\a/b\\c.txt" << "c.txt";
+        QTest::newRow("bare name") << "b.txt" << "b.txt";
+        QTest::newRow("trailing backslash") << "C:\\a\\" << "";
+        QTest::newRow("trailing slash") << "/home/u/" << "";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("chinese") << "/项目/附件/报告.doc" << "报告.doc";
+    }
+    void names()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(vnk::GetFileName(path), name);
+        QCOMPARE(vnk::StripPath(path), name);
+    }
+
+    void extensions_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("last point") << "a.b.doc" << "DOC";
+        QTest::newRow("no point") << "README" << "README";
+        QTest::newRow("ends in point") << "a." << "";
+        QTest::newRow("hidden") << ".bashrc" << "BASHRC";
+        QTest::newRow("chinese") << "报告.Html" << "HTML";
+        QTest::newRow("empty") << "" << "";
+    }
+    void extensions()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, ext);
+        QCOMPARE(vnk::GetFileExt(name), ext);
+    }
+
+    // Halves round away from zero: 1152 bytes are exactly 1.125 KB.
+    void sizeTexts_data()
+    {
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("0") << qint64(0) << "0字节";
+        QTest::newRow("512") << qint64(512) << "512字节";
+        QTest::newRow("1023") << qint64(1023) << "1023字节";
+        QTest::newRow("1024") << qint64(1024) << "1.00KB";
+        QTest::newRow("1152 half") << qint64(1152) << "1.13KB";
+        QTest::newRow("1408 half") << qint64(1408) << "1.38KB";
+        QTest::newRow("1536") << qint64(1536) << "1.50KB";
+        QTest::newRow("12650") << qint64(12650) << "12.35KB";
+        QTest::newRow("just under 1 MB") << qint64(1048575) << "1024.00KB";
+        QTest::newRow("10 MB") << qint64(10 * 1024 * 1024) << "10240.00KB";
+        QTest::newRow("3 GB") << qint64(3) * 1024 * 1024 * 1024 << "3145728.00KB";
+    }
+    void sizeTexts()
+    {
+        QFETCH(qint64, bytes);
+        QFETCH(QString, text);
+        QCOMPARE(vnk::FormatSizeText(bytes), text);
+    }
+
+    void fileSizesAndInfo()
+    {
+        QTemporaryDir dir;
+        const QString d = dir.path() + QLatin1Char('/');
+        const QList<QPair<int, QString>> cases = {{0, "0字节"}, {1023, "1023字节"}, {1024, "1.00KB"}, {1536, "1.50KB"}};
+        for (const auto& [size, text] : cases) {
+            const QString path = d + QStringLiteral("f%1.bin").arg(size);
+            writeFile(path, QByteArray(size, 'x'));
+            QCOMPARE(vnk::FormatFileSize(path), text);
+        }
+        QCOMPARE(vnk::FormatFileSize(d + QStringLiteral("missing")), QStringLiteral("0字节"));
+        QCOMPARE(vnk::FormatFileSize(dir.path()), QStringLiteral("0字节"));
+
+        const QString path = d + QStringLiteral("报告.final.Doc");
+        writeFile(path, QByteArray(2048, 'x'));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::Append));
+        QVERIFY(f.setFileTime(QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)), QFileDevice::FileModificationTime));
+        f.close();
+        const vnk::FileInfo info = vnk::GetFileInfo(path);
+        QCOMPARE(info.Name, QStringLiteral("报告.final.Doc"));
+        QCOMPARE(info.Folder, d);
+        QCOMPARE(info.Ext, QStringLiteral("DOC"));
+        QCOMPARE(info.SizeText, QStringLiteral("2.00KB"));
+        QCOMPARE(info.DateText, QStringLiteral("2021-03-04 05:06:07"));
+    }
+
+    void infoOfMissingFile()
+    {
+        const vnk::FileInfo info = vnk::GetFileInfo(QStringLiteral("C:\\a\\b.txt"));
+        QCOMPARE(info.Name, QStringLiteral("b.txt"));
+        QCOMPARE(info.Folder, QStringLiteral("C:\\a\\"));
+        QCOMPARE(info.Ext, QStringLiteral("TXT"));
+        QCOMPARE(info.SizeText, QStringLiteral("0字节"));
+        QCOMPARE(info.DateText, QString());
+    }
+
+    void cutAtNul()
+    {
+        QCOMPARE(vnk::CutAtNul(QStringLiteral("abc")), QStringLiteral("abc"));
+        QCOMPARE(vnk::CutAtNul(QString::fromUtf16(u"ab\0cd", 5)), QStringLiteral("ab"));
+        QCOMPARE(vnk::CutAtNul(QString(3, QChar(0))), QString());
+        QCOMPARE(vnk::CutAtNul(QString()), QString());
+    }
+
+    void folderSize()
+    {
+        QTemporaryDir dir;
+        const QString x = dir.path() + QStringLiteral("/x");
+        QDir().mkpath(x);
+        QCOMPARE(vnk::GetFolderSize(x), 0.0);
+        writeFile(x + QStringLiteral("/a.bin"), QByteArray(100, 'a'));
+        writeFile(x + QStringLiteral("/.profile"), QByteArray(10, 'a'));          // a hidden file counts
+        writeFile(x + QStringLiteral("/sub/deep/b.bin"), QByteArray(1000, 'b'));
+        writeFile(x + QStringLiteral("/.cache/c.bin"), QByteArray(5000, 'c'));   // not entered
+        QVERIFY(QFile::link(x, x + QStringLiteral("/sub/up")));                  // not followed
+        QVERIFY(QFile::link(x + QStringLiteral("/a.bin"), x + QStringLiteral("/alias.bin")));
+        QCOMPARE(vnk::GetFolderSize(x), 1110.0);
+        QCOMPARE(vnk::GetFolderSize(x + QLatin1Char('/')), 1110.0);
+        QCOMPARE(vnk::GetFolderSize(dir.path() + QStringLiteral("/missing")), 0.0);
+        QCOMPARE(vnk::GetFolderSize(x + QStringLiteral("/a.bin")), 0.0);
+    }
+
+    void copyFile()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.path() + QStringLiteral("/src.txt");
+        const QString dst = dir.path() + QStringLiteral("/dst.txt");
+        writeFile(src, "new");
+        writeFile(dst, "old content");
+        QString error;
+        QVERIFY(vnk::XcopyFile(src, dst, {}, &error));
+        QCOMPARE(readFile(dst), QByteArray("new"));
+
+        // Onto itself: refused, and the file is still there.
+        QVERIFY(!vnk::XcopyFile(src, dir.path() + QStringLiteral("/./src.txt"), {}, &error));
+        QCOMPARE(readFile(src), QByteArray("new"));
+
+        QVERIFY(!vnk::XcopyFile(dir.path() + QStringLiteral("/missing"), dst, {}, &error));
+        QVERIFY(!error.isEmpty());
+
+        // A link at the target is replaced by the file, not written through.
+        const QString victim = dir.path() + QStringLiteral("/victim.txt");
+        writeFile(victim, "keep");
+        const QString linked = dir.path() + QStringLiteral("/linked.txt");
+        QVERIFY(QFile::link(victim, linked));
+        QVERIFY(vnk::XcopyFile(src, linked));
+        QVERIFY(!QFileInfo(linked).isSymLink());
+        QCOMPARE(readFile(linked), QByteArray("new"));
+        QCOMPARE(readFile(victim), QByteArray("keep"));
+    }
+
+    void copyTreeIntoExistingFolder()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.path() + QStringLiteral("/src");
+        const QString dst = dir.path() + QStringLiteral("/dst");
+        writeFile(src + QStringLiteral("/b.txt"), "B");
+        writeFile(src + QStringLiteral("/a.txt"), "A");
+        writeFile(src + QStringLiteral("/.hidden"), "H");
+        writeFile(src + QStringLiteral("/Sub/c.txt"), "C");
+        writeFile(src + QStringLiteral("/Sub/Deeper/d.txt"), "D");
+        QDir().mkpath(src + QStringLiteral("/Empty"));
+        writeFile(dir.path() + QStringLiteral("/outside/secret.txt"), "S");
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside"), src + QStringLiteral("/Sub/outlink")));
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside/secret.txt"), src + QStringLiteral("/filelink.txt")));
+        QVERIFY(::mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600) == 0);
+        QFile dated(src + QStringLiteral("/a.txt"));
+        QVERIFY(dated.open(QIODevice::Append));
+        QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        dated.close();
+
+        writeFile(dst + QStringLiteral("/a.txt"), "old A");
+        writeFile(dst + QStringLiteral("/Sub/extra.txt"), "E");
+
+        QStringList progress;
+        QString error;
+        QVERIFY2(vnk::XcopyFile(src + QLatin1Char('/'), dst, [&](const QString& line) { progress << line; }, &error),
+                 qPrintable(error));
+        QCOMPARE(treeOf(dst), (QStringList{".hidden", "a.txt", "b.txt", "Empty/", "Sub/", "Sub/c.txt", "Sub/Deeper/",
+                                           "Sub/Deeper/d.txt", "Sub/extra.txt"}));
+        QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), QByteArray("A"));
+        QCOMPARE(readFile(dst + QStringLiteral("/Sub/extra.txt")), QByteArray("E"));
+        QCOMPARE(readFile(dst + QStringLiteral("/Sub/Deeper/d.txt")), QByteArray("D"));
+        QCOMPARE(QFileInfo(dst + QStringLiteral("/a.txt")).lastModified(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        // Files first in name order, then each folder after its own contents.
+        QCOMPARE(progress, (QStringList{"copying file: .hidden", "copying file: a.txt", "copying file: b.txt", "Empty",
+                                        "copying file: c.txt", "copying file: d.txt", "Deeper", "Sub"}));
+    }
+
+    void copyCreatesTargetFolder()
+    {
+        QTemporaryDir dir;
+        writeFile(dir.path() + QStringLiteral("/src/a.txt"), "A");
+        QVERIFY(vnk::XcopyFile(dir.path() + QStringLiteral("/src"), dir.path() + QStringLiteral("/new/")));
+        QCOMPARE(readFile(dir.path() + QStringLiteral("/new/a.txt")), QByteArray("A"));
+        // A missing parent is not made up: the copy fails and says so.
+        QString error;
+        QVERIFY(!vnk::XcopyFile(dir.path() + QStringLiteral("/src"), dir.path() + QStringLiteral("/no/such/dst"), {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/no")));
+    }
+
+    void copyRefusesWhatWouldEscapeOrLoop()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.path() + QStringLiteral("/src");
+        writeFile(src + QStringLiteral("/Sub/c.txt"), "C");
+        QString error;
+        QVERIFY(!vnk::XcopyFile(src, src + QStringLiteral("/Sub/copy"), {}, &error));
+        QVERIFY(!vnk::XcopyFile(src, src, {}, &error));
+        QCOMPARE(treeOf(src), (QStringList{"Sub/", "Sub/c.txt"}));
+
+        // A folder of the target that is a link to elsewhere is not written into.
+        const QString dst = dir.path() + QStringLiteral("/dst");
+        QDir().mkpath(dst);
+        QDir().mkpath(dir.path() + QStringLiteral("/elsewhere"));
+        QVERIFY(QFile::link(dir.path() + QStringLiteral("/elsewhere"), dst + QStringLiteral("/Sub")));
+        QVERIFY(!vnk::XcopyFile(src, dst, {}, &error));
+        QVERIFY(treeOf(dir.path() + QStringLiteral("/elsewhere")).isEmpty());
+    }
+
+    // The first failure ends the copy; what was copied before stays.
+    void failureStopsTheCopy()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.path() + QStringLiteral("/src");
+        const QString dst = dir.path() + QStringLiteral("/dst");
+        writeFile(src + QStringLiteral("/a.txt"), "A");
+        writeFile(src + QStringLiteral("/b.txt"), "B");
+        writeFile(src + QStringLiteral("/c.txt"), "C");
+        QDir().mkpath(dst + QStringLiteral("/b.txt")); // a folder where a file must go
+        QString error;
+        QVERIFY(!vnk::XcopyFile(src, dst, {}, &error));
+        QVERIFY(error.contains(QStringLiteral("b.txt")));
+        QCOMPARE(treeOf(dst), (QStringList{"a.txt", "b.txt/"}));
+    }
+
+    void shellCopy()
+    {
+        QTemporaryDir dir;
+        QList<vnk::MsgBoxRequest> asked;
+        int answer = vnk::vbNo;
+        vnk::setMsgBoxHandler([&](const vnk::MsgBoxRequest& r) {
+            asked << r;
+            return answer;
+        });
+        const QString src = dir.path() + QStringLiteral("/index.asp");
+        const QString dst = dir.path() + QStringLiteral("/WEB/index.asp");
+        writeFile(src, "v1");
+        QVERIFY(vnk::ShellCopyFile(src, dst));
+        QCOMPARE(readFile(dst), QByteArray("v1"));
+        QVERIFY(asked.isEmpty());
+
+        writeFile(src, "v2");
+        QVERIFY(!vnk::ShellCopyFile(src, dst)); // the user keeps the old file
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].style, vnk::vbYesNo + vnk::vbQuestion);
+        QCOMPARE(readFile(dst), QByteArray("v1"));
+        answer = vnk::vbYes;
+        QVERIFY(vnk::ShellCopyFile(src, dst));
+        QCOMPARE(readFile(dst), QByteArray("v2"));
+
+        QVERIFY(!vnk::ShellCopyFile(dir.path() + QStringLiteral("/missing.asp"), dir.path() + QStringLiteral("/x.asp")));
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[2].style, int(vnk::vbCritical));
+        QVERIFY(asked[2].prompt.contains(QStringLiteral("missing.asp")));
+        vnk::setMsgBoxHandler({});
+    }
+
+    void fileIcon()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.path() + QStringLiteral("/a.txt");
+        writeFile(path, "x");
+        const QPixmap small = vnk::GetFileIcon(path, 1);
+        QVERIFY(!small.isNull());
+        QVERIFY(small.width() <= 16);
+        QVERIFY(!vnk::GetFileIcon(path, 0).isNull());
+        QVERIFY(vnk::GetFileIcon(dir.path() + QStringLiteral("/missing.txt"), 1).isNull());
+    }
+
+    void browseForFolder()
+    {
+        QTemporaryDir dir;
+        QString prompt;
+        auto answerDialog = [&](bool accept) {
+            QTimer::singleShot(0, [&, accept] {
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (auto* dlg = qobject_cast<QFileDialog*>(w); dlg && dlg->isVisible()) {
+                        prompt = dlg->windowTitle();
+                        if (accept) {
+                            dlg->setDirectory(dir.path());
+                            static_cast<QDialog*>(dlg)->accept();
+                        } else {
+                            dlg->reject();
+                        }
+                    }
+                }
+            });
+        };
+        answerDialog(false);
+        QCOMPARE(vnk::BrowseForFolder(nullptr, QStringLiteral("选定开始进行搜索的文件夹。")), QString());
+        QCOMPARE(prompt, QStringLiteral("选定开始进行搜索的文件夹。"));
+        answerDialog(true);
+        QCOMPARE(QFileInfo(vnk::BrowseForFolder(nullptr, QStringLiteral("选择"))).canonicalFilePath(),
+                 QFileInfo(dir.path()).canonicalFilePath());
+    }
+
+    void dragFormReleasesTheMouse()
+    {
+        QWidget window(nullptr, Qt::FramelessWindowHint);
+        window.resize(100, 100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.grabMouse();
+        QCOMPARE(QWidget::mouseGrabber(), &window);
+        vnk::DragForm(&window); // the offscreen window system may not move windows
+        QCOMPARE(QWidget::mouseGrabber(), nullptr);
+        QVERIFY(!vnk::DragForm(nullptr));
+    }
+};
+
+QTEST_MAIN(TestFileMan)
+#include "tst_fileman.moc"

@@ -1,0 +1,315 @@
+#include "core/startup/frmSplash.h"
+
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "core/startup/SingleInstance.h"
+#include "core/tray/Tray.h"
+#include "platform/Forms.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+
+#include <exception>
+
+namespace vnk {
+
+namespace {
+QPointer<frmSplash> g_current;
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+QString colorStyle(quint32 number)
+{
+    return QStringLiteral("color: %1;").arg(colorFromNumber(number).name());
+}
+
+const quint32 kStatusGrey = 0x00808080;
+const quint32 kRefusalGrey = 0x00404040;
+} // namespace
+
+frmSplash::frmSplash(MainWindowHooks hooks, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_hooks(std::move(hooks))
+    , m_instanceName(SingleInstance::defaultName())
+{
+    setObjectName(QStringLiteral("frmSplash"));
+    setWindowTitle(QStringLiteral("Velnomark"));
+    setFixedSize(twipsToPixels(7455), twipsToPixels(3315));
+    setFont(mapFont(QStringLiteral("宋体"), 9));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorFromNumber(0x00E0E0E0));
+    setPalette(pal);
+    buildControls();
+    g_current = this;
+}
+
+frmSplash::~frmSplash() = default;
+
+frmSplash* frmSplash::current()
+{
+    return g_current.data();
+}
+
+void frmSplash::buildControls()
+{
+    lblVelnomark = new QLabel(QStringLiteral("Velnomark"), this);
+    lblVelnomark->setGeometry(twipsRect(1080, 225, 5475, 1005));
+    lblVelnomark->setAlignment(Qt::AlignCenter);
+    QFont big = mapFont(QStringLiteral("Arial Black"), 36);
+    big.setWeight(QFont::Black);
+    lblVelnomark->setFont(big);
+    lblVelnomark->setStyleSheet(colorStyle(0x00A0A0A0));
+
+    lblUserName = new QLabel(QStringLiteral("用户名："), this);
+    lblUserName->move(twipsToPixels(1440), twipsToPixels(1350));
+    lblUserName->adjustSize();
+
+    const QString boxStyle = QStringLiteral("QLineEdit { background: %1; border: none; }")
+                                 .arg(colorFromNumber(0x00EEEEEE).name());
+    txtUserName = new QLineEdit(this);
+    txtUserName->setGeometry(twipsRect(2430, 1305, 2895, 300));
+    txtUserName->setAlignment(Qt::AlignCenter);
+    txtUserName->setFrame(false);
+    txtUserName->setStyleSheet(boxStyle);
+
+    lblPassword = new QLabel(QStringLiteral("密  码："), this);
+    lblPassword->move(twipsToPixels(1440), twipsToPixels(1800));
+    lblPassword->adjustSize();
+
+    txtPassword = new QLineEdit(this);
+    txtPassword->setGeometry(twipsRect(2430, 1710, 2895, 300));
+    txtPassword->setAlignment(Qt::AlignCenter);
+    txtPassword->setFrame(false);
+    txtPassword->setEchoMode(QLineEdit::Password);
+    txtPassword->setStyleSheet(boxStyle + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+    connect(txtPassword, &QLineEdit::returnPressed, this, &frmSplash::Command1_Click);
+
+    Command1 = new QPushButton(QStringLiteral("确定  "), this);
+    Command1->setObjectName(QStringLiteral("Command1"));
+    Command1->setGeometry(twipsRect(6030, 1710, 1095, 345));
+    Command1->setAutoDefault(false);
+    connect(Command1, &QPushButton::clicked, this, &frmSplash::Command1_Click);
+
+    Command2 = new QPushButton(QStringLiteral("×"), this);
+    Command2->setObjectName(QStringLiteral("Command2"));
+    Command2->setGeometry(twipsRect(6840, 120, 435, 345));
+    Command2->setAutoDefault(false);
+    Command2->setFocusPolicy(Qt::NoFocus);
+    connect(Command2, &QPushButton::clicked, this, &frmSplash::Command2_Click);
+
+    lblLoading = new QLabel(QStringLiteral("Loading..."), this);
+    lblLoading->setGeometry(twipsToPixels(2430), twipsToPixels(2160), width() - twipsToPixels(2430) - twipsToPixels(285),
+                            twipsToPixels(240));
+    lblLoading->setAttribute(Qt::WA_TranslucentBackground);
+    lblLoading->setStyleSheet(colorStyle(kStatusGrey));
+
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setGeometry(twipsRect(315, 2430, 6855, 90));
+    ProgressBar1->setRange(0, 100);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setStyleSheet(QStringLiteral("QProgressBar { border: none; background: #D0D0D0; }"
+                                               "QProgressBar::chunk { background: #7A7A7A; }"));
+
+    setTabOrder(txtUserName, txtPassword);
+    setTabOrder(txtPassword, Command1);
+}
+
+void frmSplash::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    QPainter p(this);
+    // The rules under the two boxes.
+    p.setPen(colorFromNumber(0x00A0A0A0));
+    const int x1 = twipsToPixels(2430);
+    const int x2 = twipsToPixels(5310);
+    p.drawLine(x1, twipsToPixels(1620), x2, twipsToPixels(1620));
+    p.drawLine(x1, twipsToPixels(2025), x2, twipsToPixels(2025));
+    // The notice and the subtitle near the bottom.
+    p.setPen(colorFromNumber(0x00808080));
+    QFont small = font();
+    p.setFont(small);
+    p.drawText(QRect(twipsToPixels(315), twipsToPixels(2640), twipsToPixels(6855), twipsToPixels(240)),
+               Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("个人知识库 · 收集、整理、检索与发布"));
+    p.drawText(QRect(twipsToPixels(315), twipsToPixels(2940), twipsToPixels(6855), twipsToPixels(240)),
+               Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("V.N.K 2"));
+}
+
+void frmSplash::placeOnScreen()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect s = screen->geometry();
+    move(s.left() + (s.width() - width()) / 2, s.top() + (s.height() - height()) / 2 - twipsToPixels(200));
+}
+
+void frmSplash::setProgress(int value)
+{
+    ProgressBar1->setValue(qBound(0, value, 100));
+    emit progressSet(value);
+}
+
+void frmSplash::setStatusText(const QString& text)
+{
+    lblLoading->setText(text);
+    // The main window's load runs without returning to the event loop: paint now.
+    if (lblLoading->isVisible())
+        lblLoading->repaint();
+    emit statusTextSet(text);
+}
+
+frmSplash::StartupResult frmSplash::startUp()
+{
+    placeOnScreen();
+    show();
+    raise();
+    Command1->hide();
+    setProgress(0);
+
+    // A second instance ends here, before it reads any settings.
+    m_instance = new SingleInstance(m_instanceName, QCoreApplication::instance());
+    if (!m_instance->acquire()) {
+        m_state = Closed;
+        hide();
+        return AnotherInstance;
+    }
+
+    DoEvents();
+    if (m_endRequested)
+        return Ended;
+    setProgress(10);
+    setStatusText(QStringLiteral("loading system information..."));
+
+    SetDefaultConfig();
+    ReadConfig();
+    // The login decides from what was read now, not from the file later.
+    m_gate = LoginGateFromSettings();
+    if (!m_gate.asksPassword())
+        txtPassword->setEnabled(false);
+    setProgress(20);
+
+    SysSettings.UserName = InitialUserName(SysSettings.UserName);
+    txtUserName->setText(SysSettings.UserName);
+    txtUserName->setFocus();
+    setProgress(30);
+    DoEvents();
+    if (m_endRequested)
+        return Ended;
+
+    if (m_hooks.loadMainWindow) {
+        // A failing load ends at its failing step; the start-up still reaches the login.
+        try {
+            m_hooks.loadMainWindow();
+        } catch (const std::exception& e) {
+            qWarning("The main window's load stopped: %s", e.what());
+        }
+    }
+    if (m_endRequested)
+        return Ended;
+
+    setProgress(80);
+    setStatusText(QStringLiteral("loading dialog control..."));
+    // Nothing to install into a system folder on this platform.
+
+    Command1->show();
+    setProgress(100);
+    setStatusText(QString());
+    m_state = WaitingForLogin;
+    return Ready;
+}
+
+void frmSplash::showRefusal(const QString& message)
+{
+    lblLoading->setStyleSheet(colorStyle(kRefusalGrey));
+    lblLoading->setText(message);
+}
+
+void frmSplash::Command1_Click()
+{
+    if (m_state != WaitingForLogin)
+        return;
+    const LoginResult result = CheckLogin(txtUserName->text(), txtPassword->text(), m_gate);
+    if (result.outcome == LoginResult::BlankUserName) {
+        showRefusal(result.message);
+        return;
+    }
+    if (result.outcome == LoginResult::WrongPassword) {
+        showRefusal(result.message);
+        txtPassword->clear();
+        return;
+    }
+    SysSettings.UserName = result.userName;
+    CurrentPassword = result.currentPassword;
+    txtPassword->clear(); // the typed password leaves the window with it
+
+    if (isOn(SysSettings.ShowFloatWindow)) {
+        if (m_hooks.setFloatButton)
+            m_hooks.setFloatButton(true);
+        if (m_hooks.showFloatWindow)
+            m_hooks.showFloatWindow();
+    }
+    if (m_hooks.showMainWindow)
+        m_hooks.showMainWindow();
+
+    m_state = LoggedIn;
+    hide();
+    emit loggedIn();
+
+    QWidget* window = m_hooks.mainWindow ? m_hooks.mainWindow() : nullptr;
+    QMenu* menu = m_hooks.trayMenu ? m_hooks.trayMenu() : nullptr;
+    if (window) {
+        TrayAdd(window, menu);
+        TraySetTip(QStringLiteral("V.N.K 2"));
+    }
+    close();
+    deleteLater();
+}
+
+void frmSplash::Command2_Click()
+{
+    m_endRequested = true;
+    const bool loopRunning = m_state == WaitingForLogin;
+    m_state = Closed;
+    hide();
+    // During the start-up sequence startUp() sees the request and returns Ended.
+    if (loopRunning) {
+        if (m_hooks.endProgram)
+            m_hooks.endProgram();
+        else
+            QCoreApplication::exit(0);
+    }
+}
+
+void frmSplash::closeEvent(QCloseEvent* event)
+{
+    // Closed by the window manager before the login: the same as Command2.
+    if (m_state == Loading || m_state == WaitingForLogin)
+        Command2_Click();
+    event->accept();
+}
+
+void SplashProgress(int value)
+{
+    frmSplash* splash = frmSplash::current();
+    if (splash && splash->isVisible())
+        splash->setProgress(value);
+}
+
+void SplashStatus(const QString& text)
+{
+    if (frmSplash* splash = frmSplash::current())
+        splash->setStatusText(text);
+}
+
+} // namespace vnk

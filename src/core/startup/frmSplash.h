@@ -1,0 +1,104 @@
+#pragma once
+#include "core/startup/Login.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+
+namespace vnk {
+
+class SingleInstance;
+
+// What the start-up window needs of the main window. Every member may be
+// left empty (the step is then skipped).
+struct MainWindowHooks {
+    std::function<void()> loadMainWindow;      // builds the main window hidden; reports 30..90 back
+    std::function<void()> showMainWindow;      // after a good login
+    std::function<void(bool)> setFloatButton;  // tool bar button 9 ("FloatWindow") pressed or raised
+    std::function<void()> showFloatWindow;     // the floating drop window
+    std::function<QWidget*()> mainWindow;      // for the tray icon
+    std::function<QMenu*()> trayMenu;          // the main window's mnuSystray
+    // Ends the program from the close button once the event loop runs;
+    // defaults to QCoreApplication::exit(0).
+    std::function<void()> endProgram;
+};
+
+// The start-up window: single instance, settings, the main window's load with
+// progress, then the login. Create it with new: after a good login it closes
+// and deletes itself.
+class frmSplash : public QWidget {
+    Q_OBJECT
+public:
+    enum StartupResult { Ready, AnotherInstance, Ended };
+    enum State { Loading, WaitingForLogin, LoggedIn, Closed };
+
+    explicit frmSplash(MainWindowHooks hooks, QWidget* parent = nullptr);
+    ~frmSplash() override;
+
+    // The single-instance name; the default is per user and program folder.
+    void setInstanceName(const QString& name) { m_instanceName = name; }
+    // The lock outlives this window (it belongs to the application object).
+    SingleInstance* instanceLock() const { return m_instance; }
+
+    // The start-up sequence. Ready: the window waits for the login.
+    // AnotherInstance or Ended: the caller ends the program.
+    StartupResult startUp();
+
+    // Progress and status line, also set by the main window's load.
+    void setProgress(int value);
+    void setStatusText(const QString& text);
+    State state() const { return m_state; }
+    const LoginGate& loginGate() const { return m_gate; }
+
+    // The live start-up window, or null once it is gone.
+    static frmSplash* current();
+
+    // The login (Command1, or Enter in the password box).
+    void Command1_Click();
+    // Ends the program at once, writing nothing.
+    void Command2_Click();
+
+    QLabel* lblVelnomark = nullptr;
+    QLabel* lblUserName = nullptr;
+    QLineEdit* txtUserName = nullptr;
+    QLabel* lblPassword = nullptr;
+    QLineEdit* txtPassword = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QLabel* lblLoading = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+
+signals:
+    void progressSet(int value);
+    void statusTextSet(const QString& text);
+    void loggedIn();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void placeOnScreen();
+    void showRefusal(const QString& message);
+
+    MainWindowHooks m_hooks;
+    QString m_instanceName;
+    SingleInstance* m_instance = nullptr;
+    LoginGate m_gate;
+    State m_state = Loading;
+    bool m_endRequested = false;
+};
+
+// The main window's load reports through these while the start-up window
+// lives: the value only while it is visible, the text always.
+void SplashProgress(int value);
+void SplashStatus(const QString& text);
+
+} // namespace vnk

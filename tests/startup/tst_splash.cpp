@@ -1,0 +1,315 @@
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/Md5.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "core/startup/Login.h"
+#include "core/startup/SingleInstance.h"
+#include "core/startup/frmSplash.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocalServer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+#include <stdexcept>
+
+using namespace vnk;
+
+namespace {
+void writeConfig(const QString& body)
+{
+    QFile f(ConfigFilePath());
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(body.toUtf8());
+}
+
+// A start-up window with recording hooks and its own instance name.
+struct SplashRun {
+    QPointer<frmSplash> splash;
+    SingleInstance* lock = nullptr;
+    QStringList calls;
+    QList<int> progress;
+    QStringList texts;
+
+    explicit SplashRun(const QString& lockName, std::function<void()> loader = {})
+    {
+        MainWindowHooks hooks;
+        hooks.loadMainWindow = std::move(loader);
+        hooks.showMainWindow = [this] { calls << QStringLiteral("showMain"); };
+        hooks.setFloatButton = [this](bool on) { calls << QStringLiteral("floatButton:%1").arg(on); };
+        hooks.showFloatWindow = [this] { calls << QStringLiteral("showFloat"); };
+        hooks.endProgram = [this] { calls << QStringLiteral("end"); };
+        splash = new frmSplash(hooks);
+        splash->setInstanceName(lockName);
+        QObject::connect(splash, &frmSplash::progressSet, splash, [this](int v) { progress << v; });
+        QObject::connect(splash, &frmSplash::statusTextSet, splash, [this](const QString& t) { texts << t; });
+    }
+    frmSplash::StartupResult start()
+    {
+        const auto result = splash->startUp();
+        lock = splash->instanceLock();
+        return result;
+    }
+    ~SplashRun()
+    {
+        delete splash.data();
+        delete lock;
+    }
+};
+
+QString lockName(const TestHome& home)
+{
+    return home.path() + QStringLiteral("/instance.sock");
+}
+} // namespace
+
+class TestSplash : public QObject {
+    Q_OBJECT
+private slots:
+    void startupProgressInOrder()
+    {
+        TestHome home;
+        // The main window's load reports through the free functions.
+        SplashRun run(lockName(home), [] {
+            SplashStatus(QStringLiteral("loading system framework..."));
+            SplashProgress(30);
+            SplashStatus(QStringLiteral("Setting system default values..."));
+            SplashProgress(40);
+            SplashStatus(QStringLiteral("loading web editor..."));
+            SplashProgress(70);
+            SplashStatus(QStringLiteral("Setting user defined configuration..."));
+            SplashProgress(80);
+            SplashStatus(QStringLiteral("Loading Projects..."));
+            SplashProgress(90);
+            SplashStatus(QStringLiteral("Loading Current Project..."));
+        });
+        QCOMPARE(run.start(), frmSplash::Ready);
+        QCOMPARE(run.progress, (QList<int>{0, 10, 20, 30, 30, 40, 70, 80, 90, 80, 100}));
+        QCOMPARE(run.texts, (QStringList{QStringLiteral("loading system information..."),
+                                         QStringLiteral("loading system framework..."),
+                                         QStringLiteral("Setting system default values..."),
+                                         QStringLiteral("loading web editor..."),
+                                         QStringLiteral("Setting user defined configuration..."),
+                                         QStringLiteral("Loading Projects..."),
+                                         QStringLiteral("Loading Current Project..."),
+                                         QStringLiteral("loading dialog control..."), QString()}));
+        QCOMPARE(run.splash->ProgressBar1->value(), 100);
+        QVERIFY(run.splash->Command1->isVisible());
+        QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
+        QCOMPARE(run.splash->txtUserName->text(), QStringLiteral("ANONYMOUS"));
+
+        // Once the window is hidden the value stays, the text still follows.
+        run.splash->hide();
+        SplashProgress(5);
+        SplashStatus(QStringLiteral("later"));
+        QCOMPARE(run.splash->ProgressBar1->value(), 100);
+        QCOMPARE(run.splash->lblLoading->text(), QStringLiteral("later"));
+    }
+
+    void failingMainWindowLoadStillReachesLogin()
+    {
+        TestHome home;
+        SplashRun run(lockName(home), [] {
+            SplashProgress(40);
+            throw std::runtime_error("no word dictionary");
+        });
+        QCOMPARE(run.start(), frmSplash::Ready);
+        QCOMPARE(run.progress, (QList<int>{0, 10, 20, 30, 40, 80, 100}));
+        QVERIFY(run.splash->Command1->isVisible());
+        run.splash->txtUserName->setText(QStringLiteral("王五"));
+        run.splash->Command1_Click();
+        QCOMPARE(SysSettings.UserName, QStringLiteral("王五"));
+        QVERIFY(run.calls.contains(QStringLiteral("showMain")));
+    }
+
+    void login_data()
+    {
+        QTest::addColumn<QString>("config");          // "" : no settings file
+        QTest::addColumn<bool>("deleteBeforeLogin");
+        QTest::addColumn<QString>("shownUser");
+        QTest::addColumn<bool>("passwordEnabled");
+        QTest::addColumn<QStringList>("attempts");     // user|password|expected status ("" = accepted)
+        QTest::addColumn<QString>("finalUser");
+        QTest::addColumn<QString>("finalPassword");
+        QTest::addColumn<QStringList>("calls");
+
+        const QString digest = MD5String(QStringLiteral("密钥pw"));
+        const QString withPassword = QStringLiteral("<SysInfo><UserName>张三</UserName><ShowFloatWindow>False</ShowFloatWindow>"
+                                                    "<SysPassword>%1</SysPassword></SysInfo>").arg(digest);
+        const QString bad = QStringLiteral("密码错误，请重新输入！");
+        const QString blank = QStringLiteral("请输入用户名！");
+        const QStringList withFloat{QStringLiteral("floatButton:1"), QStringLiteral("showFloat"), QStringLiteral("showMain")};
+        const QStringList mainOnly{QStringLiteral("showMain")};
+
+        QTest::newRow("no settings file: no password, any name")
+            << QString() << false << QStringLiteral("ANONYMOUS") << false
+            << QStringList{QStringLiteral("ANONYMOUS|typed but unused|")} << QStringLiteral("ANONYMOUS") << QString() << withFloat;
+        QTest::newRow("stored digest: wrong, then right")
+            << withPassword << false << QStringLiteral("张三") << true
+            << QStringList{QStringLiteral("张三|wrong|") + bad, QStringLiteral("张三|密钥pw|")}
+            << QStringLiteral("张三") << QStringLiteral("密钥pw") << mainOnly;
+        QTest::newRow("blank name refused, padded name kept")
+            << withPassword << false << QStringLiteral("张三") << true
+            << QStringList{QStringLiteral("   |密钥pw|") + blank, QStringLiteral("|密钥pw|") + blank,
+                           QStringLiteral("  李四 |密钥pw|")}
+            << QStringLiteral("  李四 ") << QStringLiteral("密钥pw") << mainOnly;
+        QTest::newRow("file deleted before login still asks")
+            << withPassword << true << QStringLiteral("张三") << true
+            << QStringList{QStringLiteral("张三||") + bad, QStringLiteral("张三|密钥pw|")}
+            << QStringLiteral("张三") << QStringLiteral("密钥pw") << mainOnly;
+        QTest::newRow("no UserName element")
+            << QStringLiteral("<SysInfo><ShowFloatWindow>true</ShowFloatWindow></SysInfo>") << false
+            << QStringLiteral("ANNOYMOUS") << false << QStringList{QStringLiteral("ANNOYMOUS||")}
+            << QStringLiteral("ANNOYMOUS") << QString() << mainOnly;
+        QTest::newRow("blank UserName element")
+            << QStringLiteral("<SysInfo><UserName>   </UserName></SysInfo>") << false << QStringLiteral("ANONYMOUS")
+            << false << QStringList{QStringLiteral("ANONYMOUS||")} << QStringLiteral("ANONYMOUS") << QString() << withFloat;
+    }
+
+    void login()
+    {
+        QFETCH(QString, config);
+        QFETCH(bool, deleteBeforeLogin);
+        QFETCH(QString, shownUser);
+        QFETCH(bool, passwordEnabled);
+        QFETCH(QStringList, attempts);
+        QFETCH(QString, finalUser);
+        QFETCH(QString, finalPassword);
+        QFETCH(QStringList, calls);
+
+        TestHome home;
+        if (!config.isEmpty())
+            writeConfig(config);
+        SplashRun run(lockName(home));
+        QCOMPARE(run.start(), frmSplash::Ready);
+        QCOMPARE(run.splash->txtUserName->text(), shownUser);
+        QCOMPARE(run.splash->txtPassword->isEnabled(), passwordEnabled);
+        if (deleteBeforeLogin)
+            QVERIFY(QFile::remove(ConfigFilePath()));
+
+        for (int i = 0; i < attempts.size(); ++i) {
+            const QStringList parts = attempts[i].split(QLatin1Char('|'));
+            QVERIFY(run.splash);
+            run.splash->txtUserName->setText(parts[0]);
+            run.splash->txtPassword->setText(parts[1]);
+            if (i % 2 == 1 && passwordEnabled)
+                QTest::keyClick(run.splash->txtPassword, Qt::Key_Return); // Enter logs in like the button
+            else
+                run.splash->Command1_Click();
+            if (!parts[2].isEmpty()) {
+                QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
+                QCOMPARE(run.splash->lblLoading->text(), parts[2]);
+                if (parts[2] != QStringLiteral("请输入用户名！"))
+                    QCOMPARE(run.splash->txtPassword->text(), QString());
+                QVERIFY(run.calls.isEmpty());
+            }
+        }
+        QVERIFY(!run.splash || run.splash->state() == frmSplash::LoggedIn);
+        QCOMPARE(SysSettings.UserName, finalUser);
+        QCOMPARE(CurrentPassword, finalPassword);
+        QCOMPARE(run.calls, calls);
+        // Nothing is written at the login.
+        QCOMPARE(QFile::exists(ConfigFilePath()), !config.isEmpty() && !deleteBeforeLogin);
+    }
+
+    void enterInUserBoxDoesNothing()
+    {
+        TestHome home;
+        SplashRun run(lockName(home));
+        QCOMPARE(run.start(), frmSplash::Ready);
+        QTest::keyClick(run.splash->txtUserName, Qt::Key_Return);
+        QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
+        QVERIFY(run.calls.isEmpty());
+    }
+
+    void closeButtonEndsWithoutWriting()
+    {
+        TestHome home;
+        SplashRun run(lockName(home));
+        QCOMPARE(run.start(), frmSplash::Ready);
+        run.splash->Command2_Click();
+        QCOMPARE(run.calls, QStringList{QStringLiteral("end")});
+        QVERIFY(!run.splash->isVisible());
+        QVERIFY(!QFile::exists(ConfigFilePath()));
+    }
+
+    void secondInstanceEnds()
+    {
+        TestHome home;
+        const QString name = lockName(home);
+        {
+            SingleInstance first(name);
+            SingleInstance second(name);
+            QVERIFY(first.acquire());
+            QVERIFY(!second.acquire());
+            QVERIFY(!second.isHolder());
+        }
+        // The first is gone: the name is free again.
+        SingleInstance third(name);
+        QVERIFY(third.acquire());
+
+        // A start-up window that finds another instance stops before the settings.
+        writeConfig(QStringLiteral("<SysInfo><UserName>从文件</UserName></SysInfo>"));
+        SysSettings.UserName = QStringLiteral("untouched");
+        bool loaded = false;
+        SplashRun run(name, [&loaded] { loaded = true; });
+        QCOMPARE(run.start(), frmSplash::AnotherInstance);
+        QCOMPARE(SysSettings.UserName, QStringLiteral("untouched"));
+        QVERIFY(!loaded);
+        QCOMPARE(run.progress, QList<int>{0});
+        QVERIFY(!run.splash->isVisible());
+    }
+
+    void leftoverSocketFileDoesNotBlock()
+    {
+        TestHome home;
+        const QString name = lockName(home);
+        QFile stale(name);
+        QVERIFY(stale.open(QIODevice::WriteOnly));
+        stale.close();
+        SingleInstance lock(name);
+        QVERIFY(lock.acquire());
+    }
+
+    void defaultNameIsPerUserAndProgramFolder()
+    {
+        QString a, b;
+        {
+            TestHome home;
+            a = SingleInstance::defaultName();
+        }
+        {
+            TestHome home;
+            b = SingleInstance::defaultName();
+        }
+        QVERIFY(a != b);
+        QVERIFY(a.contains(QStringLiteral("velnomark-%1-").arg(::getuid())));
+    }
+
+    void loginGateTable()
+    {
+        // The decision alone, as the window uses it.
+        const LoginGate none{NoPasswordDigest};
+        const LoginGate set{MD5String(QStringLiteral("abc"))};
+        QVERIFY(!none.asksPassword());
+        QVERIFY(set.asksPassword());
+        QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("anything"), none).outcome, LoginResult::Accepted);
+        QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("anything"), none).currentPassword, QString());
+        QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("ABC"), set).outcome, LoginResult::WrongPassword);
+        QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("abc"), set).currentPassword, QStringLiteral("abc"));
+        QCOMPARE(CheckLogin(QStringLiteral("  "), QStringLiteral("abc"), set).outcome, LoginResult::BlankUserName);
+        // Only blanks are trimmed: a tab is a name, as the original's Trim has it.
+        QCOMPARE(CheckLogin(QStringLiteral("\t"), QString(), none).outcome, LoginResult::Accepted);
+        // A digest in lower case never matches: the comparison is exact.
+        const LoginGate lower{MD5String(QStringLiteral("abc")).toLower()};
+        QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("abc"), lower).outcome, LoginResult::WrongPassword);
+        QCOMPARE(InitialUserName(QStringLiteral(" ")), QStringLiteral("ANONYMOUS"));
+        QCOMPARE(InitialUserName(QStringLiteral(" x ")), QStringLiteral(" x "));
+    }
+};
+
+QTEST_MAIN(TestSplash)
+#include "tst_splash.moc"

@@ -1,6 +1,7 @@
-#include "core/RunState.h"
-#include "core/SysSettings.h"
+#include "core/about/ProgramIcon.h"
 #include "core/mainwindow/frmMain.h"
+#include "core/startup/frmSplash.h"
+#include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -10,17 +11,43 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velnomark"));
+    app.setWindowIcon(vnk::ProgramIcon());
+    // The main window may sit hidden in the tray while a small window closes:
+    // only the exit routine ends the program.
+    app.setQuitOnLastWindowClosed(false);
     vnk::setMsgBoxDefaultTitle(QStringLiteral("Velnomark"));
-    vnk::SetDefaultConfig();
-    vnk::ReadConfig();
-    vnk::frmMain window;
-    window.Form_Load();
-    window.show();
+
+    vnk::frmMain* window = nullptr;
+    vnk::MainWindowHooks hooks;
+    hooks.loadMainWindow = [&] {
+        window = new vnk::frmMain();
+        window->Form_Load();
+    };
+    hooks.showMainWindow = [&] { window->show(); };
+    hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };
+    hooks.trayMenu = [&] { return window ? static_cast<QMenu*>(window->mnuSystray) : nullptr; };
+
+    auto* splash = new vnk::frmSplash(hooks);
+    if (splash->startUp() != vnk::frmSplash::Ready) {
+        delete splash;
+        delete window;
+        return 0;
+    }
+    // For looking at the program without a person: log in as the start-up
+    // window proposes and save a picture of the main window.
     if (qEnvironmentVariableIsSet("VNK_SCREENSHOT")) {
-        QTimer::singleShot(800, [&] {
-            window.grab().save(qEnvironmentVariable("VNK_SCREENSHOT"));
-            app.quit();
+        QTimer::singleShot(500, [&] {
+            const QString path = qEnvironmentVariable("VNK_SCREENSHOT");
+            splash->grab().save(path + QStringLiteral(".splash.png"));
+            splash->Command1_Click();
+            QTimer::singleShot(1500, [&, path] {
+                if (window)
+                    window->grab().save(path);
+                QCoreApplication::exit(0);
+            });
         });
     }
-    return app.exec();
+    const int rc = app.exec();
+    delete window;
+    return rc;
 }

@@ -80,6 +80,8 @@ private slots:
         home.createProject("P");
         SetDefaultConfig();
         frmMain w;
+        int ended = 0;
+        w.setEndProgram([&] { ++ended; });
         w.Form_Load();
         QStringList asked;
         int answer = vbNo;
@@ -95,6 +97,7 @@ private slots:
         QCOMPARE(asked, QStringList({"真要退出吗？", "真要退出吗？"}));
         QVERIFY(QFileInfo::exists(ConfigFilePath()));
         QVERIFY(!CurrentDB.isOpen());
+        QCOMPARE(ended, 1);
         setMsgBoxHandler(nullptr);
     }
 };

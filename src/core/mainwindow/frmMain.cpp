@@ -5,6 +5,11 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "core/Templates.h"
+#include "core/about/frmAbout.h"
+#include "core/startup/frmSplash.h"
+#include "core/tray/ExitRoutine.h"
+#include "core/tray/SystrayMenu.h"
+#include "core/tray/Tray.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 
@@ -16,6 +21,7 @@
 #include <QScreen>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace vnk {
@@ -33,7 +39,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     resize(twipsToPixels(14205), twipsToPixels(8580));
     menus.build(menuBar(), this);
     buildPanes();
+    mnuSystray = new SystrayMenu(this, {{}, [this] { Form_Unload(); }, {}}, this);
     wireCommands();
+}
+
+LoadProgress frmMain::splashProgress()
+{
+    return {SplashProgress, SplashStatus};
 }
 
 frmMain::~frmMain() = default;
@@ -139,6 +151,10 @@ void frmMain::wireCommands()
     connect(menus.Help_Home, &QAction::triggered, this, &frmMain::Help_Home_Click);
     connect(menus.Help_Manual, &QAction::triggered, this, &frmMain::Help_Manual_Click);
     connect(menus.File_Exit, &QAction::triggered, this, [this] { Form_Unload(); });
+    connect(menus.Help_About, &QAction::triggered, this, [this] {
+        setEnabled(false);
+        frmAbout::showBox(this);
+    });
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -237,6 +253,10 @@ void frmMain::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {
+        // Minimised, the window lives on as the tray icon; without a tray it
+        // stays on the task bar, where it can be reached.
+        if (TrayAvailable())
+            QTimer::singleShot(0, this, &QWidget::hide);
         emit minimised();
         return;
     }
@@ -369,19 +389,18 @@ void frmMain::Load_Project()
 
 bool frmMain::Form_Unload()
 {
-    if (MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Velnomark"), this) != vbYes)
-        return false;
-    WriteConfig();
+    if (m_closing)
+        return true;
+    m_closing = true;
     emit exiting();
-    CloseAllDB();
-    m_exiting = true;
-    emit unloadAllForms();
-    return true;
+    const bool ended = RunExitRoutine(this, m_endProgram);
+    m_closing = ended;
+    return ended;
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (m_exiting || Form_Unload()) {
+    if (m_closing || Form_Unload()) {
         event->accept();
         return;
     }

@@ -14,8 +14,10 @@ class QTreeWidget;
 
 namespace vnk {
 
-// Where the main window's load reports its progress: the start-up window
-// while it is visible.
+class SystrayMenu;
+
+// Where the main window's load reports its progress; by default the
+// start-up window while it is visible.
 struct LoadProgress {
     std::function<void(int)> setProgress;
     std::function<void(const QString&)> setStatusText;
@@ -30,7 +32,8 @@ public:
     ~frmMain() override;
 
     // The load: runs once during start-up while the window is hidden.
-    void Form_Load(const LoadProgress& progress = {});
+    void Form_Load(const LoadProgress& progress = splashProgress());
+    static LoadProgress splashProgress();
     void Load_Project();
     // The exit routine: asks, writes the settings, closes the databases and
     // every window. False when the user said no.
@@ -55,6 +58,7 @@ public:
 
     // Controls, under their own names.
     MainMenus menus;
+    SystrayMenu* mnuSystray = nullptr;
     MainToolbar* Toolbar = nullptr;
     MarkerToolbar* tbrMarker = nullptr;
     MainStatusBar* StatusBar = nullptr;
@@ -75,6 +79,8 @@ public:
 
     // The page the left tab strip shows (1 to 3).
     int SelectedTab() const { return m_selectedTab; }
+    // How the exit routine ends the program (tests replace it).
+    void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
 
 signals:
     // What the subsystems and the start-up attach to.
@@ -88,7 +94,6 @@ signals:
     void loadProjectsRequested();
     void projectOpened();
     void exiting();
-    void unloadAllForms();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -106,7 +111,8 @@ private:
 
     MainLayout m_layout;
     int m_selectedTab = 1;
-    bool m_exiting = false;
+    bool m_closing = false;
+    std::function<void()> m_endProgram;
 };
 
 } // namespace vnk

@@ -27,6 +27,7 @@ public:
     void close();
     bool isOpen() const { return m_db.isOpen(); }
     QString databasePath() const { return m_path; }
+    Database& database() { return m_db; }
 
     // Rows of tblMain; 0 for an empty project, -1 when nothing is open.
     qint64 recordCount();

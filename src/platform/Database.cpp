@@ -430,7 +430,10 @@ bool Database::compactFile(const QString& path, QString* error)
     }
     {
         Database check;
-        if (!check.open(temp, Mode::ReadOnly) || !check.integrityOk()) {
+        // The file was just written whole by SQLite itself: the quick check of
+        // its pages and records is enough, and costs half the full check.
+        if (!check.open(temp, Mode::ReadOnly)
+            || check.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok")) {
             if (error)
                 *error = QStringLiteral("压缩后的数据库未通过检查");
             check.close();

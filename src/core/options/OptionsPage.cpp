@@ -1,0 +1,153 @@
+#include "core/options/OptionsPage.h"
+
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "core/Templates.h"
+#include "platform/Forms.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QUrl>
+
+namespace vnk {
+
+namespace {
+
+QString g_pageToken;       // token of the options page written last
+QString g_passwordStandIn; // what the password fields show while a password is set
+
+QString randomText(int length)
+{
+    static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
+    QString s;
+    for (int i = 0; i < length; ++i)
+        s += QLatin1Char(alphabet[QRandomGenerator::system()->bounded(int(sizeof(alphabet) - 1))]);
+    return s;
+}
+
+// The page's own del_space: blanks only, not other white space.
+QString delSpace(QString s)
+{
+    while (s.startsWith(QLatin1Char(' ')))
+        s.remove(0, 1);
+    while (s.endsWith(QLatin1Char(' ')))
+        s.chop(1);
+    return s;
+}
+
+} // namespace
+
+QString OptionsPageTemplate()
+{
+    return LoadTemplate(QStringLiteral("OptionsPageTemplate.htm"));
+}
+
+const QStringList& optionCheckBoxIds()
+{
+    static const QStringList ids = {
+        QStringLiteral("ShowFloatWindow"), QStringLiteral("ShowSearchBar"), QStringLiteral("ShowAttachPane"),
+        QStringLiteral("ShowLastFile"), QStringLiteral("ShowSysMenu"), QStringLiteral("ShowCategory"),
+        QStringLiteral("ShowTitle"), QStringLiteral("ShowAuthor"), QStringLiteral("ShowKeywords"),
+        QStringLiteral("ShowContent"), QStringLiteral("ShowRemark"), QStringLiteral("ShowRelatedArticles"),
+        QStringLiteral("ShowCreator"), QStringLiteral("ShowEditor"), QStringLiteral("ShowTimeInput"),
+        QStringLiteral("ShowTimeEdit"), QStringLiteral("ShowSource"),
+    };
+    return ids;
+}
+
+const QStringList& optionValueIds()
+{
+    static const QStringList ids = {
+        QStringLiteral("ScrollInterval"), QStringLiteral("SlidInterval"), QStringLiteral("EditorStyle"),
+        QStringLiteral("FontName"), QStringLiteral("FontSize"), QStringLiteral("ForeColor"),
+        QStringLiteral("BackColor"), QStringLiteral("BackImage"),
+    };
+    return ids;
+}
+
+bool FlagFromText(const QString& text)
+{
+    return isOn(text);
+}
+
+QVariantMap FillSysConfig()
+{
+    QVariantMap v;
+    // The page builds picture addresses from it, so it is an address.
+    v.insert(QStringLiteral("ImagePath"), QUrl::fromLocalFile(ResourcesFolder() + QStringLiteral("/Image/")).toString());
+    for (const QString& id : optionCheckBoxIds())
+        v.insert(id, FlagFromText(SysSettings.value(id)));
+    for (const QString& id : optionValueIds())
+        v.insert(id, SysSettings.value(id));
+    g_passwordStandIn = CurrentPassword.isEmpty() ? QString() : randomText(12);
+    v.insert(QStringLiteral("password1"), QString());
+    v.insert(QStringLiteral("password2"), g_passwordStandIn);
+    v.insert(QStringLiteral("password3"), g_passwordStandIn);
+    g_pageToken = randomText(24);
+    v.insert(QStringLiteral("PageToken"), g_pageToken);
+    return v;
+}
+
+QString fillSysConfigScript(const QVariantMap& values)
+{
+    const QByteArray json = QJsonDocument(QJsonObject::fromVariantMap(values)).toJson(QJsonDocument::Compact);
+    return QStringLiteral("FillPage(") + QString::fromUtf8(json) + QStringLiteral(");");
+}
+
+QString readSysConfigScript()
+{
+    return QStringLiteral("ReadPage()");
+}
+
+QVariantMap parsePageFields(const QString& json)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    return doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
+}
+
+void forgetOptionsPage()
+{
+    g_pageToken.clear();
+    g_passwordStandIn.clear();
+}
+
+SaveSysConfigResult SaveSysConfig(const QVariantMap& fields)
+{
+    SaveSysConfigResult result;
+    // Only the page this program filled last may change the settings.
+    if (g_pageToken.isEmpty() || fields.value(QStringLiteral("PageToken")).toString() != g_pageToken)
+        return result;
+    for (const QStringList* ids : {&optionCheckBoxIds(), &optionValueIds()})
+        for (const QString& id : *ids)
+            if (!fields.contains(id))
+                return result;
+    if (!fields.contains(QStringLiteral("password1")))
+        return result;
+
+    const SysSettingsRecord before = SysSettings;
+    const QString passwordBefore = CurrentPassword;
+    for (const QString& id : optionCheckBoxIds())
+        SysSettings.setValue(id, flagText(fields.value(id).toBool()));
+    for (const QString& id : optionValueIds())
+        SysSettings.setValue(id, fields.value(id).toString());
+    const QString typed = delSpace(fields.value(QStringLiteral("password1")).toString());
+    // The stand-in comes back when the password fields were left as filled.
+    if (g_passwordStandIn.isEmpty() || typed != g_passwordStandIn)
+        CurrentPassword = typed;
+
+    if (!WriteConfig()) {
+        SysSettings = before;
+        CurrentPassword = passwordBefore;
+        MsgBox(QStringLiteral("无法保存设置文件，当前设置未改变！"), vbCritical);
+        return result;
+    }
+    result.saved = true;
+    result.editorStyleChanged = SysSettings.EditorStyle != before.EditorStyle;
+    forgetOptionsPage(); // the page is replaced by the record view next
+    MsgBox(QStringLiteral("成功保存当前设置！"), vbInformation);
+    return result;
+}
+
+} // namespace vnk

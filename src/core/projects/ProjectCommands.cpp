@@ -1,0 +1,226 @@
+#include "core/projects/ProjectCommands.h"
+
+#include "core/dbmanager/frmDbManage.h"
+#include "core/projects/ProjectStore.h"
+#include "core/projects/frmProperty.h"
+#include "core/projects/frmSynchronize.h"
+#include "platform/Forms.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QUrl>
+
+namespace vnk {
+
+ProjectCommands::ProjectCommands(QWidget* mainWindow)
+    : QObject(mainWindow)
+    , m_main(mainWindow)
+{
+    inputBox = [this](const QString& prompt, const QString& title, const QString& text) {
+        bool ok = false;
+        const QString answer = QInputDialog::getText(m_main, title, prompt, QLineEdit::Normal, text, &ok);
+        return ok ? answer : QString();
+    };
+    browseForFolder = [this](const QString& prompt) { return QFileDialog::getExistingDirectory(m_main, prompt); };
+    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+}
+
+bool ProjectCommands::NewProject()
+{
+    for (;;) {
+        DoEvents();
+        const QString name = inputBox(QStringLiteral("请输入项目名称 (max. 50) :"), QStringLiteral("新建项目"),
+                                      QStringLiteral("新建项目"))
+                                 .trimmed();
+        if (name.isEmpty())
+            return false; // Cancel or nothing typed: nothing is created
+        const ProjectNameCheck check = checkProjectName(name);
+        if (check != ProjectNameCheck::Ok) {
+            MsgBox(projectNameMessage(check), vbOKOnly, {}, m_main);
+            continue;
+        }
+        const JobResult created = createProject(name);
+        if (!created) {
+            MsgBox(created.message, created.icon, {}, m_main);
+            return false;
+        }
+        emit projectsChanged();
+        const JobResult opened = openProject(name);
+        if (!opened) {
+            MsgBox(opened.message, opened.icon, {}, m_main);
+            return false;
+        }
+        emit projectOpened(name, true);
+        return true;
+    }
+}
+
+bool ProjectCommands::OpenProject(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    DoEvents();
+    const JobResult result = openProject(name);
+    if (!result) {
+        MsgBox(result.message, result.icon, {}, m_main);
+        return false;
+    }
+    emit projectOpened(name, false);
+    return true;
+}
+
+bool ProjectCommands::StartRename(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    if (isOpenProject(name)) {
+        MsgBox(QStringLiteral("无法重命名当前正在操作的项目！"), vbExclamation, {}, m_main);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectCommands::FinishRename(const QString& oldName, const QString& typed)
+{
+    const JobResult result = renameProject(oldName, typed);
+    if (!result) {
+        MsgBox(result.message, result.icon, {}, m_main);
+        return false;
+    }
+    const QString newName = typed.trimmed();
+    if (newName != oldName) {
+        emit projectRenamed(oldName, newName);
+        emit projectsChanged();
+    }
+    return true;
+}
+
+bool ProjectCommands::DeleteProject(const QString& name)
+{
+    if (name.isEmpty())
+        return false;
+    if (isOpenProject(name)) {
+        MsgBox(QStringLiteral("无法删除当前正在操作的项目！"), vbExclamation, {}, m_main);
+        return false;
+    }
+    emit rowMarked(name, true);
+    if (MsgBox(QStringLiteral(" 真的要删除： ") + name + QStringLiteral(" 吗？ "), vbExclamation | vbYesNo, {}, m_main)
+        != vbYes) {
+        emit rowMarked(name, false);
+        return false;
+    }
+    const JobResult result = [&] {
+        Hourglass wait;
+        return deleteProject(name);
+    }();
+    emit rowMarked(name, false);
+    // Whatever was deleted stays deleted: the list shows what is left.
+    emit projectsChanged();
+    if (!result) {
+        MsgBox(result.message, result.icon, {}, m_main);
+        return false;
+    }
+    return true;
+}
+
+bool ProjectCommands::ImportProject()
+{
+    if (Load_Projects().isEmpty())
+        return false;
+    const QString chosen = browseForFolder(QStringLiteral("请选择项目所在位置"));
+    if (chosen.isEmpty())
+        return false;
+    const ImportCandidate candidate = inspectImportFolder(chosen);
+    if (!candidate.hasDatabase) {
+        MsgBox(QStringLiteral("目标位置无项目文件！"), vbExclamation, {}, m_main);
+        return false;
+    }
+    if (candidate.nameInUse
+        && MsgBox(QStringLiteral(" 同名项目已经存在!是否覆盖?\r\n"), vbQuestion | vbYesNo, {}, m_main) != vbYes)
+        return false;
+    const JobResult result = [&] {
+        Hourglass wait;
+        DoEvents();
+        return importProject(candidate);
+    }();
+    emit projectsChanged();
+    MsgBox(result.message, result.icon, {}, m_main);
+    return result.ok;
+}
+
+bool ProjectCommands::ExportProject(const QString& name)
+{
+    if (isOpenProject(name)) {
+        MsgBox(QStringLiteral("无法导出当前正在操作的项目！"), vbExclamation, {}, m_main);
+        return false;
+    }
+    if (name.isEmpty()) {
+        MsgBox(QStringLiteral("请选择要导出的项目。"), vbInformation, {}, m_main);
+        return false;
+    }
+    const QString target = browseForFolder(QStringLiteral("请选择目标位置"));
+    if (target.isEmpty())
+        return false;
+    if (exportTargetExists(name, target)
+        && MsgBox(QStringLiteral(" 同名项目已经存在!是否覆盖?\r\n"), vbQuestion | vbYesNo, {}, m_main) != vbYes)
+        return false;
+    const JobResult result = [&] {
+        DoEvents();
+        Hourglass wait;
+        return exportProject(name, target);
+    }();
+    if (!result) {
+        MsgBox(result.message, result.icon, {}, m_main);
+        return false;
+    }
+    if (MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbQuestion | vbYesNo, {}, m_main) == vbYes)
+        openFolder(target);
+    return true;
+}
+
+frmProperty* ProjectCommands::ShowProperties(const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    auto* w = new frmProperty(name, m_main);
+    if (m_main) {
+        m_main->setEnabled(false);
+        w->setEnabled(true); // disabling the owner reaches its owned windows too
+    }
+    connect(w, &QDialog::finished, this, [this] {
+        if (m_main)
+            m_main->setEnabled(true);
+    });
+    connect(w, &frmProperty::projectRenamed, this, [this](const QString& oldName, const QString& newName) {
+        emit projectRenamed(oldName, newName);
+        emit projectsChanged();
+    });
+    connect(w, &frmProperty::openFolderRequested, this, [this](const QString& folder) { openFolder(folder); });
+    w->show();
+    return w;
+}
+
+frmSynchronize* ProjectCommands::ShowPreview()
+{
+    auto* w = new frmSynchronize(m_main);
+    w->show();
+    return w;
+}
+
+frmDbManage* ProjectCommands::ShowDatabaseManager()
+{
+    if (m_dbManager) {
+        m_dbManager->raise();
+        m_dbManager->activateWindow();
+        return m_dbManager;
+    }
+    m_dbManager = new frmDbManage(m_main);
+    connect(m_dbManager, &frmDbManage::databaseClosed, this, &ProjectCommands::databaseClosed);
+    connect(m_dbManager, &frmDbManage::databaseReopened, this, &ProjectCommands::databaseReopened);
+    m_dbManager->show();
+    return m_dbManager;
+}
+
+} // namespace vnk

@@ -1,0 +1,80 @@
+#include "core/projects/ProjectPreview.h"
+
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace vnk {
+
+namespace {
+QString databaseIn(const QString& folder)
+{
+    return resolveCaseInsensitive(folder, QStringLiteral("Database/database.mdb"));
+}
+} // namespace
+
+bool ProjectPreviewSide::isProjectFolder(const QString& folder)
+{
+    return !folder.trimmed().isEmpty() && QFileInfo(databaseIn(folder)).isFile();
+}
+
+QString ProjectPreviewSide::nameOfFolder(const QString& folder)
+{
+    return QFileInfo(QDir::cleanPath(folder)).fileName();
+}
+
+bool ProjectPreviewSide::open(const QString& folder)
+{
+    close();
+    if (!isProjectFolder(folder))
+        return false;
+    // Read-only: the preview looks and never writes.
+    if (!m_db.open(databaseIn(folder), Database::Mode::ReadOnly))
+        return false;
+    m_path = m_db.path();
+    return true;
+}
+
+void ProjectPreviewSide::close()
+{
+    m_db.close();
+    m_path.clear();
+}
+
+qint64 ProjectPreviewSide::recordCount()
+{
+    if (!m_db.isOpen())
+        return -1;
+    const QVariant n = m_db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"));
+    return n.isValid() ? n.toLongLong() : -1;
+}
+
+QList<PreviewNode> ProjectPreviewSide::tree(const QString& projectName)
+{
+    QList<PreviewNode> nodes;
+    nodes.append({QStringLiteral("C"), QString(), projectName});
+    nodes.append({QStringLiteral("D"), QString(), QStringLiteral("中转站")});
+    if (!m_db.isOpen())
+        return nodes;
+    QSet<QString> keys{QStringLiteral("C")};
+    Recordset rs = m_db.query(
+        QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY length(ClassID), Category"));
+    for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
+        const QString code = rs.text(QStringLiteral("ClassID"));
+        if (code.isEmpty())
+            continue;
+        const QString key = QStringLiteral("C") + code;
+        if (keys.contains(key))
+            continue; // a duplicate code would make a second node of the same key
+        QString parent = QStringLiteral("C") + code.left(code.size() - 2);
+        if (!keys.contains(parent))
+            parent = QStringLiteral("C");
+        nodes.append({key, parent, rs.text(QStringLiteral("Category"))});
+        keys.insert(key);
+    }
+    return nodes;
+}
+
+} // namespace vnk

@@ -25,7 +25,7 @@ constexpr int kKeyRole = Qt::UserRole;
 const QColor kBookmarkColor = colorFromNumber(0xFF0000); // blue
 } // namespace
 
-QIcon catalogIcon(int image)
+static QIcon makeCatalogIcon(int image)
 {
     QStyle* s = QApplication::style();
     switch (image) {
@@ -45,6 +45,15 @@ QIcon catalogIcon(int image)
     case 15: return s->standardIcon(QStyle::SP_ArrowDown);
     default: return s->standardIcon(QStyle::SP_FileIcon);
     }
+}
+
+QIcon catalogIcon(int image)
+{
+    static QHash<int, QIcon> cache;
+    auto it = cache.find(image);
+    if (it == cache.end())
+        it = cache.insert(image, makeCatalogIcon(image));
+    return it.value();
 }
 
 RecordList::RecordList(QWidget* parent) : QTreeWidget(parent)
@@ -129,26 +138,48 @@ void RecordList::removeSelectedItems()
             delete takeTopLevelItem(i);
 }
 
-static QTreeWidgetItem* makeItem(qint64 id, const QString& title, const QString& timeEdit)
-{
-    auto* item = new QTreeWidgetItem(QStringList{title, listTimeText(timeEdit)});
-    item->setData(0, kKeyRole, itemKeyOfId(id));
-    item->setToolTip(0, title);
-    item->setFlags(item->flags() | Qt::ItemIsEditable);
-    return item;
-}
+namespace {
+// One record's item. Its key, tool tip, icon and colour follow from the ID
+// and the bookmark flag instead of being stored per item: long lists fill
+// several times faster.
+class RecordItem : public QTreeWidgetItem {
+public:
+    RecordItem(qint64 id, const QString& title, const QString& time, bool bookmark)
+        : QTreeWidgetItem(QStringList{title, time}, QTreeWidgetItem::UserType), m_id(id), m_bookmark(bookmark)
+    {
+        setFlags(flags() | Qt::ItemIsEditable);
+    }
+    QVariant data(int column, int role) const override
+    {
+        switch (role) {
+        case kKeyRole: return column == 0 ? QVariant(itemKeyOfId(m_id)) : QVariant();
+        case Qt::ToolTipRole: return column == 0 ? QVariant(text(0)) : QVariant();
+        case Qt::DecorationRole: return column == 0 ? QVariant(catalogIcon(m_bookmark ? 11 : 10)) : QVariant();
+        case Qt::ForegroundRole: return m_bookmark ? QVariant(QBrush(kBookmarkColor)) : QVariant();
+        default: return QTreeWidgetItem::data(column, role);
+        }
+    }
+    void setBookmark(bool on)
+    {
+        m_bookmark = on;
+        emitDataChanged();
+    }
+
+private:
+    qint64 m_id;
+    bool m_bookmark;
+};
+} // namespace
 
 void RecordList::setBookmarkLook(QTreeWidgetItem* item, bool on)
 {
-    item->setIcon(0, catalogIcon(on ? 11 : 10));
-    for (int c = 0; c < 2; ++c)
-        item->setData(c, Qt::ForegroundRole, on ? QVariant(kBookmarkColor) : QVariant());
+    if (item->type() == QTreeWidgetItem::UserType)
+        static_cast<RecordItem*>(item)->setBookmark(on);
 }
 
 QTreeWidgetItem* RecordList::insertRecordItem(qint64 id, const QString& title, const QString& timeEdit)
 {
-    QTreeWidgetItem* item = makeItem(id, title, timeEdit);
-    item->setIcon(0, catalogIcon(10));
+    auto* item = new RecordItem(id, title, listTimeText(timeEdit), false);
     insertTopLevelItem(0, item);
     clearSelection();
     setCurrentItem(item);
@@ -196,19 +227,10 @@ void RecordList::fillFrom(const QString& sql, const QVariantList& params)
     const int titleCol = CurrentRS.fieldIndex(QStringLiteral("Title"));
     const int timeCol = CurrentRS.fieldIndex(QStringLiteral("TimeEdit"));
     const int markCol = CurrentRS.fieldIndex(QStringLiteral("BookMark"));
-    const QIcon plain = catalogIcon(10);
-    const QIcon marked = catalogIcon(11);
     QList<QTreeWidgetItem*> items;
-    for (; !CurrentRS.eof(); CurrentRS.moveNext()) {
-        QTreeWidgetItem* item = makeItem(CurrentRS.field(idCol).toLongLong(), CurrentRS.field(titleCol).toString(),
-                                         CurrentRS.field(timeCol).toString());
-        const bool bookmarked = CurrentRS.field(markCol).toInt() != 0;
-        item->setIcon(0, bookmarked ? marked : plain);
-        if (bookmarked)
-            for (int c = 0; c < 2; ++c)
-                item->setData(c, Qt::ForegroundRole, kBookmarkColor);
-        items << item;
-    }
+    for (; !CurrentRS.eof(); CurrentRS.moveNext())
+        items << new RecordItem(CurrentRS.field(idCol).toLongLong(), CurrentRS.field(titleCol).toString(),
+                                listTimeText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
     CurrentRS.moveFirst(); // left open on its first row for the next reader
     addTopLevelItems(items);
     if (!items.isEmpty())
@@ -418,7 +440,6 @@ bool RecordList::afterLabelEdit(QTreeWidgetItem* item, const QString& text)
     }
     if (!renameRecord(CurrentDB, idOfItemKey(keyOf(item)), text))
         return false;
-    item->setToolTip(0, text);
     return true;
 }
 

@@ -1,0 +1,469 @@
+// The category tree and the record list, offscreen: fill order and keys,
+// clicks, editing, drag and drop, deletion, purge and the list commands.
+#include "TestHome.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "platform/Forms.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vnk;
+
+namespace {
+
+struct Fixture {
+    TestHome home;
+    QString folder;
+    CategoryTree tree;
+    RecordList list;
+    QList<MsgBoxRequest> boxes;
+    QList<int> answers; // answers to questions, in order; OK otherwise
+
+    Fixture()
+    {
+        folder = home.createProject(QStringLiteral("项目"));
+        setMsgBoxHandler([this](const MsgBoxRequest& r) {
+            boxes << r;
+            return answers.isEmpty() ? int(vbOK) : answers.takeFirst();
+        });
+        tree.setRecordList(&list);
+        list.setCategoryTree(&tree);
+        tree.resize(300, 400);
+        list.resize(300, 400);
+    }
+    ~Fixture()
+    {
+        setMsgBoxHandler({});
+        CategoryTree::setInputBoxHandler({});
+    }
+    void open()
+    {
+        QVERIFY(Load_DB());
+        tree.Fill_TreeCategories();
+    }
+    void category(const char* code, const QString& name)
+    {
+        QVERIFY(CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES (?, ?)"),
+                                  {QString::fromLatin1(code), name}));
+    }
+    qint64 record(const QString& classId, const QString& title, const QString& content = {}, const QString& key = {})
+    {
+        CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeEdit) VALUES (?,?,?,?,"
+                                         "'2024-05-06 07:08:09')"),
+                          {key, classId, title, content});
+        return CurrentDB.lastInsertId();
+    }
+    QString classOf(qint64 id) { return CurrentDB.scalar(QStringLiteral("SELECT ClassID FROM tblMain WHERE ID = ?"), {id}).toString(); }
+    QStringList listTitles() const
+    {
+        QStringList out;
+        for (int i = 0; i < list.topLevelItemCount(); ++i)
+            out << list.topLevelItem(i)->text(0);
+        return out;
+    }
+    void click(const QString& key)
+    {
+        QVERIFY(tree.selectKey(key));
+        list.setRightButtonFlag(true);
+        tree.Treeview_NodeClick();
+    }
+    void selectItems(const QList<qint64>& ids)
+    {
+        list.clearSelection();
+        for (qint64 id : ids) {
+            QTreeWidgetItem* item = list.itemByKey(QStringLiteral("ID%1").arg(id));
+            QVERIFY(item);
+            item->setSelected(true);
+            list.setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        }
+    }
+    void drop(QMimeData* mime, const QString& targetKey)
+    {
+        tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&tree));
+        QTreeWidgetItem* target = tree.nodeByKey(targetKey);
+        QVERIFY(target);
+        tree.scrollToItem(target);
+        const QPoint pos = tree.visualItemRect(target).center();
+        QDragEnterEvent enter(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &enter);
+        QDragMoveEvent move(pos, Qt::MoveAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &move);
+        QDropEvent dropEvent(pos, Qt::MoveAction, mime, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(tree.viewport(), &dropEvent);
+    }
+    QString attachment(const QString& name) const { return ProjectAttachmentFolder(QStringLiteral("项目")) + QLatin1Char('/') + name; }
+};
+
+QStringList childKeys(const QTreeWidgetItem* node)
+{
+    QStringList out;
+    for (int i = 0; i < node->childCount(); ++i)
+        out << CategoryTree::keyOf(node->child(i));
+    return out;
+}
+
+} // namespace
+
+class TestCatalogWidgets : public QObject {
+    Q_OBJECT
+private slots:
+    void fillOrderAndKeys()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("01", QStringLiteral("乙"));
+        f.category("00", QStringLiteral("甲"));
+        f.category("0101", QStringLiteral("b"));
+        f.category("0100", QStringLiteral("c"));
+        f.category("0103", QStringLiteral("a"));
+        f.category("0305", QStringLiteral("orphan"));
+        f.category("01", QStringLiteral("duplicate"));
+        f.tree.Fill_TreeCategories();
+        QCOMPARE(f.tree.topLevelItemCount(), 3);
+        QCOMPARE(CategoryTree::keyOf(f.tree.topLevelItem(0)), QStringLiteral("C"));
+        QCOMPARE(f.tree.topLevelItem(0)->text(0), QStringLiteral("项目"));
+        QCOMPARE(f.tree.topLevelItem(1)->text(0), QStringLiteral("中转站"));
+        QCOMPARE(CategoryTree::keyOf(f.tree.topLevelItem(2)), QStringLiteral("E"));
+        QCOMPARE(f.tree.selectedKey(), QStringLiteral("C"));
+        QVERIFY(f.tree.topLevelItem(0)->isExpanded());
+        QCOMPARE(childKeys(f.tree.topLevelItem(0)), QStringList({QStringLiteral("C00"), QStringLiteral("C01")}));
+        QTreeWidgetItem* c01 = f.tree.nodeByKey(QStringLiteral("C01"));
+        QCOMPARE(c01->text(0), QStringLiteral("乙"));
+        QVERIFY(!c01->isExpanded());
+        // Children in name order, whatever their codes.
+        QCOMPARE(childKeys(c01), QStringList({QStringLiteral("C0103"), QStringLiteral("C0101"), QStringLiteral("C0100")}));
+        QVERIFY(!f.tree.nodeByKey(QStringLiteral("C0305")));
+        QCOMPARE(f.tree.nodeIndex(f.tree.nodeByKey(QStringLiteral("E"))), 3);
+
+        f.tree.selectKey(QStringLiteral("C01"));
+        QCOMPARE(f.tree.GetNewClassID(QStringLiteral("C01"), -1), QStringLiteral("0102"));
+        f.tree.selectKey(QStringLiteral("C0103"));
+        QCOMPARE(f.tree.GetNewClassID(QStringLiteral("C0103"), 0), QStringLiteral("0102"));
+        f.tree.selectKey(QStringLiteral("C"));
+        QCOMPARE(f.tree.GetNewClassID(QStringLiteral("C"), -1), QStringLiteral("02"));
+        f.tree.selectKey(QStringLiteral("E"));
+        QCOMPARE(f.tree.GetNewClassID(QStringLiteral("E"), -1), QString());
+    }
+
+    void nodeClicksAndPopup()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("01", QStringLiteral("A"));
+        f.category("0100", QStringLiteral("A0"));
+        f.record(QStringLiteral("01"), QStringLiteral("a"));
+        f.record(QStringLiteral("0100"), QStringLiteral("a0"));
+        f.record(QStringLiteral("98"), QStringLiteral("t"));
+        f.record(QStringLiteral("99"), QStringLiteral("bin"));
+        RecordTotal = 4;
+        f.tree.Fill_TreeCategories();
+        QSignalSpy status(&f.tree, &CategoryTree::statusText);
+        QSignalSpy listStatus(&f.list, &RecordList::statusText);
+        QSignalSpy pie(&f.tree, &CategoryTree::pieChartRequested);
+        tmpSearchstring = QStringLiteral("old");
+
+        f.click(QStringLiteral("E"));
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("99"));
+        QCOMPARE(status.last().at(1).toString(), QStringLiteral("ClassName: 回收站( E | 3 )"));
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("bin")});
+        QCOMPARE(listStatus.last().at(1).toString(), QStringLiteral("Sum: 1 / 4"));
+        QVERIFY(tmpSearchstring.isEmpty());
+
+        f.click(QStringLiteral("C"));
+        QCOMPARE(SysSettings.LastNode, QString());
+        QCOMPARE(f.listTitles(), QStringList({QStringLiteral("t"), QStringLiteral("a0"), QStringLiteral("a")}));
+        QCOMPARE(pie.count(), 1);
+
+        // Sub-categories listed until the mark is set.
+        f.click(QStringLiteral("C01"));
+        QCOMPARE(f.listTitles(), QStringList({QStringLiteral("a0"), QStringLiteral("a")}));
+        QSignalSpy exclude(&f.tree, &CategoryTree::excludeSubclassChanged);
+        f.tree.action(QStringLiteral("mnuTreeView_excludeSubclass"))->trigger();
+        QVERIFY(f.tree.excludeSubclass());
+        QCOMPARE(exclude.last().at(0).toBool(), true);
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("a")});
+
+        // A right press selects without listing.
+        f.tree.selectKey(QStringLiteral("D"));
+        f.list.setRightButtonFlag(false);
+        f.tree.Treeview_NodeClick();
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("a")});
+        f.tree.preparePopup();
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("98"));
+        const auto enabled = [&](const char* name) { return f.tree.action(QString::fromLatin1(name))->isEnabled(); };
+        QVERIFY(!enabled("mnuTreeview_AddSubcat") && !enabled("mnuTreeview_DelCat") && !enabled("mnuTreeview_DumpTrashbin"));
+        f.tree.selectKey(QStringLiteral("E"));
+        f.tree.preparePopup();
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("99"));
+        QVERIFY(enabled("mnuTreeview_DumpTrashbin"));
+        f.tree.selectKey(QStringLiteral("C"));
+        f.tree.preparePopup();
+        QVERIFY(enabled("mnuTreeview_AddSubcat") && !enabled("mnuTreeview_AddCat") && !enabled("mnuTreeview_RenCat"));
+    }
+
+    void addRenameDelete()
+    {
+        Fixture f;
+        f.open();
+        QStringList answers{QStringLiteral("it's"), QStringLiteral("  第一  "), QStringLiteral("子")};
+        CategoryTree::setInputBoxHandler([&](const QString&, const QString&, QString& text) {
+            text = answers.takeFirst();
+            return true;
+        });
+        f.tree.commandButtonClick(QStringLiteral("Add_Cat")); // root selected: a top-level category
+        QCOMPARE(f.boxes.first().prompt, QStringLiteral("字符  [']  不可用"));
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("00"));
+        QCOMPARE(f.tree.selectedKey(), QStringLiteral("C00"));
+        QCOMPARE(f.tree.currentItem()->text(0), QStringLiteral("第一"));
+        f.tree.AddSubcategory();
+        QCOMPARE(f.tree.selectedKey(), QStringLiteral("C0000"));
+
+        const qint64 r = f.record(QStringLiteral("0000"), QStringLiteral("r"));
+        f.answers << vbYes;
+        f.tree.DeleteCategory();
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral("所有下级分类及相关记录将被清除，确认？"));
+        QCOMPARE(f.classOf(r), QStringLiteral("99"));
+        QVERIFY(!f.tree.nodeByKey(QStringLiteral("C0000")));
+        QCOMPARE(f.tree.selectedKey(), QStringLiteral("C00"));
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("00"));
+
+        // Renaming the recycle bin is refused and keeps its text.
+        f.tree.selectKey(QStringLiteral("E"));
+        QModelIndex bin = f.tree.currentIndex();
+        auto* delegate = f.tree.itemDelegate();
+        QLineEdit editor;
+        editor.setText(QStringLiteral("新名"));
+        delegate->setModelData(&editor, f.tree.model(), bin);
+        QCOMPARE(f.tree.currentItem()->text(0), QStringLiteral("回收站"));
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral("系统目录，不可重命名！"));
+        f.tree.selectKey(QStringLiteral("C00"));
+        editor.setText(QStringLiteral("  "));
+        delegate->setModelData(&editor, f.tree.model(), f.tree.currentIndex());
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral("类别名称不能为空！"));
+        editor.setText(QStringLiteral(" 新名 "));
+        delegate->setModelData(&editor, f.tree.model(), f.tree.currentIndex());
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID='00'")).toString(),
+                 QStringLiteral(" 新名 "));
+    }
+
+    void dropRecordsOnTransferAndBin()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("01", QStringLiteral("A"));
+        const qint64 a = f.record(QStringLiteral("01"), QStringLiteral("a"));
+        const qint64 b = f.record(QStringLiteral("01"), QStringLiteral("b"));
+        const qint64 c = f.record(QStringLiteral("01"), QStringLiteral("c"));
+        f.tree.Fill_TreeCategories();
+        f.click(QStringLiteral("C01"));
+        f.selectItems({a, c});
+        QMimeData mime;
+        mime.setText(QStringLiteral("Lv2Tv"));
+        f.drop(&mime, QStringLiteral("D"));
+        QCOMPARE(f.classOf(a), QStringLiteral("98"));
+        QCOMPARE(f.classOf(c), QStringLiteral("98"));
+        QCOMPARE(f.classOf(b), QStringLiteral("01"));
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("b")});
+
+        // The root takes no records; other data is ignored.
+        f.selectItems({b});
+        f.drop(&mime, QStringLiteral("C"));
+        QCOMPARE(f.classOf(b), QStringLiteral("01"));
+        QMimeData other;
+        other.setText(QStringLiteral("hello"));
+        f.drop(&other, QStringLiteral("E"));
+        QCOMPARE(f.classOf(b), QStringLiteral("01"));
+        f.drop(&mime, QStringLiteral("E"));
+        QCOMPARE(f.classOf(b), QStringLiteral("99"));
+    }
+
+    void dropCategoryMovesSubtree()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        for (const char* c : {"01", "0103", "010300", "010301", "02", "0200", "0201"})
+            f.category(c, QString::fromLatin1(c));
+        const qint64 r = f.record(QStringLiteral("010301"), QStringLiteral("deep"));
+        f.tree.Fill_TreeCategories();
+        f.tree.expandAll();
+        f.tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        // A press on the node makes it the drag source.
+        QTreeWidgetItem* source = f.tree.nodeByKey(QStringLiteral("C0103"));
+        QTest::mousePress(f.tree.viewport(), Qt::LeftButton, {}, f.tree.visualItemRect(source).center());
+        QTest::mouseRelease(f.tree.viewport(), Qt::LeftButton, {}, f.tree.visualItemRect(source).center());
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-velnomark-category"), "C0103");
+        f.answers << vbYes;
+        f.drop(&mime, QStringLiteral("C02"));
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral(" 是否将  \"0103\" 移动到 \"02\" 下？"));
+        QCOMPARE(f.classOf(r), QStringLiteral("020201"));
+        QVERIFY(f.tree.nodeByKey(QStringLiteral("C0202")) == source);
+        QVERIFY(f.tree.nodeByKey(QStringLiteral("C020200")));
+        QVERIFY(f.tree.nodeByKey(QStringLiteral("C020201")));
+        QVERIFY(!f.tree.nodeByKey(QStringLiteral("C0103")));
+        QCOMPARE(f.tree.selectedKey(), QStringLiteral("C0202"));
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("0202"));
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("deep")});
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT group_concat(ClassID, ' ') FROM (SELECT ClassID FROM tblCategory ORDER BY ClassID)"))
+                     .toString(),
+                 QStringLiteral("01 02 0200 0201 0202 020200 020201"));
+
+        // On its own parent: nothing; on the recycle bin: refused after the question.
+        const int asked = f.boxes.size();
+        f.tree.moveCategoryNode(source, f.tree.nodeByKey(QStringLiteral("C02")));
+        QCOMPARE(f.boxes.size(), asked);
+        f.answers << vbYes;
+        f.tree.moveCategoryNode(source, f.tree.nodeByKey(QStringLiteral("E")));
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral("拖放目标无效！"));
+        QCOMPARE(f.classOf(r), QStringLiteral("020201"));
+    }
+
+    void moveOntoFullCategoryIsRefused()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("01", QStringLiteral("full"));
+        for (int n = 0; n < 100; ++n)
+            CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES (?, 'c')"),
+                              {QStringLiteral("01%1").arg(n, 2, 10, QLatin1Char('0'))});
+        f.category("02", QStringLiteral("mover"));
+        const qint64 r = f.record(QStringLiteral("02"), QStringLiteral("r"));
+        f.tree.Fill_TreeCategories();
+        f.answers << vbYes;
+        f.tree.moveCategoryNode(f.tree.nodeByKey(QStringLiteral("C02")), f.tree.nodeByKey(QStringLiteral("C01")));
+        QVERIFY(f.boxes.last().prompt.startsWith(QStringLiteral("Maximum exceeded: ")));
+        QCOMPARE(f.classOf(r), QStringLiteral("02"));
+        QVERIFY(f.tree.nodeByKey(QStringLiteral("C02")));
+    }
+
+    // Two records show one picture: purging the first keeps it, emptying the
+    // bin of the second removes it.
+    void purgeSharedPictureAndEmptyBin()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("03", QStringLiteral("c"));
+        const QString pic = QStringLiteral("20240101120000111.png");
+        for (const QString& name : {pic, QStringLiteral("20240101120000222.gif")}) {
+            QFile file(f.attachment(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        const QString html = QStringLiteral("<img src=\"%1\">").arg(pic);
+        const qint64 a = f.record(QStringLiteral("03"), QStringLiteral("a"), html + QStringLiteral("20240101120000222.gif"));
+        const qint64 b = f.record(QStringLiteral("03"), QStringLiteral("b"), html);
+        f.tree.Fill_TreeCategories();
+        QSignalSpy deletedPage(&f.list, &RecordList::deletedPageRequested);
+
+        f.click(QStringLiteral("C03"));
+        SysSettings.LastItem = QString::number(a);
+        f.selectItems({a});
+        f.answers << vbYes;
+        f.list.DeleteSelectedRecords();
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral(" 真的要删除所选记录吗？ "));
+        QCOMPARE(f.classOf(a), QStringLiteral("99"));
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("b")});
+        QVERIFY(SysSettings.LastItem.isEmpty());
+        QCOMPARE(deletedPage.count(), 1);
+
+        f.click(QStringLiteral("E"));
+        f.selectItems({a});
+        f.answers << vbYes;
+        f.list.DeleteSelectedRecords();
+        QVERIFY(f.list.topLevelItemCount() == 0);
+        QVERIFY(QFile::exists(f.attachment(pic)));
+        QVERIFY(!QFile::exists(f.attachment(QStringLiteral("20240101120000222.gif"))));
+
+        // Nothing selected: no question, nothing deleted.
+        f.click(QStringLiteral("C03"));
+        f.list.clearSelection();
+        const int asked = f.boxes.size();
+        f.list.DeleteSelectedRecords();
+        QCOMPARE(f.boxes.size(), asked);
+
+        // Move b to the bin, then empty it from the category listing.
+        f.selectItems({b});
+        f.answers << vbYes;
+        f.list.DeleteSelectedRecords();
+        f.record(QStringLiteral("03"), QStringLiteral("stays"));
+        f.click(QStringLiteral("C03"));
+        f.answers << vbYes;
+        f.list.EmptyRecycleBin();
+        QCOMPARE(f.boxes.last().title, QStringLiteral("ZephSys"));
+        QVERIFY(!QFile::exists(f.attachment(pic)));
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 1);
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral("stays")});
+    }
+
+    void listKeysAndCommands()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("01", QStringLiteral("A"));
+        const qint64 a = f.record(QStringLiteral("01"), QStringLiteral("a"), {}, QStringLiteral("20240101120000001"));
+        const qint64 b = f.record(QStringLiteral("01"), QStringLiteral("b'<x>"), {}, QStringLiteral("20240101120000002"));
+        f.tree.Fill_TreeCategories();
+        f.click(QStringLiteral("C01"));
+        QCOMPARE(RecordList::keyOf(f.list.topLevelItem(0)), QStringLiteral("ID%1").arg(b));
+        QCOMPARE(f.list.topLevelItem(0)->text(1), QStringLiteral("24-05-06 07:08"));
+
+        // Down shows the record selected after the key.
+        QSignalSpy show(&f.list, &RecordList::showRecordRequested);
+        f.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list));
+        f.list.setCurrentItem(f.list.topLevelItem(0));
+        f.list.setRightButtonFlag(true);
+        QTest::keyClick(&f.list, Qt::Key_Down);
+        QCOMPARE(SysSettings.LastItem, QString::number(a));
+        QCOMPARE(show.count(), 1);
+        QCOMPARE(SysMode, QStringLiteral("VIEW"));
+
+        // Bookmark: blue at once, first after the next fill.
+        f.list.BookmarkAdd();
+        QCOMPARE(f.list.topLevelItem(1)->foreground(0).color(), QColor(Qt::blue));
+        f.tree.Treeview_NodeClick();
+        QCOMPARE(f.listTitles().first(), QStringLiteral("a"));
+
+        // Inner link: refused while viewing, an escaped link while editing.
+        QSignalSpy script(&f.list, &RecordList::editorScriptRequested);
+        f.selectItems({b});
+        f.list.InsertInnerLink();
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral(" 请切换到编辑状态执行此操作。"));
+        QCOMPARE(script.count(), 0);
+        SysMode = QStringLiteral("EDIT");
+        f.list.InsertInnerLink();
+        QCOMPARE(script.last().at(0).toString(),
+                 QStringLiteral("VerifyFocus();insertHTML(\"<A href=\\\"http://PID20240101120000002\\\" > b'&lt;x&gt;</A><BR>\");"));
+
+        // Rename through the label edit: blank refused, else stored as typed.
+        QLineEdit editor;
+        const QModelIndex index = f.list.indexFromItem(f.list.itemByKey(QStringLiteral("ID%1").arg(b)));
+        editor.setText(QStringLiteral("   "));
+        f.list.itemDelegate()->setModelData(&editor, f.list.model(), index);
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral("标题不能为空！"));
+        editor.setText(QStringLiteral(" new "));
+        f.list.itemDelegate()->setModelData(&editor, f.list.model(), index);
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT Title FROM tblMain WHERE ID = ?"), {b}).toString(), QStringLiteral(" new "));
+
+        // A search fill is a search only when asked for.
+        QSignalSpy cleared(&f.list, &RecordList::searchTextClearRequested);
+        f.list.searchFill(QStringLiteral("Title LIKE '*new*'"), true);
+        QCOMPARE(f.listTitles(), QStringList{QStringLiteral(" new ")});
+        f.list.Fill_ListView();
+        QCOMPARE(f.listTitles().size(), 2);
+        QCOMPARE(cleared.count(), 2);
+        tmpSearchstring = QStringLiteral("zzz");
+        f.list.searchFill(QStringLiteral("Title LIKE '*zzz*'"), false);
+        QCOMPARE(f.boxes.last().prompt, QStringLiteral("无相关记录 ！"));
+    }
+};
+
+QTEST_MAIN(TestCatalogWidgets)
+#include "tst_catalog_widgets.moc"

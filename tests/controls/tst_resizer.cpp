@@ -3,6 +3,7 @@
 #include "controls/resizer/ResizerLayout.h"
 #include "platform/Forms.h"
 
+#include <QLabel>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -283,8 +284,15 @@ private slots:
         bag.write("MinControlSize1", 60, 90); // stored values are used as read
         r->ReadProperties(bag);
         QCOMPARE(r->MinControlSize1(), 60);
-        auto* top = new QWidget(r);
-        auto* bottom = new QWidget(r);
+        auto* top = new QLabel(QStringLiteral("分类树"), r);
+        auto* bottom = new QLabel(QStringLiteral("记录列表"), r);
+        for (QLabel* pane : {top, bottom}) {
+            pane->setAutoFillBackground(true);
+            pane->setFont(mapFont(QStringLiteral("宋体"), 12));
+            pane->setAlignment(Qt::AlignCenter);
+        }
+        bottom->setStyleSheet("background: #fffbe0");
+        top->setStyleSheet("background: #e0f0ff");
         top->setGeometry(0, 0, 200, 100);
         r->setGeometry(0, 0, 200, 300);
         host.resize(200, 300);
@@ -300,11 +308,11 @@ private slots:
         QCOMPARE(top->height(), 130);
         QCOMPARE(bottom->geometry(), QRect(0, 134, 200, 166));
         QCOMPARE(moved.count(), 1);
+        ctltest::keepShot(&host, "resizer");
         ctltest::move(r->bar(), QPoint(50, -500), Qt::LeftButton);
         QCOMPARE(top->height(), 4); // 60 twips
         ctltest::move(r->bar(), QPoint(50, 40), Qt::RightButton); // only the left button drags
         QCOMPARE(top->height(), 4);
-        ctltest::keepShot(&host, "resizer");
 
         // A pane hidden by the host comes back at the next resize, both at halves.
         bottom->hide();

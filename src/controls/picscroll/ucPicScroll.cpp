@@ -32,7 +32,11 @@ protected:
     void mousePressEvent(QMouseEvent* e) override { m_owner->surfacePressed(e); }
     void mouseMoveEvent(QMouseEvent* e) override { m_owner->surfaceMoved(e); }
     void mouseReleaseEvent(QMouseEvent* e) override { m_owner->surfaceReleased(e); }
-    void mouseDoubleClickEvent(QMouseEvent*) override { emit m_owner->DblClick(); }
+    void mouseDoubleClickEvent(QMouseEvent*) override
+    {
+        m_owner->m_afterDoubleClick = true;
+        emit m_owner->DblClick();
+    }
 
 private:
     ucPicScroll* m_owner;
@@ -257,7 +261,10 @@ void ucPicScroll::surfaceReleased(QMouseEvent* e)
 {
     m_dragging = false;
     emit MouseUp(vbButton(e->button()), vbShift(e->modifiers()), e->position().x(), e->position().y());
-    if (m_surface->rect().contains(e->position().toPoint()))
+    // The release that ends a double-click gives no second click.
+    const bool click = !m_afterDoubleClick && m_surface->rect().contains(e->position().toPoint());
+    m_afterDoubleClick = false;
+    if (click)
         emit Click();
 }
 

@@ -83,6 +83,7 @@ private:
     double m_picWidth = 0, m_picHeight = 0;
     int m_scrollX = 0, m_scrollY = 0, m_maxScrollX = 0, m_maxScrollY = 0;
     bool m_dragging = false;
+    bool m_afterDoubleClick = false;
     QPoint m_prevPos;
     int m_appearance = 1;
     int m_borderStyle = 0;

@@ -6,7 +6,6 @@
 #include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyleOptionFocusRect>
 
 namespace vnk {
 
@@ -225,11 +224,11 @@ void ctlTabs::paintEvent(QPaintEvent*)
             p.fillRect(full.fillRect(), active);
             raisedEdge(p, full, g.selectedEdges);
             if (m_useFocusRect && hasFocus()) {
-                QStyleOptionFocusRect option;
-                option.initFrom(this);
-                option.rect = full.fillRect().adjusted(2, 2, -2, -2);
-                option.backgroundColor = active;
-                style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &p, this);
+                // A dotted rectangle of every other pixel, as focus rectangles are drawn.
+                QPen dots(colorFromNumber(m_textColorActive), 1);
+                dots.setDashPattern({1, 1});
+                p.setPen(dots);
+                p.drawRect(full.fillRect().adjusted(2, 2, -3, -3));
             }
         } else {
             p.fillRect(g.hit[i - 1].fillRect(), inactive);

@@ -95,11 +95,7 @@ void frmMain::buildPanes()
     Toolbar = new MainToolbar(fraToolbar);
     tbrMarker = new MarkerToolbar(fraToolbar);
 
-    for (int i = 0; i < 3; ++i) {
-        framer[i] = new QWidget(fraLeft);
-        framer[i]->setObjectName(QStringLiteral("framer%1").arg(i + 1));
-        framer[i]->setVisible(i == 0);
-    }
+    buildLeftPane();
 
     lvAttachment = new QTreeWidget(fraBottom);
     lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
@@ -211,12 +207,6 @@ void frmMain::placeWidgets()
     emit layoutApplied();
 }
 
-void frmMain::placeLeftPaneContents()
-{
-    const int tabsHeight = twipsToPixels(m_layout.clientHeight - 300);
-    for (QWidget* page : framer)
-        page->setGeometry(0, twipsToPixels(360), fraLeft->width(), std::max(0, tabsHeight - twipsToPixels(330)));
-}
 
 void frmMain::ApplyLayout()
 {
@@ -284,14 +274,6 @@ void frmMain::SwitchAttachPane(int flag)
     placeWidgets();
 }
 
-void frmMain::ctlTabs1_TabClick(int, int newPage)
-{
-    for (QWidget* page : framer)
-        page->hide();
-    if (newPage >= 1 && newPage <= 3)
-        framer[newPage - 1]->show();
-    emit tabPageShown(newPage, m_selectedTab);
-}
 
 QString frmMain::HomePageHtml()
 {
@@ -384,6 +366,7 @@ void frmMain::Load_Project()
     }
     setWindowTitle(QDir::toNativeSeparators(ProgramFolder() + QStringLiteral("/PROJECTS/") + SysSettings.LastProject)
                    + QStringLiteral(" - Velnomark"));
+    restoreLastPosition();
     emit projectOpened();
 }
 

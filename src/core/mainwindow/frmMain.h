@@ -14,7 +14,13 @@ class QTreeWidget;
 
 namespace vnk {
 
+class CategoryTree;
+class ProjectCommands;
+class ProjectListPane;
+class RecordList;
+class Resizer;
 class SystrayMenu;
+class ctlTabs;
 
 // Where the main window's load reports its progress; by default the
 // start-up window while it is visible.
@@ -73,12 +79,21 @@ public:
     QWidget* pctVerticalShadow = nullptr;
     QWidget* pctHorizontalShadow = nullptr;
     QLabel* picSwitcher[2] = {nullptr, nullptr};
+    ctlTabs* ctlTabs1 = nullptr;
     QWidget* framer[3] = {nullptr, nullptr, nullptr};
+    Resizer* Resizer1 = nullptr;
+    CategoryTree* TreeView = nullptr;
+    RecordList* ListView = nullptr;
+    ProjectCommands* projectCommands = nullptr;
+    ProjectListPane* projectPane = nullptr;
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
 
-    // The page the left tab strip shows (1 to 3).
-    int SelectedTab() const { return m_selectedTab; }
+    // The selected tab of the left tab strip (1 to 3).
+    int SelectedTab() const;
+    void setSelectedTab(int tab);
+    // Opening a project from the list or by creation: caption, tree, list.
+    void projectWasOpened(const QString& name, bool fromList);
     // How the exit routine ends the program (tests replace it).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
 
@@ -93,6 +108,9 @@ signals:
     void editorPageRequested(const QString& path);
     void loadProjectsRequested();
     void projectOpened();
+    void tagsClearRequested();
+    void searchScopeRequested(const QString& nodeText);
+    void showRecordRequested();
     void exiting();
 
 protected:
@@ -107,11 +125,13 @@ private:
     void readWindowSize();
     void placeWidgets();
     void placeLeftPaneContents();
+    void buildLeftPane();
+    void restoreLastPosition();
     void Form_Resize();
 
     MainLayout m_layout;
-    int m_selectedTab = 1;
     bool m_closing = false;
+    bool m_treeSized = false;
     std::function<void()> m_endProgram;
 };
 

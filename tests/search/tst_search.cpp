@@ -40,7 +40,7 @@ QStringList keys(const ListFill& fill)
 {
     QStringList out;
     for (const ListItemData& i : fill.items)
-        out << i.key;
+        out << i.key();
     return out;
 }
 
@@ -140,19 +140,21 @@ private slots:
         const ListFill record = SearchRecords(QStringLiteral("network"), QStringLiteral("Title"), ScopeAllCategories, {});
         QCOMPARE(record.items.size(), 2);
         const ListItemData& bookmarked = record.items[1]; // ID2
-        QCOMPARE(bookmarked.text, QStringLiteral("network basics"));
-        QCOMPARE(bookmarked.dateText, QStringLiteral("24-03-05 14:07"));
-        QCOMPARE(bookmarked.toolTip, QStringLiteral("network basics"));
-        QCOMPARE(bookmarked.largeIcon, 10);
-        QCOMPARE(bookmarked.smallIcon, 11);
-        QVERIFY(bookmarked.blue);
+        QCOMPARE(bookmarked.text(), QStringLiteral("network basics"));
+        QCOMPARE(bookmarked.dateText(), QStringLiteral("24-03-05 14:07"));
+        QCOMPARE(bookmarked.toolTip(), QStringLiteral("network basics"));
+        QCOMPARE(bookmarked.largeIcon(), 10);
+        QCOMPARE(bookmarked.smallIcon(), 11);
+        QVERIFY(bookmarked.blue());
 
         const ListFill plain = TagRecords(QStringLiteral("apple"));
         QCOMPARE(keys(plain), QStringList{"ID7"});
-        QCOMPARE(plain.items[0].smallIcon, 10);
-        QVERIFY(!plain.items[0].blue);
+        QCOMPARE(plain.items[0].smallIcon(), 10);
+        QVERIFY(!plain.items[0].blue());
 
         QCOMPARE(SumStatusText(2), QStringLiteral("Sum: 2 / 7"));
+        QCOMPARE(ListDateText(QString()), QString()); // a record never saved has no date
+        QCOMPARE(ListDateText(QStringLiteral("2024-12-31 23:59:59")), QStringLiteral("24-12-31 23:59"));
     }
 
     void tagListing()
@@ -186,10 +188,10 @@ private slots:
         QVERIFY2(fill.ok(), qPrintable(fill.error));
         QCOMPARE(keys(fill), expected);
         for (const ListItemData& i : fill.items) {
-            QCOMPARE(i.largeIcon, 11);
-            QCOMPARE(i.smallIcon, 11);
-            QVERIFY(i.toolTip.isEmpty());
-            QCOMPARE(i.dateText, QStringLiteral("24-03-05 14:07"));
+            QCOMPARE(i.largeIcon(), 11);
+            QCOMPARE(i.smallIcon(), 11);
+            QVERIFY(i.toolTip().isEmpty());
+            QCOMPARE(i.dateText(), QStringLiteral("24-03-05 14:07"));
         }
     }
 
@@ -309,8 +311,8 @@ private slots:
         QCOMPARE(listed.count(), 1);
         const ListFill fill = listed[0][0].value<ListFill>();
         QCOMPARE(keys(fill), (QStringList{"ID5", "ID4", "ID2"}));
-        QCOMPARE(fill.items[2].toolTip, QStringLiteral("Here's the tooltip for network basics"));
-        QVERIFY(fill.items[2].dateText.isEmpty());
+        QCOMPARE(fill.items[2].toolTip(), QStringLiteral("Here's the tooltip for network basics"));
+        QVERIFY(fill.items[2].dateText().isEmpty());
         QCOMPARE(tmpSearchstring, QStringLiteral("network"));
         QVERIFY(bar.searchBoxText().isEmpty());
         QCOMPARE(bar.history().entries(), QStringList{"network"});

@@ -10,7 +10,7 @@ namespace {
 
 // The list reads these seven fields, as the category listings do; the
 // record's content is never read for the list.
-const QString kListColumns = QStringLiteral("ID,ClassID,Title,TimeEdit,TimeCreate,IncludeImage,BookMark");
+const QString kListColumns = QStringLiteral("ID,Title,TimeEdit,BookMark");
 
 // The category with its sub-categories: a prefix comparison of codes, with
 // the code bound as a value. An empty code (the project root) takes all.
@@ -45,7 +45,8 @@ ListQuery SearchListQuery(const QString& searchText, const QString& field, int s
         return q;
     }
     if (scope == ScopeAllCategories) {
-        q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE [ClassID] LIKE '*' and  (")
+        // The whole project, the recycle bin included: every record has a code.
+        q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE  (")
             + c.text + QStringLiteral(") order by ID DESC");
         return q;
     }
@@ -86,8 +87,46 @@ ListQuery BookmarkListQuery(int index, const QString& lastNode)
 
 QString ListDateText(const QString& storedDateTime)
 {
+    // The stored form "yyyy-MM-dd HH:mm:ss" is cut, not parsed: a long list
+    // formats every row.
+    static const QString shape = QStringLiteral("0000-00-00 00:00");
+    bool stored = storedDateTime.size() >= shape.size();
+    for (qsizetype i = 0; stored && i < shape.size(); ++i)
+        stored = shape[i] == QLatin1Char('0') ? storedDateTime[i].isDigit() : storedDateTime[i] == shape[i];
+    if (stored)
+        return storedDateTime.mid(2, 14);
     const QDateTime t = parseDateTimeText(storedDateTime);
     return t.isValid() ? t.toString(QStringLiteral("yy-MM-dd HH:mm")) : QString();
+}
+
+QString ListItemData::key() const
+{
+    return QStringLiteral("ID") + QString::number(id);
+}
+
+QString ListItemData::dateText() const
+{
+    return style == ListItemStyle::PageSearch ? QString() : ListDateText(timeEdit);
+}
+
+QString ListItemData::toolTip() const
+{
+    switch (style) {
+    case ListItemStyle::Record: return title;
+    case ListItemStyle::PageSearch: return QStringLiteral("Here's the tooltip for ") + title;
+    case ListItemStyle::Bookmark: break;
+    }
+    return {};
+}
+
+int ListItemData::largeIcon() const
+{
+    return style == ListItemStyle::Bookmark ? 11 : 10;
+}
+
+int ListItemData::smallIcon() const
+{
+    return bookmarked ? 11 : 10;
 }
 
 ListFill RunListQuery(const ListQuery& query, ListItemStyle style)
@@ -106,30 +145,18 @@ ListFill RunListQuery(const ListQuery& query, ListItemStyle style)
         fill.error = QStringLiteral("检索失败：") + CurrentRS.lastError();
         return fill;
     }
+    const int idColumn = CurrentRS.fieldIndex(QStringLiteral("ID"));
+    const int titleColumn = CurrentRS.fieldIndex(QStringLiteral("Title"));
+    const int timeColumn = CurrentRS.fieldIndex(QStringLiteral("TimeEdit"));
+    const int bookmarkColumn = CurrentRS.fieldIndex(QStringLiteral("BookMark"));
     for (; !CurrentRS.eof(); CurrentRS.moveNext()) {
         ListItemData item;
-        const QString title = CurrentRS.text(QStringLiteral("Title"));
-        const bool bookmarked = CurrentRS.field(QStringLiteral("BookMark")).toLongLong() != 0;
-        item.key = QStringLiteral("ID") + CurrentRS.text(QStringLiteral("ID"));
-        item.text = title;
-        item.blue = bookmarked;
-        switch (style) {
-        case ListItemStyle::Record:
-            item.smallIcon = bookmarked ? 11 : 10;
-            item.toolTip = title;
-            item.dateText = ListDateText(CurrentRS.text(QStringLiteral("TimeEdit")));
-            break;
-        case ListItemStyle::PageSearch:
-            item.smallIcon = bookmarked ? 11 : 10;
-            item.toolTip = QStringLiteral("Here's the tooltip for ") + title;
-            break;
-        case ListItemStyle::Bookmark:
-            item.largeIcon = 11;
-            item.smallIcon = bookmarked ? 11 : 10;
-            item.dateText = ListDateText(CurrentRS.text(QStringLiteral("TimeEdit")));
-            break;
-        }
-        fill.items.push_back(item);
+        item.id = CurrentRS.field(idColumn).toLongLong();
+        item.title = CurrentRS.field(titleColumn).toString();
+        item.timeEdit = CurrentRS.field(timeColumn).toString();
+        item.bookmarked = CurrentRS.field(bookmarkColumn).toLongLong() != 0;
+        item.style = style;
+        fill.items.push_back(std::move(item));
     }
     if (!CurrentRS.lastError().isEmpty()) {
         // A step failed part way: show nothing rather than a part of the rows.

@@ -9,15 +9,30 @@
 
 namespace vnk {
 
-// One item of the record list as a listing wants it shown.
+// How a listing shows its items.
+enum class ListItemStyle {
+    Record,     // date, tool tip = title, small icon 11 when bookmarked
+    PageSearch, // no date, tool tip "Here's the tooltip for " + title
+    Bookmark,   // date, no tool tip, large icon 11, small 11 when bookmarked
+};
+
+// One item of the record list: the row's values, shown as its listing wants.
+// The display texts are made when asked for, so a long result costs only
+// the reading of its rows.
 struct ListItemData {
-    QString key;      // "ID" + the record's ID
-    QString text;     // Title
-    QString dateText; // sub-item 1: TimeEdit as "yy-MM-dd HH:mm", or empty
-    QString toolTip;  // empty for none
-    int largeIcon = 10;
-    int smallIcon = 10;
-    bool blue = false; // text colour &HFF0000 (a bookmarked record)
+    qint64 id = 0;
+    QString title;
+    QString timeEdit; // as stored
+    bool bookmarked = false;
+    ListItemStyle style = ListItemStyle::Record;
+
+    QString key() const;      // "ID" + the record's ID
+    QString text() const { return title; }
+    QString dateText() const; // sub-item 1: "yy-MM-dd HH:mm", or empty
+    QString toolTip() const;  // empty for none
+    int largeIcon() const;    // picture of ImageList2
+    int smallIcon() const;
+    bool blue() const { return bookmarked; } // text colour &HFF0000
 };
 
 // The outcome of one listing. rowCount is what the status bar counts.
@@ -57,13 +72,6 @@ ListQuery TagListQuery(const QString& tag);
 // (index 0) or of every category (index 1), the recycle bin left out, in the
 // order of their titles.
 ListQuery BookmarkListQuery(int index, const QString& lastNode);
-
-// How a listing shows its items.
-enum class ListItemStyle {
-    Record,     // date, tool tip = title, icon 10 / 11 when bookmarked
-    PageSearch, // no date, tool tip "Here's the tooltip for " + title
-    Bookmark,   // date, no tool tip, large icon 11, small 11 / 10
-};
 
 // Runs the query on CurrentDB, points CurrentRS at it and reads its rows into
 // items. The recordset is left after its last row, as a fill leaves it.

@@ -25,7 +25,7 @@ struct Rec {
     int bookmark;
 };
 
-// IDs 1 to 7 in this order.
+// IDs 1 to 9 in this order.
 const Rec kRecords[] = {
     {"01", "Qt 网络编程", "<p>使用 QT 框架开发网络程序</p>", "Qt 网络", "张三", 0},
     {"0101", "network basics", "<p>The NETWORK layer</p>", "network,basics", "Alice", -1},
@@ -34,6 +34,8 @@ const Rec kRecords[] = {
     {"99", "Deleted network draft", "<p>network</p>", "network", "", -1},
     {"0102", "It's a test", "<p>quote ' inside</p>", "", "", 0},
     {"0102", "Apple pie", "<p>apple</p>", "apple 中国人", "", 0},
+    {"02", "C sharp", "<p>c#</p>", "C# Qt*", "", 0},
+    {"02", "C one", "<p>c1</p>", "C1 Qtx", "", 0},
 };
 
 QStringList keys(const ListFill& fill)
@@ -152,7 +154,7 @@ private slots:
         QCOMPARE(plain.items[0].smallIcon(), 10);
         QVERIFY(!plain.items[0].blue());
 
-        QCOMPARE(SumStatusText(2), QStringLiteral("Sum: 2 / 7"));
+        QCOMPARE(SumStatusText(2), QStringLiteral("Sum: 2 / 9"));
         QCOMPARE(ListDateText(QString()), QString()); // a record never saved has no date
         QCOMPARE(ListDateText(QStringLiteral("2024-12-31 23:59:59")), QStringLiteral("24-12-31 23:59"));
     }
@@ -162,7 +164,10 @@ private slots:
         // Over the whole project, recycle bin included; a tag found inside a longer keyword counts.
         QCOMPARE(keys(TagRecords(QStringLiteral("network"))), (QStringList{"ID5", "ID2"}));
         QCOMPARE(keys(TagRecords(QStringLiteral("中国"))), (QStringList{"ID7", "ID3"}));
-        QCOMPARE(keys(TagRecords(QStringLiteral("QT"))), QStringList{"ID1"});
+        QCOMPARE(keys(TagRecords(QStringLiteral("QT"))), (QStringList{"ID9", "ID8", "ID1"}));
+        // Wildcard characters in a tag are the tag's own text.
+        QCOMPARE(keys(TagRecords(QStringLiteral("C#"))), QStringList{"ID8"});
+        QCOMPARE(keys(TagRecords(QStringLiteral("Qt*"))), QStringList{"ID8"});
     }
 
     void bookmarks_data()

@@ -60,8 +60,17 @@ ListQuery SearchListQuery(const QString& searchText, const QString& field, int s
 
 ListQuery TagListQuery(const QString& tag)
 {
+    // A tag is literal text: its "*", "?", "#" and "[" must not act as
+    // wildcards, or the tag "C#" would list "C1" and not itself.
+    QString literal;
+    for (QChar ch : tag) {
+        if (ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('#') || ch == QLatin1Char('['))
+            literal += QLatin1Char('[') + ch + QLatin1Char(']');
+        else
+            literal += ch;
+    }
     ListQuery q;
-    const SearchCondition c = translateChecked(tag, QStringLiteral("KeyWords"));
+    const SearchCondition c = translateChecked(literal, QStringLiteral("KeyWords"));
     if (!c.ok()) {
         q.error = c.error;
         return q;

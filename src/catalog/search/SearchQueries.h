@@ -66,7 +66,8 @@ QString PageSearchFieldName(const QString& value);
 // (scope 1, no limit). Newest first.
 ListQuery SearchListQuery(const QString& searchText, const QString& field, int scope, const QString& lastNode,
                           int lstNumber = 0);
-// The records whose keywords hold the tag, over the whole project. Newest first.
+// The records whose keywords hold the tag (as literal text, wildcards
+// included), over the whole project. Newest first.
 ListQuery TagListQuery(const QString& tag);
 // The bookmarked records of the category lastNode with its sub-categories
 // (index 0) or of every category (index 1), the recycle bin left out, in the

@@ -1,0 +1,202 @@
+#include "catalog/search/SearchQueries.h"
+
+#include "catalog/search/Translate.h"
+#include "core/RunState.h"
+#include "platform/DateText.h"
+
+namespace vnk {
+
+namespace {
+
+// The list reads these seven fields, as the category listings do; the
+// record's content is never read for the list.
+const QString kListColumns = QStringLiteral("ID,Title,TimeEdit,BookMark");
+
+// The category with its sub-categories: a prefix comparison of codes, with
+// the code bound as a value. An empty code (the project root) takes all.
+const QString kSubtree = QStringLiteral("substr([ClassID], 1, length(?)) = ?");
+
+} // namespace
+
+QString SearchFieldName(int comFieldsIndex)
+{
+    switch (comFieldsIndex) {
+    case 1: return QStringLiteral("Content");
+    case 2: return QStringLiteral("Author");
+    case 3: return QStringLiteral("Keywords");
+    default: return QStringLiteral("Title");
+    }
+}
+
+QString PageSearchFieldName(const QString& value)
+{
+    if (value == QLatin1String("content") || value == QLatin1String("keywords"))
+        return value;
+    return QStringLiteral("title");
+}
+
+ListQuery SearchListQuery(const QString& searchText, const QString& field, int scope, const QString& lastNode,
+                          int lstNumber)
+{
+    ListQuery q;
+    const SearchCondition c = translateChecked(searchText, field);
+    if (!c.ok()) {
+        q.error = c.error;
+        return q;
+    }
+    if (scope == ScopeAllCategories) {
+        // The whole project, the recycle bin included: every record has a code.
+        q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE  (")
+            + c.text + QStringLiteral(") order by ID DESC");
+        return q;
+    }
+    q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE ") + kSubtree
+        + QStringLiteral(" and  (") + c.text + QStringLiteral(") order by ID DESC");
+    q.params = {lastNode, lastNode};
+    if (lstNumber >= 1)
+        q.sql += QStringLiteral(" LIMIT %1").arg(lstNumber);
+    return q;
+}
+
+ListQuery TagListQuery(const QString& tag)
+{
+    // A tag is literal text: its "*", "?", "#" and "[" must not act as
+    // wildcards, or the tag "C#" would list "C1" and not itself.
+    QString literal;
+    for (QChar ch : tag) {
+        if (ch == QLatin1Char('*') || ch == QLatin1Char('?') || ch == QLatin1Char('#') || ch == QLatin1Char('['))
+            literal += QLatin1Char('[') + ch + QLatin1Char(']');
+        else
+            literal += ch;
+    }
+    ListQuery q;
+    const SearchCondition c = translateChecked(literal, QStringLiteral("KeyWords"));
+    if (!c.ok()) {
+        q.error = c.error;
+        return q;
+    }
+    q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE  (") + c.text
+        + QStringLiteral(") order by ID DESC");
+    return q;
+}
+
+ListQuery BookmarkListQuery(int index, const QString& lastNode)
+{
+    // Yes is stored as -1. The first two characters of the code compared with
+    // "99" as texts leave the recycle bin out and take the transfer category in.
+    ListQuery q;
+    q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE ");
+    if (index == 0) {
+        q.sql += kSubtree + QStringLiteral(" and ");
+        q.params = {lastNode, lastNode};
+    }
+    q.sql += QStringLiteral("[BookMark] = -1 and substr(ClassID, 1, 2) < '99' order by Title COLLATE NOCASE");
+    return q;
+}
+
+QString ListDateText(const QString& storedDateTime)
+{
+    // The stored form "yyyy-MM-dd HH:mm:ss" is cut, not parsed: a long list
+    // formats every row.
+    static const QString shape = QStringLiteral("0000-00-00 00:00");
+    bool stored = storedDateTime.size() >= shape.size();
+    for (qsizetype i = 0; stored && i < shape.size(); ++i)
+        stored = shape[i] == QLatin1Char('0') ? storedDateTime[i].isDigit() : storedDateTime[i] == shape[i];
+    if (stored)
+        return storedDateTime.mid(2, 14);
+    const QDateTime t = parseDateTimeText(storedDateTime);
+    return t.isValid() ? t.toString(QStringLiteral("yy-MM-dd HH:mm")) : QString();
+}
+
+QString ListItemData::key() const
+{
+    return QStringLiteral("ID") + QString::number(id);
+}
+
+QString ListItemData::dateText() const
+{
+    return style == ListItemStyle::PageSearch ? QString() : ListDateText(timeEdit);
+}
+
+QString ListItemData::toolTip() const
+{
+    switch (style) {
+    case ListItemStyle::Record: return title;
+    case ListItemStyle::PageSearch: return QStringLiteral("Here's the tooltip for ") + title;
+    case ListItemStyle::Bookmark: break;
+    }
+    return {};
+}
+
+int ListItemData::largeIcon() const
+{
+    return style == ListItemStyle::Bookmark ? 11 : 10;
+}
+
+int ListItemData::smallIcon() const
+{
+    return bookmarked ? 11 : 10;
+}
+
+ListFill RunListQuery(const ListQuery& query, ListItemStyle style)
+{
+    ListFill fill;
+    if (!query.error.isEmpty()) {
+        fill.error = query.error;
+        return fill;
+    }
+    if (!CurrentDB.isOpen()) {
+        fill.error = QStringLiteral("没有打开的项目数据库！");
+        return fill;
+    }
+    CurrentRS = CurrentDB.query(query.sql, query.params);
+    if (!CurrentRS.isOpen()) {
+        fill.error = QStringLiteral("检索失败：") + CurrentRS.lastError();
+        return fill;
+    }
+    const int idColumn = CurrentRS.fieldIndex(QStringLiteral("ID"));
+    const int titleColumn = CurrentRS.fieldIndex(QStringLiteral("Title"));
+    const int timeColumn = CurrentRS.fieldIndex(QStringLiteral("TimeEdit"));
+    const int bookmarkColumn = CurrentRS.fieldIndex(QStringLiteral("BookMark"));
+    for (; !CurrentRS.eof(); CurrentRS.moveNext()) {
+        ListItemData item;
+        item.id = CurrentRS.field(idColumn).toLongLong();
+        item.title = CurrentRS.field(titleColumn).toString();
+        item.timeEdit = CurrentRS.field(timeColumn).toString();
+        item.bookmarked = CurrentRS.field(bookmarkColumn).toLongLong() != 0;
+        item.style = style;
+        fill.items.push_back(std::move(item));
+    }
+    if (!CurrentRS.lastError().isEmpty()) {
+        // A step failed part way: show nothing rather than a part of the rows.
+        fill.error = QStringLiteral("检索失败：") + CurrentRS.lastError();
+        fill.items.clear();
+    }
+    fill.rowCount = fill.items.size();
+    return fill;
+}
+
+ListFill SearchRecords(const QString& searchText, const QString& field, int scope, const QString& lastNode,
+                       int lstNumber)
+{
+    return RunListQuery(SearchListQuery(searchText, field, scope, lastNode, lstNumber), ListItemStyle::Record);
+}
+
+ListFill TagRecords(const QString& tag)
+{
+    return RunListQuery(TagListQuery(tag), ListItemStyle::Record);
+}
+
+ListFill BookmarkRecords(int index)
+{
+    if (SysSettings.LastProject.isEmpty())
+        return {};
+    return RunListQuery(BookmarkListQuery(index, SysSettings.LastNode), ListItemStyle::Bookmark);
+}
+
+QString SumStatusText(qint64 listed)
+{
+    return QStringLiteral("Sum: %1 / %2").arg(listed).arg(RecordTotal);
+}
+
+} // namespace vnk

@@ -40,15 +40,6 @@ bool SearchLengthOk(const QString& text)
     return n >= 2 && n <= 20;
 }
 
-QString TrimBlanks(const QString& text)
-{
-    qsizetype from = 0, to = text.size();
-    while (from < to && text.at(from) == QLatin1Char(' '))
-        ++from;
-    while (to > from && text.at(to - 1) == QLatin1Char(' '))
-        --to;
-    return text.mid(from, to - from);
-}
 
 bool SearchHistory::add(const QString& text)
 {

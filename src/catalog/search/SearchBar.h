@@ -1,4 +1,5 @@
 #pragma once
+#include "core/util/StrConvert.h"
 // The search bar above the record pane (frame fraSearch) and the page search
 // of the home page. The bar checks what is typed, keeps the history of the
 // run and asks the main window to list the records; the page search runs
@@ -23,8 +24,6 @@ QString NoRecordsFoundMessage();     // "无相关记录 ！"
 bool IsRefusedSearchChar(QChar c);
 // 2 to 20 characters (a Chinese character counts as one).
 bool SearchLengthOk(const QString& text);
-// Blanks (and only blanks) removed from both ends.
-QString TrimBlanks(const QString& text);
 
 // The searched texts of this run, without repeats that differ only in case.
 class SearchHistory {

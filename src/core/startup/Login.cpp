@@ -16,16 +16,6 @@ LoginGate LoginGateFromSettings()
     return LoginGate{SysSettings.SysPassword};
 }
 
-QString TrimBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == QLatin1Char(' '))
-        ++begin;
-    while (end > begin && text.at(end - 1) == QLatin1Char(' '))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 QString InitialUserName(const QString& settingsUserName)
 {

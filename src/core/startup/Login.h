@@ -1,4 +1,5 @@
 #pragma once
+#include "core/util/StrConvert.h"
 #include <QString>
 
 namespace vnk {
@@ -23,8 +24,6 @@ struct LoginResult {
     QString message;         // the status line text for a refusal
 };
 
-// Blanks are spaces, as the original's Trim removes them.
-QString TrimBlanks(const QString& text);
 // The name shown in the user box: "ANONYMOUS" when the settings hold only blanks.
 QString InitialUserName(const QString& settingsUserName);
 

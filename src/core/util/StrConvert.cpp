@@ -48,4 +48,14 @@ QString HtmlToText(const QString& text)
     return s;
 }
 
+QString TrimBlanks(const QString& text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text.at(from) == QLatin1Char(' '))
+        ++from;
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return text.mid(from, to - from);
+}
+
 } // namespace vnk

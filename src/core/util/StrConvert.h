@@ -21,4 +21,8 @@ QString TextToHtml(const QString& text);
 // "<BR>" and of CR LF in the input) becomes CR LF, "[EOL]" becomes CR LF.
 QString HtmlToText(const QString& text);
 
+// The text without leading and trailing blanks (spaces only, not tabs or
+// line breaks), as user names and search texts are trimmed.
+QString TrimBlanks(const QString& text);
+
 } // namespace vnk

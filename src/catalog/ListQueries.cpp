@@ -42,35 +42,6 @@ SqlQuery categoryListQuery(const QString& lastNode, const QString& selectedCode,
     return q;
 }
 
-SqlQuery searchListQuery(const QString& condition, bool allCategories, const QString& lastNode, int lstNumber)
-{
-    SqlQuery q;
-    if (allCategories) {
-        q.sql = QStringLiteral("SELECT * FROM tblMain WHERE (") + condition + QStringLiteral(") ORDER BY ID DESC");
-        return q;
-    }
-    q.sql = QStringLiteral("SELECT * FROM tblMain WHERE ") + subtreeCondition(lastNode, q.params) + QStringLiteral(" AND (")
-            + condition + QStringLiteral(") ORDER BY ID DESC") + limitClause(lstNumber);
-    return q;
-}
-
-SqlQuery tagListQuery(const QString& condition)
-{
-    return {QStringLiteral("SELECT * FROM tblMain WHERE (") + condition + QStringLiteral(") ORDER BY ID DESC"), {}};
-}
-
-SqlQuery tagListQueryPlain(const QString& tag)
-{
-    QString pattern = tag;
-    // Jet wildcards in the tag are taken literally.
-    pattern.replace(QLatin1Char('['), QStringLiteral("[[]"));
-    pattern.replace(QLatin1Char('*'), QStringLiteral("[*]"));
-    pattern.replace(QLatin1Char('?'), QStringLiteral("[?]"));
-    pattern.replace(QLatin1Char('#'), QStringLiteral("[#]"));
-    return {QStringLiteral("SELECT * FROM tblMain WHERE Keywords LIKE ? ORDER BY ID DESC"),
-            {QLatin1Char('*') + pattern + QLatin1Char('*')}};
-}
-
 QString listTimeText(const QString& stored)
 {
     // The stored form "yyyy-MM-dd HH:mm:ss" needs only cutting; parsing

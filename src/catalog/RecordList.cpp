@@ -1,5 +1,7 @@
 #include "catalog/RecordList.h"
 
+#include "catalog/search/SearchQueries.h"
+
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
@@ -82,11 +84,6 @@ void RecordList::setCategoryTree(CategoryTree* tree)
     m_tree = tree;
 }
 
-void RecordList::setTranslator(Translator translate)
-{
-    m_translate = std::move(translate);
-}
-
 void RecordList::setModeButtonQuery(std::function<bool()> isDown)
 {
     m_modeButtonDown = std::move(isDown);
@@ -144,8 +141,10 @@ namespace {
 // several times faster.
 class RecordItem : public QTreeWidgetItem {
 public:
-    RecordItem(qint64 id, const QString& title, const QString& time, bool bookmark)
-        : QTreeWidgetItem(QStringList{title, time}, QTreeWidgetItem::UserType), m_id(id), m_bookmark(bookmark)
+    RecordItem(qint64 id, const QString& title, const QString& time, bool bookmark, QString toolTip = {},
+               bool plainToolTip = true)
+        : QTreeWidgetItem(QStringList{title, time}, QTreeWidgetItem::UserType), m_id(id), m_bookmark(bookmark),
+          m_toolTip(std::move(toolTip)), m_plainToolTip(plainToolTip)
     {
         setFlags(flags() | Qt::ItemIsEditable);
     }
@@ -153,7 +152,10 @@ public:
     {
         switch (role) {
         case kKeyRole: return column == 0 ? QVariant(itemKeyOfId(m_id)) : QVariant();
-        case Qt::ToolTipRole: return column == 0 ? QVariant(text(0)) : QVariant();
+        case Qt::ToolTipRole:
+            if (column != 0)
+                return QVariant();
+            return m_plainToolTip ? QVariant(text(0)) : (m_toolTip.isEmpty() ? QVariant() : QVariant(m_toolTip));
         case Qt::DecorationRole: return column == 0 ? QVariant(catalogIcon(m_bookmark ? 11 : 10)) : QVariant();
         case Qt::ForegroundRole: return m_bookmark ? QVariant(QBrush(kBookmarkColor)) : QVariant();
         default: return QTreeWidgetItem::data(column, role);
@@ -168,6 +170,8 @@ public:
 private:
     qint64 m_id;
     bool m_bookmark;
+    QString m_toolTip;
+    bool m_plainToolTip;
 };
 } // namespace
 
@@ -189,12 +193,23 @@ QTreeWidgetItem* RecordList::insertRecordItem(qint64 id, const QString& title, c
 
 // ---- filling -------------------------------------------------------------------------------
 
-void RecordList::searchFill(const QString& condition, bool allCategories, int lstNumber)
+void RecordList::searchFill(const QString& text, const QString& field, int scope, int lstNumber)
 {
     m_searchPending = true;
-    m_searchCondition = condition;
-    m_searchAll = allCategories;
+    m_searchText = text;
+    m_searchField = field;
+    m_searchScope = scope;
     Fill_ListView(lstNumber, QString());
+}
+
+void RecordList::showFill(const ListFill& fill)
+{
+    clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(fill.items.size());
+    for (const ListItemData& d : fill.items)
+        items << new RecordItem(d.id, d.text(), d.dateText(), d.bookmarked, d.toolTip(), false);
+    addTopLevelItems(items);
 }
 
 void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
@@ -203,11 +218,16 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
     if (!CurrentDB.isOpen())
         return;
     SqlQuery q;
-    if (m_searchPending) {
+    if (m_searchPending || !strTag.isEmpty()) {
+        const ListQuery lq = m_searchPending
+                                 ? SearchListQuery(m_searchText, m_searchField, m_searchScope, SysSettings.LastNode, lstNumber)
+                                 : TagListQuery(strTag);
         m_searchPending = false;
-        q = searchListQuery(m_searchCondition, m_searchAll, SysSettings.LastNode, lstNumber);
-    } else if (!strTag.isEmpty()) {
-        q = m_translate ? tagListQuery(m_translate(strTag, QStringLiteral("KeyWords"))) : tagListQueryPlain(strTag);
+        if (!lq.error.isEmpty()) {
+            MsgBox(lq.error, vbExclamation);
+            return;
+        }
+        q = {lq.sql, lq.params};
     } else {
         const QString selected = m_tree ? m_tree->selectedCode() : SysSettings.LastNode;
         q = categoryListQuery(SysSettings.LastNode, selected, m_tree && m_tree->excludeSubclass(), lstNumber);

@@ -13,6 +13,8 @@ class QMenu;
 
 namespace vnk {
 
+struct ListFill;
+
 class CategoryTree;
 
 class RecordList : public QTreeWidget {
@@ -21,11 +23,6 @@ public:
     explicit RecordList(QWidget* parent = nullptr);
 
     void setCategoryTree(CategoryTree* tree);
-    // The search translator: a condition on `field` for `text`. Tags are
-    // listed through it (field "KeyWords"); without one a tag is matched as
-    // plain text.
-    using Translator = std::function<QString(const QString& text, const QString& field)>;
-    void setTranslator(Translator translate);
     // Whether the main tool bar's mode button (4, "SwitchMode") is down.
     void setModeButtonQuery(std::function<bool()> isDown);
 
@@ -34,10 +31,12 @@ public:
     // empty, or the search that searchFill asked for. lstNumber >= 1 limits
     // category listings and a search within a category.
     void Fill_ListView(int lstNumber = 0, const QString& strTag = {});
-    // A search: `condition` is the translator's condition on one field;
-    // allCategories is the scope "所有分类", else the current category with
-    // its sub-categories. Only this makes a fill a search.
-    void searchFill(const QString& condition, bool allCategories, int lstNumber = 0);
+    // A search for `text` in `field` (a column name); scope 1 is "所有分类",
+    // else the current category with its sub-categories. Only this makes a
+    // fill a search.
+    void searchFill(const QString& text, const QString& field, int scope, int lstNumber = 0);
+    // Shows the rows of a page search or a bookmark listing as they are.
+    void showFill(const ListFill& fill);
     // Puts a new record's item at the top, selected alone (captures, imports,
     // a new record).
     QTreeWidgetItem* insertRecordItem(qint64 id, const QString& title, const QString& timeEdit = {});
@@ -101,12 +100,12 @@ private:
     QTreeWidgetItem* selectedItem() const;
 
     QPointer<CategoryTree> m_tree;
-    Translator m_translate;
     std::function<bool()> m_modeButtonDown;
     bool m_rightButtonFlag = false;
     bool m_searchPending = false;
-    QString m_searchCondition;
-    bool m_searchAll = false;
+    QString m_searchText;
+    QString m_searchField;
+    int m_searchScope = 0;
     int m_lastSortedColumn = 0;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     QMenu* m_popup = nullptr;

@@ -4,6 +4,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/ListQueries.h"
+#include "catalog/search/SearchQueries.h"
 #include "catalog/RecordCommands.h"
 #include "core/AppPaths.h"
 #include "platform/Database.h"
@@ -158,16 +159,17 @@ private slots:
         // "1" must not select "10": codes are compared whole or by prefix of pairs.
         QCOMPARE(list(QStringLiteral("10"), QStringLiteral("10"), false, 0), QStringLiteral("k"));
 
-        const QString cond = QStringLiteral("Title LIKE '*a*' OR Title LIKE 'bin*'");
-        QCOMPARE(p.titles(searchListQuery(cond, true, {}, 0)).join(QLatin1Char(',')),
-                 QStringLiteral("binned,transfer,a-new,a-mark,a1,a-old"));
-        QCOMPARE(p.titles(searchListQuery(cond, false, QStringLiteral("01"), 0)).join(QLatin1Char(',')),
-                 QStringLiteral("a-new,a-mark,a1,a-old"));
-        QCOMPARE(p.titles(searchListQuery(cond, false, QStringLiteral("01"), 1)).join(QLatin1Char(',')), QStringLiteral("a-new"));
-        QCOMPARE(p.titles(searchListQuery(cond, false, {}, 0)).size(), 6);
-        QCOMPARE(p.titles(tagListQuery(QStringLiteral("KeyWords LIKE '*tag1*'"))).join(QLatin1Char(',')), QStringLiteral("binned,b"));
-        QCOMPARE(p.titles(tagListQueryPlain(QStringLiteral("tag1"))).join(QLatin1Char(',')), QStringLiteral("binned,b"));
-        QCOMPARE(p.titles(tagListQueryPlain(QStringLiteral("*"))).size(), 0);
+        auto search = [&](int scope, const QString& node, int n) {
+            const ListQuery q = SearchListQuery(QStringLiteral("a or bin"), QStringLiteral("Title"), scope, node, n);
+            return p.titles({q.sql, q.params}).join(QLatin1Char(','));
+        };
+        QCOMPARE(search(ScopeAllCategories, {}, 0), QStringLiteral("binned,transfer,a-new,a-mark,a1,a-old"));
+        QCOMPARE(search(ScopeCurrentCategory, QStringLiteral("01"), 0), QStringLiteral("a-new,a-mark,a1,a-old"));
+        QCOMPARE(search(ScopeCurrentCategory, QStringLiteral("01"), 1), QStringLiteral("a-new"));
+        const ListQuery tag = TagListQuery(QStringLiteral("tag1"));
+        QCOMPARE(p.titles({tag.sql, tag.params}).join(QLatin1Char(',')), QStringLiteral("binned,b"));
+        const ListQuery star = TagListQuery(QStringLiteral("*"));
+        QCOMPARE(p.titles({star.sql, star.params}).size(), 0);
         QCOMPARE(listTimeText(QStringLiteral("2024-05-06 07:08:09")), QStringLiteral("24-05-06 07:08"));
     }
 

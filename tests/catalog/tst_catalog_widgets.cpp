@@ -454,13 +454,13 @@ private slots:
 
         // A search fill is a search only when asked for.
         QSignalSpy cleared(&f.list, &RecordList::searchTextClearRequested);
-        f.list.searchFill(QStringLiteral("Title LIKE '*new*'"), true);
+        f.list.searchFill(QStringLiteral("new"), QStringLiteral("Title"), 1);
         QCOMPARE(f.listTitles(), QStringList{QStringLiteral(" new ")});
         f.list.Fill_ListView();
         QCOMPARE(f.listTitles().size(), 2);
         QCOMPARE(cleared.count(), 2);
         tmpSearchstring = QStringLiteral("zzz");
-        f.list.searchFill(QStringLiteral("Title LIKE '*zzz*'"), false);
+        f.list.searchFill(QStringLiteral("zzz"), QStringLiteral("Title"), 0);
         QCOMPARE(f.boxes.last().prompt, QStringLiteral("无相关记录 ！"));
     }
 };

@@ -1,6 +1,7 @@
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "catalog/search/SearchBar.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 

@@ -4,7 +4,8 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
-#include "core/Templates.h"
+#include "catalog/search/SearchBar.h"
+#include "catalog/search/SearchPage.h"
 #include "core/about/frmAbout.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/ExitRoutine.h"
@@ -69,8 +70,7 @@ void frmMain::buildPanes()
     pctHorizontalSlider = new SliderBar(Qt::Horizontal, client);
     StatusBar = new MainStatusBar(client);
     picSwitcher[0] = new QLabel(client);
-    fraSearch = new QWidget(client);
-    fraSearch->setObjectName(QStringLiteral("fraSearch"));
+    fraSearch = new SearchBar(client);
     pctVerticalShadow = new QWidget(client);
     fraToolbar = new QWidget(client);
     fraToolbar->setObjectName(QStringLiteral("fraToolbar"));
@@ -275,14 +275,6 @@ void frmMain::SwitchAttachPane(int flag)
 }
 
 
-QString frmMain::HomePageHtml()
-{
-    return QStringLiteral("<html>")
-           + QStringLiteral("<body oncontextmenu='return false;' scroll='no' topmargin='0' leftmargin='0' bgcolor='#E6E6E6'>")
-           + LoadTemplate(QStringLiteral("SearchPageTemplate.htm")) + QStringLiteral("</body>")
-           + QStringLiteral("</html>");
-}
-
 void frmMain::Help_Home_Click()
 {
     emit homePageRequested(HomePageHtml());
@@ -319,6 +311,10 @@ void frmMain::Form_Load(const LoadProgress& progress)
     emit editorPageRequested(QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm")));
     step(70, QStringLiteral("Setting user defined configuration..."));
     readWindowSize();
+    fraSearch->comClass->clear();
+    fraSearch->comClass->addItem(QStringLiteral("所有分类"));
+    fraSearch->comClass->setCurrentIndex(0);
+    fraSearch->comFields->setCurrentIndex(0);
     if (!isOn(SysSettings.ShowSearchBar)) {
         m_layout.searchBarVisible = false;
         m_layout.fraRight.top = 390;

@@ -15,6 +15,8 @@ class QTreeWidget;
 namespace vnk {
 
 class CategoryTree;
+class SearchBar;
+class TagsView;
 class ProjectCommands;
 class ProjectListPane;
 class RecordList;
@@ -55,7 +57,6 @@ public:
     void ctlTabs1_TabClick(int previousPage, int newPage);
 
     // Pages and commands of the window itself.
-    static QString HomePageHtml();
     void Help_Home_Click();
     void Help_Manual_Click();
 
@@ -72,7 +73,7 @@ public:
     QWidget* fraLeft = nullptr;
     QWidget* fraRight = nullptr;
     QWidget* fraBottom = nullptr;
-    QWidget* fraSearch = nullptr;
+    SearchBar* fraSearch = nullptr;
     QWidget* fraToolbar = nullptr;
     SliderBar* pctVerticalSlider = nullptr;
     SliderBar* pctHorizontalSlider = nullptr;
@@ -86,6 +87,7 @@ public:
     RecordList* ListView = nullptr;
     ProjectCommands* projectCommands = nullptr;
     ProjectListPane* projectPane = nullptr;
+    TagsView* lvTags = nullptr;
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
 
@@ -94,6 +96,7 @@ public:
     void setSelectedTab(int tab);
     // Opening a project from the list or by creation: caption, tree, list.
     void projectWasOpened(const QString& name, bool fromList);
+    void View_Bookmark_Click(int index);
     // How the exit routine ends the program (tests replace it).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
 
@@ -108,8 +111,6 @@ signals:
     void editorPageRequested(const QString& path);
     void loadProjectsRequested();
     void projectOpened();
-    void tagsClearRequested();
-    void searchScopeRequested(const QString& nodeText);
     void showRecordRequested();
     void exiting();
 

@@ -4,6 +4,8 @@
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
+#include "catalog/tags/TagsView.h"
 #include "controls/resizer/Resizer.h"
 #include "controls/tabs/ctlTabs.h"
 #include "core/AppPaths.h"
@@ -84,6 +86,30 @@ void frmMain::buildLeftPane()
         projectWasOpened(name, !created);
     });
 
+    // Page 3: the tags.
+    lvTags = new TagsView(framer[2]);
+    connect(lvTags, &TagsView::statusText, this, [this](const QString& text) { StatusBar->setText(1, text); });
+    connect(lvTags, &TagsView::selectFirstTab, this, [this] { setSelectedTab(1); });
+    connect(lvTags, &TagsView::listByTag, this, [this](const QString& tag) { ListView->Fill_ListView(0, tag); });
+
+    // The search bar lists into the record list.
+    connect(TreeView, &CategoryTree::searchScopeChanged, fraSearch, &SearchBar::setCategoryName);
+    connect(ListView, &RecordList::searchTextClearRequested, fraSearch, &SearchBar::clearSearchBox);
+    connect(fraSearch, &SearchBar::searchRequested, this, [this] {
+        ListView->searchFill(tmpSearchstring, SearchFieldName(fraSearch->fieldIndex()), fraSearch->scopeIndex());
+    });
+    connect(fraSearch, &SearchBar::pageSearchListed, this, [this](const ListFill& fill) {
+        ListView->showFill(fill);
+        if (fill.rowCount >= 1)
+            StatusBar->setText(1, SumStatusText(fill.rowCount));
+    });
+    connect(menus.View_ShowTags, &QAction::triggered, this, [this] {
+        setSelectedTab(3);
+        ctlTabs1_TabClick(1, 3);
+    });
+    for (int i = 0; i < 2; ++i)
+        connect(menus.View_Bookmark[i], &QAction::triggered, this, [this, i] { View_Bookmark_Click(i); });
+
     connect(ctlTabs1, &ctlTabs::TabClick, this, &frmMain::ctlTabs1_TabClick);
     connect(menus.mnuFile_NewProject, &QAction::triggered, this,
             [this] { projectPane->tbrProjects_ButtonClick(QStringLiteral("Addnew")); });
@@ -122,6 +148,7 @@ void frmMain::placeLeftPaneContents()
         Resizer1->layoutPanes();
     }
     projectPane->setGeometry(0, 0, paneWidth, pageHeight);
+    lvTags->setGeometry(0, 0, inner, std::max(0, stripHeight - twipsToPixels(380)));
 }
 
 void frmMain::ctlTabs1_TabClick(int, int newPage)
@@ -134,13 +161,17 @@ void frmMain::ctlTabs1_TabClick(int, int newPage)
     // The fills follow the strip's selection, not the page received.
     if (SelectedTab() == 2 && projectPane->lvProjects->topLevelItemCount() == 0)
         projectPane->Load_Projects();
+    if (SelectedTab() == 3 && lvTags->rowCount() == 0)
+        lvTags->Fill_TagList();
+    if (SelectedTab() == 3)
+        StatusBar->setText(1, QStringLiteral("TAGs: %1").arg(lvTags->rowCount()));
     emit tabPageShown(newPage, SelectedTab());
 }
 
 void frmMain::projectWasOpened(const QString& name, bool fromList)
 {
     setWindowTitle(projectCaption(name));
-    emit tagsClearRequested();
+    lvTags->clearTags();
     TreeView->clear();
     ListView->clear();
     if (fromList) {
@@ -150,6 +181,16 @@ void frmMain::projectWasOpened(const QString& name, bool fromList)
     projectPane->markOpenProject();
 }
 
+void frmMain::View_Bookmark_Click(int index)
+{
+    if (SysSettings.LastProject.isEmpty())
+        return;
+    const ListFill fill = BookmarkRecords(index);
+    ListView->showFill(fill);
+    if (fill.rowCount >= 1)
+        StatusBar->setText(1, SumStatusText(fill.rowCount));
+}
+
 void frmMain::restoreLastPosition()
 {
     TreeView->clear();
@@ -157,7 +198,7 @@ void frmMain::restoreLastPosition()
     TreeView->Fill_TreeCategories();
     if (!SysSettings.LastNode.isEmpty()) {
         if (TreeView->selectKey(QStringLiteral("C") + SysSettings.LastNode)) {
-            emit searchScopeRequested(TreeView->currentItem() ? TreeView->currentItem()->text(0) : QString());
+            fraSearch->setCategoryName(TreeView->currentItem() ? TreeView->currentItem()->text(0) : QString());
             ListView->Fill_ListView(0, QString());
         }
     }

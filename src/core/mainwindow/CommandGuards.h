@@ -1,0 +1,19 @@
+#pragma once
+#include <QString>
+
+namespace vnk {
+
+// The checks the main window makes before it opens an import or export
+// window, with their messages. Each returns true when the window may open.
+
+// The package import and the batch import: not into the transfer category
+// or the recycle bin ("导入目标无效！"). Nothing while no project is open.
+bool CheckImportTarget(const QString& nodeKey);
+
+// The package export and the e-book export: not from the transfer category
+// or the recycle bin ("导出源无效！"), and only when the selected category
+// with its sub-categories (the root: the whole project) holds a record
+// ("空记录集，导出任务失败！"). Nothing while no project is open.
+bool CheckExportSource(const QString& nodeKey);
+
+} // namespace vnk

@@ -1,0 +1,103 @@
+#include "platform/browser/BrowserPage.h"
+
+#include "platform/Forms.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+
+namespace vnk {
+
+QWebEngineProfile* browserProfile()
+{
+    static QWebEngineProfile* profile = nullptr;
+    if (!profile) {
+        // The default profile keeps nothing on disk and lives as long as the
+        // application, so pages never outlive it.
+        profile = QWebEngineProfile::defaultProfile();
+        profile->installUrlSchemeHandler(kDocScheme, new DocSchemeHandler(profile));
+        QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
+                         [](QWebEngineDownloadRequest* request) {
+                             auto* page = qobject_cast<BrowserPage*>(request->page());
+                             if (page && page->owner())
+                                 page->owner()->acceptSave(request);
+                             // Any other download is left alone and so refused.
+                         });
+    }
+    return profile;
+}
+
+// ---- BrowserPage ---------------------------------------------------------------
+
+BrowserPage::BrowserPage(WebBrowser* owner)
+    : QWebEnginePage(browserProfile(), owner), m_owner(owner)
+{
+    QWebEngineSettings* s = settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+}
+
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (!m_owner)
+        return false;
+    // Frames of a page load as the page says; what they may hold is set by the
+    // document's policy.
+    if (!isMainFrame)
+        return true;
+    // Loads the program starts, and the engine's own back, forward and reload.
+    if (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload) {
+        m_owner->noteLoad(url);
+        return true;
+    }
+    // A jump to an anchor of the document shown.
+    if (url.hasFragment() && url.adjusted(QUrl::RemoveFragment) == this->url().adjusted(QUrl::RemoveFragment))
+        return true;
+    // Everything else waits for the program's handler, which runs from the
+    // event loop: it may read the page, which cannot be done from in here.
+    m_owner->holdNavigation(url, type, false);
+    return false;
+}
+
+QWebEnginePage* BrowserPage::createWindow(WebWindowType)
+{
+    if (!m_owner)
+        return nullptr;
+    return new NewWindowCatcher(m_owner);
+}
+
+void BrowserPage::javaScriptAlert(const QUrl&, const QString& msg)
+{
+    MsgBox(msg, vbExclamation, {}, m_owner);
+}
+
+bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg)
+{
+    return MsgBox(msg, vbOKCancel | vbQuestion, {}, m_owner) == vbOK;
+}
+
+// ---- NewWindowCatcher ------------------------------------------------------------
+
+NewWindowCatcher::NewWindowCatcher(WebBrowser* owner)
+    : QWebEnginePage(browserProfile(), owner), m_owner(owner)
+{
+    // window.open without an address never navigates: do not linger.
+    QTimer::singleShot(30000, this, &QObject::deleteLater);
+}
+
+bool NewWindowCatcher::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    if (m_caught || !isMainFrame || !m_owner)
+        return false;
+    m_caught = true;
+    m_owner->holdNavigation(url, type, true);
+    deleteLater();
+    return false;
+}
+
+} // namespace vnk

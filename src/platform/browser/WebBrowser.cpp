@@ -1,0 +1,557 @@
+#include "platform/browser/WebBrowser.h"
+
+#include "platform/browser/BrowserPage.h"
+
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPageSetupDialog>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QTimer>
+
+namespace vnk {
+
+namespace {
+
+// An address with every percent sign decoded ("%25SAVE%25" reads "%SAVE%").
+// QUrl refuses FullyDecoded for a whole address, so decode the encoded form.
+QString decodedAddress(const QUrl& url)
+{
+    return QUrl::fromPercentEncoding(url.toEncoded());
+}
+
+// Two addresses name the same load when they agree after decoding.
+bool sameAddress(const QUrl& a, const QUrl& b)
+{
+    return decodedAddress(a.adjusted(QUrl::NormalizePathSegments))
+           == decodedAddress(b.adjusted(QUrl::NormalizePathSegments));
+}
+
+// The helpers every document script starts with: elements by id, else by name.
+const char kDomPrelude[] =
+    "function el(k){return document.getElementById(k)||document.getElementsByName(k)[0]||null;}"
+    "function isField(e){var t=e.tagName;return t=='INPUT'||t=='SELECT'||t=='TEXTAREA'||t=='BUTTON'||t=='OPTION';}"
+    "function val(e){return isField(e)?String(e.value):String(e.innerText);}"
+    "function setVal(e,v){if(isField(e))e.value=v;else e.textContent=v;}";
+
+QString jsonText(const QJsonValue& value)
+{
+    QJsonArray wrap{value};
+    const QByteArray json = QJsonDocument(wrap).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(json.mid(1, json.size() - 2));
+}
+
+} // namespace
+
+WebBrowser::WebBrowser(QWidget* parent)
+    : QWebEngineView(parent)
+{
+    m_page = new BrowserPage(this);
+    setPage(m_page);
+    connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
+    connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
+    connect(this, &QWebEngineView::printFinished, this, [this](bool) {
+        m_printing = false;
+        // The engine is done with the printer only once this signal is out.
+        if (m_jobPrinter)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_printing)
+                    m_jobPrinter.reset();
+            });
+    });
+}
+
+WebBrowser::~WebBrowser()
+{
+    DocumentStore::instance().removeOwner(this);
+    // The page, our child, outlives this part of the object: no callback of
+    // it may reach a half-gone browser.
+    m_page->disconnect(this);
+    m_page->forgetOwner();
+}
+
+// ---- loading -----------------------------------------------------------------
+
+void WebBrowser::startLoad(const QUrl& url)
+{
+    noteLoad(url);
+    m_page->load(url);
+}
+
+void WebBrowser::navigate(const QUrl& url)
+{
+    m_lastTrustedDoc = 0;
+    startLoad(url);
+}
+
+void WebBrowser::navigate(const QString& address)
+{
+    if (QFileInfo(address).isAbsolute())
+        navigate(QUrl::fromLocalFile(address));
+    else
+        navigate(QUrl::fromUserInput(address));
+}
+
+quint64 WebBrowser::writeDocument(const QString& html, const DocumentOptions& options)
+{
+    WrittenDocument doc;
+    doc.owner = this;
+    if (!options.baseFolder.isEmpty())
+        doc.baseFolder = QDir::cleanPath(QDir(options.baseFolder).absolutePath());
+    doc.scripts = options.scripts;
+    doc.policy = contentSecurityPolicy(options.scripts, options.scriptNonce);
+    doc.trusted = options.trusted;
+    // The mark settles the encoding whatever charset the text's own meta names.
+    doc.html = "\xEF\xBB\xBF" + withPolicyMeta(html, doc.policy).toUtf8();
+    const QUrl url = DocumentStore::instance().add(std::move(doc));
+    const quint64 id = DocumentStore::idFromUrl(url);
+    m_lastTrustedDoc = options.trusted ? id : 0;
+    startLoad(url);
+    return id;
+}
+
+quint64 WebBrowser::currentDocumentId() const
+{
+    return DocumentStore::idFromUrl(m_page->url());
+}
+
+void WebBrowser::noteLoad(const QUrl& url)
+{
+    m_loading = true;
+    m_expectedUrl = url;
+}
+
+void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
+{
+    // Only the loads we started or let through count: a navigation we held
+    // back is also reported, as started and then stopped.
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+        return;
+    if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+        for (qsizetype i = 0; i < m_heldBack.size(); ++i) {
+            if (sameAddress(m_heldBack[i], info.url())) {
+                m_heldBack.removeAt(i);
+                return;
+            }
+        }
+    }
+    // The end of an older load that a newer one replaced is not ours either.
+    if (!m_loading || !sameAddress(info.url(), m_expectedUrl))
+        return;
+    settle(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+}
+
+void WebBrowser::settle(bool ok)
+{
+    m_loading = false;
+    const QUrl url = m_page->url();
+    // Work may start another load: what is left then waits for that one.
+    while (!m_pending.isEmpty() && !m_loading)
+        m_pending.takeFirst()();
+    if (ok)
+        afterSyncCall([this, url] { emit DocumentComplete(url); });
+}
+
+void WebBrowser::whenComplete(std::function<void()> work)
+{
+    if (m_loading)
+        m_pending.append(std::move(work));
+    else
+        work();
+}
+
+// ---- navigations ---------------------------------------------------------------
+
+NavigationRequest WebBrowser::describe(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow) const
+{
+    NavigationRequest r;
+    r.rawUrl = url;
+    r.url = decodedAddress(url);
+    r.sourceUrl = m_page->url();
+    r.type = type;
+    r.newWindow = newWindow;
+    r.userAction = type == QWebEnginePage::NavigationTypeLinkClicked
+                   || type == QWebEnginePage::NavigationTypeFormSubmitted;
+    const quint64 id = DocumentStore::idFromUrl(r.sourceUrl);
+    const WrittenDocument* doc = DocumentStore::instance().find(id);
+    if (doc && doc->owner == this) {
+        r.sourceDocument = id;
+        // While a document loads, the address shown may already be the new
+        // one while the old page still takes clicks: trust nothing then.
+        r.trusted = doc->trusted && id == m_lastTrustedDoc && !m_loading;
+    }
+    return r;
+}
+
+void WebBrowser::holdNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow)
+{
+    const NavigationRequest request = describe(url, type, newWindow);
+    if (!newWindow) {
+        m_heldBack.append(url);
+        if (m_heldBack.size() > 16)
+            m_heldBack.removeFirst();
+    }
+    QPointer<WebBrowser> self(this);
+    QTimer::singleShot(0, this, [self, request] {
+        if (self)
+            self->handleNavigation(request);
+    });
+}
+
+void WebBrowser::afterSyncCall(std::function<void()> work)
+{
+    if (m_inSyncCall)
+        m_afterSync.append(std::move(work));
+    else
+        work();
+}
+
+void WebBrowser::handleNavigation(const NavigationRequest& request)
+{
+    // A handler may read the page: not while a synchronous call waits.
+    if (m_inSyncCall) {
+        afterSyncCall([this, request] { handleNavigation(request); });
+        return;
+    }
+    bool cancel = false;
+    emit BeforeNavigate2(request, cancel);
+    if (cancel)
+        return;
+    const QString scheme = request.rawUrl.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        // Only a user's click leaves the program; a page that redirects on
+        // its own opens nothing.
+        if (request.userAction)
+            QDesktopServices::openUrl(request.rawUrl);
+        return;
+    }
+    if (scheme == QLatin1String("file") || scheme == QLatin1String(kDocScheme)
+        || request.rawUrl == QUrl(QStringLiteral("about:blank"))) {
+        m_lastTrustedDoc = 0;
+        startLoad(request.rawUrl);
+    }
+    // Anything else (mailto:, data:, javascript:, other programs' schemes) is dropped.
+}
+
+// ---- the document --------------------------------------------------------------
+
+QString WebBrowser::jsLiteral(const QString& text)
+{
+    return jsonText(QJsonValue(text));
+}
+
+QVariant WebBrowser::evaluate(const QString& script, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (m_inSyncCall) {
+        qWarning("WebBrowser: a synchronous page call while another is running was refused");
+        return {};
+    }
+    m_inSyncCall = true;
+
+    struct State {
+        bool done = false;
+        bool abandoned = false;
+        QVariant value;
+        QEventLoop* loop = nullptr;
+    };
+    auto state = std::make_shared<State>();
+    QEventLoop loop;
+    state->loop = &loop;
+    QPointer<WebBrowser> self(this);
+    whenComplete([self, state, script] {
+        if (state->abandoned || !self)
+            return;
+        self->m_page->runJavaScript(script, [state](const QVariant& value) {
+            if (state->abandoned)
+                return;
+            state->value = value;
+            state->done = true;
+            state->loop->quit();
+        });
+    });
+    if (!state->done) {
+        QTimer timer;
+        timer.setSingleShot(true);
+        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(m_timeoutMs);
+        // No clicks or keys meanwhile: the user cannot start another command.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    state->abandoned = true;
+    if (!self)
+        return {};
+    m_inSyncCall = false;
+    if (!m_afterSync.isEmpty()) {
+        // What came up meanwhile runs once the caller has its answer.
+        QTimer::singleShot(0, this, [self] {
+            while (self && !self->m_inSyncCall && !self->m_afterSync.isEmpty())
+                self->m_afterSync.takeFirst()();
+        });
+    }
+    if (ok)
+        *ok = state->done;
+    return state->value;
+}
+
+QString WebBrowser::runDom(const QString& body, bool* ok)
+{
+    const QString script = QStringLiteral("(function(){%1;try{var r=(function(){%2})();"
+                                          "return JSON.stringify({ok:true,v:r===undefined?null:r});}"
+                                          "catch(e){return JSON.stringify({ok:false,v:String(e)});}})()")
+                               .arg(QLatin1String(kDomPrelude), body);
+    bool done = false;
+    const QVariant result = evaluate(script, &done);
+    const QJsonObject envelope = QJsonDocument::fromJson(result.toString().toUtf8()).object();
+    const bool success = done && envelope.value(QLatin1String("ok")).toBool();
+    if (ok)
+        *ok = success;
+    if (!success)
+        return {};
+    return jsonText(envelope.value(QLatin1String("v")));
+}
+
+bool WebBrowser::runDomBool(const QString& body)
+{
+    bool ok = false;
+    return runDom(body, &ok) == QLatin1String("true") && ok;
+}
+
+namespace {
+QString fromJsonString(const QString& json)
+{
+    const QJsonArray a = QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array();
+    return a.isEmpty() ? QString() : a.first().toString();
+}
+} // namespace
+
+QString WebBrowser::elementValue(const QString& idOrName)
+{
+    return fromJsonString(runDom(QStringLiteral("var e=el(%1);return e?val(e):null;").arg(jsLiteral(idOrName))));
+}
+
+bool WebBrowser::setElementValue(const QString& idOrName, const QString& value)
+{
+    return runDomBool(QStringLiteral("var e=el(%1);if(!e)return false;setVal(e,%2);return true;")
+                          .arg(jsLiteral(idOrName), jsLiteral(value)));
+}
+
+bool WebBrowser::elementChecked(const QString& idOrName)
+{
+    return runDomBool(QStringLiteral("var e=el(%1);return !!(e&&e.checked);").arg(jsLiteral(idOrName)));
+}
+
+bool WebBrowser::setElementChecked(const QString& idOrName, bool checked)
+{
+    return runDomBool(QStringLiteral("var e=el(%1);if(!e)return false;e.checked=%2;return true;")
+                          .arg(jsLiteral(idOrName), checked ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
+QString WebBrowser::innerHtml(const QString& idOrName)
+{
+    return fromJsonString(runDom(QStringLiteral("var e=el(%1);return e?e.innerHTML:null;").arg(jsLiteral(idOrName))));
+}
+
+bool WebBrowser::setInnerHtml(const QString& idOrName, const QString& html)
+{
+    return runDomBool(QStringLiteral("var e=el(%1);if(!e)return false;e.innerHTML=%2;return true;")
+                          .arg(jsLiteral(idOrName), jsLiteral(html)));
+}
+
+bool WebBrowser::setElementStyle(const QString& idOrName, const QString& property, const QString& value)
+{
+    return runDomBool(QStringLiteral("var e=el(%1);if(!e)return false;e.style.setProperty(%2,%3);return true;")
+                          .arg(jsLiteral(idOrName), jsLiteral(property), jsLiteral(value)));
+}
+
+bool WebBrowser::clickElement(const QString& idOrName)
+{
+    return runDomBool(QStringLiteral("var e=el(%1);if(!e)return false;e.click();return true;").arg(jsLiteral(idOrName)));
+}
+
+QString WebBrowser::checkedValue(const QString& name)
+{
+    return fromJsonString(runDom(QStringLiteral("var l=document.getElementsByName(%1);"
+                                                "for(var i=0;i<l.length;i++)if(l[i].checked)return String(l[i].value);"
+                                                "return '';")
+                                     .arg(jsLiteral(name))));
+}
+
+QMap<QString, ElementState> WebBrowser::readElements(const QStringList& idsOrNames)
+{
+    const QString keys = jsonText(QJsonArray::fromStringList(idsOrNames));
+    const QString json = runDom(QStringLiteral(
+        "var o={};%1.forEach(function(k){var e=el(k);o[k]=e?{value:val(e),checked:!!e.checked,"
+        "tag:String(e.tagName),type:String(e.type||'').toLowerCase()}:null;});return o;").arg(keys));
+    const QJsonObject all = QJsonDocument::fromJson(json.toUtf8()).object();
+    QMap<QString, ElementState> out;
+    for (const QString& key : idsOrNames) {
+        const QJsonValue v = all.value(key);
+        ElementState s;
+        if (v.isObject()) {
+            const QJsonObject o = v.toObject();
+            s.found = true;
+            s.value = o.value(QLatin1String("value")).toString();
+            s.checked = o.value(QLatin1String("checked")).toBool();
+            s.tag = o.value(QLatin1String("tag")).toString();
+            s.type = o.value(QLatin1String("type")).toString();
+        }
+        out.insert(key, s);
+    }
+    return out;
+}
+
+bool WebBrowser::writeElements(const QVariantMap& values)
+{
+    QJsonObject map;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::Bool)
+            map.insert(it.key(), it.value().toBool());
+        else
+            map.insert(it.key(), it.value().toString());
+    }
+    return runDomBool(QStringLiteral("var m=%1,all=true;for(var k in m){var e=el(k);if(!e){all=false;continue;}"
+                                     "if(typeof m[k]=='boolean')e.checked=m[k];else setVal(e,m[k]);}return all;")
+                          .arg(jsonText(map)));
+}
+
+QString WebBrowser::documentHtml()
+{
+    return fromJsonString(runDom(QStringLiteral(
+        "return document.documentElement?document.documentElement.outerHTML:'';")));
+}
+
+QString WebBrowser::documentText()
+{
+    return fromJsonString(runDom(QStringLiteral("return document.body?document.body.innerText:'';")));
+}
+
+QVariant WebBrowser::callFunction(const QString& name, const QVariantList& args, bool* ok)
+{
+    const QString json = runDom(QStringLiteral("var f=window[%1];if(typeof f!='function')throw 'no function';"
+                                               "return f.apply(window,%2);")
+                                    .arg(jsLiteral(name), jsonText(QJsonArray::fromVariantList(args))),
+                                ok);
+    const QJsonArray a = QJsonDocument::fromJson(("[" + json + "]").toUtf8()).array();
+    return a.isEmpty() ? QVariant() : a.first().toVariant();
+}
+
+// ---- commands --------------------------------------------------------------------
+
+void WebBrowser::startPrint(QPrinter* printer)
+{
+    m_printing = true;
+    QWebEngineView::print(printer);
+}
+
+void WebBrowser::print()
+{
+    if (m_printing)
+        return;
+    QPrintDialog dialog(&m_printer, this);
+    if (dialog.exec() == QDialog::Accepted)
+        startPrint(&m_printer);
+}
+
+bool WebBrowser::printToFile(const QString& filePath)
+{
+    if (m_printing)
+        return false;
+    m_jobPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    m_jobPrinter->setOutputFormat(QPrinter::PdfFormat);
+    m_jobPrinter->setOutputFileName(filePath);
+    m_jobPrinter->setPageLayout(m_printer.pageLayout());
+    startPrint(m_jobPrinter.get());
+    return true;
+}
+
+void WebBrowser::printPreview()
+{
+    if (m_printing)
+        return;
+    QPrintPreviewDialog preview(&m_printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+        // The preview paints synchronously: wait for the engine's pages.
+        QEventLoop loop;
+        connect(this, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        startPrint(printer);
+        loop.exec();
+    });
+    preview.exec();
+}
+
+void WebBrowser::pageSetup()
+{
+    QPageSetupDialog dialog(&m_printer, this);
+    dialog.exec();
+}
+
+void WebBrowser::saveAs()
+{
+    QString name = title().trimmed();
+    if (name.isEmpty() || name.contains(QLatin1Char('/')))
+        name = QStringLiteral("page");
+    const QString path = QFileDialog::getSaveFileName(
+        this, QStringLiteral("另存为"), QDir::home().filePath(name + QStringLiteral(".htm")),
+        QStringLiteral("网页，全部 (*.htm *.html);;Web 档案，单一文件 (*.mht *.mhtml)"));
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    saveTo(path, suffix.startsWith(QLatin1String("mht")) ? QWebEngineDownloadRequest::MimeHtmlSaveFormat
+                                                         : QWebEngineDownloadRequest::CompleteHtmlSaveFormat);
+}
+
+bool WebBrowser::saveTo(const QString& filePath, QWebEngineDownloadRequest::SavePageFormat format)
+{
+    if (filePath.isEmpty())
+        return false;
+    m_savePath = QFileInfo(filePath).absoluteFilePath();
+    m_page->save(m_savePath, format);
+    return true;
+}
+
+void WebBrowser::acceptSave(QWebEngineDownloadRequest* request)
+{
+    // Only the save this browser asked for; a page's own downloads are refused.
+    if (!request->isSavePageDownload() || m_savePath.isEmpty()) {
+        request->cancel();
+        return;
+    }
+    const QString path = m_savePath;
+    m_savePath.clear();
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request, path] {
+        if (request->isFinished())
+            emit saveFinished(request->state() == QWebEngineDownloadRequest::DownloadCompleted, path);
+    });
+    request->accept();
+}
+
+void WebBrowser::selectAll()
+{
+    triggerPageAction(QWebEnginePage::SelectAll);
+}
+
+void WebBrowser::copy()
+{
+    triggerPageAction(QWebEnginePage::Copy);
+}
+
+void WebBrowser::contextMenuEvent(QContextMenuEvent* event)
+{
+    bool handled = false;
+    emit ContextMenu(event->globalPos(), handled);
+    if (handled)
+        event->accept();
+    else
+        QWebEngineView::contextMenuEvent(event);
+}
+
+} // namespace vnk

@@ -1,0 +1,183 @@
+#pragma once
+#include "platform/browser/DocScheme.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QPrinter>
+#include <QUrl>
+#include <QVariant>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <functional>
+#include <memory>
+
+namespace vnk {
+
+class BrowserPage;
+QWebEngineProfile* browserProfile();
+
+// How a document written from memory is served.
+struct DocumentOptions {
+    QString baseFolder;                  // relative addresses resolve in this local folder
+    bool trusted = false;                // its navigations may carry command addresses
+    ScriptPolicy scripts = ScriptPolicy::None;
+    QString scriptNonce;                 // with ScriptPolicy::Nonce: see newScriptNonce()
+
+    // A page the program built itself: scripts run, commands are honoured.
+    static DocumentOptions programPage(const QString& baseFolder = {})
+    {
+        return {baseFolder, true, ScriptPolicy::Program, {}};
+    }
+    // Stored record HTML: no script runs, commands are not honoured.
+    static DocumentOptions recordPage(const QString& baseFolder = {})
+    {
+        return {baseFolder, false, ScriptPolicy::None, {}};
+    }
+};
+
+// One navigation, as the before-navigate handler sees it.
+struct NavigationRequest {
+    QString url;             // the address with every percent-escape decoded
+    QUrl rawUrl;             // the address as the engine gave it
+    QUrl sourceUrl;          // the document that asked for the navigation
+    quint64 sourceDocument = 0; // its id when it is a written document, else 0
+    // The asking document is the one the program last wrote into this browser
+    // with DocumentOptions::trusted, and is still shown: only then may a
+    // command address in `url` be acted on.
+    bool trusted = false;
+    bool newWindow = false;  // a link with a target or window.open
+    bool userAction = false; // a link click or a form, not a script or a refresh
+    QWebEnginePage::NavigationType type = QWebEnginePage::NavigationTypeOther;
+};
+
+// The state of one element read from the page.
+struct ElementState {
+    bool found = false;
+    QString value;   // value of inputs, lists and text areas; else the inner text
+    bool checked = false;
+    QString tag;     // upper case, as the DOM gives it
+    QString type;    // the input's type, lower case
+};
+
+// The embedded browser: a QWebEngineView that the program writes documents
+// into, reads and sets fields of, and watches every navigation of.
+//
+// Every navigation that a page asks for (links, forms, scripts, new windows)
+// is held back and reported through BeforeNavigate2 from the event loop, never
+// from inside the engine's callback. When no handler cancels it, an http or
+// https address from a user's click opens in the system browser; any other
+// address loads here. Navigations the program asks for (navigate, write) are
+// not reported.
+class WebBrowser : public QWebEngineView {
+    Q_OBJECT
+public:
+    explicit WebBrowser(QWidget* parent = nullptr);
+    ~WebBrowser() override;
+
+    // ---- loading -------------------------------------------------------------
+    void navigate(const QUrl& url);
+    void navigate(const QString& address);   // a local path or an address
+    // Shows `html` as a new document (any size); returns its id.
+    quint64 writeDocument(const QString& html, const DocumentOptions& options = {});
+    // The id of the written document now shown, 0 when another address is shown.
+    quint64 currentDocumentId() const;
+    bool isDocumentComplete() const { return !m_loading; }
+    // Runs `work` once the document is complete (at once when it is).
+    void whenComplete(std::function<void()> work);
+
+    // ---- the document (synchronous; each waits for the document) ---------------
+    // Elements are found by id, else by name (the first of that name).
+    QString elementValue(const QString& idOrName);
+    bool setElementValue(const QString& idOrName, const QString& value);
+    bool elementChecked(const QString& idOrName);
+    bool setElementChecked(const QString& idOrName, bool checked);
+    QString innerHtml(const QString& idOrName);
+    bool setInnerHtml(const QString& idOrName, const QString& html);
+    bool setElementStyle(const QString& idOrName, const QString& property, const QString& value);
+    bool clickElement(const QString& idOrName);
+    // The value of the checked element among those named `name` ("" when none).
+    QString checkedValue(const QString& name);
+    // Several elements in one call.
+    QMap<QString, ElementState> readElements(const QStringList& idsOrNames);
+    // A QString sets the value, a bool the checked state. True when all exist.
+    bool writeElements(const QVariantMap& values);
+    QString documentHtml();   // outer HTML of the root element
+    QString documentText();   // the body's text
+    // Calls the page's function `name` with the arguments; its result.
+    QVariant callFunction(const QString& name, const QVariantList& args = {}, bool* ok = nullptr);
+    // Runs a script and gives its value. `ok` is false on a time-out, while
+    // another synchronous call is running, or when the page is gone.
+    QVariant evaluate(const QString& script, bool* ok = nullptr);
+    void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    // A text as a script literal (JSON-encoded): the only way values enter scripts.
+    static QString jsLiteral(const QString& text);
+
+    // ---- commands --------------------------------------------------------------
+    void print();                               // the print dialog, then print
+    // Prints to a PDF file through the same printer path, without a dialog;
+    // printFinished (of QWebEngineView) tells the end.
+    bool printToFile(const QString& filePath);
+    void printPreview();
+    void pageSetup();
+    void saveAs();                              // asks for the file
+    bool saveTo(const QString& filePath,
+                QWebEngineDownloadRequest::SavePageFormat format = QWebEngineDownloadRequest::SingleHtmlSaveFormat);
+    void selectAll();
+    void copy();
+    QPrinter* printer() { return &m_printer; }
+
+signals:
+    // Every navigation a page asks for; set `cancel` to stop it.
+    void BeforeNavigate2(const vnk::NavigationRequest& request, bool& cancel);
+    // The document has loaded and its elements can be used.
+    void DocumentComplete(const QUrl& url);
+    // The page asks for its context menu at `globalPos`. Set `handled` when
+    // the program shows its own; otherwise the browser's menu shows.
+    void ContextMenu(const QPoint& globalPos, bool& handled);
+    void saveFinished(bool ok, const QString& filePath);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    friend class BrowserPage;
+QWebEngineProfile* browserProfile();
+    friend class NewWindowCatcher;
+    friend QWebEngineProfile* browserProfile();
+    // From the pages, inside the engine's callback: note the request now, act
+    // on it from the event loop.
+    void holdNavigation(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow);
+    void handleNavigation(const NavigationRequest& request);
+    void acceptSave(QWebEngineDownloadRequest* request);
+    NavigationRequest describe(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow) const;
+    // A load is under way: DOM work waits for its end.
+    void noteLoad(const QUrl& url);
+    void onLoadingChanged(const QWebEngineLoadingInfo& info);
+    void settle(bool ok);
+    // Runs `work` now, or after the synchronous call that is waiting.
+    void afterSyncCall(std::function<void()> work);
+    void startLoad(const QUrl& url);
+    QString runDom(const QString& body, bool* ok = nullptr);
+    bool runDomBool(const QString& body);
+    void startPrint(QPrinter* printer);
+
+    BrowserPage* m_page = nullptr;
+    QUrl m_expectedUrl;        // the load started last
+    QList<QUrl> m_heldBack;    // navigations held back, whose stop is not ours
+    bool m_loading = false;
+    bool m_inSyncCall = false;
+    int m_timeoutMs = 10000;
+    quint64 m_lastTrustedDoc = 0;
+    QList<std::function<void()>> m_pending;     // until the document is complete
+    QList<std::function<void()>> m_afterSync;   // until no synchronous call waits
+    QPrinter m_printer;
+    std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
+    bool m_printing = false;
+    QString m_savePath;
+};
+
+} // namespace vnk
+
+Q_DECLARE_METATYPE(vnk::NavigationRequest)

@@ -1,0 +1,550 @@
+// The embedded browser over the real engine: one executable, since each one
+// starts the engine's processes.
+#include "platform/Forms.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace vnk;
+
+// Receives the addresses handed to the system browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+class TestWebBrowser : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<WebBrowser> m_browser;
+    QList<NavigationRequest> m_navs;
+    std::function<bool(const NavigationRequest&)> m_cancelIf;
+    QList<MsgBoxRequest> m_boxes;
+
+    WebBrowser& b() { return *m_browser; }
+
+    // Writes a document and waits until it is complete.
+    quint64 write(const QString& html, const DocumentOptions& options)
+    {
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        const quint64 id = b().writeDocument(html, options);
+        if (!done.wait(15000))
+            qWarning("document did not complete");
+        return id;
+    }
+    // Waits for one more navigation to reach the handler.
+    bool waitNavigations(qsizetype count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (m_navs.size() < count && clock.elapsed() < 10000)
+            QTest::qWait(10);
+        return m_navs.size() >= count;
+    }
+    static bool writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+    }
+    int number(const QString& script)
+    {
+        bool ok = false;
+        const int n = b().evaluate(script, &ok).toInt();
+        return ok ? n : -1;
+    }
+
+private slots:
+    void init()
+    {
+        m_browser = std::make_unique<WebBrowser>();
+        m_browser->resize(800, 600);
+        m_browser->show();
+        m_navs.clear();
+        m_boxes.clear();
+        m_cancelIf = [](const NavigationRequest&) { return false; };
+        connect(m_browser.get(), &WebBrowser::BeforeNavigate2, this,
+                [this](const NavigationRequest& r, bool& cancel) {
+                    m_navs.append(r);
+                    cancel = m_cancelIf(r);
+                });
+        setMsgBoxHandler([this](const MsgBoxRequest& r) {
+            m_boxes.append(r);
+            return int(vbOK);
+        });
+    }
+    void cleanup()
+    {
+        m_browser.reset();
+        setMsgBoxHandler({});
+    }
+
+    void policyMetaPlacement_data()
+    {
+        QTest::addColumn<QByteArray>("input");
+        QTest::addColumn<QByteArray>("expected");
+        const QByteArray meta = "<meta http-equiv=\"Content-Security-Policy\" content=\"script-src 'none'\">";
+        QTest::newRow("plain") << QByteArray("<html><body>x") << meta + "<html><body>x";
+        QTest::newRow("doctype") << QByteArray("  <!DOCTYPE html>\n<html>") << "  <!DOCTYPE html>" + meta + "\n<html>";
+        QTest::newRow("bom") << QByteArray("\xEF\xBB\xBF<!doctype html><p>") << "\xEF\xBB\xBF<!doctype html>" + meta + "<p>";
+        QTest::newRow("gbk bytes") << QByteArray("<p>\xD6\xD0</p>") << meta + "<p>\xD6\xD0</p>";
+        QTest::newRow("utf-16") << QByteArray("\xFF\xFE<\0p\0>\0", 8) << "\xEF\xBB\xBF" + meta + "<p>";
+    }
+    void policyMetaPlacement()
+    {
+        QFETCH(QByteArray, input);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(withPolicyMeta(input, QStringLiteral("script-src 'none'")), expected);
+        QCOMPARE(withPolicyMeta(input, QString()), input);   // a program page is served as written
+    }
+
+    void largeDocumentFromMemory()
+    {
+        // Far past the 2 MB that a data: address allows.
+        QString html = QStringLiteral("<html><head><meta http-equiv='Content-Type' content='text/html; charset=gb2312'>"
+                                      "</head><body><p id='first'>知识库 first</p>");
+        const QString line = QStringLiteral("<p>中文与 English text 混排的一行，用来把文档撑大。0123456789</p>\n");
+        const qsizetype lineBytes = line.toUtf8().size();
+        for (qsizetype bytes = html.toUtf8().size(); bytes < 5 * 1024 * 1024; bytes += lineBytes)
+            html += line;
+        html += QStringLiteral("<p id='last'>最后一行</p></body></html>");
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        const quint64 id = b().writeDocument(html, DocumentOptions::recordPage());
+        // Read at once: the call waits for the document.
+        QCOMPARE(b().elementValue("last"), QStringLiteral("最后一行"));
+        QCOMPARE(b().elementValue("first"), QStringLiteral("知识库 first"));
+        QTRY_COMPARE(done.count(), 1);   // raised once the read has its answer
+        QCOMPARE(b().currentDocumentId(), id);
+        QVERIFY(b().documentHtml().toUtf8().size() > 5 * 1024 * 1024);
+    }
+
+    void readAndSetFields()
+    {
+        write(QStringLiteral(
+                  "<html><body><form name='myform'>"
+                  "<input id='name' value='旧值'><input type='checkbox' id='chk' checked>"
+                  "<input type='hidden' name='hid' value='h'>"
+                  "<textarea id='ta'></textarea><select id='sel'><option value='10'>快</option>"
+                  "<option value='40'>慢</option></select>"
+                  "<input type='radio' name='searchfield' value='title' checked>"
+                  "<input type='radio' name='searchfield' value='content'></form>"
+                  "<div id='box'><b>粗</b></div>"
+                  "<script>function add(a,b){return a+b;} function echo(s){return '['+s+']';}</script>"
+                  "</body></html>"),
+              DocumentOptions::programPage());
+
+        // Values that would break a script if pasted between quotes.
+        const QStringList values = {QStringLiteral("plain"), QStringLiteral("它's \"quoted\""),
+                                    QStringLiteral("back\\slash\\"), QStringLiteral("line\nbreak\r\n"),
+                                    QStringLiteral("</script><script>x()</script>"), QStringLiteral("${x}`tick`"),
+                                    QStringLiteral("\u2028sep\u2029"), QString()};
+        for (const QString& v : values) {
+            QVERIFY(b().setElementValue("name", v));
+            QCOMPARE(b().elementValue("name"), QString(v).remove('\r').remove('\n'));   // one-line field
+            QVERIFY(b().setElementValue("ta", v));
+            QCOMPARE(b().elementValue("ta"), QString(v).replace("\r\n", "\n"));
+        }
+        QCOMPARE(b().elementValue("hid"), QStringLiteral("h"));   // by name
+        QVERIFY(!b().setElementValue("nosuch", "x"));
+        QCOMPARE(b().elementValue("nosuch"), QString());
+
+        QVERIFY(b().elementChecked("chk"));
+        QVERIFY(b().setElementChecked("chk", false));
+        QVERIFY(!b().elementChecked("chk"));
+        QCOMPARE(b().checkedValue("searchfield"), QStringLiteral("title"));
+
+        // Several fields in one call, and one write for several.
+        QVERIFY(b().writeElements({{"sel", "40"}, {"chk", true}, {"name", "新值"}}));
+        QVERIFY(!b().writeElements({{"name", "x"}, {"missing", "y"}}));
+        const auto read = b().readElements({"sel", "chk", "name", "box", "missing"});
+        QCOMPARE(read["sel"].value, QStringLiteral("40"));
+        QCOMPARE(read["sel"].tag, QStringLiteral("SELECT"));
+        QVERIFY(read["chk"].checked);
+        QCOMPARE(read["chk"].type, QStringLiteral("checkbox"));
+        QCOMPARE(read["name"].value, QStringLiteral("x"));
+        QCOMPARE(read["box"].value, QStringLiteral("粗"));
+        QVERIFY(!read["missing"].found);
+
+        QCOMPARE(b().innerHtml("box"), QStringLiteral("<b>粗</b>"));
+        QVERIFY(b().setInnerHtml("box", QStringLiteral("约有 <B>3</B> 项'\"")));
+        QCOMPARE(b().innerHtml("box"), QStringLiteral("约有 <b>3</b> 项'\""));
+        QVERIFY(b().setElementStyle("box", "background-color", "rgb(1, 2, 3)"));
+        QCOMPARE(b().evaluate("document.getElementById('box').style.backgroundColor").toString(),
+                 QStringLiteral("rgb(1, 2, 3)"));
+
+        bool ok = false;
+        QCOMPARE(b().callFunction("add", {2, 3}, &ok).toInt(), 5);
+        QVERIFY(ok);
+        QCOMPARE(b().callFunction("echo", {QStringLiteral("'); alert('x")}).toString(),
+                 QStringLiteral("['); alert('x]"));
+        b().callFunction("nosuch", {}, &ok);
+        QVERIFY(!ok);
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    void clickElement()
+    {
+        write(QStringLiteral("<html><body><input id='out' value=''>"
+                             "<button id='go' onclick=\"document.getElementById('out').value='clicked';"
+                             "alert('两次输入的密码不一致！')\">go</button></body></html>"),
+              DocumentOptions::programPage());
+        QVERIFY(b().clickElement("go"));
+        QCOMPARE(b().elementValue("out"), QStringLiteral("clicked"));
+        // The page's alert comes up as the program's message box.
+        QTRY_COMPARE(m_boxes.size(), 1);
+        QCOMPARE(m_boxes[0].prompt, QStringLiteral("两次输入的密码不一致！"));
+        QVERIFY(!b().clickElement("missing"));
+    }
+
+    void navigationsReachTheHandler()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("page2.htm"), "<html><body><p id='p'>second page</p></body></html>"));
+        const quint64 id = write(QStringLiteral("<html><body><input id='q' value='问'>"
+                                                "<a id='cmd' href='%SEARCH%'>search</a>"
+                                                "<a id='next' href='page2.htm'>next</a>"
+                                                "<a id='blank' href='%SAVE%' target='_blank'>new</a>"
+                                                "<button id='open' onclick=\"window.open('%SAVECONFIG%')\">o</button>"
+                                                "</body></html>"),
+                                 DocumentOptions::programPage(dir.path()));
+
+        // A cancelled command address: the handler runs outside the engine's
+        // callback, so it can read the page; the page stays.
+        QString readInHandler;
+        m_cancelIf = [&](const NavigationRequest& r) {
+            if (!r.url.contains("%SEARCH%") && !r.url.contains("%SAVE"))
+                return false;
+            readInHandler = b().elementValue("q");
+            return true;
+        };
+        QVERIFY(b().clickElement("cmd"));
+        QVERIFY(waitNavigations(1));
+        QVERIFY2(m_navs[0].url.endsWith("/%SEARCH%"), qPrintable(m_navs[0].url));
+        QVERIFY(m_navs[0].rawUrl.toString(QUrl::FullyEncoded).contains("%25SEARCH%25"));
+        QVERIFY(m_navs[0].trusted);
+        QVERIFY(m_navs[0].userAction);
+        QVERIFY(!m_navs[0].newWindow);
+        QCOMPARE(m_navs[0].sourceDocument, id);
+        QCOMPARE(readInHandler, QStringLiteral("问"));
+        QTest::qWait(200);
+        QCOMPARE(b().currentDocumentId(), id);
+        QCOMPARE(b().elementValue("q"), QStringLiteral("问"));
+
+        // Links with a target and window.open are caught the same way.
+        QVERIFY(b().clickElement("blank"));
+        QVERIFY(waitNavigations(2));
+        QVERIFY(m_navs[1].newWindow);
+        QVERIFY(m_navs[1].url.endsWith("/%SAVE%"));
+        QVERIFY(m_navs[1].trusted);
+        QVERIFY(b().clickElement("open"));
+        QVERIFY(waitNavigations(3));
+        QVERIFY(m_navs[2].newWindow);
+        QVERIFY(m_navs[2].url.endsWith("/%SAVECONFIG%"));
+        QVERIFY(m_navs[2].trusted);
+        QCOMPARE(b().currentDocumentId(), id);
+
+        // Not cancelled: a page of the base folder loads here.
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        QVERIFY(b().clickElement("next"));
+        QVERIFY(done.wait(10000));
+        QVERIFY(m_navs.size() == 4);
+        QCOMPARE(b().elementValue("p"), QStringLiteral("second page"));
+        QVERIFY(b().url().toString().endsWith("page2.htm"));
+    }
+
+    void commandFromForeignPageIsNotTrusted()
+    {
+        const QString links = QStringLiteral("<html><body><a id='cmd' href='%SEARCH%'>x</a>"
+                                             "<a id='blank' href='%SEARCH%' target='_blank'>y</a></body></html>");
+        m_cancelIf = [](const NavigationRequest&) { return true; };
+
+        // The program's trusted page, then a record page written after it.
+        write(links, DocumentOptions::programPage());
+        QVERIFY(b().clickElement("cmd"));
+        QVERIFY(waitNavigations(1));
+        QVERIFY(m_navs[0].trusted);
+
+        const quint64 record = write(links, DocumentOptions::recordPage());
+        QVERIFY(b().clickElement("cmd"));
+        QVERIFY(b().clickElement("blank"));
+        QVERIFY(waitNavigations(3));
+        for (int i : {1, 2}) {
+            QVERIFY2(m_navs[i].url.contains("%SEARCH%"), qPrintable(m_navs[i].url));
+            QVERIFY(!m_navs[i].trusted);
+            QCOMPARE(m_navs[i].sourceDocument, record);
+        }
+
+        // A page loaded from a file is nobody's command page either.
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("links.htm"), links.toUtf8()));
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        b().navigate(dir.filePath("links.htm"));
+        QVERIFY(done.wait(10000));
+        QVERIFY(b().clickElement("cmd"));
+        QVERIFY(waitNavigations(4));
+        QVERIFY(!m_navs[3].trusted);
+        QCOMPARE(m_navs[3].sourceDocument, quint64(0));
+        QVERIFY(m_navs[3].url.contains("%SEARCH%"));
+    }
+
+    void recordScriptDoesNotRun()
+    {
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath("att.htm"), "<html><body><script>top.attRan=1;document.title='ran'</script>"
+                                                   "<p id='a'>attachment</p></body></html>"));
+        QVERIFY(writeFile(dir.filePath("pic.svg"), "<svg xmlns='http://www.w3.org/2000/svg' width='10' height='10'>"
+                                                   "<script>window.svgRan=1</script><rect width='10' height='10'/></svg>"));
+        const QString body = QStringLiteral(
+            "<html><body onload='window.onloadRan=1'><script>window.inlineRan=1</script>"
+            "<img src='nothing.png' onerror='window.onerrorRan=1'>"
+            "<a id='js' href='javascript:window.linkRan=1'>js</a>"
+            "<iframe src='att.htm'></iframe><a id='att' href='att.htm'>att</a>"
+            "<script nonce='NONCE1'>window.nonceRan=1</script></body></html>");
+        const QString probe = QStringLiteral(
+            "[window.inlineRan,window.onloadRan,window.onerrorRan,window.linkRan,window.attRan,window.nonceRan]"
+            ".map(function(v){return v?1:0}).join('')");
+
+        // The same text as a program page runs all of it (proof that the probe
+        // sees script running).
+        write(body, DocumentOptions::programPage(dir.path()));
+        QVERIFY(b().clickElement("js"));
+        QTRY_COMPARE(b().evaluate(probe).toString(), QStringLiteral("111111"));
+
+        write(body, DocumentOptions::recordPage(dir.path()));
+        QVERIFY(b().clickElement("js"));
+        QTest::qWait(300);
+        QCOMPARE(b().evaluate(probe).toString(), QStringLiteral("000000"));
+
+        // Only the script that carries the document's nonce.
+        DocumentOptions nonce{dir.path(), false, ScriptPolicy::Nonce, QStringLiteral("NONCE1")};
+        write(body, nonce);
+        QVERIFY(b().clickElement("js"));
+        QTest::qWait(300);
+        QCOMPARE(b().evaluate(probe).toString(), QStringLiteral("000001"));
+
+        // An HTML file of the base folder opened from a record runs no script.
+        write(body, DocumentOptions::recordPage(dir.path()));
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        QVERIFY(b().clickElement("att"));
+        QVERIFY(done.wait(10000));
+        QCOMPARE(b().elementValue("a"), QStringLiteral("attachment"));
+        QTest::qWait(200);
+        QCOMPARE(b().evaluate("window.attRan ? 1 : 0").toInt(), 0);
+        QVERIFY(b().title() != QStringLiteral("ran"));
+
+        // So does an SVG picture opened as a page; as a picture it still shows.
+        write(QStringLiteral("<html><body><img id='i' src='pic.svg'><a id='svg' href='pic.svg'>s</a></body></html>"),
+              DocumentOptions::recordPage(dir.path()));
+        QCOMPARE(number("document.getElementById('i').naturalWidth"), 10);
+        QVERIFY(b().clickElement("svg"));
+        QVERIFY(done.wait(10000));
+        QTest::qWait(200);
+        QCOMPARE(b().evaluate("window.svgRan ? 1 : 0").toInt(), 0);
+    }
+
+    void relativePictureResolves()
+    {
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath("base/Sub"));
+        const QString base = root.filePath("base");
+        QImage img(40, 30, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        QVERIFY(img.save(base + "/pic.png"));
+        QVERIFY(img.scaled(20, 10).save(base + "/Sub/Pic2.PNG"));
+        QVERIFY(img.scaled(12, 12).save(root.filePath("outside.png")));
+        QVERIFY(QFile::link(root.filePath("outside.png"), base + "/link.png"));
+        const QString absolute = QUrl::fromLocalFile(root.filePath("outside.png")).toString();
+
+        write(QStringLiteral("<html><body><img id='a' src='pic.png'><img id='b' src='sub/pic2.png'>"
+                             "<img id='c' src='../outside.png'><img id='d' src='link.png'>"
+                             "<img id='e' src='%1'><img id='f' src='%2'></body></html>")
+                  .arg(absolute, QString("..%2Foutside.png")),
+              DocumentOptions::recordPage(base));
+        const auto width = [this](const char* id) {
+            return number(QStringLiteral("document.getElementById('%1').naturalWidth").arg(id));
+        };
+        QCOMPARE(width("a"), 40);
+        QCOMPARE(width("b"), 20);   // found without regard to letter case
+        QCOMPARE(width("c"), 0);    // outside the base folder
+        QCOMPARE(width("d"), 0);    // a link leading out of it
+        QCOMPARE(width("e"), 12);   // a file:// address
+        QCOMPARE(width("f"), 0);
+    }
+
+    void externalAddressesOpenOnlyOnClick()
+    {
+        UrlCatcher catcher;
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
+        const quint64 id = write(QStringLiteral("<html><body><a id='web' href='http://example.com/a%20b?x=1'>w</a>"
+                                                "<a id='sec' href='https://example.com/' target='_blank'>s</a>"
+                                                "<a id='mail' href='mailto:a@example.com'>m</a></body></html>"),
+                                 DocumentOptions::recordPage());
+        QVERIFY(b().clickElement("web"));
+        QVERIFY(b().clickElement("sec"));
+        QVERIFY(b().clickElement("mail"));
+        QVERIFY(waitNavigations(2));
+        QTest::qWait(300);
+        QCOMPARE(catcher.urls.size(), 2);   // not the mail address
+        QCOMPARE(catcher.urls[0], QUrl("http://example.com/a%20b?x=1"));
+        QCOMPARE(catcher.urls[1], QUrl("https://example.com/"));
+        QCOMPARE(m_navs[0].url, QStringLiteral("http://example.com/a b?x=1"));
+        QCOMPARE(b().currentDocumentId(), id);
+
+        // A page that sends itself away opens nothing.
+        write(QStringLiteral("<html><head><meta http-equiv='refresh' content='0;url=http://example.com/r'>"
+                             "</head><body>r</body></html>"),
+              DocumentOptions::recordPage());
+        QVERIFY(waitNavigations(3));
+        QVERIFY(!m_navs[2].userAction);
+        QTest::qWait(300);
+        QCOMPARE(catcher.urls.size(), 2);
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void synchronousCallsWaitAndGuard()
+    {
+        // Work asked for while the document loads runs on the new document.
+        b().writeDocument("<html><body><input id='x' value='one'></body></html>", DocumentOptions::programPage());
+        b().writeDocument("<html><body><input id='x' value='two'></body></html>", DocumentOptions::programPage());
+        QVERIFY(!b().isDocumentComplete());
+        QString seen;
+        b().whenComplete([&] { seen = QStringLiteral("queued"); });
+        QCOMPARE(b().elementValue("x"), QStringLiteral("two"));
+        QCOMPARE(seen, QStringLiteral("queued"));
+
+        // A script that does not answer in time; a call from inside the wait is refused.
+        b().setScriptTimeout(300);
+        bool innerOk = true;
+        QTimer::singleShot(50, this, [&] { b().evaluate("1", &innerOk); });
+        QElapsedTimer clock;
+        clock.start();
+        bool ok = true;
+        b().evaluate("var t=Date.now();while(Date.now()-t<1500){};1", &ok);
+        QVERIFY(!ok);
+        QVERIFY(clock.elapsed() < 1400);
+        QVERIFY(!innerOk);
+        b().setScriptTimeout(10000);
+        QCOMPARE(b().evaluate("1+1", &ok).toInt(), 2);
+        QVERIFY(ok);
+    }
+
+    void navigateToLocalFile()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("帮助 文件"));
+        const QString path = dir.filePath("帮助 文件/help.htm");
+        QVERIFY(writeFile(path, "<html><body><p id='h'>help</p></body></html>"));
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        b().navigate(path);
+        QCOMPARE(b().elementValue("h"), QStringLiteral("help"));
+        QTRY_COMPARE(done.count(), 1);   // raised once the read has its answer
+        QCOMPARE(b().currentDocumentId(), quint64(0));
+    }
+
+    void printSaveAndCopy()
+    {
+        write(QStringLiteral("<html><head><title>T</title></head><body><p>打印 PRINTMARK</p></body></html>"),
+              DocumentOptions::recordPage());
+        QTemporaryDir dir;
+        QSignalSpy printed(m_browser.get(), &QWebEngineView::printFinished);
+        QVERIFY(b().printToFile(dir.filePath("out.pdf")));
+        QVERIFY(printed.wait(20000));
+        QCOMPARE(printed.first().first().toBool(), true);
+        QFile pdf(dir.filePath("out.pdf"));
+        QVERIFY(pdf.open(QIODevice::ReadOnly));
+        QVERIFY(pdf.read(5) == "%PDF-");
+
+        QSignalSpy saved(m_browser.get(), &WebBrowser::saveFinished);
+        QVERIFY(b().saveTo(dir.filePath("saved.mht"), QWebEngineDownloadRequest::MimeHtmlSaveFormat));
+        QVERIFY(saved.wait(20000));
+        QCOMPARE(saved.first().at(0).toBool(), true);
+        QFile mht(dir.filePath("saved.mht"));
+        QVERIFY(mht.open(QIODevice::ReadOnly));
+        QVERIFY(mht.readAll().contains("PRINTMARK"));
+
+        // The preview paints through the same printer path, synchronously.
+        int pages = 0;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            auto* widget = dialog ? dialog->findChild<QPrintPreviewWidget*>() : nullptr;
+            if (widget && widget->pageCount() > 0)
+                pages = widget->pageCount();
+            if (dialog && (pages > 0 || clock.elapsed() > 20000))
+                dialog->reject();
+        });
+        poll.start(100);
+        b().printPreview();
+        poll.stop();
+        QCOMPARE(pages, 1);
+
+        QApplication::clipboard()->clear();
+        b().selectAll();
+        b().copy();
+        QTRY_VERIFY(QApplication::clipboard()->text().contains(QStringLiteral("打印 PRINTMARK")));
+    }
+
+    void contextMenuSignal()
+    {
+        write(QStringLiteral("<html><body style='height:500px'>menu</body></html>"), DocumentOptions::recordPage());
+        int asked = 0;
+        connect(m_browser.get(), &WebBrowser::ContextMenu, this, [&](const QPoint&, bool& handled) {
+            ++asked;
+            handled = true;
+        });
+        QWidget* target = b().focusProxy() ? b().focusProxy() : m_browser.get();
+        QTest::mouseClick(target, Qt::RightButton, {}, QPoint(50, 50));
+        QTRY_COMPARE(asked, 1);
+    }
+
+    void chineseScreenshot()
+    {
+        write(QStringLiteral(
+                  "<html><head><meta http-equiv='Content-Type' content='text/html; charset=gb2312'></head>"
+                  "<body style='font-family:宋体;font-size:16px;background:#fafafa'>"
+                  "<h2>知识库记录页</h2><p>这是一段中文正文：检索、分类、附件与关键字。繁體字也能顯示。</p>"
+                  "<table border=1 cellpadding=4><tr><td>标题</td><td>作者</td></tr>"
+                  "<tr><td>示例记录</td><td>张三</td></tr></table></body></html>"),
+              DocumentOptions::recordPage());
+        QTest::qWait(300);
+        const QImage shot = b().grab().toImage();
+        // VNK_SHOTS names a folder to keep the picture in for a look.
+        const QString shots = qEnvironmentVariable("VNK_SHOTS");
+        if (!shots.isEmpty()) {
+            QDir().mkpath(shots);
+            QVERIFY(shot.save(shots + "/chinese-page.png"));
+        }
+        // Something other than the background was drawn.
+        QSet<QRgb> colours;
+        for (int y = 0; y < shot.height(); y += 4)
+            for (int x = 0; x < shot.width(); x += 4)
+                colours.insert(shot.pixel(x, y));
+        QVERIFY(colours.size() > 2);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    // The scheme must be known before the application object exists.
+    registerWebSchemes();
+    QApplication app(argc, argv);
+    TestWebBrowser test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_webbrowser.moc"

@@ -3,12 +3,15 @@
 #include "core/startup/frmSplash.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
 
 #include <QApplication>
 #include <QTimer>
 
 int main(int argc, char** argv)
 {
+    // The browser's document scheme must be known before the application starts.
+    vnk::registerWebSchemes();
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Velnomark"));
     app.setWindowIcon(vnk::ProgramIcon());

@@ -4,6 +4,7 @@
 #include "catalog/search/SearchBar.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -103,5 +104,11 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestFrmMain)
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestFrmMain test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_frmmain.moc"

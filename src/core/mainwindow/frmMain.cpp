@@ -13,6 +13,7 @@
 #include "core/tray/Tray.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/browser/WebBrowser.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -42,6 +43,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     buildPanes();
     mnuSystray = new SystrayMenu(this, {{}, [this] { Form_Unload(); }, {}}, this);
     wireCommands();
+    wireDispatch();
 }
 
 LoadProgress frmMain::splashProgress()
@@ -96,6 +98,7 @@ void frmMain::buildPanes()
     tbrMarker = new MarkerToolbar(fraToolbar);
 
     buildLeftPane();
+    buildBrowsers();
 
     lvAttachment = new QTreeWidget(fraBottom);
     lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
@@ -202,6 +205,7 @@ void frmMain::placeWidgets()
     tbrMarker->setGeometry(Toolbar->geometry().right() + 4, twipsToPixels(120), tbrMarker->sizeHint().width(),
                            twipsToPixels(330));
     placeLeftPaneContents();
+    placeBrowsers();
     menus.mnuLeftFrameSwitcher->setChecked(l.leftFrameChecked);
     menus.mnuAttachPaneSwitcher->setChecked(l.attachPaneChecked);
     emit layoutApplied();
@@ -275,15 +279,6 @@ void frmMain::SwitchAttachPane(int flag)
 }
 
 
-void frmMain::Help_Home_Click()
-{
-    emit homePageRequested(HomePageHtml());
-}
-
-void frmMain::Help_Manual_Click()
-{
-    emit manualRequested(QDir(HelpFolder()).filePath(QStringLiteral("help.htm")));
-}
 
 void frmMain::Form_Load(const LoadProgress& progress)
 {
@@ -308,7 +303,11 @@ void frmMain::Form_Load(const LoadProgress& progress)
     step(30, QStringLiteral("Setting system default values..."));
     step(40, QStringLiteral("loading web editor..."));
     Help_Home_Click();
-    emit editorPageRequested(QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm")));
+    // The editor page set comes with the record editor; until it is there the
+    // editor browser stays empty.
+    const QString editorPage = QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm"));
+    if (QFileInfo::exists(editorPage))
+        WebBrowser2->navigate(editorPage);
     step(70, QStringLiteral("Setting user defined configuration..."));
     readWindowSize();
     fraSearch->comClass->clear();

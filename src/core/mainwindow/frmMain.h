@@ -15,6 +15,8 @@ class QTreeWidget;
 namespace vnk {
 
 class CategoryTree;
+class WebBrowser;
+struct NavigationRequest;
 class SearchBar;
 class TagsView;
 class ProjectCommands;
@@ -59,6 +61,15 @@ public:
     // Pages and commands of the window itself.
     void Help_Home_Click();
     void Help_Manual_Click();
+    // Writes a page the program built into the view browser.
+    void ShowHtmlPage(const QString& html);
+    void mnuSysConfig_Click();
+    void PrintPage();
+    void Toolbar_ButtonClick(int button, const QString& key, int value);
+    void StatusBar_PanelClick(int panel);
+    void StartImportData();
+    void StartExportData();
+    void StartExportCHM();
 
     MainLayout& layoutState() { return m_layout; }
     MainStatusBar* statusBarPanels() const { return StatusBar; }
@@ -88,6 +99,8 @@ public:
     ProjectCommands* projectCommands = nullptr;
     ProjectListPane* projectPane = nullptr;
     TagsView* lvTags = nullptr;
+    WebBrowser* WebBrowser1 = nullptr; // the record view
+    WebBrowser* WebBrowser2 = nullptr; // the editor page
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
 
@@ -106,9 +119,6 @@ signals:
     void minimised();
     void searchBarSwitched(bool visible);
     void tabPageShown(int page, int selectedTab);
-    void homePageRequested(const QString& html);
-    void manualRequested(const QString& path);
-    void editorPageRequested(const QString& path);
     void loadProjectsRequested();
     void projectOpened();
     void showRecordRequested();
@@ -127,12 +137,19 @@ private:
     void placeWidgets();
     void placeLeftPaneContents();
     void buildLeftPane();
+    void buildBrowsers();
+    void wireDispatch();
+    void placeBrowsers();
+    void WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool& cancel);
+    void bringToFront(WebBrowser* browser);
     void restoreLastPosition();
     void Form_Resize();
 
     MainLayout m_layout;
     bool m_closing = false;
     bool m_treeSized = false;
+    quint64 m_homeDocument = 0;    // the home or search page written last
+    quint64 m_optionsDocument = 0; // the options page written last
     std::function<void()> m_endProgram;
 };
 

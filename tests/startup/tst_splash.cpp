@@ -11,7 +11,7 @@
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QProgressBar>
-#include <QPushButton>
+#include "controls/commandbutton/CommandButton.h"
 #include <QtTest>
 
 #include <stdexcept>

@@ -10,7 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
+#include "controls/commandbutton/CommandButton.h"
 #include <QScreen>
 #include <QtTest>
 
@@ -189,7 +189,7 @@ private slots:
         QVERIFY(splash->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(splash->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(splash->txtUserName->geometry(), QRect(162, 87, 193, 20));
-        QCOMPARE(splash->Command1->text(), QStringLiteral("确定  "));
+        QCOMPARE(splash->Command1->Caption(), QStringLiteral("确定  "));
         QCOMPARE(splash->lblUserName->text(), QStringLiteral("用户名："));
         QCOMPARE(splash->lblPassword->text(), QStringLiteral("密  码："));
         for (QLabel* l : {splash->lblVelnomark, splash->lblUserName, splash->lblPassword})

@@ -9,7 +9,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
+#include "controls/commandbutton/CommandButton.h"
 
 namespace vnk {
 
@@ -76,11 +76,13 @@ SearchBar::SearchBar(QWidget* parent)
     txtSearchString->setToolTip(QStringLiteral(" Press [Enter] Key to Search! "));
     txtSearchString->lineEdit()->installEventFilter(this);
 
-    cmdSearch = new QPushButton(QStringLiteral("检索  "), this);
+    cmdSearch = new CommandButton(this);
+    cmdSearch->setCaption(QStringLiteral("检索  "));
     cmdSearch->setObjectName(QStringLiteral("cmdSearch"));
     cmdSearch->setFont(mapFont(QStringLiteral("宋体"), 9));
-    cmdSearch->setStyleSheet(QStringLiteral("QPushButton:hover { color: %1; }").arg(colorFromNumber(0xC00000).name()));
-    connect(cmdSearch, &QPushButton::clicked, this, [this] { cmdSearch_Click(); });
+    cmdSearch->setForeHover(0xC00000);
+    cmdSearch->setFixedSize(twipsToPixels(1095), twipsToPixels(345));
+    connect(cmdSearch, &CommandButton::Click, this, [this] { cmdSearch_Click(); });
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

@@ -11,9 +11,10 @@
 #include <QStringList>
 
 class QComboBox;
-class QPushButton;
 
 namespace vnk {
+
+class CommandButton;
 
 // Texts of the messages.
 QString SearchLengthMessage();       // "检索字符串长度不得小于 2 或 大于 20 ！"
@@ -44,7 +45,7 @@ public:
     QComboBox* comClass = nullptr;        // 0 the selected category's name, 1 "所有分类"
     QComboBox* comFields = nullptr;       // "标题", "内容", "作者", "关键词" (item data 0 to 3)
     QComboBox* txtSearchString = nullptr; // editable; its list is the history
-    QPushButton* cmdSearch = nullptr;     // "检索  "
+    CommandButton* cmdSearch = nullptr;   // "检索  "
 
     // Item 0 of the scope choice: the selected category's name.
     void setCategoryName(const QString& name);

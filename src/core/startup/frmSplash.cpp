@@ -13,7 +13,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
+#include "controls/commandbutton/CommandButton.h"
+#include "controls/maxbutton/TMaxButton.h"
 #include <QScreen>
 
 #include <exception>
@@ -95,18 +96,18 @@ void frmSplash::buildControls()
     txtPassword->setStyleSheet(boxStyle + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
     connect(txtPassword, &QLineEdit::returnPressed, this, &frmSplash::Command1_Click);
 
-    Command1 = new QPushButton(QStringLiteral("确定  "), this);
+    Command1 = new CommandButton(this);
+    Command1->setCaption(QStringLiteral("确定  "));
     Command1->setObjectName(QStringLiteral("Command1"));
     Command1->setGeometry(twipsRect(6030, 1710, 1095, 345));
-    Command1->setAutoDefault(false);
-    connect(Command1, &QPushButton::clicked, this, &frmSplash::Command1_Click);
+    connect(Command1, &CommandButton::Click, this, &frmSplash::Command1_Click);
 
-    Command2 = new QPushButton(QStringLiteral("×"), this);
+    Command2 = new TMaxButton(this);
+    Command2->setCaption(QStringLiteral("×"));
     Command2->setObjectName(QStringLiteral("Command2"));
     Command2->setGeometry(twipsRect(6840, 120, 435, 345));
-    Command2->setAutoDefault(false);
     Command2->setFocusPolicy(Qt::NoFocus);
-    connect(Command2, &QPushButton::clicked, this, &frmSplash::Command2_Click);
+    connect(Command2, &TMaxButton::Click, this, &frmSplash::Command2_Click);
 
     lblLoading = new QLabel(QStringLiteral("Loading..."), this);
     lblLoading->setGeometry(twipsToPixels(2430), twipsToPixels(2160), width() - twipsToPixels(2430) - twipsToPixels(285),

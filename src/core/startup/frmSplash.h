@@ -9,9 +9,10 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QProgressBar;
-class QPushButton;
 
 namespace vnk {
+class CommandButton;
+class TMaxButton;
 
 class SingleInstance;
 
@@ -69,8 +70,8 @@ public:
     QLineEdit* txtUserName = nullptr;
     QLabel* lblPassword = nullptr;
     QLineEdit* txtPassword = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
+    CommandButton* Command1 = nullptr;
+    TMaxButton* Command2 = nullptr;
     QLabel* lblLoading = nullptr;
     QProgressBar* ProgressBar1 = nullptr;
 

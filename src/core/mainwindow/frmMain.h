@@ -61,8 +61,8 @@ public:
     // Pages and commands of the window itself.
     void Help_Home_Click();
     void Help_Manual_Click();
-    // Writes a page the program built into the view browser.
-    void ShowHtmlPage(const QString& html);
+    // Writes a page the program built into the view browser; its document id.
+    quint64 ShowHtmlPage(const QString& html);
     void mnuSysConfig_Click();
     void PrintPage();
     void Toolbar_ButtonClick(int button, const QString& key, int value);

@@ -52,18 +52,17 @@ void frmMain::bringToFront(WebBrowser* browser)
     (browser == WebBrowser1 ? WebBrowser2 : WebBrowser1)->lower();
 }
 
-void frmMain::ShowHtmlPage(const QString& html)
+quint64 frmMain::ShowHtmlPage(const QString& html)
 {
     forgetOptionsPage();
     m_optionsDocument = 0;
     m_homeDocument = 0;
-    WebBrowser1->writeDocument(html, DocumentOptions::programPage(ProgramFolder()));
+    return WebBrowser1->writeDocument(html, DocumentOptions::programPage(ProgramFolder()));
 }
 
 void frmMain::Help_Home_Click()
 {
-    ShowHtmlPage(HomePageHtml());
-    m_homeDocument = WebBrowser1->currentDocumentId();
+    m_homeDocument = ShowHtmlPage(HomePageHtml());
 }
 
 void frmMain::Help_Manual_Click()
@@ -77,8 +76,7 @@ void frmMain::mnuSysConfig_Click()
     SysMode = QStringLiteral("VIEW");
     Toolbar->setValue(4, 0);
     bringToFront(WebBrowser1);
-    ShowHtmlPage(OptionsPageTemplate());
-    m_optionsDocument = WebBrowser1->currentDocumentId();
+    m_optionsDocument = ShowHtmlPage(OptionsPageTemplate());
     const QString fill = fillSysConfigScript(FillSysConfig());
     const quint64 document = m_optionsDocument;
     WebBrowser1->whenComplete([this, fill, document] {
@@ -102,7 +100,6 @@ void frmMain::WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool
             return;
         const PageSearchValues values = ParsePageSearchValues(WebBrowser1->evaluate(PageSearchReadScript()).toString());
         fraSearch->RunPageSearch(values);
-        m_homeDocument = WebBrowser1->currentDocumentId();
         ctlTabs1_TabClick(SelectedTab(), 1);
         return;
     }

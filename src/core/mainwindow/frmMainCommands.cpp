@@ -26,9 +26,9 @@ void frmMain::wireDispatch()
 {
     connect(Toolbar, &MainToolbar::ButtonClick, this, &frmMain::Toolbar_ButtonClick);
     connect(StatusBar, &MainStatusBar::PanelClick, this, &frmMain::StatusBar_PanelClick);
+    connect(projectPane, &ProjectListPane::htmlPageRequested, this, [this](const QString& html) { ShowHtmlPage(html); });
     connect(fraSearch, &SearchBar::writeViewPage, this, [this](const QString& html) {
-        ShowHtmlPage(html);
-        m_homeDocument = WebBrowser1->currentDocumentId();
+        m_homeDocument = ShowHtmlPage(html);
     });
 
     connect(menus.File_Print_Setup, &QAction::triggered, this, [this] {

@@ -1,0 +1,190 @@
+// The main window with its real browsers: the home page's search, the options
+// page and the command addresses that only the program's own pages may use.
+#include "TestHome.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
+#include "core/AppPaths.h"
+#include "core/Md5.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/mainwindow/ProjectListPane.h"
+#include "core/mainwindow/frmMain.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QtTest>
+
+using namespace vnk;
+
+class TestMainPages : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        TestHome home;
+        std::unique_ptr<frmMain> w;
+        QStringList messages;
+        Fixture()
+        {
+            home.createProject("P");
+            Database db;
+            db.open(ProjectDatabaseFile("P"));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲'), ('02','乙')");
+            db.execute("INSERT INTO tblMain (ClassID, Title, Content, BookMark, TimeEdit) VALUES "
+                       "('01','知识管理','正文一',-1,'2026-01-01 00:00:00'), ('0201','Qt 笔记','正文二',0,'2026-01-02 00:00:00'),"
+                       "('99','旧的知识','正文三',0,'2026-01-03 00:00:00'), ('02','其他','无关',0,'2026-01-04 00:00:00')");
+            db.close();
+            SetDefaultConfig();
+            setMsgBoxHandler([this](const MsgBoxRequest& r) {
+                messages << r.prompt;
+                return int(vbOK);
+            });
+            w = std::make_unique<frmMain>();
+            w->resize(1000, 700);
+            w->Form_Load({});
+            w->show();
+        }
+        ~Fixture()
+        {
+            w.reset();
+            setMsgBoxHandler(nullptr);
+        }
+        QStringList listTitles() const
+        {
+            QStringList t;
+            for (int i = 0; i < w->ListView->topLevelItemCount(); ++i)
+                t << w->ListView->topLevelItem(i)->text(0);
+            return t;
+        }
+    };
+
+private slots:
+    void homePageSearchListsRecords()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        QTRY_VERIFY(view->isDocumentComplete());
+        QVERIFY(view->setElementValue("searchstring", QStringLiteral("知识")));
+        QVERIFY(view->clickElement("searchbutton"));
+        // The whole project, the recycle bin included, newest first.
+        QTRY_COMPARE(f.listTitles(), QStringList({"旧的知识", "知识管理"}));
+        QCOMPARE(f.w->SelectedTab(), 1);
+        QTRY_VERIFY(view->documentText().contains(QStringLiteral("知识")));
+        QCOMPARE(tmpSearchstring, QStringLiteral("知识"));
+    }
+
+    void searchBarAndStatusPanels()
+    {
+        Fixture f;
+        f.w->TreeView->selectKey("C02");
+        SysSettings.LastNode = "02";
+        f.w->fraSearch->comClass->setCurrentIndex(0);
+        f.w->fraSearch->setSearchBoxText("qt");
+        f.w->fraSearch->cmdSearch_Click();
+        QCOMPARE(f.listTitles(), QStringList({"Qt 笔记"}));
+        // Panel 2 raised: sub-categories listed; a click insets it and lists the category alone.
+        f.w->ListView->Fill_ListView(0, {});
+        QCOMPARE(f.listTitles().size(), 2);
+        QCOMPARE(f.w->StatusBar->bevel(2), MainStatusBar::Raised);
+        f.w->StatusBar_PanelClick(2);
+        QCOMPARE(f.w->StatusBar->bevel(2), MainStatusBar::Inset);
+        QVERIFY(f.w->TreeView->excludeSubclass());
+        QCOMPARE(f.listTitles(), QStringList({"其他"}));
+        f.w->StatusBar_PanelClick(2);
+        QVERIFY(!f.w->TreeView->excludeSubclass());
+        // Panel 3: the bookmarks of every category.
+        f.w->StatusBar_PanelClick(3);
+        QCOMPARE(f.listTitles(), QStringList({"知识管理"}));
+        // Panel 7 flips the attachment pane with tool bar button 8.
+        const int before = f.w->Toolbar->value(8);
+        f.w->StatusBar_PanelClick(7);
+        QCOMPARE(f.w->Toolbar->value(8), 1 - before);
+        QCOMPARE(f.w->fraBottom->height() > 0, before == 0);
+    }
+
+    void optionsPageSaves()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        f.w->mnuSysConfig_Click();
+        QTRY_VERIFY(view->isDocumentComplete());
+        QTRY_COMPARE(view->elementValue("FontName"), QStringLiteral("SimSun"));
+        QVERIFY(view->setElementValue("FontName", "SimHei"));
+        QVERIFY(view->setElementChecked("ShowTitle", false));
+        QVERIFY(view->setElementValue("password2", "pw"));
+        QVERIFY(view->setElementValue("password3", "pw"));
+        QVERIFY(view->clickElement("SaveConfig"));
+        QTRY_VERIFY(f.messages.contains(QStringLiteral("成功保存当前设置！")));
+        QCOMPARE(SysSettings.FontName, QStringLiteral("SimHei"));
+        QCOMPARE(SysSettings.ShowTitle, QStringLiteral("False"));
+        QFile file(ConfigFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray xml = file.readAll();
+        QVERIFY(xml.contains("<FontName>SimHei</FontName>"));
+        QVERIFY(xml.contains("<SysPassword>" + MD5String("pw").toLatin1() + "</SysPassword>"));
+        QVERIFY(!xml.contains(">pw<"));
+    }
+
+    void commandAddressesOnlyFromTheirOwnPage()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        // A program page that is not the options page asks to save the settings.
+        f.w->ShowHtmlPage("<html><body><a id='go' href='%SAVECONFIG%'>go</a>"
+                          "<a id='find' href='%SEARCH%'>find</a></body></html>");
+        QTRY_VERIFY(view->isDocumentComplete());
+        QVERIFY(view->clickElement("go"));
+        QVERIFY(view->clickElement("find"));
+        QTest::qWait(500);
+        QVERIFY(!QFileInfo::exists(ConfigFilePath()));
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(tmpSearchstring.isEmpty());
+    }
+
+    void projectListShowsInformationAndOpens()
+    {
+        Fixture f;
+        f.home.createProject("Second");
+        f.w->menus.mnuFile_OpenProject->trigger();
+        QCOMPARE(f.w->SelectedTab(), 2);
+        QTreeWidget* list = f.w->projectPane->lvProjects;
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QTreeWidgetItem* second = list->findItems("Second", Qt::MatchExactly).value(0);
+        QVERIFY(second);
+        list->setCurrentItem(second);
+        emit list->itemClicked(second, 0);
+        QTRY_VERIFY(f.w->WebBrowser1->documentText().contains(QStringLiteral("项目名称： Second")));
+        emit list->itemDoubleClicked(second, 0);
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("Second"));
+        QVERIFY(f.w->windowTitle().endsWith("Second - Velnomark"));
+        QCOMPARE(f.w->SelectedTab(), 1);
+        QCOMPARE(f.w->TreeView->topLevelItemCount() > 0, true);
+    }
+
+    void unbuiltCommandsAreDisabled()
+    {
+        Fixture f;
+        for (QAction* a : {f.w->menus.Edit_CreateNew, f.w->menus.File_Import_Html, f.w->menus.Data_ExportCHM,
+                           f.w->menus.System_Publish_Disk, f.w->menus.Tool_Camera})
+            QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
+        for (QAction* a : {f.w->menus.mnuFile_NewProject, f.w->menus.File_Print, f.w->menus.Edit_Delete,
+                           f.w->menus.View_ShowTags, f.w->menus.mnuSysConfig, f.w->menus.Help_About})
+            QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
+        QVERIFY(!f.w->Toolbar->button(2)->isEnabled());
+        QVERIFY(f.w->Toolbar->button(5)->isEnabled());
+        // The tags page fills on its first showing and counts into panel 1.
+        f.w->menus.View_ShowTags->trigger();
+        QCOMPARE(f.w->SelectedTab(), 3);
+        QVERIFY(f.w->StatusBar->text(1).startsWith("TAGs: "));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestMainPages test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainpages.moc"

@@ -6,6 +6,7 @@
 
 #include "core/AppPaths.h"
 #include "platform/FileOps.h"
+#include "platform/browser/DocScheme.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,6 +37,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    vnk::registerWebSchemes();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     const QString folder = QFileInfo(args.value(1, QDir::tempPath() + QStringLiteral("/vnk-bench"))).absoluteFilePath();

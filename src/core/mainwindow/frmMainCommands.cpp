@@ -14,6 +14,7 @@
 #include "platform/browser/WebBrowser.h"
 
 #include <QToolButton>
+#include <QTreeWidget>
 
 namespace vnk {
 
@@ -26,6 +27,7 @@ void frmMain::wireDispatch()
 {
     connect(Toolbar, &MainToolbar::ButtonClick, this, &frmMain::Toolbar_ButtonClick);
     connect(StatusBar, &MainStatusBar::PanelClick, this, &frmMain::StatusBar_PanelClick);
+    connect(ListView, &RecordList::attachmentsClearRequested, lvAttachment, &QTreeWidget::clear);
     connect(projectPane, &ProjectListPane::htmlPageRequested, this, [this](const QString& html) { ShowHtmlPage(html); });
     connect(fraSearch, &SearchBar::writeViewPage, this, [this](const QString& html) {
         m_homeDocument = ShowHtmlPage(html);

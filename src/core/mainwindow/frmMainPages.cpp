@@ -77,7 +77,6 @@ void frmMain::buildLeftPane()
     connect(TreeView, &CategoryTree::statusText, StatusBar, &MainStatusBar::setText);
     connect(ListView, &RecordList::statusText, StatusBar, &MainStatusBar::setText);
     connect(ListView, &RecordList::modeButtonChanged, this, [this](bool down) { Toolbar->setValue(4, down ? 1 : 0); });
-    connect(ListView, &RecordList::attachmentsClearRequested, lvAttachment, &QTreeWidget::clear);
 
     // Page 2: the projects.
     projectCommands = new ProjectCommands(this);

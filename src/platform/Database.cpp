@@ -362,34 +362,8 @@ void Database::registerRecordset(const std::shared_ptr<RecordsetState>& state)
     m_recordsets.push_back(state);
 }
 
-Recordset Database::query(const QString& sql, const QVariantList& params)
+Recordset Database::openRecordset(const QString& sql, const QVariantList& params, const QString& table)
 {
-    auto s = std::make_shared<RecordsetState>();
-    s->db = this;
-    s->sql = sql;
-    s->params = params;
-    Recordset rs;
-    rs.d = s;
-    s->stmt = prepare(sql, params);
-    if (!s->stmt) {
-        s->error = m_lastError;
-        return rs;
-    }
-    registerRecordset(s);
-    for (int i = 0; i < sqlite3_column_count(s->stmt); ++i)
-        s->names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
-    s->empty = !stepRow(*s);
-    return rs;
-}
-
-Recordset Database::table(const QString& table, const QString& where, const QVariantList& params,
-                          const QString& orderBy)
-{
-    QString sql = QStringLiteral("SELECT rowid AS __rowid__, * FROM ") + quoteIdentifier(table);
-    if (!where.isEmpty())
-        sql += QStringLiteral(" WHERE ") + where;
-    if (!orderBy.isEmpty())
-        sql += QStringLiteral(" ORDER BY ") + orderBy;
     auto s = std::make_shared<RecordsetState>();
     s->db = this;
     s->sql = sql;
@@ -403,10 +377,27 @@ Recordset Database::table(const QString& table, const QString& where, const QVar
         return rs;
     }
     registerRecordset(s);
-    for (int i = 1; i < sqlite3_column_count(s->stmt); ++i)
+    // An updatable recordset reads the rowid first; it is not one of its fields.
+    for (int i = s->offset(); i < sqlite3_column_count(s->stmt); ++i)
         s->names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
     s->empty = !stepRow(*s);
     return rs;
+}
+
+Recordset Database::query(const QString& sql, const QVariantList& params)
+{
+    return openRecordset(sql, params, {});
+}
+
+Recordset Database::table(const QString& table, const QString& where, const QVariantList& params,
+                          const QString& orderBy)
+{
+    QString sql = QStringLiteral("SELECT rowid AS __rowid__, * FROM ") + quoteIdentifier(table);
+    if (!where.isEmpty())
+        sql += QStringLiteral(" WHERE ") + where;
+    if (!orderBy.isEmpty())
+        sql += QStringLiteral(" ORDER BY ") + orderBy;
+    return openRecordset(sql, params, table);
 }
 
 bool Database::compactFile(const QString& path, QString* error)

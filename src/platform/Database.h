@@ -72,6 +72,7 @@ private:
     friend class Recordset;
     struct StatementDeleter { void operator()(sqlite3_stmt* s) const; };
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
+    Recordset openRecordset(const QString& sql, const QVariantList& params, const QString& table);
     void setError(const QString& context);
     void registerRecordset(const std::shared_ptr<RecordsetState>& state);
 

@@ -2,6 +2,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "catalog/search/SearchBar.h"
+#include "catalog/RecordList.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
@@ -49,6 +50,45 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QVERIFY(w.windowTitle().endsWith(QStringLiteral("Beta - Velnomark")));
         QCOMPARE(DBPath, ProjectDatabaseFolder("Beta") + "/");
+    }
+
+    void lastCategoryAndRecordComeBack_data()
+    {
+        QTest::addColumn<QString>("lastNode");
+        QTest::addColumn<QString>("lastItem");
+        QTest::addColumn<int>("listed");
+        QTest::addColumn<bool>("recordShown");
+        QTest::newRow("category and record") << "0101" << "2" << 1 << true;
+        QTest::newRow("record of another category") << "01" << "9" << 2 << false;
+        QTest::newRow("category gone") << "05" << "1" << 0 << false;
+        QTest::newRow("root") << "" << "1" << 0 << false;
+    }
+    void lastCategoryAndRecordComeBack()
+    {
+        QFETCH(QString, lastNode);
+        QFETCH(QString, lastItem);
+        QFETCH(int, listed);
+        QFETCH(bool, recordShown);
+        TestHome home;
+        home.createProject("P");
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile("P")));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','a'), ('0101','b')");
+            db.execute("INSERT INTO tblMain (ClassID, Title) VALUES ('01','one'), ('0101','two')");
+        }
+        SetDefaultConfig();
+        SysSettings.LastNode = lastNode;
+        SysSettings.LastItem = lastItem;
+        frmMain w;
+        QSignalSpy shown(&w, &frmMain::showRecordRequested);
+        w.Form_Load({});
+        QCOMPARE(w.ListView->topLevelItemCount(), listed);
+        QCOMPARE(shown.count(), recordShown ? 1 : 0);
+        if (recordShown)
+            QCOMPARE(w.ListView->selectedItems().value(0)->text(0), QStringLiteral("two"));
+        QCOMPARE(SysSettings.LastNode, lastNode);
+        QCOMPARE(SysSettings.LastItem, lastItem);
     }
 
     void searchBarAndAttachPaneSettings()

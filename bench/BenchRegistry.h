@@ -1,5 +1,7 @@
 #pragma once
+#include <QElapsedTimer>
 #include <QString>
+#include <algorithm>
 #include <functional>
 
 // Each benchmark file registers its measurements with VNK_BENCH; the runner
@@ -13,6 +15,20 @@ struct BenchContext {
 using BenchFunction = std::function<void(const BenchContext&)>;
 int registerBench(const char* name, BenchFunction fn);
 void report(const QString& what, double milliseconds, const QString& size, const QString& goal = {});
+
+// The best of `runs` timings of f, in milliseconds.
+template <typename F>
+double bestOf(int runs, F&& f)
+{
+    double best = 1e300;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer t;
+        t.start();
+        f();
+        best = std::min(best, t.nsecsElapsed() / 1e6);
+    }
+    return best;
+}
 
 #define VNK_BENCH_CAT2(a, b) a##b
 #define VNK_BENCH_CAT(a, b) VNK_BENCH_CAT2(a, b)

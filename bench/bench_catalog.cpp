@@ -33,19 +33,6 @@ bool openCopy(const BenchContext& ctx, const QString& name)
     return vnk::Load_DB();
 }
 
-template <typename F>
-double bestOf(int runs, F&& f)
-{
-    double best = 1e12;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
-
 } // namespace
 
 VNK_BENCH("catalog: tree, listing and category move")

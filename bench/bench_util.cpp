@@ -22,18 +22,6 @@ QString sampleText(qsizetype chars)
     return text;
 }
 
-template <typename F>
-double bestOf(int runs, F&& f)
-{
-    double best = 1e300;
-    for (int i = 0; i < runs; ++i) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = qMin(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
-}
 
 volatile qsizetype g_sink = 0; // keeps the results alive
 

@@ -4,6 +4,7 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
+#include "catalog/tags/TagsView.h"
 #include "core/AppPaths.h"
 #include "core/Md5.h"
 #include "core/ProjectDb.h"
@@ -18,6 +19,16 @@
 
 using namespace vnk;
 
+// With VNK_SHOT_DIR set, the tests leave pictures of what they show there.
+static void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
+    if (!dir.isEmpty()) {
+        QTest::qWait(300);
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+}
+
 class TestMainPages : public QObject {
     Q_OBJECT
 
@@ -31,9 +42,10 @@ class TestMainPages : public QObject {
             Database db;
             db.open(ProjectDatabaseFile("P"));
             db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲'), ('02','乙')");
-            db.execute("INSERT INTO tblMain (ClassID, Title, Content, BookMark, TimeEdit) VALUES "
-                       "('01','知识管理','正文一',-1,'2026-01-01 00:00:00'), ('0201','Qt 笔记','正文二',0,'2026-01-02 00:00:00'),"
-                       "('99','旧的知识','正文三',0,'2026-01-03 00:00:00'), ('02','其他','无关',0,'2026-01-04 00:00:00')");
+            db.execute("INSERT INTO tblMain (ClassID, Title, Content, BookMark, TimeEdit, Keywords) VALUES "
+                       "('01','知识管理','正文一',-1,'2026-01-01 00:00:00','知识 管理'),"
+                       "('0201','Qt 笔记','正文二',0,'2026-01-02 00:00:00','Qt 知识'),"
+                       "('99','旧的知识','正文三',0,'2026-01-03 00:00:00',''), ('02','其他','无关',0,'2026-01-04 00:00:00','')");
             db.close();
             SetDefaultConfig();
             setMsgBoxHandler([this](const MsgBoxRequest& r) {
@@ -72,6 +84,7 @@ private slots:
         QCOMPARE(f.w->SelectedTab(), 1);
         QTRY_VERIFY(view->documentText().contains(QStringLiteral("知识")));
         QCOMPARE(tmpSearchstring, QStringLiteral("知识"));
+        shot(f.w.get(), "page-search");
     }
 
     void searchBarAndStatusPanels()
@@ -110,6 +123,7 @@ private slots:
         f.w->mnuSysConfig_Click();
         QTRY_VERIFY(view->isDocumentComplete());
         QTRY_COMPARE(view->elementValue("FontName"), QStringLiteral("SimSun"));
+        shot(f.w.get(), "options-page");
         QVERIFY(view->setElementValue("FontName", "SimHei"));
         QVERIFY(view->setElementChecked("ShowTitle", false));
         QVERIFY(view->setElementValue("password2", "pw"));
@@ -155,6 +169,7 @@ private slots:
         list->setCurrentItem(second);
         emit list->itemClicked(second, 0);
         QTRY_VERIFY(f.w->WebBrowser1->documentText().contains(QStringLiteral("项目名称： Second")));
+        shot(f.w.get(), "project-page");
         emit list->itemDoubleClicked(second, 0);
         QCOMPARE(SysSettings.LastProject, QStringLiteral("Second"));
         QVERIFY(f.w->windowTitle().endsWith("Second - Velnomark"));
@@ -176,7 +191,9 @@ private slots:
         // The tags page fills on its first showing and counts into panel 1.
         f.w->menus.View_ShowTags->trigger();
         QCOMPARE(f.w->SelectedTab(), 3);
-        QVERIFY(f.w->StatusBar->text(1).startsWith("TAGs: "));
+        QCOMPARE(f.w->StatusBar->text(1), QStringLiteral("TAGs: 3"));
+        QCOMPARE(f.w->lvTags->rowCount(), 3);
+        shot(f.w.get(), "tags-page");
     }
 };
 

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/RecordList.h"
+#include "core/mainwindow/ProjectListPane.h"
 #include "core/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
@@ -50,6 +51,10 @@ private slots:
         QCOMPARE(opened.count(), 1);
         QVERIFY(w.windowTitle().endsWith(QStringLiteral("Beta - Velnomark")));
         QCOMPARE(DBPath, ProjectDatabaseFolder("Beta") + "/");
+        // The project list is filled during the load, the open project selected.
+        QTreeWidget* list = w.projectPane->lvProjects;
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(w.projectPane->selectedName(), QStringLiteral("Beta"));
     }
 
     void lastCategoryAndRecordComeBack_data()

@@ -160,6 +160,8 @@ private slots:
     {
         Fixture f;
         f.home.createProject("Second");
+        // A folder that appears after start-up is listed once the list is filled again.
+        f.w->projectPane->Load_Projects();
         f.w->menus.mnuFile_OpenProject->trigger();
         QCOMPARE(f.w->SelectedTab(), 2);
         QTreeWidget* list = f.w->projectPane->lvProjects;

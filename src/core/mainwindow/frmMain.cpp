@@ -6,6 +6,7 @@
 #include "core/SysSettings.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/search/SearchPage.h"
+#include "core/mainwindow/ProjectListPane.h"
 #include "core/about/frmAbout.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/ExitRoutine.h"
@@ -208,7 +209,6 @@ void frmMain::placeWidgets()
     placeBrowsers();
     menus.mnuLeftFrameSwitcher->setChecked(l.leftFrameChecked);
     menus.mnuAttachPaneSwitcher->setChecked(l.attachPaneChecked);
-    emit layoutApplied();
 }
 
 
@@ -251,7 +251,6 @@ void frmMain::changeEvent(QEvent* event)
         // stays on the task bar, where it can be reached.
         if (TrayAvailable())
             QTimer::singleShot(0, this, &QWidget::hide);
-        emit minimised();
         return;
     }
     LastState = isMaximized() ? 2 : 0;
@@ -268,7 +267,6 @@ void frmMain::SwitchSearchBar(int)
 {
     m_layout.SwitchSearchBar();
     placeWidgets();
-    emit searchBarSwitched(m_layout.searchBarVisible);
 }
 
 void frmMain::SwitchAttachPane(int flag)
@@ -332,7 +330,7 @@ void frmMain::Form_Load(const LoadProgress& progress)
         SwitchAttachPane(1);
     }
     step(80, QStringLiteral("Loading Projects..."));
-    emit loadProjectsRequested();
+    projectPane->Load_Projects();
     step(90, QStringLiteral("Loading Current Project..."));
     Load_Project();
 }
@@ -370,7 +368,6 @@ bool frmMain::Form_Unload()
     if (m_closing)
         return true;
     m_closing = true;
-    emit exiting();
     const bool ended = RunExitRoutine(this, m_endProgram);
     m_closing = ended;
     return ended;

@@ -115,14 +115,9 @@ public:
 
 signals:
     // What the subsystems and the start-up attach to.
-    void layoutApplied();
-    void minimised();
-    void searchBarSwitched(bool visible);
     void tabPageShown(int page, int selectedTab);
-    void loadProjectsRequested();
     void projectOpened();
     void showRecordRequested();
-    void exiting();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -192,6 +192,7 @@ void frmMain::View_Bookmark_Click(int index)
 
 void frmMain::restoreLastPosition()
 {
+    projectPane->markOpenProject();
     TreeView->clear();
     ListView->clear();
     TreeView->Fill_TreeCategories();

@@ -1,0 +1,88 @@
+#include "TestHome.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "records/keys/RecordKeys.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+using namespace vnk;
+
+class TestRecordKeys : public QObject {
+    Q_OBJECT
+private slots:
+    void keyForm()
+    {
+        const QDateTime before = QDateTime::currentDateTime();
+        const QString key = NewIDKey();
+        const QDateTime after = QDateTime::currentDateTime();
+        QVERIFY(isRecordKey(key));
+        // The first 14 digits are the local time on the 24-hour clock.
+        const QDateTime when = QDateTime::fromString(key.left(14), QStringLiteral("yyyyMMddHHmmss"));
+        QVERIFY(when.isValid());
+        QVERIFY(when >= before.addMSecs(-before.time().msec()) && when <= after);
+        for (int i = 0; i < 2000; ++i) {
+            const int random = NewIDKey().right(3).toInt();
+            QVERIFY(random >= 100 && random <= 999);
+        }
+    }
+
+    void storedNameKeepsTheExtension_data()
+    {
+        QTest::addColumn<QString>("extension");
+        QTest::newRow("upper") << "DOC";
+        QTest::newRow("lower") << "jpg";
+        QTest::newRow("empty") << "";
+    }
+    void storedNameKeepsTheExtension()
+    {
+        QFETCH(QString, extension);
+        const QString name = GetRndFileName(extension);
+        QVERIFY(isRecordKey(name.left(17)));
+        QCOMPARE(name.mid(17), QLatin1Char('.') + extension);
+    }
+
+    // More names than the random part has values in one second: every one
+    // is new, because a name whose file exists is drawn again.
+    void thousandStoredNamesAreDistinct()
+    {
+        QTemporaryDir dir;
+        QSet<QString> names;
+        for (int i = 0; i < 1000; ++i) {
+            const QString name = GetRndFileName(QStringLiteral("gif"), dir.path());
+            QVERIFY2(!names.contains(name), qPrintable(name));
+            names.insert(name);
+            QFile f(QDir(dir.path()).filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+    }
+
+    void thousandKeysAreDistinctInTheDatabase()
+    {
+        TestHome home;
+        home.createProject(QStringLiteral("P"));
+        QVERIFY(Load_DB());
+        QSet<QString> keys;
+        for (int i = 0; i < 1000; ++i) {
+            const QString key = NewIDKey(CurrentDB);
+            QVERIFY2(!keys.contains(key), qPrintable(key));
+            keys.insert(key);
+            QVERIFY(CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID) VALUES (?, '98')"), {key}));
+        }
+        CloseAllDB();
+    }
+
+    void recognisesKeys()
+    {
+        QVERIFY(isRecordKey(QStringLiteral("20090503142507345")));
+        QVERIFY(!isRecordKey(QStringLiteral("2009050314250734")));
+        QVERIFY(!isRecordKey(QStringLiteral("2009050314250734x")));
+        QVERIFY(!isRecordKey(QStringLiteral("../../etc/passwd0")));
+    }
+};
+
+QTEST_MAIN(TestRecordKeys)
+#include "tst_recordkeys.moc"

@@ -6,6 +6,7 @@
 #include "core/RunState.h"
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -71,6 +72,11 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
     connect(&m_timer1, &QTimer::timeout, this, &CategoryTree::autoScrollTick);
     connect(this, &QTreeWidget::itemClicked, this, [this] { Treeview_NodeClick(); });
     buildMenus();
+}
+
+RecordList* CategoryTree::recordList() const
+{
+    return m_list;
 }
 
 void CategoryTree::setRecordList(RecordList* list)

@@ -26,7 +26,7 @@ public:
     explicit CategoryTree(QWidget* parent = nullptr);
 
     void setRecordList(RecordList* list);
-    RecordList* recordList() const { return m_list; }
+    RecordList* recordList() const;
 
     // Asks for a name; false on Cancel. Tests replace it.
     using InputBox = std::function<bool(const QString& prompt, const QString& title, QString& text)>;

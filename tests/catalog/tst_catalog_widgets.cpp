@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "platform/Forms.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>

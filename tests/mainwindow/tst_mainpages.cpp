@@ -9,12 +9,14 @@
 #include "core/Md5.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
-#include "core/mainwindow/ProjectListPane.h"
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 
+#include <QComboBox>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace vnk;

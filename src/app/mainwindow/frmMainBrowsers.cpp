@@ -1,6 +1,6 @@
 // The record pane of the main window: the view browser and the editor
 // browser lying on top of each other, and the pages the program writes.
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"

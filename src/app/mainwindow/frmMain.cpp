@@ -1,4 +1,4 @@
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -6,7 +6,7 @@
 #include "core/SysSettings.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/search/SearchPage.h"
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/ProjectListPane.h"
 #include "core/about/frmAbout.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/ExitRoutine.h"
@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>

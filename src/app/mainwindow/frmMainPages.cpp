@@ -1,6 +1,6 @@
 // The left pane of the main window: the tab strip with the category tree and
 // record list, the project list and the tags.
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -11,7 +11,7 @@
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/ProjectListPane.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
 #include "platform/Forms.h"

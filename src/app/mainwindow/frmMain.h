@@ -1,9 +1,9 @@
 #pragma once
-#include "core/mainwindow/MainLayout.h"
-#include "core/mainwindow/MainMenus.h"
-#include "core/mainwindow/MainStatusBar.h"
-#include "core/mainwindow/MainToolbar.h"
-#include "core/mainwindow/SliderBar.h"
+#include "app/mainwindow/MainLayout.h"
+#include "app/mainwindow/MainMenus.h"
+#include "app/mainwindow/MainStatusBar.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/SliderBar.h"
 
 #include <QMainWindow>
 #include <functional>

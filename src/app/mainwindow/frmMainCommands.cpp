@@ -1,14 +1,14 @@
 // The main window's command dispatch: menus, the main tool bar and the
 // clickable status bar panels. Commands whose windows come with a later part
 // of the program stay disabled until then.
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "core/RunState.h"
-#include "core/mainwindow/CommandGuards.h"
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/CommandGuards.h"
+#include "app/mainwindow/ProjectListPane.h"
 #include "platform/Forms.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/browser/WebBrowser.h"

@@ -1,7 +1,7 @@
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/ProjectListPane.h"
 
 #include "core/RunState.h"
-#include "core/mainwindow/MainMenus.h"
+#include "app/mainwindow/MainMenus.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
 #include "platform/Forms.h"

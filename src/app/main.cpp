@@ -1,5 +1,5 @@
 #include "core/about/ProgramIcon.h"
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"

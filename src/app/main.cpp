@@ -1,3 +1,4 @@
+#include "core/AppPaths.h"
 #include "core/about/ProgramIcon.h"
 #include "app/mainwindow/frmMain.h"
 #include "core/startup/frmSplash.h"
@@ -13,12 +14,12 @@ int main(int argc, char** argv)
     // The browser's document scheme must be known before the application starts.
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Velnomark"));
+    app.setApplicationName(vnk::ProgramTitle());
+    app.setApplicationDisplayName(vnk::ProgramTitle());
     app.setWindowIcon(vnk::ProgramIcon());
     // The main window may sit hidden in the tray while a small window closes:
     // only the exit routine ends the program.
     app.setQuitOnLastWindowClosed(false);
-    vnk::setMsgBoxDefaultTitle(QStringLiteral("Velnomark"));
 
     vnk::frmMain* window = nullptr;
     vnk::MainWindowHooks hooks;

@@ -1,4 +1,5 @@
 #include "catalog/CategoryTree.h"
+#include "core/AppPaths.h"
 
 #include "catalog/CategoryCodes.h"
 #include "catalog/LabelEdit.h"
@@ -240,7 +241,7 @@ void CategoryTree::runNodeClick()
     tmpSearchstring.clear();
     if (m_list)
         m_list->Fill_ListView(0, QString());
-    if (SysMode == QLatin1String("VIEW") && key == kRootKey)
+    if (SysMode == EditMode::View && key == kRootKey)
         emit pieChartRequested();
 }
 
@@ -725,7 +726,7 @@ void CategoryTree::moveCategoryNode(QTreeWidgetItem* source, QTreeWidgetItem* ta
         return;
     }
     const QString question = QStringLiteral(" 是否将  \"%1\" 移动到 \"%2\" 下？").arg(source->text(0), target->text(0));
-    if (MsgBox(question, vbYesNo | vbQuestion, QStringLiteral("Velnomark")) != vbYes)
+    if (MsgBox(question, vbYesNo | vbQuestion, ProgramTitle()) != vbYes)
         return;
     setCurrentItem(target);
     if (tKey == kTransferKey || tKey == kRecycleKey) {
@@ -737,7 +738,7 @@ void CategoryTree::moveCategoryNode(QTreeWidgetItem* source, QTreeWidgetItem* ta
     // Refused before anything is written: a full target or too long a code.
     const MoveCheck check = checkCategoryMove(CurrentDB, oldCode, newCode);
     if (check != MoveCheck::Ok) {
-        MsgBox(moveRefusalText(check), vbExclamation, QStringLiteral("Velnomark"));
+        MsgBox(moveRefusalText(check), vbExclamation, ProgramTitle());
         setDropHighlight(nullptr);
         m_categoryDrag = false;
         return;

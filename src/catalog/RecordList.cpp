@@ -10,6 +10,7 @@
 #include "catalog/RecordCommands.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "platform/DateText.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -183,7 +184,7 @@ void RecordList::setBookmarkLook(QTreeWidgetItem* item, bool on)
 
 QTreeWidgetItem* RecordList::insertRecordItem(qint64 id, const QString& title, const QString& timeEdit)
 {
-    auto* item = new RecordItem(id, title, listTimeText(timeEdit), false);
+    auto* item = new RecordItem(id, title, listDateText(timeEdit), false);
     insertTopLevelItem(0, item);
     clearSelection();
     setCurrentItem(item);
@@ -250,13 +251,13 @@ void RecordList::fillFrom(const QString& sql, const QVariantList& params)
     QList<QTreeWidgetItem*> items;
     for (; !CurrentRS.eof(); CurrentRS.moveNext())
         items << new RecordItem(CurrentRS.field(idCol).toLongLong(), CurrentRS.field(titleCol).toString(),
-                                listTimeText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
+                                listDateText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
     CurrentRS.moveFirst(); // left open on its first row for the next reader
     addTopLevelItems(items);
     if (!items.isEmpty())
         emit statusText(1, QStringLiteral("Sum: %1 / %2").arg(items.size()).arg(RecordTotal));
     else if (!tmpSearchstring.isEmpty())
-        MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, QStringLiteral("Velnomark"));
+        MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
 }
 
 // ---- events --------------------------------------------------------------------------------------
@@ -271,23 +272,23 @@ void RecordList::ListView_Click()
     SysSettings.LastItem = QString::number(id);
     emit attachmentsClearRequested();
     if (m_modeButtonDown && m_modeButtonDown()) {
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         emit editRecordRequested();
     } else {
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         emit showRecordRequested();
     }
 }
 
 void RecordList::ListView_DblClick()
 {
-    if (SysMode != QLatin1String("VIEW")) {
+    if (SysMode != EditMode::View) {
         emit modeButtonChanged(false);
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         emit showRecordRequested();
     } else {
         emit modeButtonChanged(true);
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         emit editRecordRequested();
     }
 }
@@ -352,7 +353,7 @@ void RecordList::DeleteSelectedRecords()
     const QList<qint64> ids = selectedIds();
     if (ids.isEmpty())
         return;
-    if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, QStringLiteral("Velnomark")) != vbYes)
+    if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, ProgramTitle()) != vbYes)
         return;
     const DeleteResult r = deleteRecords(CurrentDB, ids, ProjectAttachmentFolder(SysSettings.LastProject));
     if (!r.ok) {
@@ -423,7 +424,7 @@ void RecordList::buildMenu()
 
 void RecordList::AddNew()
 {
-    SysMode = QStringLiteral("ADDNEW");
+    SysMode = EditMode::AddNew;
     emit newRecordRequested();
 }
 
@@ -434,7 +435,7 @@ void RecordList::Edit()
         return;
     emit modeButtonChanged(true);
     SysSettings.LastItem = QString::number(id);
-    SysMode = QStringLiteral("EDIT");
+    SysMode = EditMode::Edit;
     emit editRecordRequested();
 }
 
@@ -500,7 +501,7 @@ void RecordList::InsertInnerLink()
     QTreeWidgetItem* item = selectedItem();
     if (!item)
         return;
-    if (SysMode == QLatin1String("VIEW")) {
+    if (SysMode == EditMode::View) {
         MsgBox(QStringLiteral(" 请切换到编辑状态执行此操作。"), vbInformation, QStringLiteral("V.N.K. 2"));
         return;
     }

@@ -11,7 +11,7 @@ Recordset CategoryRS;
 QString DBPath;
 Database WordLibDB;
 int LastState = 0;
-QString SysMode = QStringLiteral("VIEW");
+EditMode SysMode = EditMode::View;
 QVariant IDKey;
 QString tmpSearchstring;
 QVariant NewCategoryID;
@@ -33,7 +33,7 @@ void ResetRunState()
     CurrentPassword.clear();
     DBPath.clear();
     LastState = 0;
-    SysMode = QStringLiteral("VIEW");
+    SysMode = EditMode::View;
     IDKey = QVariant();
     tmpSearchstring.clear();
     NewCategoryID = QVariant();

@@ -2,6 +2,7 @@
 // The run-time state that every subsystem reads: the settings record, the open
 // project database and its shared recordsets, and the main window's public
 // variables. Nothing else in the program is global.
+#include "core/EditMode.h"
 #include "core/SysSettings.h"
 #include "platform/Database.h"
 
@@ -22,7 +23,7 @@ extern Database WordLibDB;        // the word dictionary
 
 // Public variables of the main window.
 extern int LastState;             // 0 normal, 2 maximised
-extern QString SysMode;           // "VIEW", "EDIT", "ADDNEW"
+extern EditMode SysMode;
 extern QVariant IDKey;
 extern QString tmpSearchstring;
 extern QVariant NewCategoryID;

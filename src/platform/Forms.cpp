@@ -76,21 +76,10 @@ QString htmlColorText(const QColor& color)
     return color.name(QColor::HexRgb).toUpper();
 }
 
-static QString& defaultTitle()
-{
-    static QString title;
-    return title;
-}
-
 static MsgBoxHandler& handlerSlot()
 {
     static MsgBoxHandler handler;
     return handler;
-}
-
-void setMsgBoxDefaultTitle(const QString& title)
-{
-    defaultTitle() = title;
 }
 
 void setMsgBoxHandler(MsgBoxHandler handler)
@@ -100,7 +89,7 @@ void setMsgBoxHandler(MsgBoxHandler handler)
 
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
 {
-    MsgBoxRequest request{prompt, style, title.isEmpty() ? defaultTitle() : title};
+    MsgBoxRequest request{prompt, style, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title};
     if (handlerSlot())
         return handlerSlot()(request);
 

@@ -37,10 +37,9 @@ struct MsgBoxRequest {
     int style = vbOKOnly;
     QString title;
 };
-// Shows a modal message box with the program's title unless one is given.
+// Shows a modal message box with the application's display name as its
+// title unless one is given.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr);
-// The title used when a message box gives none.
-void setMsgBoxDefaultTitle(const QString& title);
 // Tests replace the dialog with a handler that records the request and answers.
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
 void setMsgBoxHandler(MsgBoxHandler handler);

@@ -424,7 +424,7 @@ private slots:
         QTest::keyClick(&f.list, Qt::Key_Down);
         QCOMPARE(SysSettings.LastItem, QString::number(a));
         QCOMPARE(show.count(), 1);
-        QCOMPARE(SysMode, QStringLiteral("VIEW"));
+        QCOMPARE(SysMode, EditMode::View);
 
         // Bookmark: blue at once, first after the next fill.
         f.list.BookmarkAdd();
@@ -438,7 +438,7 @@ private slots:
         f.list.InsertInnerLink();
         QCOMPARE(f.boxes.last().prompt, QStringLiteral(" 请切换到编辑状态执行此操作。"));
         QCOMPARE(script.count(), 0);
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         f.list.InsertInnerLink();
         QCOMPARE(script.last().at(0).toString(),
                  QStringLiteral("VerifyFocus();insertHTML(\"<A href=\\\"http://PID20240101120000002\\\" > b'&lt;x&gt;</A><BR>\");"));

@@ -4,6 +4,7 @@
 #include "app/mainwindow/MainMenus.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
+#include "platform/DateText.h"
 #include "platform/Forms.h"
 
 #include <QHeaderView>
@@ -108,7 +109,7 @@ void ProjectListPane::Load_Projects()
         return; // the list keeps the rows it had
     lvProjects->clear();
     for (const ProjectRow& row : rows) {
-        auto* item = new QTreeWidgetItem(lvProjects, {row.name, listDateText(row.created), listDateText(row.modified)});
+        auto* item = new QTreeWidgetItem(lvProjects, {row.name, shortDateText(row.created), shortDateText(row.modified)});
         item->setData(0, Qt::UserRole, row.name);
         item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     }

@@ -39,7 +39,7 @@ static QRect toPixels(const TwipRect& r)
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Velnomark"));
+    setWindowTitle(ProgramTitle());
     resize(twipsToPixels(14205), twipsToPixels(8580));
     menus.build(menuBar(), this);
     buildPanes();
@@ -298,7 +298,7 @@ void frmMain::Form_Load(const LoadProgress& progress)
         if (pixelsToTwips(frameGeometry().height()) + 2000 > pixelsToTwips(screen->geometry().height()))
             setWindowState(windowState() | Qt::WindowMaximized);
     }
-    SysMode = QStringLiteral("VIEW");
+    SysMode = EditMode::View;
     step(30, QStringLiteral("Setting system default values..."));
     step(40, QStringLiteral("loading web editor..."));
     Help_Home_Click();

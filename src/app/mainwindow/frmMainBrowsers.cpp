@@ -73,7 +73,7 @@ void frmMain::Help_Manual_Click()
 
 void frmMain::mnuSysConfig_Click()
 {
-    SysMode = QStringLiteral("VIEW");
+    SysMode = EditMode::View;
     Toolbar->setValue(4, 0);
     bringToFront(WebBrowser1);
     m_optionsDocument = ShowHtmlPage(OptionsPageTemplate());
@@ -131,7 +131,7 @@ void frmMain::WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool
         if (!id.isValid())
             return;
         SysSettings.LastItem = id.toString();
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         emit showRecordRequested();
     }
 }

@@ -7,7 +7,7 @@
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "core/RunState.h"
-#include "app/mainwindow/CommandGuards.h"
+#include "catalog/CommandGuards.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "platform/Forms.h"
 #include "core/tray/SystrayMenu.h"

@@ -169,7 +169,7 @@ void frmMain::ctlTabs1_TabClick(int, int newPage)
 
 void frmMain::projectWasOpened(const QString& name, bool fromList)
 {
-    setWindowTitle(projectCaption(name));
+    setWindowTitle(ProjectCaption(name));
     lvTags->clearTags();
     TreeView->clear();
     ListView->clear();

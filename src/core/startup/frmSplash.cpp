@@ -1,4 +1,5 @@
 #include "core/startup/frmSplash.h"
+#include "core/AppPaths.h"
 
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -44,7 +45,7 @@ frmSplash::frmSplash(MainWindowHooks hooks, QWidget* parent)
     , m_instanceName(SingleInstance::defaultName())
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(QStringLiteral("Velnomark"));
+    setWindowTitle(ProgramTitle());
     setFixedSize(twipsToPixels(7455), twipsToPixels(3315));
     setFont(mapFont(QStringLiteral("宋体"), 9));
     setAutoFillBackground(true);

@@ -5,6 +5,7 @@
 #include "catalog/LabelEdit.h"
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
+#include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -19,6 +20,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vnk {
 
@@ -469,7 +471,8 @@ void CategoryTree::buildMenus()
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         m_actions.insert(a->objectName(), a);
-        connect(a, &QAction::triggered, this, slot);
+        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
+            connect(a, &QAction::triggered, this, slot);
         return a;
     };
     add(m_popup, "mnuTreeview_AddSubcat", "添加一个子类...", [this] { AddSubcategory(); });
@@ -501,11 +504,19 @@ void CategoryTree::buildMenus()
     content->menuAction()->setObjectName(QStringLiteral("mnuTreeView_TmpContent"));
     add(content, "mnuTreeView_TmpContentList", "默认模板", [this] { resetTemplate(TemplateKind::Content); });
     m_popup->addSeparator();
-    add(m_popup, "mnuTreeView_ImportFiles", "导入文件...", [this] { emit importFilesRequested(); });
-    add(m_popup, "mnuTreeView_ImportData", "导入数据...", [this] { emit importDataRequested(); });
-    add(m_popup, "mnuTreeView_ExportData", "导出数据...", [this] { emit exportDataRequested(); });
+    // The imports and exports answer these through the command registry.
+    add(m_popup, "mnuTreeView_ImportFiles", "导入文件...", nullptr);
+    add(m_popup, "mnuTreeView_ImportData", "导入数据...", nullptr);
+    add(m_popup, "mnuTreeView_ExportData", "导出数据...", nullptr);
     m_popup->addSeparator();
-    add(m_popup, "mnuTreeView_ExportCHM", "导出电子书...", [this] { emit exportChmRequested(); });
+    add(m_popup, "mnuTreeView_ExportCHM", "导出电子书...", nullptr);
+}
+
+void CategoryTree::bindCommands(CommandRegistry& registry)
+{
+    for (const char* name : {"mnuTreeView_ImportFiles", "mnuTreeView_ImportData", "mnuTreeView_ExportData",
+                             "mnuTreeView_ExportCHM"})
+        registry.bind(action(QString::fromLatin1(name)));
 }
 
 void CategoryTree::preparePopup()

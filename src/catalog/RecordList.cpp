@@ -9,6 +9,7 @@
 #include "catalog/ListQueries.h"
 #include "catalog/RecordCommands.h"
 #include "core/AppPaths.h"
+#include "core/commands/CommandRegistry.h"
 #include "core/RunState.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
@@ -404,22 +405,38 @@ void RecordList::buildMenu()
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         m_actions.insert(a->objectName(), a);
-        connect(a, &QAction::triggered, this, slot);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(m_popup, "mnuListView_AddNew", "新建(&N)", &RecordList::AddNew);
-    add(m_popup, "mnuListView_Edit", "编辑(&E)", &RecordList::Edit);
+    // The record editor answers the items without a slot here, through the
+    // command registry (see bindCommands).
+    add(m_popup, "mnuListView_AddNew", "新建(&N)", nullptr);
+    add(m_popup, "mnuListView_Edit", "编辑(&E)", nullptr);
     add(m_popup, "mnuListView_SelectAll", "全选(&A)", &RecordList::SelectAllItems);
     add(m_popup, "mnuListView_Delete", "删除(&D)", &RecordList::DeleteSelectedRecords);
     add(m_popup, "mnuListView_Rename", "重命名(&R)", &RecordList::Rename);
     QMenu* saveAs = m_popup->addMenu(QStringLiteral("另存为(&S)..."));
     saveAs->menuAction()->setObjectName(QStringLiteral("mnuListView_SaveAs"));
-    add(saveAs, "mnuListView_SaveAs_Htm", "另存为网页", &RecordList::SaveAsHtm);
-    add(saveAs, "mnuListView_SaveAs_Doc", "另存为文档", &RecordList::SaveAsDoc);
+    add(saveAs, "mnuListView_SaveAs_Htm", "另存为网页", nullptr);
+    add(saveAs, "mnuListView_SaveAs_Doc", "另存为文档", nullptr);
     add(m_popup, "mnuListView_BookmarkAdd", "设置书签(&B)", &RecordList::BookmarkAdd);
     add(m_popup, "mnuListView_BookmarkRemove", "取消书签", &RecordList::BookmarkRemove);
-    add(m_popup, "mnuListView_InsertInnerLink", "插入内部链接(&W)", &RecordList::InsertInnerLink);
+    add(m_popup, "mnuListView_InsertInnerLink", "插入内部链接(&W)", nullptr);
     add(m_popup, "mnuListView_Properties", "属性...", &RecordList::Properties)->setVisible(false);
+}
+
+QStringList RecordList::editorCommandKeys()
+{
+    return {QStringLiteral("mnuListView_AddNew"), QStringLiteral("mnuListView_Edit"),
+            QStringLiteral("mnuListView_SaveAs_Htm"), QStringLiteral("mnuListView_SaveAs_Doc"),
+            QStringLiteral("mnuListView_InsertInnerLink")};
+}
+
+void RecordList::bindCommands(CommandRegistry& registry)
+{
+    for (const QString& key : editorCommandKeys())
+        registry.bind(action(key));
 }
 
 void RecordList::AddNew()

@@ -4,6 +4,8 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/commands/CommandRegistry.h"
+#include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/search/SearchPage.h"
 #include "app/mainwindow/ProjectListPane.h"
@@ -41,11 +43,27 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ProgramTitle());
     resize(twipsToPixels(14205), twipsToPixels(8580));
+    commands = new CommandRegistry(this);
+    addresses = new AddressRouter(this);
     menus.build(menuBar(), this);
     buildPanes();
-    mnuSystray = new SystrayMenu(this, {{}, [this] { Form_Unload(); }, {}}, this);
-    wireCommands();
-    wireDispatch();
+    mnuSystray = new SystrayMenu(this,
+                                 {[this](bool show) {
+                                      commands->run(show ? QStringLiteral("FloatWindow.Show")
+                                                         : QStringLiteral("FloatWindow.Hide"));
+                                      menus.mnuFloatWindowSwitcher->setChecked(show);
+                                  },
+                                  [this] { Form_Unload(); }, {}},
+                                 this);
+    registerCommands();
+    registerAddresses();
+    bindCommands();
+
+    connect(ListView, &RecordList::attachmentsClearRequested, lvAttachment, &QTreeWidget::clear);
+    connect(projectPane, &ProjectListPane::htmlPageRequested, this,
+            [this](const QString& html) { ShowHtmlPage(html, PageKind::ProjectInfo); });
+    connect(fraSearch, &SearchBar::writeViewPage, this,
+            [this](const QString& html) { ShowHtmlPage(html, PageKind::Home); });
 }
 
 LoadProgress frmMain::splashProgress()
@@ -134,27 +152,6 @@ void frmMain::buildPanes()
     connect(pctHorizontalSlider, &SliderBar::MouseUp, this, [this] {
         m_layout.HorizontalBarUp();
         placeWidgets();
-    });
-}
-
-void frmMain::wireCommands()
-{
-    connect(menus.mnuLeftFrameSwitcher, &QAction::triggered, this, [this] {
-        // The item runs the switch with its check as it stood before the click.
-        SwitchLeftFrame(menus.mnuLeftFrameSwitcher->isChecked() ? 0 : 1);
-    });
-    connect(menus.mnuAttachPaneSwitcher, &QAction::triggered, this, [this] {
-        m_layout.attachPaneChecked = !menus.mnuAttachPaneSwitcher->isChecked();
-        Toolbar->setValue(8, m_layout.AttachPaneMenuClicked());
-        menus.mnuAttachPaneSwitcher->setChecked(m_layout.attachPaneChecked);
-        placeWidgets();
-    });
-    connect(menus.Help_Home, &QAction::triggered, this, &frmMain::Help_Home_Click);
-    connect(menus.Help_Manual, &QAction::triggered, this, &frmMain::Help_Manual_Click);
-    connect(menus.File_Exit, &QAction::triggered, this, [this] { Form_Unload(); });
-    connect(menus.Help_About, &QAction::triggered, this, [this] {
-        setEnabled(false);
-        frmAbout::showBox(this);
     });
 }
 

@@ -2,6 +2,7 @@
 // browser lying on top of each other, and the pages the program writes.
 #include "app/mainwindow/frmMain.h"
 
+#include "catalog/CatalogAddresses.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/search/SearchPage.h"
@@ -12,6 +13,7 @@
 #include "platform/browser/WebBrowser.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace vnk {
@@ -22,18 +24,46 @@ void frmMain::buildBrowsers()
     WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
     WebBrowser1 = new WebBrowser(fraRight);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    connect(WebBrowser1, &WebBrowser::BeforeNavigate2, this, &frmMain::WebBrowser1_BeforeNavigate2);
-    connect(WebBrowser2, &WebBrowser::BeforeNavigate2, this, [](const NavigationRequest& request, bool& cancel) {
-        // The editor page's own commands come with the record editor; until
-        // then nothing it asks for is acted on.
-        if (request.url.contains(QLatin1Char('%')))
-            cancel = true;
-    });
+    addresses->attach(WebBrowser1);
+    addresses->attach(WebBrowser2);
     connect(WebBrowser1, &WebBrowser::ContextMenu, this, [](const QPoint&, bool& handled) {
         // The program's own page menu belongs to the record view; the
         // browser's menu shows meanwhile.
         handled = false;
     });
+}
+
+void frmMain::registerAddresses()
+{
+    // The home page's search.
+    addresses->add(QStringLiteral("%SEARCH%"), PageKind::Home, [this](const NavigationRequest&) {
+        bool ok = false;
+        const QVariant values = WebBrowser1->evaluate(PageSearchReadScript(), &ok);
+        if (!ok)
+            return;
+        fraSearch->RunPageSearch(ParsePageSearchValues(values.toString()));
+        ctlTabs1_TabClick(SelectedTab(), 1);
+    });
+    // The options page's save; the page stays until the save replaces it.
+    addresses->add(QStringLiteral("%SAVECONFIG%"), PageKind::Options, [this](const NavigationRequest&) {
+        bool ok = false;
+        const QVariant fields = WebBrowser1->evaluate(readSysConfigScript(), &ok);
+        if (!ok)
+            return;
+        const SaveSysConfigResult result = m_options.SaveSysConfig(parsePageFields(fields.toString()));
+        if (result.editorStyleChanged) {
+            const QString editorPage = QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm"));
+            if (QFileInfo::exists(editorPage))
+                WebBrowser2->navigate(editorPage);
+        }
+        if (result.saved)
+            ListView->ListView_Click();
+    });
+    registerCatalogAddresses(*addresses, ListView);
+    // Any other command address is refused, never loaded as a page.
+    static const QRegularExpression commandAddress(QStringLiteral("%[A-Za-z]+%"));
+    addresses->add([](const QString& url) { return commandAddress.match(url).hasMatch(); }, {},
+                   [](const NavigationRequest&) {});
 }
 
 void frmMain::placeBrowsers()
@@ -52,17 +82,17 @@ void frmMain::bringToFront(WebBrowser* browser)
     (browser == WebBrowser1 ? WebBrowser2 : WebBrowser1)->lower();
 }
 
-quint64 frmMain::ShowHtmlPage(const QString& html)
+quint64 frmMain::ShowHtmlPage(const QString& html, PageKind kind)
 {
-    forgetOptionsPage();
-    m_optionsDocument = 0;
-    m_homeDocument = 0;
-    return WebBrowser1->writeDocument(html, DocumentOptions::programPage(ProgramFolder()));
+    m_options.forget();
+    const quint64 document = WebBrowser1->writeDocument(html, DocumentOptions::programPage(ProgramFolder()));
+    addresses->pageWritten(WebBrowser1, document, kind);
+    return document;
 }
 
 void frmMain::Help_Home_Click()
 {
-    m_homeDocument = ShowHtmlPage(HomePageHtml());
+    ShowHtmlPage(HomePageHtml(), PageKind::Home);
 }
 
 void frmMain::Help_Manual_Click()
@@ -76,9 +106,8 @@ void frmMain::mnuSysConfig_Click()
     SysMode = EditMode::View;
     Toolbar->setValue(4, 0);
     bringToFront(WebBrowser1);
-    m_optionsDocument = ShowHtmlPage(OptionsPageTemplate());
-    const QString fill = fillSysConfigScript(FillSysConfig());
-    const quint64 document = m_optionsDocument;
+    const quint64 document = ShowHtmlPage(OptionsPageTemplate(), PageKind::Options);
+    const QString fill = fillSysConfigScript(m_options.FillSysConfig());
     WebBrowser1->whenComplete([this, fill, document] {
         if (WebBrowser1->currentDocumentId() == document)
             WebBrowser1->evaluate(fill);
@@ -88,52 +117,6 @@ void frmMain::mnuSysConfig_Click()
 void frmMain::PrintPage()
 {
     WebBrowser1->print();
-}
-
-void frmMain::WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool& cancel)
-{
-    const QString url = request.url;
-    if (url.contains(QLatin1String("%SEARCH%"))) {
-        cancel = true;
-        // Only the search page the program wrote may run a search.
-        if (!request.trusted || request.sourceDocument != m_homeDocument)
-            return;
-        const PageSearchValues values = ParsePageSearchValues(WebBrowser1->evaluate(PageSearchReadScript()).toString());
-        fraSearch->RunPageSearch(values);
-        ctlTabs1_TabClick(SelectedTab(), 1);
-        return;
-    }
-    if (url.contains(QLatin1String("%SAVECONFIG%"))) {
-        cancel = true;
-        if (!request.trusted || request.sourceDocument != m_optionsDocument)
-            return;
-        bool ok = false;
-        const QVariant fields = WebBrowser1->evaluate(readSysConfigScript(), &ok);
-        if (!ok)
-            return;
-        const SaveSysConfigResult result = SaveSysConfig(parsePageFields(fields.toString()));
-        if (result.editorStyleChanged) {
-            const QString editorPage = QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm"));
-            if (QFileInfo::exists(editorPage))
-                WebBrowser2->navigate(editorPage);
-        }
-        if (result.saved)
-            ListView->ListView_Click();
-        return;
-    }
-    if (url.toUpper().contains(QLatin1String("PID2"))) {
-        // An inner link: the record with that key.
-        cancel = true;
-        QString key = url.toUpper();
-        key.remove(QStringLiteral("HTTP://PID"));
-        key.remove(QLatin1Char('/'));
-        const QVariant id = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ?"), {key});
-        if (!id.isValid())
-            return;
-        SysSettings.LastItem = id.toString();
-        SysMode = EditMode::View;
-        emit showRecordRequested();
-    }
 }
 
 } // namespace vnk

@@ -1,147 +1,146 @@
-// The main window's command dispatch: menus, the main tool bar and the
-// clickable status bar panels. Commands whose windows come with a later part
-// of the program stay disabled until then.
+// The main window's command dispatch. The shell registers the commands of the
+// window itself (layout, pages, printing, the options page, help); each
+// subsystem registers its own. Menu items, tool-bar buttons, popup items and
+// status-bar panels run their commands through the registry by key, and an
+// item whose command nobody registered is shown disabled.
 #include "app/mainwindow/frmMain.h"
 
+#include "app/mainwindow/ProjectListPane.h"
+#include "catalog/CatalogCommands.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "core/RunState.h"
-#include "catalog/CommandGuards.h"
-#include "app/mainwindow/ProjectListPane.h"
-#include "platform/Forms.h"
+#include "core/about/frmAbout.h"
+#include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/browser/WebBrowser.h"
 
+#include <QAction>
 #include <QToolButton>
-#include <QTreeWidget>
 
 namespace vnk {
 
-static bool projectOpen()
+namespace {
+bool projectOpen()
 {
     return !SysSettings.LastProject.isEmpty() && CurrentDB.isOpen();
 }
+} // namespace
 
-void frmMain::wireDispatch()
+void frmMain::registerCommands()
 {
-    connect(Toolbar, &MainToolbar::ButtonClick, this, &frmMain::Toolbar_ButtonClick);
-    connect(StatusBar, &MainStatusBar::PanelClick, this, &frmMain::StatusBar_PanelClick);
-    connect(ListView, &RecordList::attachmentsClearRequested, lvAttachment, &QTreeWidget::clear);
-    connect(projectPane, &ProjectListPane::htmlPageRequested, this, [this](const QString& html) { ShowHtmlPage(html); });
-    connect(fraSearch, &SearchBar::writeViewPage, this, [this](const QString& html) {
-        m_homeDocument = ShowHtmlPage(html);
-    });
+    CommandRegistry& r = *commands;
 
-    connect(menus.File_Print_Setup, &QAction::triggered, this, [this] {
+    // Printing the view page.
+    r.add(QStringLiteral("File_Print_Setup"), [this] {
         WebBrowser1->setFocus();
         WebBrowser1->pageSetup();
     });
-    connect(menus.File_Print, &QAction::triggered, this, [this] {
+    r.add({QStringLiteral("File_Print"), QStringLiteral("Toolbar.Print")}, [this] {
         WebBrowser1->setFocus();
         PrintPage();
     });
-    connect(menus.File_Print_Preview, &QAction::triggered, this, [this] {
+    r.add(QStringLiteral("File_Print_Preview"), [this] {
         WebBrowser1->setFocus();
         WebBrowser1->printPreview();
     });
-    connect(menus.Edit_Delete, &QAction::triggered, this, [this] {
-        if (projectOpen())
-            ListView->DeleteSelectedRecords();
-    });
-    connect(menus.mnuSysConfig, &QAction::triggered, this, &frmMain::mnuSysConfig_Click);
-    connect(menus.Data_ImportData, &QAction::triggered, this, &frmMain::StartImportData);
-    connect(menus.Data_ExportData, &QAction::triggered, this, &frmMain::StartExportData);
-    connect(menus.Data_ExportCHM, &QAction::triggered, this, &frmMain::StartExportCHM);
-    connect(TreeView, &CategoryTree::importDataRequested, this, &frmMain::StartImportData);
-    connect(TreeView, &CategoryTree::exportDataRequested, this, &frmMain::StartExportData);
-    connect(TreeView, &CategoryTree::exportChmRequested, this, &frmMain::StartExportCHM);
+    r.add(QStringLiteral("File_Exit"), [this] { Form_Unload(); });
 
-    // Commands of parts not built yet (the record editor and its extras, the
-    // floating window, imports, packages and publishing) are shown disabled.
-    for (QAction* a : {menus.File_Saveas_Htm, menus.File_Saveas_Doc, menus.Edit_CreateNew, menus.Edit_Save,
-                       menus.Edit_Modify, menus.mnuFloatWindowSwitcher, menus.View_Edit, menus.View_Web,
-                       menus.View_PieChart, menus.File_Import_Html, menus.File_Import_Word, menus.Data_ImportFiles,
-                       menus.Data_ImportData, menus.Data_ExportData, menus.Data_ExportCHM, menus.System_Publish_Web,
-                       menus.System_Publish_Disk, menus.Tool_Camera, menus.Tool_Mspaint, menus.Tool_Calc,
-                       menus.Tool_Notepad, menus.Tool_F2J, menus.Tool_J2F})
-        a->setEnabled(false);
-    for (int button : {2, 3, 4, 9})
-        Toolbar->button(button)->setEnabled(false);
-    for (const char* name : {"mnuTreeView_ImportFiles", "mnuTreeView_ImportData", "mnuTreeView_ExportData",
-                             "mnuTreeView_ExportCHM"})
-        if (QAction* a = TreeView->action(QString::fromLatin1(name)))
-            a->setEnabled(false);
-    mnuSystray->mnuSystray_FloatWindow->setEnabled(false);
+    // Projects.
+    r.add(QStringLiteral("mnuFile_NewProject"), [this] { commands->run(QStringLiteral("tbrProjects.Addnew")); });
+    r.add(QStringLiteral("mnuFile_OpenProject"), [this] {
+        ctlTabs1_TabClick(1, 2);
+        setSelectedTab(2);
+    });
+    projectPane->registerCommands(r);
+
+    // The panes.
+    r.add(QStringLiteral("mnuLeftFrameSwitcher"), [this] {
+        // The item runs the switch with its check as it stood before the click.
+        SwitchLeftFrame(menus.mnuLeftFrameSwitcher->isChecked() ? 0 : 1);
+    });
+    r.add(QStringLiteral("mnuAttachPaneSwitcher"), [this] {
+        m_layout.attachPaneChecked = !menus.mnuAttachPaneSwitcher->isChecked();
+        Toolbar->setValue(8, m_layout.AttachPaneMenuClicked());
+        menus.mnuAttachPaneSwitcher->setChecked(m_layout.attachPaneChecked);
+        placeWidgets();
+    });
+    r.add(QStringLiteral("Toolbar.Search"), [this] { SwitchSearchBar(Toolbar->value(7)); });
+    r.add(QStringLiteral("Toolbar.AttatchPane"), [this] { SwitchAttachPane(Toolbar->value(8)); });
+    r.add(QStringLiteral("StatusBar.7"), [this] {
+        const bool wasPressed = Toolbar->value(8) == 1;
+        Toolbar->setValue(8, wasPressed ? 0 : 1);
+        SwitchAttachPane(wasPressed ? 2 : 1);
+    });
+    // The floating window is the capture's: its switches stand on its command.
+    r.addRequiring(QStringLiteral("FloatWindow.Show"), {QStringLiteral("Toolbar.FloatWindow")},
+                   [this] { SwitchFloatWindow(Toolbar->value(9)); });
+    r.addRequiring(QStringLiteral("FloatWindow.Show"), {QStringLiteral("mnuFloatWindowSwitcher")}, [this] {
+        // The menu has flipped its check; the window is shown or hidden to
+        // match, never closed, and the tool bar button follows.
+        const bool show = menus.mnuFloatWindowSwitcher->isChecked();
+        commands->run(show ? QStringLiteral("FloatWindow.Show") : QStringLiteral("FloatWindow.Hide"));
+        Toolbar->setValue(9, show ? 1 : 0);
+    });
+
+    // Pages of the window itself.
+    r.add(QStringLiteral("Help_Home"), [this] { Help_Home_Click(); });
+    r.add({QStringLiteral("Help_Manual"), QStringLiteral("Toolbar.Help")}, [this] { Help_Manual_Click(); });
+    r.add({QStringLiteral("mnuSysConfig"), QStringLiteral("Toolbar.SysConfig")}, [this] { mnuSysConfig_Click(); });
+    r.add(QStringLiteral("Help_About"), [this] {
+        setEnabled(false);
+        frmAbout::showBox(this);
+    });
+    r.add(QStringLiteral("View_ShowTags"), [this] {
+        setSelectedTab(3);
+        ctlTabs1_TabClick(1, 3);
+    });
+
+    // Status panel 2: a category lists only its own records (inset) or its
+    // sub-categories' records too (raised); the tree menu's mark follows.
+    r.add(QStringLiteral("StatusBar.2"), [this] {
+        const bool inset = StatusBar->bevel(2) == MainStatusBar::Raised;
+        StatusBar->setBevel(2, inset ? MainStatusBar::Inset : MainStatusBar::Raised);
+        TreeView->setExcludeSubclass(inset);
+        ListView->Fill_ListView(0, QString());
+    }, projectOpen);
+
+    registerCatalogCommands(r, TreeView, ListView, projectOpen);
 }
 
-void frmMain::Toolbar_ButtonClick(int, const QString& key, int value)
+void frmMain::bindCommands()
 {
+    for (QAction* item : menus.allItems())
+        commands->bind(item);
+    for (int button = 2; button <= Toolbar->count(); ++button)
+        commands->bind(Toolbar->button(button), QStringLiteral("Toolbar.") + Toolbar->key(button), false);
+    // The tray's floating-window item keeps its own check mark.
+    commands->bind(mnuSystray->mnuSystray_FloatWindow, QStringLiteral("mnuFloatWindowSwitcher"), false);
+    connect(Toolbar, &MainToolbar::ButtonClick, this, &frmMain::Toolbar_ButtonClick);
+    connect(StatusBar, &MainStatusBar::PanelClick, this, &frmMain::StatusBar_PanelClick);
+}
+
+void frmMain::SwitchFloatWindow(int flag)
+{
+    const bool show = flag == 1;
+    menus.mnuFloatWindowSwitcher->setChecked(show);
+    commands->run(show ? QStringLiteral("FloatWindow.Show") : QStringLiteral("FloatWindow.Close"));
+    if (show)
+        activateWindow();
+}
+
+void frmMain::Toolbar_ButtonClick(int, const QString& key, int)
+{
+    // Without an open project the tool bar does nothing.
     if (SysSettings.LastProject.isEmpty())
         return;
-    if (key == QLatin1String("Delete"))
-        ListView->DeleteSelectedRecords();
-    else if (key == QLatin1String("Print"))
-        PrintPage();
-    else if (key == QLatin1String("Search"))
-        SwitchSearchBar(value);
-    else if (key == QLatin1String("AttatchPane"))
-        SwitchAttachPane(value);
-    else if (key == QLatin1String("SysConfig"))
-        mnuSysConfig_Click();
-    else if (key == QLatin1String("Help"))
-        Help_Manual_Click();
+    commands->run(QStringLiteral("Toolbar.") + key);
 }
 
 void frmMain::StatusBar_PanelClick(int panel)
 {
-    switch (panel) {
-    case 2:
-        if (!projectOpen())
-            return;
-        // Inset: a category lists only its own records; the tree menu's mark follows.
-        if (StatusBar->bevel(2) == MainStatusBar::Raised) {
-            StatusBar->setBevel(2, MainStatusBar::Inset);
-            TreeView->setExcludeSubclass(true);
-        } else {
-            StatusBar->setBevel(2, MainStatusBar::Raised);
-            TreeView->setExcludeSubclass(false);
-        }
-        ListView->Fill_ListView(0, QString());
-        break;
-    case 3:
-        View_Bookmark_Click(1);
-        break;
-    case 4:
-        if (projectOpen())
-            ListView->Fill_ListView(10, QString());
-        break;
-    case 7: {
-        const bool wasPressed = Toolbar->value(8) == 1;
-        Toolbar->setValue(8, wasPressed ? 0 : 1);
-        SwitchAttachPane(wasPressed ? 2 : 1);
-        break;
-    }
-    default:
-        break; // 8, the picture viewer, comes with the record view
-    }
-}
-
-void frmMain::StartImportData()
-{
-    if (!CheckImportTarget(TreeView->selectedKey()))
-        return;
-    NewCategoryID = TreeView->GetNewClassID(TreeView->selectedKey(), -1);
-}
-
-void frmMain::StartExportData()
-{
-    CheckExportSource(TreeView->selectedKey());
-}
-
-void frmMain::StartExportCHM()
-{
-    CheckExportSource(TreeView->selectedKey());
+    commands->run(QStringLiteral("StatusBar.%1").arg(panel));
 }
 
 } // namespace vnk

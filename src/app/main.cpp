@@ -23,9 +23,9 @@ int main(int argc, char** argv)
 
     vnk::frmMain* window = nullptr;
     vnk::MainWindowHooks hooks;
-    hooks.loadMainWindow = [&] {
+    hooks.loadMainWindow = [&](const vnk::LoadProgress& progress) {
         window = new vnk::frmMain();
-        window->Form_Load();
+        window->Form_Load(progress);
     };
     hooks.showMainWindow = [&] { window->show(); };
     hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };

@@ -31,31 +31,11 @@ const QString kCategoryMime = QStringLiteral("application/x-velnomark-category")
 const QString kRecordDragMarker = QStringLiteral("Lv2Tv");
 constexpr int kEdgeTwips = 200;
 
-CategoryTree::InputBox& inputBoxSlot()
-{
-    static CategoryTree::InputBox handler;
-    return handler;
-}
-
-bool askText(const QString& prompt, const QString& title, QString& text)
-{
-    if (inputBoxSlot())
-        return inputBoxSlot()(prompt, title, text);
-    bool ok = false;
-    text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, text, &ok);
-    return ok;
-}
-
 bool isCategoryNode(const QString& key)
 {
     return key.size() > 1 && key.startsWith(QLatin1Char('C'));
 }
 } // namespace
-
-void CategoryTree::setInputBoxHandler(InputBox handler)
-{
-    inputBoxSlot() = std::move(handler);
-}
 
 CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -278,7 +258,7 @@ void CategoryTree::addCategoryWith(int mode, const QString& title, const QString
         return;
     }
     QString answer = preset;
-    const bool ok = askText(QStringLiteral("请输入分类名称 (max. 50) :"), title, answer);
+    const bool ok = InputBox(QStringLiteral("请输入分类名称 (max. 50) :"), title, answer);
     if (ok && answer.contains(QLatin1Char('\''))) {
         MsgBox(QStringLiteral("字符  [']  不可用"), vbInformation, title);
         commandButtonClick(buttonKey);

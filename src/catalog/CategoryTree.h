@@ -29,10 +29,6 @@ public:
     void setRecordList(RecordList* list);
     RecordList* recordList() const;
 
-    // Asks for a name; false on Cancel. Tests replace it.
-    using InputBox = std::function<bool(const QString& prompt, const QString& title, QString& text)>;
-    static void setInputBoxHandler(InputBox handler);
-
     // ---- nodes -----------------------------------------------------------------
     static QString keyOf(const QTreeWidgetItem* node);
     QTreeWidgetItem* nodeByKey(const QString& key) const;

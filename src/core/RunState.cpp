@@ -16,6 +16,8 @@ QVariant IDKey;
 QString tmpSearchstring;
 QVariant NewCategoryID;
 qint64 RecordTotal = 0;
+QString LoadDbErrorText;
+bool WordLibWanted = false;
 
 RunStateNotifier& RunStateNotifier::instance()
 {
@@ -38,6 +40,8 @@ void ResetRunState()
     tmpSearchstring.clear();
     NewCategoryID = QVariant();
     RecordTotal = 0;
+    LoadDbErrorText.clear();
+    WordLibWanted = false;
 }
 
 } // namespace vnk

@@ -44,6 +44,13 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
 void setMsgBoxHandler(MsgBoxHandler handler);
 
+// Asks for a line of text, `text` holding the proposal and then the answer;
+// false on Cancel. The title is the application's unless one is given.
+bool InputBox(const QString& prompt, const QString& title, QString& text, QWidget* parent = nullptr);
+// Tests replace the dialog with a handler that answers.
+using InputBoxHandler = std::function<bool(const QString& prompt, const QString& title, QString& text)>;
+void setInputBoxHandler(InputBoxHandler handler);
+
 // ---- fonts -----------------------------------------------------------------
 // Windows font names mapped to installed ones (宋体 and the like to Noto CJK).
 QString mapFontFamily(const QString& windowsName);

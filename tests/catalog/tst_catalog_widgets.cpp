@@ -41,7 +41,7 @@ struct Fixture {
     ~Fixture()
     {
         setMsgBoxHandler({});
-        CategoryTree::setInputBoxHandler({});
+        setInputBoxHandler({});
     }
     void open()
     {
@@ -214,7 +214,7 @@ private slots:
         Fixture f;
         f.open();
         QStringList answers{QStringLiteral("it's"), QStringLiteral("  第一  "), QStringLiteral("子")};
-        CategoryTree::setInputBoxHandler([&](const QString&, const QString&, QString& text) {
+        setInputBoxHandler([&](const QString&, const QString&, QString& text) {
             text = answers.takeFirst();
             return true;
         });

@@ -2,6 +2,7 @@
 
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
+#include "core/dbmanager/frmDbManage.h"
 #include "app/mainwindow/MainMenus.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
@@ -102,7 +103,7 @@ void ProjectListPane::registerCommands(CommandRegistry& registry)
         registry.add(keys, [this, key] { tbrProjects_ButtonClick(key); });
     }
     registry.add(QStringLiteral("mnuLvProjects_Synchronize"), [this] { m_commands->ShowPreview(); });
-    registry.add(QStringLiteral("System_DbManage"), [this] { m_commands->ShowDatabaseManager(); });
+    registry.add(QStringLiteral("System_DbManage"), [this] { frmDbManage::showFor(window()); });
     for (QAction* a : tbrProjects->actions())
         if (!a->objectName().isEmpty())
             registry.bind(a, QStringLiteral("tbrProjects.") + a->objectName());

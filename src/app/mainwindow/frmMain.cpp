@@ -66,11 +66,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
             [this](const QString& html) { ShowHtmlPage(html, PageKind::Home); });
 }
 
-LoadProgress frmMain::splashProgress()
-{
-    return {SplashProgress, SplashStatus};
-}
-
 frmMain::~frmMain() = default;
 
 void frmMain::buildPanes()

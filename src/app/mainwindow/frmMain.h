@@ -6,6 +6,7 @@
 #include "app/mainwindow/SliderBar.h"
 #include "core/commands/AddressRouter.h"
 #include "core/options/OptionsPage.h"
+#include "core/startup/frmSplash.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -28,13 +29,6 @@ class Resizer;
 class SystrayMenu;
 class ctlTabs;
 
-// Where the main window's load reports its progress; by default the
-// start-up window while it is visible.
-struct LoadProgress {
-    std::function<void(int)> setProgress;
-    std::function<void(const QString&)> setStatusText;
-};
-
 // The main window: a shell of panes, menus, tool bars and the status bar.
 // What each subsystem shows in it lives in that subsystem's own classes.
 class frmMain : public QMainWindow {
@@ -44,8 +38,7 @@ public:
     ~frmMain() override;
 
     // The load: runs once during start-up while the window is hidden.
-    void Form_Load(const LoadProgress& progress = splashProgress());
-    static LoadProgress splashProgress();
+    void Form_Load(const LoadProgress& progress = {});
     void Load_Project();
     // The exit routine: asks, writes the settings, closes the databases and
     // every window. False when the user said no.

@@ -53,15 +53,9 @@ frmSplash::frmSplash(MainWindowHooks hooks, QWidget* parent)
     pal.setColor(QPalette::Window, colorFromNumber(0x00E0E0E0));
     setPalette(pal);
     buildControls();
-    g_current = this;
 }
 
 frmSplash::~frmSplash() = default;
-
-frmSplash* frmSplash::current()
-{
-    return g_current.data();
-}
 
 void frmSplash::buildControls()
 {
@@ -212,7 +206,15 @@ frmSplash::StartupResult frmSplash::startUp()
     if (m_hooks.loadMainWindow) {
         // A failing load ends at its failing step; the start-up still reaches the login.
         try {
-            m_hooks.loadMainWindow();
+            QPointer<frmSplash> self(this);
+            m_hooks.loadMainWindow({[self](int value) {
+                                        if (self && self->isVisible())
+                                            self->setProgress(value);
+                                    },
+                                    [self](const QString& text) {
+                                        if (self)
+                                            self->setStatusText(text);
+                                    }});
         } catch (const std::exception& e) {
             qWarning("The main window's load stopped: %s", e.what());
         }
@@ -299,19 +301,6 @@ void frmSplash::closeEvent(QCloseEvent* event)
     if (m_state == Loading || m_state == WaitingForLogin)
         Command2_Click();
     event->accept();
-}
-
-void SplashProgress(int value)
-{
-    frmSplash* splash = frmSplash::current();
-    if (splash && splash->isVisible())
-        splash->setProgress(value);
-}
-
-void SplashStatus(const QString& text)
-{
-    if (frmSplash* splash = frmSplash::current())
-        splash->setStatusText(text);
 }
 
 } // namespace vnk

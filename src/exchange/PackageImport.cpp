@@ -271,11 +271,12 @@ QStringList moveFilesIn(const QString& from, const QString& to)
 
 ImportResult ImportPackage(Database& db, const ImportJob& job)
 {
+    // Whatever an earlier job left in the work folder is never read.
+    removeRecursive(job.workFolder);
+    QDir().mkpath(job.workFolder);
     if (!isValidClassId(job.containerCode))
         return failed(ImportResult::NoContainer, QStringLiteral("所选分类的子分类已满（100 个），不能再导入数据。"));
 
-    removeRecursive(job.workFolder);
-    QDir().mkpath(job.workFolder);
     UnzipHooks hooks;
     hooks.progress = job.onUnzip;
     hooks.passwordPrompt = job.passwordPrompt;

@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QtTest>
 
+#include "platform/zip/ZipReader.h"
+
 inline void writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -29,4 +31,15 @@ inline QStringList filesBelow(const QString& folder)
         files << QDir(folder).relativeFilePath(it.next());
     files.sort();
     return files;
+}
+
+// The member names of a zip archive, in archive order.
+inline QStringList entryNames(const QString& archive)
+{
+    QList<vnk::ZipEntry> entries;
+    vnk::listZip(archive, entries);
+    QStringList names;
+    for (const vnk::ZipEntry& e : entries)
+        names << e.name;
+    return names;
 }

@@ -26,15 +26,6 @@ cZip* newZip(QObject* owner, const QString& archive, const QString& base, const 
     return zip;
 }
 
-QStringList entryNames(const QString& archive)
-{
-    QList<ZipEntry> entries;
-    listZip(archive, entries);
-    QStringList names;
-    for (const ZipEntry& e : entries)
-        names << e.name;
-    return names;
-}
 
 } // namespace
 

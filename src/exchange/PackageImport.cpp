@@ -37,20 +37,14 @@ QDateTime ParsePackageDate(const QString& text)
 {
     const QString t = text.trimmed();
     QDateTime dt = parseDateTimeText(t);
-    if (dt.isValid())
-        return dt;
-    static const QRegularExpression windows(
-        QStringLiteral("^(?:(\\d{4})[-/.](\\d{1,2})[-/.](\\d{1,2}))?\\s*(?:(\\d{1,2}):(\\d{2})(?::(\\d{2}))?)?$"));
-    const QRegularExpressionMatch m = windows.match(t);
-    if (t.isEmpty() || !m.hasMatch())
-        return {};
-    const QDate day = m.captured(1).isEmpty() ? QDate(1899, 12, 30)
-                                              : QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
-    const QTime time = m.captured(4).isEmpty() ? QTime(0, 0)
-                                               : QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt());
-    if (!day.isValid() || !time.isValid())
-        return {};
-    return QDateTime(day, time);
+    // The Chinese Windows forms without leading zeros; a time alone stands
+    // on the zero date.
+    for (const QString& form : {QStringLiteral("yyyy-M-d H:mm:ss"), QStringLiteral("yyyy-M-d")})
+        if (!dt.isValid())
+            dt = QDateTime::fromString(t, form);
+    if (const QTime time = QTime::fromString(t, QStringLiteral("H:mm:ss")); !dt.isValid() && time.isValid())
+        dt = QDateTime(QDate(1899, 12, 30), time);
+    return dt;
 }
 
 namespace {

@@ -112,9 +112,10 @@ void ExchangeWindow::endJob()
     m_running = false;
 }
 
-void ExchangeWindow::breathe()
+bool ExchangeWindow::breathe()
 {
     DoEvents();
+    return !m_stop;
 }
 
 void ExchangeWindow::showStep(qint64 number, qint64 count, const QString& unit)

@@ -3,6 +3,8 @@
 // the main window, which stays disabled while it is open; the picture down
 // the left side; the progress bar and the four status panels; and a job
 // that keeps the window painting and can be stopped.
+#include "platform/Forms.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -48,8 +50,20 @@ protected:
     // the whole percentage and "%" in panel 3, the seconds since beginJob
     // with two decimals and `unit` in panel 4.
     void showStep(qint64 number, qint64 count, const QString& unit);
-    // Lets the window paint and take a click on Cancel between the job's steps.
-    void breathe();
+    // Lets the window paint and take a click on Cancel between the job's
+    // steps; false once the job is asked to stop.
+    bool breathe();
+    // Runs the job begun with beginJob under the hourglass, and ends it.
+    template <typename Job>
+    auto runJob(Job&& job)
+    {
+        auto result = [&] {
+            Hourglass hourglass;
+            return job();
+        }();
+        endJob();
+        return result;
+    }
 
     // Closes the window: the owner is enabled again.
     void Form_Unload();

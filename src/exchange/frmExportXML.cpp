@@ -174,20 +174,13 @@ void frmExportXML::cmdExport_Click()
             lstLog->addItem(title);
             lstLog->setCurrentRow(lstLog->count() - 1);
         }
-        breathe();
-        return !stopRequested();
+        return breathe();
     };
     job.onZip = [&](const QString& message) {
         setPanel(1, message.trimmed());
-        breathe();
-        return !stopRequested();
+        return breathe();
     };
-    ExportResult result;
-    {
-        Hourglass hourglass;
-        result = ExportXMLDB(CurrentDB, job);
-    }
-    endJob();
+    const ExportResult result = runJob([&] { return ExportXMLDB(CurrentDB, job); });
 
     switch (result.status) {
     case ExportResult::Ok:

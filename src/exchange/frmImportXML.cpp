@@ -117,8 +117,7 @@ void frmImportXML::cmdImport_Click()
     job.onUnzip = [&](qint64 done, qint64 total) {
         ProgressBar1->setRange(0, 1000);
         ProgressBar1->setValue(total > 0 ? int(done * 1000 / total) : 0);
-        breathe();
-        return !stopRequested();
+        return breathe();
     };
     job.onCount = [&](qint64 n) {
         ProgressBar1->setRange(0, int(std::min<qint64>(n, INT_MAX)));
@@ -130,15 +129,9 @@ void frmImportXML::cmdImport_Click()
         appendMessage(title.toUpper());
         setPanel(1, QStringLiteral("Importing file NO. %1 of %2").arg(i).arg(n));
         showStep(i, n, QStringLiteral("s"));
-        breathe();
-        return !stopRequested();
+        return breathe();
     };
-    ImportResult result;
-    {
-        Hourglass hourglass;
-        result = ImportPackage(CurrentDB, job);
-    }
-    endJob();
+    const ImportResult result = runJob([&] { return ImportPackage(CurrentDB, job); });
 
     if (result.ok()) {
         RunImport(job.containerCode, result.filesNotMoved);

@@ -27,9 +27,8 @@ public:
     void setPanel(int panel, const QString& text);
     QString panel(int panel) const;
 
+    // While a job runs, a close or Cancel asks it to stop.
     bool isRunning() const { return m_running; }
-    // A close or Cancel while the job runs asks it to stop.
-    bool stopRequested() const { return m_stop; }
 
 signals:
     // The window has closed and enabled its owner again.

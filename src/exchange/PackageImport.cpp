@@ -23,13 +23,13 @@ QString ReRootedCode(const QString& oldCode, const QString& rootCode, const QStr
 
 bool isStoredFileName(const QString& name)
 {
-    static const QRegularExpression form(QStringLiteral("^[0-9]{17}[.]+[A-Za-z0-9_]{1,16}$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{17}[.]+[A-Za-z0-9_]{1,16}")));
     return form.match(name).hasMatch();
 }
 
 bool isTemplateKey(const QString& text)
 {
-    static const QRegularExpression form(QStringLiteral("^([0-9]{6})?$"));
+    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("([0-9]{6})?")));
     return form.match(text).hasMatch();
 }
 

@@ -303,6 +303,7 @@ private slots:
             << packageXml().replace(QStringLiteral("第二条"), QStringLiteral("a]]>b")) << picture << "05" << int(ImportResult::Unreadable);
         QTest::newRow("key that is no key") << with("KEY", "../../etc/passwd") << picture << "05" << int(ImportResult::Invalid);
         QTest::newRow("file name with a path") << with("FILE", "../../evil.png") << picture << "05" << int(ImportResult::Invalid);
+        QTest::newRow("file name with a line break") << with("FILE", "20240102030405951.png\n") << picture << "05" << int(ImportResult::Invalid);
         QTest::newRow("attachment of another record") << with("FK", "20240102030405777") << picture << "05" << int(ImportResult::Invalid);
         QTest::newRow("takes over an attachment") << with("FILE", "20240102030405999.jpg") << picture << "05" << int(ImportResult::Invalid);
         QTest::newRow("template key") << with("PAGE", "1' OR '1'='1") << picture << "05" << int(ImportResult::Invalid);

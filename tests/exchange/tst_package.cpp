@@ -138,6 +138,21 @@ private slots:
         // Each stored file once, the four-letter extension too; the missing one is not there.
         QCOMPARE(entryNames(package), (QStringList{kPicture, kJpeg, kDocument, QStringLiteral("XMLDB.XML")}));
         QVERIFY(!QFileInfo::exists(source.attachments + QStringLiteral("/XMLDB.XML")));
+        // The document: the exported category first, each record's own
+        // category name and route (none where its category has no row).
+        QVERIFY(extractZip(package, home.path() + QStringLiteral("/doc")).ok());
+        QStringList nodes;
+        QHash<QString, PackageItem> items;
+        QVERIFY(XmlDbReader().read(
+            home.path() + QStringLiteral("/doc/XMLDB.XML"),
+            [&](const PackageNode& n) { return (nodes << n.ClassID), true; },
+            [&](const PackageItem& it) { return items.insert(it.IDKey, it), true; }));
+        QCOMPARE(nodes, (QStringList{QStringLiteral("01"), QStringLiteral("0102"), QStringLiteral("010203")}));
+        QCOMPARE(items[kKey2].ClassName, QStringLiteral("孫類們"));
+        QCOMPARE(items[kKey2].ClassRoute, QStringLiteral(" → 顶层 → 子类 \"引号\" & <b>]]> → 孫類們"));
+        QCOMPARE(items[kKey3].ClassName, QString());
+        QCOMPARE(items[kKey3].ClassRoute, QStringLiteral(" → 顶层 → 子类 \"引号\" & <b>]]>"));
+        QCOMPARE(items[kKey1].BookMark, QStringLiteral("True"));
 
         ProjectFixture target(home, QStringLiteral("目标"));
         target.category(QStringLiteral("03"), QStringLiteral("三"));

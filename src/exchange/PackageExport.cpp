@@ -40,7 +40,8 @@ QString PackagePath(const QString& folder, const QString& nodeText)
 
 StoredFiles::StoredFiles(const QString& folder)
 {
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files | QDir::System))
+    // Links are left out: a package carries the project's own files only.
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
         if (!f.isSymLink())
             m_names.insert(f.fileName().toLower(), f.fileName());
 }

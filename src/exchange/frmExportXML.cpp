@@ -162,6 +162,7 @@ void frmExportXML::cmdExport_Click()
     frame1->hide();
     Frame2->show();
     Frame2->raise();
+    cmdExport->setEnabled(false);
     beginJob();
     ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
 
@@ -203,6 +204,7 @@ void frmExportXML::cmdExport_Click()
     ProgressBar1->hide();
     Frame2->hide();
     frame1->show();
+    cmdExport->setEnabled(true);
 }
 
 void frmExportXML::FinishExport()

@@ -343,8 +343,10 @@ private slots:
         QSignalSpy exportClosed(ex, &ExchangeWindow::unloaded);
         typeInto(ex->InPath, out);
         connect(ex->ProgressBar1, &QProgressBar::valueChanged, ex, [ex](int value) {
-            if (value == 2)
+            if (value == 2) {
+                shoot(ex, QStringLiteral("export-running"));
                 click(ex->cmdCancel);
+            }
         });
         click(ex->cmdExport);
         QTRY_COMPARE_WITH_TIMEOUT(exportClosed.size(), 1, 60000);
@@ -368,8 +370,10 @@ private slots:
         QSignalSpy importClosed(im, &ExchangeWindow::unloaded);
         typeInto(im->InPath, job.packagePath);
         connect(im->txtMessage, &QPlainTextEdit::textChanged, im, [im] {
-            if (im->txtMessage->toPlainText().contains(QStringLiteral("ABC 标题 1")) && im->isRunning())
+            if (im->txtMessage->toPlainText().contains(QStringLiteral("ABC 标题 1")) && im->isRunning()) {
+                shoot(im, QStringLiteral("import-running"));
                 click(im->cmdCancel);
+            }
         });
         click(im->cmdImport);
         QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);

@@ -197,10 +197,7 @@ public:
         } else {
             // A new record stays in a category of the project that has its
             // old code and name.
-            const bool known = m_db.scalar(QStringLiteral("SELECT 1 FROM tblCategory WHERE ClassID = ? AND Category = ?"
-                                                          " COLLATE NOCASE LIMIT 1"),
-                                           {it.ClassID, it.ClassName})
-                                   .isValid();
+            const bool known = hasCategory(it.ClassID, it.ClassName);
             ok = m_db.execute(QStringLiteral("INSERT INTO tblMain (Title, Author, Keywords, Content, Others, Source, Creator,"
                                              " Editor, BookMark, TimeCreate, TimeEdit, ClassID, IDKey)"
                                              " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
@@ -212,6 +209,22 @@ public:
     }
 
 private:
+    // The categories do not change while the records go in: each code and
+    // name is looked up once.
+    bool hasCategory(const QString& code, const QString& name)
+    {
+        const QString key = code + QLatin1Char('\n') + name;
+        const auto it = m_known.constFind(key);
+        if (it != m_known.constEnd())
+            return *it;
+        const bool found = m_db.scalar(QStringLiteral("SELECT 1 FROM tblCategory WHERE ClassID = ? AND Category = ?"
+                                                      " COLLATE NOCASE LIMIT 1"),
+                                       {code, name})
+                               .isValid();
+        m_known.insert(key, found);
+        return found;
+    }
+
     bool attachment(const PackageAttachment& a)
     {
         const QVariantList values = {a.ForeignKey, a.FileName, a.FileSize, a.FileType, a.FileTime, a.FileTitle, a.FilePath};
@@ -233,6 +246,7 @@ private:
     QString m_root, m_container;
     QSet<QString> m_codes;
     QHash<QString, qint64> m_rowids;
+    QHash<QString, bool> m_known;
 };
 
 ImportResult failed(ImportResult::Status status, const QString& message)
@@ -289,11 +303,21 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (!QFileInfo(document).isFile())
         return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
 
-    // First reading: every value is checked, nothing is stored.
+    // First reading: every value is checked, nothing is stored. The items of
+    // a document of ordinary size are kept for the second step; a larger one
+    // is read a second time rather than held in memory.
+    constexpr qint64 kKeptDocumentBytes = 128 << 20;
+    const bool keep = QFileInfo(document).size() <= kKeptDocumentBytes;
+    QList<PackageItem> kept;
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;
     const bool readable = reader.read(
-        document, [&](const PackageNode& n) { return check.node(n); }, [&](const PackageItem& it) { return check.item(it); });
+        document, [&](const PackageNode& n) { return check.node(n); },
+        [&](const PackageItem& it) {
+            if (keep)
+                kept << it;
+            return check.item(it);
+        });
     if (!check.problem.isEmpty())
         return failed(ImportResult::Invalid, QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + check.problem);
     if (!readable)
@@ -301,7 +325,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (job.onCount)
         job.onCount(check.items);
 
-    // Second reading: the rows, in one transaction.
+    // Second step: the rows, in one transaction.
     Transaction transaction(db);
     if (!transaction.ok())
         return failed(ImportResult::DatabaseFailed, db.lastError());
@@ -316,7 +340,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         return failed(ImportResult::DatabaseFailed, db.lastError());
 
     bool stopped = false, dbFailed = false;
-    const bool complete = reader.read(document, {}, [&](const PackageItem& it) {
+    const auto store = [&](const PackageItem& it) {
         if (!writer.item(it)) {
             dbFailed = true;
             return false;
@@ -324,7 +348,15 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         ++result.records;
         stopped = job.onItem && !job.onItem(result.records, check.items, it.Title);
         return !stopped;
-    });
+    };
+    bool complete = true;
+    if (keep) {
+        for (const PackageItem& it : std::as_const(kept))
+            if (!store(it))
+                break;
+    } else {
+        complete = reader.read(document, {}, store);
+    }
     if (dbFailed)
         return failed(ImportResult::DatabaseFailed, db.lastError());
     if (stopped)

@@ -303,11 +303,8 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (!QFileInfo(document).isFile())
         return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
 
-    // First reading: every value is checked, nothing is stored. The items of
-    // a document of ordinary size are kept for the second step; a larger one
-    // is read a second time rather than held in memory.
-    constexpr qint64 kKeptDocumentBytes = 128 << 20;
-    const bool keep = QFileInfo(document).size() <= kKeptDocumentBytes;
+    // First reading: every value is checked, nothing is stored.
+    const bool keep = QFileInfo(document).size() <= job.keptDocumentBytes;
     QList<PackageItem> kept;
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;

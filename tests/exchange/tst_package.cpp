@@ -353,8 +353,15 @@ private slots:
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/PROJECTS/20240102030405951.png")));
     }
 
+    void aStoppedImportLeavesTheProjectAsItWas_data()
+    {
+        QTest::addColumn<qint64>("kept");
+        QTest::newRow("items kept") << (qint64(1) << 20);
+        QTest::newRow("document read twice") << qint64(0);
+    }
     void aStoppedImportLeavesTheProjectAsItWas()
     {
+        QFETCH(qint64, kept);
         TestHome home;
         ProjectFixture target(home, QStringLiteral("目标"));
         target.category(QStringLiteral("01"), QStringLiteral("一"));
@@ -367,6 +374,7 @@ private slots:
         job.workFolder = home.path() + QStringLiteral("/work");
         job.containerCode = QStringLiteral("02");
         job.containerName = QStringLiteral("p.ZIP");
+        job.keptDocumentBytes = kept;
         qint64 counted = 0;
         job.onCount = [&](qint64 n) { counted = n; };
         job.onItem = [](qint64 number, qint64, const QString&) { return number < 2; };
@@ -383,7 +391,8 @@ private slots:
         job.onUnzip = {};
         QVERIFY(ImportPackage(*target.db, job).ok());
         QCOMPARE(filesBelow(target.attachments), QStringList{QStringLiteral("20240102030405951.png")});
-        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 2);
+        QCOMPARE(target.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY IDKey")),
+                 (QStringList{QStringLiteral("20240102030405777|0201|第一条"), QStringLiteral("20240102030405778|0201|第二条")}));
     }
 };
 

@@ -120,6 +120,8 @@ void frmImportXML::cmdImport_Click()
         return breathe();
     };
     job.onCount = [&](qint64 n) {
+        if (n == 0)
+            return; // categories only: nothing to count
         ProgressBar1->setRange(0, int(std::min<qint64>(n, INT_MAX)));
         ProgressBar1->setValue(0);
         setWindowTitle(QStringLiteral("Total ") + QString::number(n) + QStringLiteral(" Records."));

@@ -191,16 +191,6 @@ QString decodeEntities(const QString& text)
     return out;
 }
 
-QString escapeAttribute(const QString& text)
-{
-    QString out = text;
-    out.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    out.replace(QLatin1Char('"'), QLatin1String("&quot;"));
-    out.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    out.replace(QLatin1Char('>'), QLatin1String("&gt;"));
-    return out;
-}
-
 QString applyEdits(const QString& text, QList<TextEdit> edits)
 {
     std::sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) { return a.start > b.start; });

@@ -36,9 +36,6 @@ QList<HtmlTag> scanTags(const QString& html);
 // numeric ones (&#106; &#x6A;, with or without the ";"). Others stay as written.
 QString decodeEntities(const QString& text);
 
-// A text as an attribute value inside double quotes.
-QString escapeAttribute(const QString& text);
-
 // One change of the text: [start, end) becomes `text`.
 struct TextEdit {
     qsizetype start = 0;

@@ -104,11 +104,12 @@ QString rewriteValues(const QString& html, const QHash<QString, QString>& replac
             const auto it = keyed.constFind(cs == Qt::CaseSensitive ? a.value : a.value.toLower());
             if (it == keyed.constEnd())
                 continue;
+            const QString escaped = it->toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&#39;"));
             // An unquoted value gets quotes, in case the new one holds a blank.
             if (a.quote.isNull())
-                edits.append({a.valueStart, a.valueEnd, QLatin1Char('"') + escapeAttribute(*it) + QLatin1Char('"')});
+                edits.append({a.valueStart, a.valueEnd, QLatin1Char('"') + escaped + QLatin1Char('"')});
             else
-                edits.append({a.valueStart, a.valueEnd, escapeAttribute(*it)});
+                edits.append({a.valueStart, a.valueEnd, escaped});
         }
     }
     return edits.isEmpty() ? html : applyEdits(html, edits);

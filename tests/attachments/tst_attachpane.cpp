@@ -1,3 +1,4 @@
+#include "MessageBoxes.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -16,19 +17,6 @@
 using namespace vnk;
 
 namespace {
-
-struct Answers {
-    QList<MsgBoxRequest> seen;
-    int answer = vbYes;
-    Answers()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen << r;
-            return answer;
-        });
-    }
-    ~Answers() { setMsgBoxHandler({}); }
-};
 
 const QString kKey = QStringLiteral("20240101120000123");
 

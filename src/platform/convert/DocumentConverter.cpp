@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
@@ -102,7 +103,8 @@ void DocumentConverter::cancel()
 }
 
 DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, const QString& format,
-                                                     const QString& extension, int timeoutMs)
+                                                     const QString& extension, int timeoutMs,
+                                                     const QString& inputFilter)
 {
     Result result;
     const QString soffice = program();
@@ -124,13 +126,24 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
     }
     QMutexLocker oneAtATime(&g_oneAtATime);
     g_runningThread = QThread::currentThreadId();
+    // Another program of this user (a second program folder, a test) may
+    // convert with the same profile: one at a time across processes too.
+    QLockFile crossProcess(QDir(workRoot()).filePath(QStringLiteral("convert.lock")));
+    crossProcess.setStaleLockTime(0); // stale only when its process is gone
+    if (!crossProcess.tryLock(timeoutMs)) {
+        g_runningThread = nullptr;
+        result.error = QStringLiteral("另一个文档正在转换，请稍后再试。");
+        return result;
+    }
     g_cancelled = false;
     struct Release {
         ~Release() { g_runningThread = nullptr; }
     } release;
 
     const QString root = workRoot();
-    const QString job = QDir(root).filePath(QStringLiteral("job"));
+    // This process's own output folder: its last output stays until its next
+    // conversion, whatever other processes convert meanwhile.
+    const QString job = QDir(root).filePath(QStringLiteral("job-%1").arg(QCoreApplication::applicationPid()));
     removeRecursive(job);
     const QString inDir = QDir(job).filePath(QStringLiteral("in"));
     const QString outDir = QDir(job).filePath(QStringLiteral("out"));
@@ -150,11 +163,14 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
 
     QProcess process;
     process.setProgram(soffice);
-    process.setArguments({QStringLiteral("-env:UserInstallation=")
+    QStringList arguments{QStringLiteral("-env:UserInstallation=")
                               + QUrl::fromLocalFile(QDir(root).filePath(QStringLiteral("profile"))).toString(),
                           QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nologo"),
-                          QStringLiteral("--norestore"), QStringLiteral("--nolockcheck"),
-                          QStringLiteral("--convert-to"), format, QStringLiteral("--outdir"), outDir, copy});
+                          QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
+    if (!inputFilter.isEmpty())
+        arguments << QStringLiteral("--infilter=") + inputFilter;
+    arguments << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << outDir << copy;
+    process.setArguments(arguments);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setChildProcessModifier([] { ::setsid(); });

@@ -29,8 +29,10 @@ public:
     // `format` is LibreOffice's target: "html", "txt:Text (encoded):UTF8",
     // "doc:MS Word 97"; `extension` the file extension the output gets
     // ("html", "txt", "doc"). The output stays until the next conversion.
+    // `inputFilter` forces LibreOffice's import filter ("Text (encoded):GBK")
+    // where its guess is not good enough; empty lets it guess.
     static Result convert(const QString& inputFile, const QString& format, const QString& extension,
-                          int timeoutMs = defaultTimeoutMs());
+                          int timeoutMs = defaultTimeoutMs(), const QString& inputFilter = {});
 
     // The converter program, or "" when it is not installed.
     static QString program();

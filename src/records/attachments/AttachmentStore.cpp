@@ -11,8 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <cstdio>
-
 namespace vnk {
 
 namespace {
@@ -137,17 +135,7 @@ bool AttachmentStore::exportTo(const AttachmentItem& item, const QString& target
     const QString title = item.title;
     if (source.isEmpty() || !QFileInfo(source).isFile() || !isPlainName(title))
         return false;
-    const QString target = QDir(targetFolder).filePath(title);
-    const QString part = target + QStringLiteral(".part");
-    QFile::remove(part);
-    if (!QFile::copy(source, part))
-        return false;
-    // Replaces a file of that name in one step (a link there is replaced, not followed).
-    if (::rename(QFile::encodeName(part).constData(), QFile::encodeName(target).constData()) != 0) {
-        QFile::remove(part);
-        return false;
-    }
-    return true;
+    return copyRecursive(source, QDir(targetFolder).filePath(title), true);
 }
 
 } // namespace vnk

@@ -5,6 +5,7 @@
 #include "core/progress/frmProgressBar.h"
 #include "core/tray/Tray.h"
 #include "platform/FileOps.h"
+#include "platform/browser/DocScheme.h"
 #include "records/html/HtmlScan.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/TagFilter.h"
@@ -50,16 +51,11 @@ bool writeNewFile(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-// The real file a path names when it lies inside `folder`, links resolved;
-// "" otherwise.
+// The real file a path names when it lies inside `folder` (letter case
+// aside), links resolved; "" otherwise.
 QString fileInside(const QString& path, const QString& folder)
 {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    const QString root = QFileInfo(folder).canonicalFilePath();
-    if (canonical.isEmpty() || root.isEmpty() || !QFileInfo(canonical).isFile() || !isInsideFolder(canonical, root))
-        return {};
-    return canonical;
+    return DocSchemeHandler::resolveFile(folder, QDir(folder).relativeFilePath(path));
 }
 
 // A local path from a file address or a path; "" for anything else.
@@ -313,10 +309,9 @@ QString CopySrcFiles(const QString& html, const QString& baseFolder)
         if (!isRelativeReference(ref))
             continue;
         ref = QUrl::fromPercentEncoding(ref.toUtf8());
-        const QString candidate = resolveCaseInsensitive(base, ref);
-        if (!isInsideFolder(candidate, base))
+        if (!isInsideFolder(QDir(base).filePath(ref), base))
             continue;
-        const QString source = fileInside(candidate, base);
+        const QString source = DocSchemeHandler::resolveFile(base, ref);
         if (source.isEmpty()) {
             rewritten.insert(raw, base + raw);
             continue;

@@ -57,7 +57,7 @@ struct Fixture {
             qFatal("project database");
         CurrentDB.execute("INSERT INTO tblMain (ID, IDKey, ClassID, Title) VALUES (1, ?, '01', 'T')", {kKey});
         SysSettings.LastItem = "1";
-        SysMode = "VIEW";
+        SysMode = EditMode::View;
         pane = new AttachmentPane(&window);
         pane->host = {[this] { return buttonDown; }, [this] { return paneClosed; },
                       [this](bool handle) {
@@ -217,7 +217,7 @@ private slots:
     {
         Fixture f;
         Answers boxes;
-        SysMode = "ADDNEW";
+        SysMode = EditMode::AddNew;
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(f.file("one.txt", "1")), QUrl::fromLocalFile(f.file("two.txt", "2"))});
         f.drop(data);
@@ -236,7 +236,7 @@ private slots:
         QCOMPARE(f.count, QStringLiteral("2"));
 
         // Outside the new mode, a drop without files still stores what is pending.
-        SysMode = "EDIT";
+        SysMode = EditMode::Edit;
         f.pane->AddFilesToAttachmentList({f.file("three.txt", "3")});
         auto* text = new QMimeData;
         text->setText("just text");
@@ -413,7 +413,7 @@ private slots:
     void iconsOnePerTypeAtMost150()
     {
         Fixture f;
-        SysMode = "ADDNEW";
+        SysMode = EditMode::AddNew;
         QStringList paths{f.file("tool.exe", "MZ"), f.file("a.txt", "a"), f.file("b.txt", "b")};
         for (int i = 0; i < AttachmentIcons::kMaxPictures; ++i)
             paths << f.file(QStringLiteral("f%1.x%1").arg(i), "x");

@@ -95,7 +95,7 @@ private slots:
         WebBrowser view;
         view.resize(800, 500);
         view.show();
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         QVERIFY(writtenAndComplete(view, [&] { return ShowPieChart(&view); }) != 0);
 
         QCOMPARE(view.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("3D Pie"));
@@ -135,14 +135,14 @@ private slots:
         addRecords("98", 2);
         addRecords("99", 1);
         WebBrowser view;
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         const quint64 before = writtenAndComplete(view, [&] {
             view.writeDocument(QStringLiteral("<p>home</p>"), DocumentOptions::programPage());
             return true;
         });
         QVERIFY(!ShowPieChart(&view));
         addRecords("01", 1);
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         QVERIFY(!ShowPieChart(&view));
         QCOMPARE(view.currentDocumentId(), before);
     }

@@ -94,14 +94,14 @@ private slots:
         EditorTools tools(&main, &editor.browser);
         editor.setArea(QStringLiteral("<p>国家</p>"));
 
-        for (const char* mode : {"VIEW", "ADDNEW"}) {
-            SysMode = QString::fromLatin1(mode);
+        for (EditMode mode : {EditMode::View, EditMode::AddNew}) {
+            SysMode = mode;
             tools.Tool_J2F_Click();
             QCOMPARE(boxes.seen.last().prompt, QStringLiteral("请在编辑状态下执行此操作！"));
             QCOMPARE(boxes.seen.last().title, QStringLiteral("VNK2"));
             QCOMPARE(editor.area(), QStringLiteral("<p>国家</p>"));
         }
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         const int asked = boxes.seen.size();
         tools.Tool_J2F_Click();
         QCOMPARE(editor.area(), QStringLiteral("<p>國家</p>"));
@@ -110,7 +110,7 @@ private slots:
         QCOMPARE(editor.area(), QStringLiteral("<p>国家</p>"));
         QCOMPARE(editor.browser.evaluate(QStringLiteral("focused")).toInt(), 2);
         QCOMPARE(boxes.seen.size(), asked);
-        QCOMPARE(SysMode, QStringLiteral("EDIT"));
+        QCOMPARE(SysMode, EditMode::Edit);
     }
 
     void screenshotRefusedInTheViewMode()
@@ -123,7 +123,7 @@ private slots:
         int started = 0;
         tools.startScreenshotTool = [&] { ++started; };
         QGuiApplication::clipboard()->setText(QStringLiteral("old"));
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         tools.Tool_Camera_Click();
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].prompt, QStringLiteral(" 请切换到编辑状态执行此操作。"));
@@ -151,7 +151,7 @@ private slots:
             grab = new frmScreenGrab(fakeScreen());
             grab->show();
         };
-        SysMode = QStringLiteral("ADDNEW");
+        SysMode = EditMode::AddNew;
         tools.Tool_Camera_Click();
         QVERIFY(tools.Timer2->isActive());
         QVERIFY(grab);

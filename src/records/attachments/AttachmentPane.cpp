@@ -284,7 +284,7 @@ bool AttachmentPane::StorePendingAttachments(const QString& recordKey, QString* 
 
 void AttachmentPane::storeForCurrentRecord(const QString& failureText)
 {
-    if (SysMode == QLatin1String("ADDNEW"))
+    if (SysMode == EditMode::AddNew)
         return;
     Hourglass busy;
     const QString key = currentRecordKey();

@@ -57,7 +57,7 @@ QString PieChartPage(const QList<PieSlice>& slices)
 
 bool ShowPieChart(WebBrowser* view)
 {
-    if (SysMode != QLatin1String("VIEW") || !view || !CurrentDB.isOpen())
+    if (SysMode != EditMode::View || !view || !CurrentDB.isOpen())
         return false;
     const QList<PieSlice> slices = PieSlices(CurrentDB);
     if (slices.isEmpty())

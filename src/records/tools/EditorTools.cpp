@@ -33,7 +33,7 @@ void EditorTools::Tool_Camera_Click()
     Timer2->stop();
     // A picture that was there before is never taken for the screenshot.
     QGuiApplication::clipboard()->clear();
-    if (SysMode == QLatin1String("VIEW")) {
+    if (SysMode == EditMode::View) {
         MsgBox(QStringLiteral(" 请切换到编辑状态执行此操作。"), vbOKOnly | vbInformation, QStringLiteral("V.N.K. 2"));
         return;
     }
@@ -83,7 +83,7 @@ void EditorTools::Tool_Notepad_Click() { startAccessory(QStringLiteral("Notepad"
 
 void EditorTools::ConvertChineseText(const QString& direction)
 {
-    if (SysMode != QLatin1String("EDIT")) {
+    if (SysMode != EditMode::Edit) {
         MsgBox(QStringLiteral("请在编辑状态下执行此操作！"), vbOKOnly | vbInformation, QStringLiteral("VNK2"));
         return;
     }
@@ -109,7 +109,7 @@ void EditorTools::ConvertChineseText(const QString& direction)
         return;
     m_editor->clickElement(QStringLiteral("sethtml"));
     m_editor->callFunction(QStringLiteral("VerifyFocus"));
-    SysMode = QStringLiteral("EDIT");
+    SysMode = EditMode::Edit;
 }
 
 } // namespace vnk

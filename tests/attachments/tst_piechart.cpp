@@ -44,6 +44,11 @@ void fillProject(TestHome& home)
     addRecords("99", 2);
 }
 
+std::function<void(const QString&)> writer(WebBrowser& view)
+{
+    return [&view](const QString& html) { view.writeDocument(html, DocumentOptions::programPage()); };
+}
+
 quint64 writtenAndComplete(WebBrowser& view, const std::function<bool()>& write)
 {
     QSignalSpy done(&view, &WebBrowser::DocumentComplete);
@@ -96,7 +101,7 @@ private slots:
         view.resize(800, 500);
         view.show();
         SysMode = EditMode::View;
-        QVERIFY(writtenAndComplete(view, [&] { return ShowPieChart(&view); }) != 0);
+        QVERIFY(writtenAndComplete(view, [&] { return ShowPieChart(writer(view)); }) != 0);
 
         QCOMPARE(view.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("3D Pie"));
         QCOMPARE(view.evaluate(QStringLiteral("document.querySelectorAll('#pieChart g.slice').length")).toInt(), 3);
@@ -140,10 +145,10 @@ private slots:
             view.writeDocument(QStringLiteral("<p>home</p>"), DocumentOptions::programPage());
             return true;
         });
-        QVERIFY(!ShowPieChart(&view));
+        QVERIFY(!ShowPieChart(writer(view)));
         addRecords("01", 1);
         SysMode = EditMode::Edit;
-        QVERIFY(!ShowPieChart(&view));
+        QVERIFY(!ShowPieChart(writer(view)));
         QCOMPARE(view.currentDocumentId(), before);
     }
 };

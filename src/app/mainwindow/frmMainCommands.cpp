@@ -15,6 +15,7 @@
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/tools/ViewExtras.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -107,6 +108,7 @@ void frmMain::registerCommands()
     }, projectOpen);
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
+    viewExtras->registerCommands(r, projectOpen);
 }
 
 void frmMain::bindCommands()

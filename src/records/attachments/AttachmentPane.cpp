@@ -78,18 +78,23 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
         a->setToolTip(tip);
         connect(a, &QAction::triggered, this, std::move(run));
     };
-    addButton("ClosePane", QStringLiteral("关闭附件窗口"), QStyle::SP_TitleBarCloseButton, [this] { closePane(true); });
+    addButton("ClosePane", QStringLiteral("关闭附件窗口"), QStyle::SP_TitleBarCloseButton, [this] { ClosePane(true); });
     addButton("AttatchFile", QStringLiteral("添加附件"), QStyle::SP_FileDialogNewFolder, [this] { AddAttachments(); });
     addButton("DeleteFile", QStringLiteral("删除附件"), QStyle::SP_TrashIcon, [this] { DeleteSelectedAttachments(); });
     addButton("ExportFile", QStringLiteral("导出附件"), QStyle::SP_DialogSaveButton, [this] { ExportAttachments(); });
 
     mnuLvAttachment = new QMenu(QStringLiteral("PopUP_lvAttachment"), this);
     mnuLvAttachment->setObjectName(QStringLiteral("mnuLvAttachment"));
-    mnuLvAttachment_Add = mnuLvAttachment->addAction(QStringLiteral("添加..."), this, [this] { AddAttachments(); });
-    mnuLvAttachment_Delete = mnuLvAttachment->addAction(QStringLiteral("删除"), this, [this] { DeleteSelectedAttachments(); });
-    mnuLvAttachment_Export = mnuLvAttachment->addAction(QStringLiteral("导出..."), this, [this] { ExportAttachments(); });
+    const auto popupItem = [this](const char* name, const QString& caption, std::function<void()> run) {
+        QAction* a = mnuLvAttachment->addAction(caption, this, std::move(run));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnuLvAttachment_Add = popupItem("mnuLvAttachment_Add", QStringLiteral("添加..."), [this] { AddAttachments(); });
+    mnuLvAttachment_Delete = popupItem("mnuLvAttachment_Delete", QStringLiteral("删除"), [this] { DeleteSelectedAttachments(); });
+    mnuLvAttachment_Export = popupItem("mnuLvAttachment_Export", QStringLiteral("导出..."), [this] { ExportAttachments(); });
     mnuLvAttachment->addSeparator();
-    mnuLvAttachment_Close = mnuLvAttachment->addAction(QStringLiteral("关闭附件窗口"), this, [this] { closePane(false); });
+    mnuLvAttachment_Close = popupItem("mnuLvAttachment_Close", QStringLiteral("关闭附件窗口"), [this] { ClosePane(false); });
 
     chooseFiles = [this] {
         return QFileDialog::getOpenFileNames(window(), QStringLiteral("打开"), QString(), QStringLiteral("All Files (*)"));
@@ -210,7 +215,7 @@ void AttachmentPane::Clear()
     lvAttachment->clear();
 }
 
-void AttachmentPane::closePane(bool showLeftHandle)
+void AttachmentPane::ClosePane(bool showLeftHandle)
 {
     if (host.closePane)
         host.closePane(showLeftHandle);
@@ -230,7 +235,7 @@ void AttachmentPane::Fill_AttachmentList(const QString& recordKey)
         if (host.showCount)
             host.showCount(QStringLiteral("0"));
         if (!keptOpen)
-            closePane(false);
+            ClosePane(false);
         return;
     }
     if (!keptOpen && host.paneClosed && host.paneClosed() && host.openPane)
@@ -307,7 +312,7 @@ void AttachmentPane::AddAttachments()
 void AttachmentPane::AddAttachmentsFromPage()
 {
     if (host.paneClosed && !host.paneClosed())
-        closePane(true);
+        ClosePane(true);
     AddAttachments();
 }
 

@@ -47,6 +47,8 @@ public:
     void OpenCurrentAttachment();
     // The record page's "添加附件...": the pane closes first, then the add.
     void AddAttachmentsFromPage();
+    // The pane's close button (with the left pane's hide handle) and its popup item.
+    void ClosePane(bool showLeftHandle);
     // Stores every pending file of the list for the record with that key.
     // Files stored before a failure become stored items; the failed one and
     // those after it stay pending. False with the reason on a failure.
@@ -87,7 +89,6 @@ private:
     void setItem(QTreeWidgetItem* widgetItem, const AttachmentItem& item);
     void storeForCurrentRecord(const QString& failureText);
     void sortIfAsked();
-    void closePane(bool showLeftHandle);
 
     int m_sortColumn = -1;
 };

@@ -55,14 +55,14 @@ QString PieChartPage(const QList<PieSlice>& slices)
     return LoadTemplate(QStringLiteral("PieChartTemplate.htm")).replace(QLatin1String("$PIEDATA$"), PieDataLines(slices));
 }
 
-bool ShowPieChart(WebBrowser* view)
+bool ShowPieChart(const std::function<void(const QString& html)>& showPage)
 {
-    if (SysMode != EditMode::View || !view || !CurrentDB.isOpen())
+    if (SysMode != EditMode::View || !showPage || !CurrentDB.isOpen())
         return false;
     const QList<PieSlice> slices = PieSlices(CurrentDB);
     if (slices.isEmpty())
         return false;
-    view->writeDocument(PieChartPage(slices), DocumentOptions::programPage());
+    showPage(PieChartPage(slices));
     return true;
 }
 

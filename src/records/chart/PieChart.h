@@ -2,10 +2,11 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace vnk {
 
 class Database;
-class WebBrowser;
 
 // One slice of the category pie chart: a top-level category and the number
 // of records filed in it or below it.
@@ -26,9 +27,9 @@ QString PieDataLines(const QList<PieSlice>& slices);
 // The chart page: the template (string resource 106) filled with the slices.
 QString PieChartPage(const QList<PieSlice>& slices);
 
-// Writes the chart of the open project into the view browser, only in the
-// view mode and only when a record lies in a top-level category; true when
-// the page was written.
-bool ShowPieChart(WebBrowser* view);
+// Shows the chart of the open project through `showPage` (which writes it
+// into the view browser), only in the view mode and only when a record lies
+// in a top-level category; true when the page was written.
+bool ShowPieChart(const std::function<void(const QString& html)>& showPage);
 
 } // namespace vnk

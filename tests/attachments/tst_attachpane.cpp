@@ -1,4 +1,5 @@
 #include "MessageBoxes.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -15,24 +16,11 @@
 #include <QtTest>
 
 using namespace vnk;
+using namespace testfiles;
 
 namespace {
 
 const QString kKey = QStringLiteral("20240101120000123");
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A project with one record (ID 1) shown, and the pane in a window whose
 // splitter and attachment button are plain flags.

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "platform/Gbk.h"
 #include "platform/convert/DocumentConverter.h"
 
@@ -10,22 +11,9 @@
 #include <future>
 
 using namespace vnk;
+using namespace testfiles;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-QString writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-        qWarning("cannot write %s", qPrintable(path));
-    return path;
-}
 
 QByteArray pngBytes()
 {

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -12,6 +13,7 @@
 #include <QtTest>
 
 using namespace vnk;
+using namespace testfiles;
 
 namespace {
 
@@ -78,12 +80,6 @@ private:
     QHash<QTcpSocket*, QByteArray> m_buffers;
 };
 
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
 
 // The stored name a reference became: 17 digits, a point and an extension.
@@ -92,14 +88,6 @@ QString storedNameIn(const QString& html, const QString& before)
     static const QRegularExpression re(QStringLiteral("(\\d{17}\\.\\w*)"));
     const qsizetype at = html.indexOf(before);
     return at < 0 ? QString() : re.match(html, at + before.size()).captured(1);
-}
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "MessageBoxes.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -16,14 +17,9 @@
 #include <QtTest>
 
 using namespace vnk;
+using namespace testfiles;
 
 namespace {
-
-QByteArray readFile(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A record page in the view: a GBK charset declaration, text that GBK cannot
 // hold, a stored picture and a script that must not run in the copy.
@@ -49,23 +45,6 @@ struct Fixture {
         [&] { QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 60000); }();
     }
 };
-
-// Accepts the next file dialog with `path`, from inside its own event loop.
-void answerFileDialog(const QString& path, QTimer& poll)
-{
-    QObject::connect(&poll, &QTimer::timeout, [path, &poll] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
-                poll.stop();
-                // As a user types the name into the dialog's name box.
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(path);
-                static_cast<QDialog*>(dialog)->accept();
-            }
-        }
-    });
-    poll.start(50);
-}
 
 } // namespace
 

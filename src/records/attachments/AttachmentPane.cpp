@@ -71,6 +71,10 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
     tbrAttachment->setObjectName(QStringLiteral("tbrAttachment"));
     tbrAttachment->setOrientation(Qt::Vertical);
     tbrAttachment->setIconSize(QSize(16, 16));
+    tbrAttachment->setMovable(false);
+    // Four buttons in the pane's height, also when the pane is low.
+    tbrAttachment->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: none; }"
+                                                "QToolButton { padding: 1px; margin: 0px; }"));
     const auto addButton = [this](const char* key, const QString& tip, QStyle::StandardPixmap icon,
                                   std::function<void()> run) {
         QAction* a = tbrAttachment->addAction(style()->standardIcon(icon), tip);

@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QMimeDatabase>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 namespace vnk {
@@ -141,13 +142,15 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
     DocumentConverter::Result result;
     {
         Hourglass busy;
-        const QString input = QDir(privateWorkFolder(QStringLiteral("VelnomarkSaveAs"))).filePath(QStringLiteral("SaveAS.htm"));
-        if (!atomicWrite(input, pageForConverter(html).toUtf8())) {
-            MsgBox(QStringLiteral("无法写入文件：") + input, vbOKOnly | vbExclamation);
+        // A file of this call alone: another program may save a page meanwhile.
+        QTemporaryFile input(QDir(privateWorkFolder(QStringLiteral("VelnomarkSaveAs"))).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
+        const QByteArray bytes = pageForConverter(html).toUtf8();
+        if (!input.open() || input.write(bytes) != bytes.size() || !input.flush()) {
+            MsgBox(QStringLiteral("无法写入文件：") + input.fileName(), vbOKOnly | vbExclamation);
             return;
         }
-        result = DocumentConverter::convert(input, QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"));
-        QFile::remove(input);
+        input.close();
+        result = DocumentConverter::convert(input.fileName(), QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"));
     }
     if (!result.ok) {
         MsgBox(result.error, vbOKOnly | vbExclamation);

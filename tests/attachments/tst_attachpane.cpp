@@ -367,6 +367,14 @@ private slots:
         QCOMPARE(f.pane->items()[0].sizeText, QStringLiteral("0字节"));
         QCOMPARE(f.pane->items()[0].timeText, QString());
         QCOMPARE(f.pane->items()[0].type, QStringLiteral("TXT"));
+
+        // A stored name in another letter case than its file (a package
+        // written on Windows) still finds the file.
+        writeFile(f.attachment("20240101010101222.txt"), "abc");
+        CurrentDB.execute("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) VALUES (?, '20240101010101222.TXT', 'u')",
+                          {kKey});
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.pane->items()[1].sizeText, QStringLiteral("3字节"));
     }
 
     void closeButtonAndMenuItem()

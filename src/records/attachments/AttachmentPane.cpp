@@ -229,10 +229,9 @@ void AttachmentPane::Fill_AttachmentList(const QString& recordKey)
 {
     QList<AttachmentItem> rows;
     const QString folder = AttachmentStore::currentFolder();
-    if (CurrentDB.isOpen() && !folder.isEmpty()) {
-        AttachmentStore store(CurrentDB, folder);
+    AttachmentStore store(CurrentDB, folder);
+    if (CurrentDB.isOpen() && !folder.isEmpty())
         store.list(recordKey, rows); // a failed read lists what was read, silently
-    }
     lvAttachment->clear();
     const bool keptOpen = host.attachButtonDown && host.attachButtonDown();
     if (rows.isEmpty()) {
@@ -244,7 +243,6 @@ void AttachmentPane::Fill_AttachmentList(const QString& recordKey)
     }
     if (!keptOpen && host.paneClosed && host.paneClosed() && host.openPane)
         host.openPane();
-    const AttachmentStore store(CurrentDB, folder);
     for (const AttachmentItem& row : rows)
         addItem(row, store.storedPath(row.key));
     sortIfAsked();

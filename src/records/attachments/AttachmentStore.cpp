@@ -48,8 +48,18 @@ QString AttachmentStore::storedPath(const QString& storedName) const
     // that names another folder is refused.
     if (!isPlainName(storedName))
         return {};
-    const QString path = findCaseInsensitive(m_folder, storedName);
-    return isInsideFolder(path, m_folder) ? path : QString();
+    const QString direct = QDir(m_folder).filePath(storedName);
+    if (QFileInfo::exists(direct))
+        return direct;
+    // Another letter case (a package written on Windows): the folder is read
+    // once for all the names this store looks up.
+    if (!m_namesRead) {
+        m_namesRead = true;
+        for (const QString& entry : QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            m_names.insert(entry.toLower(), entry);
+    }
+    const auto it = m_names.constFind(storedName.toLower());
+    return it == m_names.constEnd() ? direct : QDir(m_folder).filePath(*it);
 }
 
 bool AttachmentStore::list(const QString& recordKey, QList<AttachmentItem>& items, QString* error)

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -60,6 +61,8 @@ public:
 private:
     Database& m_db;
     QString m_folder;
+    mutable bool m_namesRead = false;
+    mutable QHash<QString, QString> m_names; // lower case -> the name in the folder
 };
 
 } // namespace vnk

@@ -193,10 +193,17 @@ QString decodeEntities(const QString& text)
 
 QString applyEdits(const QString& text, QList<TextEdit> edits)
 {
-    std::sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) { return a.start > b.start; });
-    QString out = text;
-    for (const TextEdit& e : edits)
-        out.replace(e.start, e.end - e.start, e.text);
+    // One pass from the start: the text between the edits is copied once.
+    std::sort(edits.begin(), edits.end(), [](const TextEdit& a, const TextEdit& b) { return a.start < b.start; });
+    QString out;
+    out.reserve(text.size());
+    qsizetype at = 0;
+    for (const TextEdit& e : edits) {
+        out += QStringView(text).mid(at, e.start - at);
+        out += e.text;
+        at = e.end;
+    }
+    out += QStringView(text).mid(at);
     return out;
 }
 

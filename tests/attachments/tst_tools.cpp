@@ -56,6 +56,14 @@ QImage fakeScreen()
     return screen;
 }
 
+frmScreenGrab* visibleGrab()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* grab = qobject_cast<frmScreenGrab*>(w); grab && grab->isVisible())
+            return grab;
+    return nullptr;
+}
+
 } // namespace
 
 class TestTools : public QObject {
@@ -178,6 +186,23 @@ private slots:
         // stores the picture in the project.
         const QString stored = SaveHtmlImages(html);
         QVERIFY(stored.contains(QRegularExpression("<img src=\"\\d{17}\\.png\">")));
+    }
+
+    void givingUpTheScreenshotStopsWaiting()
+    {
+        TestHome home;
+        Editor editor;
+        QWidget main;
+        main.show();
+        EditorTools tools(&main, &editor.browser);
+        SysMode = EditMode::Edit;
+        tools.Tool_Camera_Click();
+        QVERIFY(tools.Timer2->isActive());
+        QTRY_VERIFY_WITH_TIMEOUT(visibleGrab(), 60000);
+        frmScreenGrab* grab = visibleGrab();
+        QTest::keyClick(grab, Qt::Key_Escape);
+        QVERIFY(!tools.Timer2->isActive());
+        QTRY_VERIFY(!main.isMinimized() && main.isVisible());
     }
 
     void accessoryPrograms()

@@ -1,6 +1,7 @@
 #include "records/tools/EditorTools.h"
 
 #include "core/RunState.h"
+#include "core/tray/Tray.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/ResourceLocaliser.h"
@@ -25,7 +26,23 @@ EditorTools::EditorTools(QWidget* mainWindow, WebBrowser* editor, QObject* paren
 {
     Timer2->setObjectName(QStringLiteral("Timer2"));
     connect(Timer2, &QTimer::timeout, this, &EditorTools::Timer2_Timer);
-    startScreenshotTool = [] { frmScreenGrab::start(); };
+    startScreenshotTool = [this] {
+        // The screen is taken once the window manager has put the main
+        // window away.
+        QTimer::singleShot(400, this, [this] {
+            frmScreenGrab* grab = frmScreenGrab::start();
+            if (!grab)
+                return;
+            connect(grab, &frmScreenGrab::finished, this, [this](bool taken) {
+                // Given up: nothing is awaited any more, so no later picture
+                // of another program lands in whatever the editor shows then.
+                if (!taken)
+                    Timer2->stop();
+                if (m_main)
+                    RestoreMainWindow(m_main);
+            });
+        });
+    };
 }
 
 void EditorTools::Tool_Camera_Click()

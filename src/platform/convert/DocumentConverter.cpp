@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <unistd.h>
 
@@ -141,6 +142,14 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
     } release;
 
     const QString root = workRoot();
+    // Output folders of programs that have ended go.
+    for (const QFileInfo& entry : sortedEntries(root, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.fileName().mid(4).toLongLong(&number);
+        if (entry.fileName().startsWith(QLatin1String("job-")) && number && pid != QCoreApplication::applicationPid()
+            && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            removeRecursive(entry.filePath());
+    }
     // This process's own output folder: its last output stays until its next
     // conversion, whatever other processes convert meanwhile.
     const QString job = QDir(root).filePath(QStringLiteral("job-%1").arg(QCoreApplication::applicationPid()));

@@ -16,6 +16,7 @@
 #include "core/tray/SystrayMenu.h"
 #include "exchange/ExchangeCommands.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/tools/ViewExtras.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -109,6 +110,7 @@ void frmMain::registerCommands()
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
     registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
+    viewExtras->registerCommands(r, projectOpen);
 }
 
 void frmMain::bindCommands()

@@ -59,7 +59,8 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
-    // Closes every open database of the process with its recordsets.
+    // Closes every database opened by the calling thread, with its
+    // recordsets. A job's own connection on another thread stays open.
     static void closeAll();
     // Rewrites a database file compactly: VACUUM INTO a new file beside it,
     // then an atomic rename over the original. The original stays whole

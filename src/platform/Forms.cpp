@@ -25,6 +25,11 @@ int pixelsToTwips(int pixels)
     return pixels * kTwipsPerPixel;
 }
 
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
 static QColor systemColor(int index)
 {
     const QPalette pal = QApplication::palette();

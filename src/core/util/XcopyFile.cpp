@@ -99,7 +99,8 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
 
 } // namespace
 
-bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error)
+bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
+               const XcopyStop& stopRequested)
 {
     const QFileInfo src(source);
     if (!src.exists())
@@ -114,10 +115,11 @@ bool XcopyFile(const QString& source, const QString& target, const XcopyProgress
     // Ignored as the copy always did: the folder may exist already; a missing
     // parent shows up as the first file that cannot be written.
     QDir().mkdir(to);
-    return XcopyFolder(from, to, progress, error);
+    return XcopyFolder(from, to, progress, error, stopRequested);
 }
 
-bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error)
+bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
+                 const XcopyStop& stopRequested)
 {
     // A target inside the source would be copied into itself without end.
     if (sameOrInside(target, source))
@@ -128,6 +130,8 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
     const QDir to(target);
     QStringList folders;
     for (const QFileInfo& entry : sortedEntries(source)) {
+        if (stopRequested && stopRequested())
+            return fail(error, QStringLiteral("已停止"));
         const QString name = entry.fileName();
         if (entry.isSymLink() || !isPlainName(name))
             continue; // links are never followed; a copy stays inside its tree
@@ -149,7 +153,7 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
         // would wait for ever).
     }
     for (const QString& name : folders) {
-        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error))
+        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested))
             return false;
         if (progress)
             progress(name);

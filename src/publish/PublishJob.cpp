@@ -78,7 +78,7 @@ void PublishJob::runNext()
     emit progressChanged(step.from);
     if (step.onWindow) {
         // After the window has painted the step's text.
-        QTimer::singleShot(0, this, [this] { stepDone(m_steps.at(m_index).onWindow()); });
+        QTimer::singleShot(0, this, [this] { stepDone(m_context.m_stop ? QString() : m_steps.at(m_index).onWindow()); });
         return;
     }
     m_threadError.clear();

@@ -113,6 +113,35 @@ struct Project {
     }
 };
 
+// Typed at the caret, character by character (any character, not only
+// ASCII; a line feed is the Return key).
+inline void appendText(QWidget* box, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+        const QString one = text.mid(i, n);
+        if (one == QLatin1String("\n"))
+            QTest::keyClick(box, Qt::Key_Return);
+        else
+            QTest::sendKeyEvent(QTest::Click, box, Qt::Key_unknown, one, Qt::NoModifier);
+        i += n - 1;
+    }
+}
+
+// Real key presses into a text box: the old text selected and deleted, then
+// the new one.
+inline void typeText(QWidget* box, const QString& text)
+{
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    appendText(box, text);
+}
+
+inline void clickOn(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
 // The main window as the publishing windows see it: a window they disable
 // while they are open.
 struct MainWindowStandIn : QWidget {

@@ -64,14 +64,6 @@ struct Fixture : Project {
         return w;
     }
 
-    static void typeInto(QLineEdit* box, const QString& text)
-    {
-        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(box, Qt::Key_Delete);
-        QTest::keyClicks(box, text);
-    }
-
-    static void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
 
     // The project folder holds what it held before the job: no work file.
     void verifyNoWorkFiles() const
@@ -116,8 +108,8 @@ private slots:
         QCOMPARE(w->TotalRecords(), 4);
         QCOMPARE(w->Panels[1]->text(), QStringLiteral("0/4"));
 
-        Fixture::typeInto(w->InPath, f.destination.path() + QLatin1Char('/'));
-        Fixture::click(w->cmdExport);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("电子书制作完成！")), 60000);
         QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
@@ -147,8 +139,8 @@ private slots:
         // A compiler that leaves no book: the pages are written all the same.
         setChmCompilerProgram(writeScript(f.destination.path(), QStringLiteral("exit 0")));
         QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
-        Fixture::typeInto(w->InPath, f.destination.path() + QLatin1Char('/'));
-        Fixture::click(w->cmdExport);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("电子书编译失败")), 60000);
         QCOMPARE(w->txtMessage->toPlainText().split(QLatin1Char('\n')).mid(0, 5),
                  QStringList({" 春晓", " 静夜思", " 登鹳雀楼", " 红楼梦", " [VNK] 正在编译网页文件..."}));
@@ -161,7 +153,7 @@ private slots:
         // The window stays, ready for another try.
         QVERIFY(w && w->cmdExport->isEnabled());
         QVERIFY(!f.main.isEnabled());
-        Fixture::click(w->cmdCancel);
+        clickOn(w->cmdCancel);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(f.main.isEnabled());
     }
@@ -173,8 +165,8 @@ private slots:
         QPointer<frmExportCHM> w = f.open(QStringLiteral("C"));
         QCOMPARE(w->windowTitle(), QStringLiteral("导出 [书库] 为 CHM 电子书。"));
         QCOMPARE(w->TotalRecords(), 5); // every record outside the transfer category and the recycle bin
-        Fixture::typeInto(w->InPath, f.destination.path() + QLatin1Char('/'));
-        Fixture::click(w->cmdExport);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("找不到电子书编译程序")), 60000);
         QVERIFY(!f.boxes.shown(QStringLiteral("电子书制作完成！")));
         QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/书库.CHM")));
@@ -186,11 +178,11 @@ private slots:
         Fixture f;
         setChmCompilerProgram(writeScript(f.destination.path(), QStringLiteral("exec sleep 600")));
         QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
-        Fixture::typeInto(w->InPath, f.destination.path() + QLatin1Char('/'));
-        Fixture::click(w->cmdExport);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(w->txtMessage->toPlainText().contains(QStringLiteral("正在编译网页文件")), 60000);
         QVERIFY(QFileInfo::exists(f.folder + QStringLiteral("/E-Book.HHP")));
-        Fixture::click(w->cmdCancel);
+        clickOn(w->cmdCancel);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(f.main.isEnabled());
         QVERIFY(f.boxes.seen.isEmpty());
@@ -212,8 +204,8 @@ private slots:
         QFETCH(QString, message);
         Fixture f;
         QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
-        Fixture::typeInto(w->InPath, QString(typed).replace(QStringLiteral("<dest>"), f.destination.path()));
-        Fixture::click(w->cmdExport);
+        typeText(w->InPath, QString(typed).replace(QStringLiteral("<dest>"), f.destination.path()));
+        clickOn(w->cmdExport);
         QCOMPARE(f.boxes.seen.size(), 1);
         QVERIFY2(f.boxes.seen.first().prompt.contains(message), qPrintable(f.boxes.seen.first().prompt));
         QVERIFY(!w->isExporting());
@@ -230,15 +222,15 @@ private slots:
         w->browseForFolder = [&](QWidget*, const QString& prompt) {
             return prompt == QStringLiteral("请选择导出文件的目标位置") ? answer : QString();
         };
-        Fixture::click(w->cmdBrowseInPath);
+        clickOn(w->cmdBrowseInPath);
         QCOMPARE(w->InPath->text(), QStringLiteral("/")); // a root keeps its one separator
         answer = f.destination.path();
-        Fixture::click(w->cmdBrowseInPath);
+        clickOn(w->cmdBrowseInPath);
         QCOMPARE(w->InPath->text(), f.destination.path() + QLatin1Char('/'));
         answer.clear(); // cancelled
-        Fixture::click(w->cmdBrowseInPath);
+        clickOn(w->cmdBrowseInPath);
         QCOMPARE(w->InPath->text(), QString());
-        Fixture::click(w->cmdExport);
+        clickOn(w->cmdExport);
         QVERIFY(f.boxes.shown(QStringLiteral("请选择目标位置！")));
         w->close();
     }
@@ -250,11 +242,11 @@ private slots:
         QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
         QVERIFY(w);
         QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("空记录集，导出任务失败！")}));
-        Fixture::typeInto(w->InPath, f.destination.path() + QLatin1Char('/'));
-        Fixture::click(w->cmdExport);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
         QVERIFY(!w->isExporting());
         QCOMPARE(f.boxes.seen.size(), 1);
-        Fixture::click(w->cmdCancel);
+        clickOn(w->cmdCancel);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(f.main.isEnabled());
     }

@@ -476,23 +476,34 @@ bool Database::backupFile(const QString& source, const QString& target, QString*
     }
     const QString temp = target + QStringLiteral(".part");
     QFile::remove(temp);
-    sqlite3* dst = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QStringLiteral("无法创建文件：%1").arg(target);
+    bool ok = false;
+    // With a rollback journal the file is the whole database, and no writer
+    // can change it while a read transaction holds its lock: a byte copy
+    // taken then is consistent, and as fast as the file system copies. A
+    // database in WAL mode goes through SQLite's online backup.
+    if (src.scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid())
+            ok = QFile::copy(source, temp);
+        src.rollback();
+    } else {
+        sqlite3* dst = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            if (error)
+                *error = QStringLiteral("无法创建文件：%1").arg(target);
+            sqlite3_close_v2(dst);
+            return false;
+        }
+        sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src.handle(), "main");
+        ok = backup != nullptr;
+        if (backup) {
+            ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            sqlite3_backup_finish(backup);
+        }
+        if (ok)
+            sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close_v2(dst);
-        return false;
     }
-    sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src.handle(), "main");
-    bool ok = backup != nullptr;
-    if (backup) {
-        ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        sqlite3_backup_finish(backup);
-    }
-    if (ok)
-        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(dst);
     src.close();
     if (ok)
         ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;

@@ -66,7 +66,8 @@ public:
     // then an atomic rename over the original. The original stays whole
     // until the compacted file replaces it.
     static bool compactFile(const QString& path, QString* error = nullptr);
-    // A consistent copy of a database file (SQLite's online backup).
+    // A consistent copy of a database file: its bytes copied under a read
+    // lock (SQLite's online backup for a database in WAL mode).
     static bool backupFile(const QString& source, const QString& target, QString* error = nullptr);
 
 private:

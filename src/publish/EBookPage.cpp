@@ -15,7 +15,8 @@ namespace {
 
 const QRegularExpression& storedNamePattern()
 {
-    static const QRegularExpression re(QStringLiteral("[0-9]{17}[.]{1,}\\w{1,3}"),
+    // One per thread: pages are made on several at once.
+    thread_local const QRegularExpression re(QStringLiteral("[0-9]{17}[.]{1,}\\w{1,3}"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
 }
@@ -76,7 +77,9 @@ QString SourceText(const QString& source)
 
 QString FillRecordPage(const QString& pageTemplate, const EBookRecord& r)
 {
-    const QString content = PrefixStoredNames(EscapeKana(r.Content, false));
+    // Most contents hold no katakana token at all.
+    const QString content =
+        PrefixStoredNames(r.Content.contains(QLatin1String("Jn")) ? EscapeKana(r.Content, false) : r.Content);
     return FillMarkers(pageTemplate, {
         {QStringLiteral("$Title$"), r.Title},
         {QStringLiteral("$Keywords$"), r.Keywords},

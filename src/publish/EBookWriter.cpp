@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QThreadPool>
 #include <QTreeWidgetItem>
 
 namespace vnk {
@@ -66,22 +67,14 @@ public:
             || !writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
             return m_result;
 
-        m_contents.setFileName(m_folder.filePath(kEBookContentsFile));
-        if (!openOut(m_contents, kEBookContentsFile))
-            return m_result;
+        // The contents file is gathered while the pages are written, then
+        // written whole.
         put(SitemapHeader());
         put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), nodeTitle}}));
-        const bool body = writeCategoryPages(m_source.node.key) && writeChildCategories(m_source.node);
-        if (body)
-            put(ContentsFooter());
-        m_contents.close();
-        if (!body)
+        if (!writeCategoryPages(m_source.node.key) || !writeChildCategories(m_source.node))
             return m_result;
-        if (m_contents.error() != QFileDevice::NoError) {
-            failed(kEBookContentsFile, m_contents.errorString());
-            return m_result;
-        }
-        if (!writeIndex())
+        put(ContentsFooter());
+        if (!writeWhole(kEBookContentsFile, gbkEncode(m_contents)) || !writeIndex())
             return m_result;
         m_result.ok = true;
         return m_result;
@@ -106,8 +99,10 @@ private:
 
     bool openOut(QFile& file, const QString& name)
     {
-        if (!m_result.files.contains(name))
+        if (!m_fileSet.contains(name)) {
+            m_fileSet.insert(name);
             m_result.files << name;
+        }
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return failed(name, file.errorString());
         return true;
@@ -130,7 +125,108 @@ private:
 
     void put(const QString& text)
     {
-        m_contents.write(gbkEncode(text + kCrLf));
+        m_contents += text;
+        m_contents += kCrLf;
+    }
+
+    // One record's page, made and written on a thread of the pool.
+    struct PageJob {
+        EBookRecord record;
+        QString file;       // empty: the key cannot name a file
+        bool writes = true; // false when a later record of the batch has the same key
+        QString error;
+    };
+
+    static QString writePage(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+            return file.errorString();
+        return {};
+    }
+
+    // Up to kBatch records from the recordset.
+    static void readBatch(Recordset& rs, std::vector<PageJob>& batch)
+    {
+        batch.clear();
+        for (; !rs.eof() && batch.size() < kBatch; rs.moveNext()) {
+            PageJob job;
+            EBookRecord& r = job.record;
+            r.ID = rs.field(0).toLongLong();
+            r.IDKey = rs.field(1).toString();
+            r.Title = rs.field(2).toString();
+            r.Keywords = rs.field(3).toString();
+            r.Content = rs.field(4).toString();
+            r.Author = rs.field(5).toString();
+            r.Others = rs.field(6).toString();
+            r.Creator = rs.field(7).toString();
+            r.Editor = rs.field(8).toString();
+            r.TimeCreate = rs.field(9).toString();
+            r.TimeEdit = rs.field(10).toString();
+            r.Source = rs.field(11).toString();
+            job.file = RecordPageFileName(r.IDKey);
+            batch.push_back(std::move(job));
+        }
+    }
+
+    // The pages of a batch are made on the pool's threads. Two records of one
+    // key share a page: the one written last (the later) wins.
+    void submit(std::vector<PageJob>& batch, const QString& pageTemplate)
+    {
+        QHash<QString, size_t> last;
+        for (size_t i = 0; i < batch.size(); ++i)
+            if (!batch[i].file.isEmpty())
+                last.insert(batch[i].file, i);
+        std::vector<PageJob*>& writing = m_writing; // read by the pool's tasks until the batch is done
+        writing.clear();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            PageJob& job = batch[i];
+            job.writes = !job.file.isEmpty() && last.value(job.file) == i;
+            if (!job.writes)
+                continue;
+            if (!m_fileSet.contains(job.file)) {
+                m_fileSet.insert(job.file);
+                m_result.files << job.file; // removed after the job, written or not
+            }
+            writing.push_back(&job);
+        }
+        // A few tasks, each a share of the batch.
+        const size_t tasks = qMax<size_t>(1, qMin<size_t>(writing.size(), size_t(m_pool.maxThreadCount())));
+        for (size_t t = 0; t < tasks; ++t) {
+            m_pool.start([this, &pageTemplate, t, tasks] {
+                const std::vector<PageJob*>& writing = m_writing;
+                for (size_t i = t; i < writing.size(); i += tasks) {
+                    if (m_stop && m_stop->load())
+                        return;
+                    PageJob& job = *writing[i];
+                    job.error = writePage(m_folder.filePath(job.file),
+                                          gbkHtmlBytes(FillRecordPage(pageTemplate, job.record) + kCrLf));
+                }
+            });
+        }
+    }
+
+    // The batch's entries in the contents file and its progress, in order.
+    bool finishBatch(const std::vector<PageJob>& batch)
+    {
+        for (const PageJob& job : batch) {
+            const EBookRecord& r = job.record;
+            if (job.file.isEmpty()) {
+                // A key that cannot name a file gets no page and no entry.
+                if (m_pageDone)
+                    m_pageDone(QStringLiteral(" [VNK] 跳过记录（记录关键字无效）：") + r.Title + kCrLf);
+                continue;
+            }
+            if (!job.error.isEmpty())
+                return failed(job.file, job.error);
+            put(FillMarkers(RecordEntryTemplate(), {{QStringLiteral("$TITLE$"), AttributeText(r.Title)},
+                                                    {QStringLiteral("$IDKEY$"), job.file}}));
+            m_indexed.push_back({r.Title, r.ID, job.file});
+            ++m_result.pages;
+            if (m_pageDone)
+                m_pageDone(QLatin1Char(' ') + r.Title.toUpper() + kCrLf);
+        }
+        return true;
     }
 
     bool writeCategoryPages(const QString& key)
@@ -146,37 +242,18 @@ private:
             return true;
         const QString pageTemplate = GetPageTemplate(m_db, code, m_source.builtInTemplate);
         put(QStringLiteral("<UL>"));
-        for (; !rs.eof(); rs.moveNext()) {
+        // The next batch is read while the pool makes the pages of this one.
+        std::vector<PageJob> current, next;
+        readBatch(rs, current);
+        while (!current.empty()) {
             if (stopped())
                 return false;
-            EBookRecord r;
-            r.ID = rs.field(0).toLongLong();
-            r.IDKey = rs.field(1).toString();
-            r.Title = rs.field(2).toString();
-            r.Keywords = rs.field(3).toString();
-            r.Content = rs.field(4).toString();
-            r.Author = rs.field(5).toString();
-            r.Others = rs.field(6).toString();
-            r.Creator = rs.field(7).toString();
-            r.Editor = rs.field(8).toString();
-            r.TimeCreate = rs.field(9).toString();
-            r.TimeEdit = rs.field(10).toString();
-            r.Source = rs.field(11).toString();
-            const QString pageName = RecordPageFileName(r.IDKey);
-            if (pageName.isEmpty()) {
-                // A key that cannot name a file gets no page and no entry.
-                if (m_pageDone)
-                    m_pageDone(QStringLiteral(" [VNK] 跳过记录（记录关键字无效）：") + r.Title + kCrLf);
-                continue;
-            }
-            put(FillMarkers(RecordEntryTemplate(), {{QStringLiteral("$TITLE$"), AttributeText(r.Title)},
-                                                    {QStringLiteral("$IDKEY$"), pageName}}));
-            if (!writeWhole(pageName, gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf)))
+            submit(current, pageTemplate);
+            readBatch(rs, next);
+            m_pool.waitForDone();
+            if (stopped() || !finishBatch(current))
                 return false;
-            m_written.insert(r.ID);
-            ++m_result.pages;
-            if (m_pageDone)
-                m_pageDone(QLatin1Char(' ') + r.Title.toUpper() + kCrLf);
+            std::swap(current, next);
         }
         put(QStringLiteral("</UL>"));
         return true;
@@ -196,26 +273,20 @@ private:
         return true;
     }
 
-    // One flat list in ascending title order, of the records whose page was
-    // written: an entry without its page would lead nowhere.
+    // One flat list in ascending title order (then by record), of the
+    // records whose page was written: an entry without its page would lead
+    // nowhere.
     bool writeIndex()
     {
-        QVariantList params;
-        const QString where = coveredCondition(codeOf(m_source.node.key), params);
-        Recordset rs = m_db.query(QStringLiteral("SELECT ID, IDKey, Title FROM tblMain WHERE ") + where
-                                      + QStringLiteral(" ORDER BY Title DESC, ID DESC"),
-                                  params);
-        QStringList entries;
-        for (; !rs.eof(); rs.moveNext()) {
-            if (!m_written.contains(rs.field(0).toLongLong()))
-                continue;
-            entries << FillMarkers(RecordEntryTemplate(),
-                                   {{QStringLiteral("$TITLE$"), AttributeText(rs.field(2).toString())},
-                                    {QStringLiteral("$IDKEY$"), RecordPageFileName(rs.field(1).toString())}});
-        }
-        std::reverse(entries.begin(), entries.end());
-        const QString text = SitemapHeader() + kCrLf + QStringLiteral("<UL>") + kCrLf + entries.join(QString()) + kCrLf
-            + IndexFooter() + kCrLf;
+        std::sort(m_indexed.begin(), m_indexed.end(), [](const Indexed& a, const Indexed& b) {
+            const int c = QString::compare(a.title, b.title);
+            return c != 0 ? c < 0 : a.id < b.id;
+        });
+        QString entries;
+        for (const Indexed& e : m_indexed)
+            entries += FillMarkers(RecordEntryTemplate(),
+                                   {{QStringLiteral("$TITLE$"), AttributeText(e.title)}, {QStringLiteral("$IDKEY$"), e.file}});
+        const QString text = SitemapHeader() + kCrLf + QStringLiteral("<UL>") + kCrLf + entries + kCrLf + IndexFooter() + kCrLf;
         return writeWhole(kEBookIndexFile, gbkEncode(text));
     }
 
@@ -224,9 +295,18 @@ private:
     const EBookWriter::PageDone& m_pageDone;
     const std::atomic_bool* m_stop;
     QDir m_folder;
-    QFile m_contents;
-    QSet<qint64> m_written;
+    QString m_contents;
+    struct Indexed {
+        QString title;
+        qint64 id;
+        QString file;
+    };
+    std::vector<Indexed> m_indexed;
+    QSet<QString> m_fileSet;
     EBookWriteResult m_result;
+    QThreadPool m_pool;
+    std::vector<PageJob*> m_writing;
+    static constexpr size_t kBatch = 64;
 };
 
 } // namespace
@@ -239,6 +319,7 @@ EBookWriteResult EBookWriter::write(const EBookSource& source, const PageDone& p
         result.error = QStringLiteral("无法打开项目数据库：") + db.lastError();
         return result;
     }
+    db.execute(QStringLiteral("PRAGMA mmap_size=1073741824")); // reading the records is half the job; ignored when refused
     return Writer(source, db, pageDone, stop).run();
 }
 

@@ -142,6 +142,14 @@ inline void clickOn(QWidget* w)
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 
+// With VNK_SHOT_DIR set, the tests leave pictures of the windows there.
+inline void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // The main window as the publishing windows see it: a window they disable
 // while they are open.
 struct MainWindowStandIn : QWidget {

@@ -144,6 +144,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("电子书编译失败")), 60000);
         QCOMPARE(w->txtMessage->toPlainText().split(QLatin1Char('\n')).mid(0, 5),
                  QStringList({" 春晓", " 静夜思", " 登鹳雀楼", " 红楼梦", " [VNK] 正在编译网页文件..."}));
+        shot(w, QStringLiteral("ebook-after-failed-compile"));
         QCOMPARE(w->Panels[1]->text(), QStringLiteral("4/4"));
         QCOMPARE(w->Panels[2]->text(), QStringLiteral("100%"));
         QVERIFY(w->Panels[3]->text().endsWith(QStringLiteral("s.")));

@@ -122,6 +122,7 @@ private slots:
         clickOn(w->cmdBrowseImg);
         QCOMPARE(w->txtBgImage->text(), f.splash);
         QVERIFY(w->imgBackground->isVisible());
+        shot(w, QStringLiteral("disk-splash-page"));
         clickOn(w->cmdNext);
         clickOn(w->optMainStyle[1]);
         clickOn(w->cmdNext);

@@ -82,6 +82,7 @@ private slots:
             clickOn(w->cmdNext);
             QCOMPARE(w->currentStep(), n);
             QCOMPARE(shownPage(w), n);
+            shot(w, kind + QStringLiteral("-page%1").arg(n));
             QCOMPARE(w->windowTitle(), nextPrefix + steps.at(n));
             QVERIFY(w->cmdBack->isEnabled());
             QCOMPARE(w->cmdNext->isEnabled(), n != last);

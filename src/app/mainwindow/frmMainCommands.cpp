@@ -14,6 +14,7 @@
 #include "core/about/frmAbout.h"
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
+#include "publish/PublishCommands.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QAction>
@@ -107,6 +108,7 @@ void frmMain::registerCommands()
     }, projectOpen);
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
+    registerPublishCommands(r, this, TreeView, projectOpen);
 }
 
 void frmMain::bindCommands()

@@ -42,6 +42,12 @@ frmPubWeb::frmPubWeb(QWidget* mainWindow)
     connect(cmdFinish, &QPushButton::clicked, this, &frmPubWeb::cmdFinish_Click);
 }
 
+frmPubWeb::~frmPubWeb()
+{
+    if (m_hourglass)
+        QApplication::restoreOverrideCursor();
+}
+
 void frmPubWeb::buildPages()
 {
     // 0: welcome

@@ -23,6 +23,7 @@ public:
     static frmPubWeb* Open(QWidget* mainWindow);
 
     explicit frmPubWeb(QWidget* mainWindow = nullptr);
+    ~frmPubWeb() override;
 
     QLabel* lblWelcome = nullptr;
     QGroupBox* fraTarget = nullptr;

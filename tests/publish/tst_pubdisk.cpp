@@ -170,6 +170,8 @@ private slots:
             QPointer<frmPubDisk> w = f.open();
             clickOn(w->Label1.at(1));
             typeText(w->txtLocation, f.place.path() + QLatin1Char('/'));
+            clickOn(w->Label1.at(2));
+            typeText(w->txtBgImage, f.splash); // a picture without its check box: none
             clickOn(w->Label1.at(4));
             typeText(w->txtAboutTel, QStringLiteral("run %1").arg(run));
             clickOn(w->Label1.at(5));
@@ -184,6 +186,7 @@ private slots:
         QVERIFY(f.boxes.seen.at(2).prompt.contains(QStringLiteral("AutoRun.inf")));
         QCOMPARE(f.openedFolders, QStringList({disk, disk}));
         QVERIFY(iniLines(disk + QStringLiteral("sysConfig.ini")).contains(QStringLiteral("aboutTel=run 1")));
+        QVERIFY(iniLines(disk + QStringLiteral("sysConfig.ini")).contains(QStringLiteral("splashBgImage=")));
         QVERIFY(QFileInfo::exists(disk + QStringLiteral("Attachment/") + f.picture));
         QVERIFY(!QFileInfo::exists(disk + QStringLiteral("MISC")));
     }

@@ -161,7 +161,11 @@ private slots:
         }
         const qint64 before = QFileInfo(path).size();
         QString error;
-        QVERIFY2(Database::compactFile(path, &error), qPrintable(error));
+        vnk::FileJob job;
+        QList<int> percents;
+        job.progress = [&percents](int p) { percents << p; };
+        QVERIFY2(Database::compactFile(path, &job), qPrintable(job.error));
+        QVERIFY(!percents.isEmpty() && percents.last() == 100);
         QVERIFY(QFileInfo(path).size() < before);
         QVERIFY(!QFileInfo::exists(path + ".compact"));
         const QString copy = m_dir.filePath("copy.bak");
@@ -178,7 +182,9 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a database at all");
         junk.close();
-        QVERIFY(!Database::compactFile(junk.fileName(), &error));
+        vnk::FileJob refused;
+        QVERIFY(!Database::compactFile(junk.fileName(), &refused));
+        QVERIFY(refused.damaged);
         QCOMPARE(QFile(junk.fileName()).size(), qint64(21));
     }
 };

@@ -59,6 +59,7 @@ frmSynchronize::frmSynchronize(QWidget* mainWindow)
     auto makeSide = [this](const QString& caption, QLabel*& label, QFrame*& shape, QTreeWidget*& tree,
                            QLineEdit*& text, QPushButton*& button, const QString& buttonText) {
         label = new QLabel(caption);
+        label->setTextFormat(Qt::PlainText); // it shows the chosen folder's name
         shape = titleBar(label, this);
         tree = new QTreeWidget(this);
         tree->setHeaderHidden(true);

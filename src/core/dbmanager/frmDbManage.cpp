@@ -46,7 +46,12 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button, QPushButton* seco
 
 frmDbManage* frmDbManage::showFor(QWidget* mainWindow)
 {
-    if (auto* open = mainWindow ? mainWindow->findChild<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+    const QList<frmDbManage*> managers =
+        mainWindow ? mainWindow->findChildren<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : QList<frmDbManage*>();
+    for (frmDbManage* open : managers) {
+        // A closed one has reopened the project already: it is not shown again.
+        if (!open->isVisible())
+            continue;
         open->raise();
         open->activateWindow();
         return open;
@@ -297,6 +302,8 @@ void frmDbManage::done(int result)
         return;
     reopen();
     QDialog::done(result);
+    if (testAttribute(Qt::WA_DeleteOnClose))
+        deleteLater();
 }
 
 } // namespace vnk

@@ -145,6 +145,7 @@ private slots:
             // What could be read is shown, and said not to be the whole.
             const int shown = win.node("C")->childCount();
             QVERIFY(shown > 0 && shown < 90);
+            testfiles::shot(win.w.get(), "damaged-categories");
         }
         QCOMPARE(testfiles::readFile(made.file), before);
         QCOMPARE(QFileInfo(made.file).lastModified(), stamp);
@@ -193,6 +194,9 @@ private slots:
             QVERIFY2(QToolTip::isVisible(), view->objectName().toUtf8());
             // Shown as the text it is: the markup arrives escaped.
             QCOMPARE(QTextDocumentFragment::fromHtml(tip).toPlainText(), markup);
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->inherits("QTipLabel"))
+                    testfiles::shot(top, "markup-tip-" + view->objectName());
         }
 
         // A message box quoting the name (the template reset of the popup).
@@ -205,6 +209,7 @@ private slots:
         connect(&poll, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 poll.stop();
+                testfiles::shot(box, "markup-box");
                 for (QLabel* l : box->findChildren<QLabel*>())
                     if (l->text().contains(QStringLiteral("应用于"))) {
                         boxText = l->text();
@@ -267,7 +272,9 @@ private slots:
         QCOMPARE(backups->count(), 1);
         QTest::mouseClick(backups->viewport(), Qt::LeftButton, {}, backups->visualItemRect(backups->item(0)).center());
         QTest::mouseClick(manager->cmdRestoreDB, Qt::LeftButton);
+        testfiles::shot(manager, "manager-restoring");
         QVERIFY(waitUntil([&] { return restored.size() == 1; }));
+        testfiles::shot(manager, "manager-restored");
         QTest::mouseClick(manager->CmdTabClose, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return CurrentDB.isOpen() && !win.node("C00"); }));
         QVERIFY(win.node("C01"));

@@ -2,6 +2,7 @@
 // manager window.
 #include "DamagedDb.h"
 #include "TestDialogs.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "TestWait.h"
 #include "core/AppPaths.h"
@@ -451,6 +452,7 @@ private slots:
         QVERIFY(waitUntil([&] { return finished.size() == 2; }));
         QVERIFY(box.shown(QStringLiteral("是否修复数据库")));
         QVERIFY2(w->Label1[2]->text().startsWith(QStringLiteral("数据库修复作业已完成")), qPrintable(w->Label1[2]->text()));
+        testfiles::shot(w, "manager-repaired");
         QMap<qint64, QString> expected = d.before;
         for (qint64 id : d.lostIds)
             expected.remove(id);

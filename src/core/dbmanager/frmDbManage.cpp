@@ -33,6 +33,9 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button, QPushButton* seco
     auto* layout = new QVBoxLayout(w);
     if (top)
         layout->addWidget(top, 1);
+    // Room for a job's report of a few lines.
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setMinimumHeight(note->fontMetrics().lineSpacing() * 4 + 4);
     layout->addWidget(note);
     auto* row = new QHBoxLayout;
     row->addStretch(1);

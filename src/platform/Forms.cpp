@@ -106,6 +106,8 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
 
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(request.title);
+    // Prompts carry titles, names and paths from the data: never markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(prompt);
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;

@@ -1,0 +1,76 @@
+#include "ViewerRun.h"
+
+#include "DiskFixture.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QDir>
+
+MessageBoxes::MessageBoxes()
+{
+    vnk::setMsgBoxHandler([this](const vnk::MsgBoxRequest& r) {
+        seen << r;
+        return answer;
+    });
+}
+
+MessageBoxes::~MessageBoxes()
+{
+    vnk::setMsgBoxHandler({});
+}
+
+QStringList MessageBoxes::prompts() const
+{
+    QStringList out;
+    for (const auto& r : seen)
+        out << r.prompt;
+    return out;
+}
+
+ViewerRun::ViewerRun(const DiskFixture& disk)
+{
+    disk.useAsDiskFolder();
+    vnk::viewer::frmMain::setEndViewerHook([this] { ++ended; });
+    splash = new vnk::viewer::frmSplash();
+    result = splash->Form_Load();
+    if (result == vnk::viewer::frmSplash::Started) {
+        main = splash->mainWindow();
+        splash->show();
+    }
+}
+
+ViewerRun::~ViewerRun()
+{
+    delete splash.data();
+    delete main.data();
+    vnk::viewer::frmMain::setEndViewerHook({});
+}
+
+void ViewerRun::clickSplash()
+{
+    QTest::mouseClick(splash.data(), Qt::LeftButton, {}, QPoint(20, 20));
+}
+
+bool ViewerRun::waitForPage()
+{
+    return QTest::qWaitFor([this] { return main && main->webBrowser->isDocumentComplete(); }, 60000);
+}
+
+void saveShot(QWidget* w, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("VNK_VIEWER_SHOTS");
+    if (folder.isEmpty() || !w)
+        return;
+    QDir().mkpath(folder);
+    w->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+int runViewerTest(int argc, char** argv, const std::function<int()>& exec)
+{
+    vnk::registerWebSchemes();
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", tmp.path().toUtf8());
+    QApplication app(argc, argv);
+    vnk::setMsgBoxDefaultTitle(QStringLiteral("Zeph_DB"));
+    return exec();
+}

@@ -213,6 +213,7 @@ void frmSplash::progressStep()
     const double width = barWidth(pixelsToTwips(lblPercentage->width()), pct);
     lblProgress->resize(std::max(0, twipsToPixels(width)), lblProgress->height());
     lblPercentage->setText(QString::number(pct) + QLatin1Char('%'));
+    emit percentageShown(pct);
     if (m_step < kSteps)
         return;
     m_stepTimer->stop();

@@ -51,11 +51,11 @@ public:
     QTimer* Timer1 = nullptr;
     QTimer* Timer2 = nullptr;
     QPixmap picture() const { return m_picture; }
-    bool progressRunning() const { return m_step > 0 && m_step < kSteps; }
 
     static constexpr int kSteps = 10000;
 
 signals:
+    void percentageShown(int percent);
     void progressFinished();
 
 protected:

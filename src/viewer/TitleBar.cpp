@@ -132,27 +132,48 @@ void TitleButton::paintEvent(QPaintEvent*)
 
 void TitleButton::mouseMoveEvent(QMouseEvent* event)
 {
-    // Each move decides the picture again.
+    // Each move decides the picture again. While the pointer is over the
+    // button the button holds the pointer, so that the first move off it
+    // still arrives here and puts the normal picture back.
     double x = pixelsToTwips(qRound(event->position().x()));
     double y = pixelsToTwips(qRound(event->position().y()));
     const bool inside = TrackHover(size(), x, y);
-    if (inside != m_hover || m_picture.isNull()) {
-        m_hover = inside;
-        setPicture(inside ? hoverPicture(m_kind) : normalPicture(m_kind));
+    if (inside) {
+        if (!m_hover)
+            setPicture(hoverPicture(m_kind));
+        m_hover = true;
+        grabMouse();
+    } else {
+        releaseMouse();
+        if (m_hover)
+            showNormalPicture();
     }
 }
 
 void TitleButton::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
-    if (m_hover)
+    if (QWidget::mouseGrabber() != this && m_hover)
         showNormalPicture();
+}
+
+void TitleButton::mousePressEvent(QMouseEvent* event)
+{
+    // A question the click may ask must get the pointer.
+    releaseMouse();
+    QWidget::mousePressEvent(event);
 }
 
 void TitleButton::mouseReleaseEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
+}
+
+void TitleButton::hideEvent(QHideEvent* event)
+{
+    releaseMouse();
+    QWidget::hideEvent(event);
 }
 
 TitleBar::TitleBar(QWidget* parent) : QWidget(parent)

@@ -278,8 +278,8 @@ void frmMain::buildFrame1()
     tbrRecords->adjustSize();
     tbrRecords->move(Toolbar->geometry().right() + 4, top);
     const int searchRight = btnSearch->x() - 4;
-    txtSearchString->setGeometry(searchRight - 118, top + 2, 118, 22);
-    txtFields->setGeometry(txtSearchString->x() - 4 - 62, top + 2, 62, 22);
+    txtSearchString->setGeometry(searchRight - 110, top + 2, 110, 22);
+    txtFields->setGeometry(txtSearchString->x() - 4 - 58, top + 2, 58, 22);
     const int catLeft = tbrRecords->geometry().right() + 6;
     comCat->setGeometry(catLeft, top + 2, std::max(40, txtFields->x() - 4 - catLeft), 22);
 }

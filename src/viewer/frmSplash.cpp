@@ -60,10 +60,11 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QRect& geometry, c
     return l;
 }
 
-// Sized to its text, keeping its left edge.
+// A title longer than its box grows to the right; a short one stays centred
+// in the box.
 void fitToText(QLabel* label)
 {
-    label->resize(label->sizeHint().width(), label->height());
+    label->resize(std::max(twipsToPixels(4065), label->sizeHint().width()), std::max(label->height(), label->sizeHint().height()));
 }
 
 } // namespace

@@ -109,6 +109,7 @@ private slots:
         QCOMPARE(textColor(run.splash->lblDatabaseName[0]), color);
         QCOMPARE(textColor(run.splash->lblDatabaseName[1]), QColor(64, 64, 64));
         QCOMPARE(run.splash->picture().size() == QSize(300, 100), ownPicture);
+        saveShot(run.splash, QStringLiteral("splash-") + QTest::currentDataTag());
     }
 
     void withoutSettingsFile()
@@ -147,6 +148,7 @@ private slots:
         QVERIFY(!run.main->isVisible());
         QSignalSpy finished(run.splash.data(), &frmSplash::progressFinished);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
+        saveShot(run.splash, "splash-done");
         QCOMPARE(run.splash->lblPercentage->text(), QStringLiteral("100%"));
         QVERIFY(run.splash->lblProgress->isVisible());
         QCOMPARE(run.splash->lblProgress->width(),

@@ -4,6 +4,8 @@
 // its progress display and then shows the main window. A click shows the
 // main window at once and closes the splash; after the progress it closes by
 // itself.
+#include "viewer/frmMain.h"
+
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -17,8 +19,6 @@ class SingleInstance;
 }
 
 namespace vnk::viewer {
-
-class frmMain;
 
 class frmSplash : public QWidget {
     Q_OBJECT

@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     app.setApplicationName(QStringLiteral("Zeph_DuvU2.0"));
     app.setWindowIcon(QIcon(vnk::viewer::viewerIcon()));
     app.setQuitOnLastWindowClosed(false);   // only the quit question ends the viewer
-    vnk::setMsgBoxDefaultTitle(QStringLiteral("Zeph_DB"));
+    app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));   // the title of message boxes that name none
 
     auto* splash = new vnk::viewer::frmSplash();
     if (splash->Form_Load() != vnk::viewer::frmSplash::Started)

@@ -5,8 +5,10 @@
 // files in Attachment/.
 #include "platform/Database.h"
 
+#include <QColor>
 #include <QMap>
 #include <QPair>
+#include <QSize>
 #include <QTemporaryDir>
 
 struct RecordSpec {

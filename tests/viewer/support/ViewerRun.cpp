@@ -71,6 +71,6 @@ int runViewerTest(int argc, char** argv, const std::function<int()>& exec)
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
     QApplication app(argc, argv);
-    vnk::setMsgBoxDefaultTitle(QStringLiteral("Zeph_DB"));
+    app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));   // the title of message boxes that name none
     return exec();
 }

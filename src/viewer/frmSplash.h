@@ -36,6 +36,8 @@ public:
     // Another name for the running-viewer check (tests).
     void setInstanceName(const QString& name) { m_instanceName = name; }
     static QString defaultInstanceName();
+    // A click on the splash: the main window at once, the splash closed.
+    void Form_Click();
 
     // The percentage at step i of the 10,000 steps, and the bar's width in
     // twips for it when the percentage label is `labelWidth` wide.
@@ -67,7 +69,6 @@ private:
     void Timer1_Timer();
     void progressStep();
     void Timer2_Timer();
-    void Form_Click();
     void showMain();
 
     QString m_instanceName;

@@ -14,6 +14,9 @@
 #include "viewer/VbNumbers.h"
 #include "viewer/frmSplash.h"
 
+#include <QProcess>
+#include <QScopeGuard>
+
 using namespace vnk;
 using namespace vnk::viewer;
 
@@ -307,6 +310,32 @@ private slots:
         // What the database would refuse, and a ")" that would widen the query.
         for (const char* expression : {"abc not xyz", "( abc or xyz ) q", "abc )", "and abc", "abc or", "( abc"})
             QVERIFY2(!db.search("", expression, "Title").ok(), expression);
+    }
+
+    void readOnlyMedia()
+    {
+        DiskFixture disk;
+        disk.addRecord({"01", "abc"});
+        disk.seal();
+        // A read-only mount of the folder stands for a disc.
+        QTemporaryDir mount;
+        if (QProcess::execute("mount", {"--bind", disk.folder(), mount.path()}) != 0)
+            QSKIP("this machine allows no bind mounts");
+        auto unmount = qScopeGuard([&] { QProcess::execute("umount", {"-l", mount.path()}); });
+        if (QProcess::execute("mount", {"-o", "remount,bind,ro", mount.path()}) != 0)
+            QSKIP("this machine allows no read-only mounts");
+        DiskDatabase db;
+        QString error;
+        QVERIFY2(db.open(mount.path() + "/Database/database.mdb", &error), qPrintable(error));
+        QCOMPARE(db.db().mode(), Database::Mode::Immutable);
+        QCOMPARE(db.categoryListing("")->count(), 1);
+        SearchListing hits = db.search("", "abc", "Title");   // the hits are kept in memory
+        QVERIFY2(hits.ok(), qPrintable(hits.error));
+        QCOMPARE(hits.rows->count(), 1);
+        // On a writable folder the same file opens read-only, not immutable.
+        DiskDatabase writable;
+        QVERIFY(writable.open(disk.folder() + "/Database/database.mdb", &error));
+        QCOMPARE(writable.db().mode(), Database::Mode::ReadOnly);
     }
 
     void pagedListingAndWalk()

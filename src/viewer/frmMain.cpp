@@ -202,9 +202,10 @@ void frmMain::buildControls()
     connect(picMax, &TitleButton::clicked, this, &frmMain::picMax_Click);
     connect(picMin, &TitleButton::clicked, this, &frmMain::picMin_Click);
 
+    // The title bar's buttons keep their whole face: no grip lies over them.
     for (Qt::Edges e : {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
-                        Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::TopEdge | Qt::RightEdge,
-                        Qt::BottomEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::RightEdge})
+                        Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::LeftEdge,
+                        Qt::BottomEdge | Qt::RightEdge})
         m_edgeGrips << new EdgeGrip(e, this);
 }
 

@@ -57,12 +57,19 @@ void frmMain::layoutFrames()
 {
     const int cw = pixelsToTwips(width()), ch = pixelsToTwips(height());
     picTitleBar->setGeometry(0, 0, width(), twipsToPixels(kTitleBarHeight));
+    layoutTitleBar();
     picMenuDivider->setGeometry(0, picTitleBar->height(), width(), twipsToPixels(60));
     Frame1->setGeometry(0, twipsToPixels(225), twipsToPixels(cw - 60), twipsToPixels(555));
     StatusBar->setGeometry(0, twipsToPixels(ch - 360), width(), StatusBar->height());
     LayoutPanes();
-    for (QWidget* grip : m_edgeGrips)
-        static_cast<EdgeGrip*>(grip)->place();
+    for (QWidget* grip : m_edgeGrips) {
+        auto* edge = static_cast<EdgeGrip*>(grip);
+        edge->place();
+        if (edge->edges() == Qt::TopEdge)
+            edge->resize(std::max(0, picMin->x() - edge->x()), edge->height());
+        else if (edge->edges() == Qt::RightEdge)
+            edge->setGeometry(edge->x(), picTitleBar->height(), edge->width(), height() - picTitleBar->height() - edge->width());
+    }
 }
 
 void frmMain::resizeEvent(QResizeEvent* event)

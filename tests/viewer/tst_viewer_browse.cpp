@@ -339,6 +339,7 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("<TR><TD>1</TD><TD>丙 长篇</TD><TD>长篇</TD><TD>08-3-5</TD></TR>")));
         QVERIFY(text.endsWith("\r\n"));
         QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(report) && w().webBrowser->isDocumentComplete(), 60000);
+        saveShot(&w(), "report");
         // The page button now shows the last listed record.
         clickAction(w().Toolbar, "WebView");
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("甲 概论"), 60000);

@@ -80,6 +80,10 @@ private slots:
         QCOMPARE(w().lblTitleBar->x(), px(360));
         QCOMPARE(w().lblTitleBar->width(), px(pixelsToTwips(w().width()) - 1825));
         QCOMPARE(w().btnSearch->pos(), QPoint(px(11250), px(225)));
+        // The sizing grips along the window's edges leave the buttons' whole faces to them.
+        for (QWidget* button : {static_cast<QWidget*>(w().picMin), static_cast<QWidget*>(w().picMax), static_cast<QWidget*>(w().picClose)})
+            for (const QPoint corner : {QPoint(0, 0), QPoint(button->width() - 1, 0), QPoint(button->width() - 1, button->height() - 1)})
+                QCOMPARE(w().childAt(button->mapTo(&w(), corner)), button);
         saveShot(&w(), "chrome");
     }
 

@@ -268,6 +268,7 @@ private slots:
         QCOMPARE(about->lblTel->text(), QStringLiteral("Tel:12345"));
         QCOMPARE(about->lblCopyright->text(), QStringLiteral("lblCopyright"));
         QCOMPARE(about->txtMemo->toPlainText(), QStringLiteral("备注一行"));
+        saveShot(about, "about");
         QTest::mouseClick(about->lblHomepage, Qt::LeftButton);
         QTest::mouseClick(about->lblEmail, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(catcher.urls.size(), 2, 60000);

@@ -147,14 +147,20 @@ private slots:
         QVERIFY(run.splash->windowFlags() & Qt::WindowStaysOnTopHint);
         QCOMPARE(run.splash->lblPercentage->text(), QStringLiteral("lblPercentage"));
         QVERIFY(!run.main->isVisible());
-        QSignalSpy finished(run.splash.data(), &frmSplash::progressFinished);
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 120000);
-        saveShot(run.splash, "splash-done");
-        QCOMPARE(run.splash->lblPercentage->text(), QStringLiteral("100%"));
-        QVERIFY(run.splash->lblProgress->isVisible());
-        QCOMPARE(run.splash->lblProgress->width(),
-                 twipsToPixels(frmSplash::barWidth(pixelsToTwips(run.splash->lblPercentage->width()), 100)));
-        QVERIFY(run.main->isVisible());
+        // What the splash shows when its progress ends.
+        QString percentage;
+        int bar = 0, fullBar = 0;
+        bool mainShown = false;
+        connect(run.splash.data(), &frmSplash::progressFinished, this, [&] {
+            percentage = run.splash->lblPercentage->text();
+            bar = run.splash->lblProgress->isVisible() ? run.splash->lblProgress->width() : -1;
+            fullBar = twipsToPixels(frmSplash::barWidth(pixelsToTwips(run.splash->lblPercentage->width()), 100));
+            mainShown = run.main->isVisible();
+            saveShot(run.splash, "splash-done");
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(percentage, QStringLiteral("100%"), 120000);
+        QCOMPARE(bar, fullBar);
+        QVERIFY(mainShown);
         // The start-up window then goes by itself; the main window stays.
         QTRY_VERIFY_WITH_TIMEOUT(!run.splash, 60000);
         QVERIFY(run.main->isVisible());
@@ -307,7 +313,7 @@ private slots:
         MessageBoxes boxes;
         boxes.answer = vbNo;
         ViewerRun run(disk);
-        QVERIFY(run.splash);   // never clicked away
+        run.splash->Timer1->stop();   // the start-up window stays open, never clicked away
         run.main->show();
         QTest::mouseClick(run.main->TreeView->viewport(), Qt::LeftButton, {},
                           run.main->TreeView->visualItemRect(run.main->TreeView->topLevelItem(0)).center());
@@ -323,6 +329,7 @@ private slots:
         QCOMPARE(run.ended, 0);
 
         boxes.answer = vbYes;
+        QVERIFY(run.splash && run.splash->isVisible());
         QTest::mouseClick(run.main->picClose, Qt::LeftButton);
         QCOMPARE(run.ended, 1);
         QVERIFY(!run.main->isVisible());

@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
+#include <QWindow>
 
 namespace vnk::viewer {
 
@@ -382,8 +383,13 @@ void frmMain::ShowAbout()
 {
     if (m_about)
         return;
+    // A window of its own (a child would be disabled with the main window),
+    // kept above the main window.
     m_about = new frmAbout();
     connect(m_about, &QObject::destroyed, this, [this] { setEnabled(true); });
+    m_about->winId();
+    if (m_about->windowHandle() && windowHandle())
+        m_about->windowHandle()->setTransientParent(windowHandle());
     m_about->show();
     m_about->activateWindow();
     m_about->setFocus();

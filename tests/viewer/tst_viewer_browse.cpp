@@ -43,7 +43,9 @@ void fillDisk(DiskFixture& disk)
     disk.addCategory("01", QStringLiteral("文学"));
     disk.addCategory("0101", QStringLiteral("小说"));
     disk.addCategory("010101", QStringLiteral("长篇"));
-    disk.addCategory("02", QStringLiteral("历史"));
+    disk.addTemplate("123456", QStringLiteral("<html><head><title>t</title><script>document.title='ran'</script></head>"
+                                              "<body><div id='title'>T:$Title$</div>$Content$ $RelatedArticles$</body></html>"));
+    disk.addCategory("02", QStringLiteral("历史"), "123456");
     disk.addCategory("03", QStringLiteral("空"));
     disk.addPicture(kPicture, QSize(40, 30));
     disk.addRecord({"01", QStringLiteral("甲 概论"),
@@ -52,7 +54,7 @@ void fillDisk(DiskFixture& disk)
                                    "<a id='sec' href='https://example.com/s'>secure link</a></p>")
                         .arg(kPicture),
                     QStringLiteral("作者甲"), {}, QStringLiteral("http://example.com/source")});
-    disk.addRecord({"0101", QStringLiteral("乙 小说"), QStringLiteral("<p>小说 network</p>")});
+    disk.addRecord({"0101", QStringLiteral("乙 小说"), QStringLiteral("<p>小说 network</p><script>window.recordScript = 1;</script>")});
     disk.addRecord({"010101", QStringLiteral("丙 长篇"), QStringLiteral("<iframe id='frame' src='http://example.com/framed'></iframe>")});
     disk.addRecord({"02", QStringLiteral("丁 历史"), QStringLiteral("<p>web</p>")});
     disk.addRecord({"98", QStringLiteral("戊 中转"), QStringLiteral("<p>t</p>")});
@@ -204,6 +206,9 @@ private slots:
         QTest::keyClick(w().ListView, Qt::Key_Up);
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("乙 小说"), 60000);
         QCOMPARE(w().ListView->currentIndex().row(), 1);
+        // The page's own script runs; the record's does not.
+        QCOMPARE(w().webBrowser->evaluate("typeof doZoom").toString(), QStringLiteral("function"));
+        QCOMPARE(w().webBrowser->evaluate("typeof window.recordScript").toString(), QStringLiteral("undefined"));
         QVERIFY(w().listModel()->isGrey(1));
         // A new listing forgets the grey marks.
         clickNode(w(), "C0101");
@@ -223,6 +228,18 @@ private slots:
         clickRow(w(), 4);
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("戊 中转"), 60000);
         QCOMPARE(w().panelText(3), QStringLiteral("ClassName: 中转站"));
+    }
+
+    void categoryTemplate()
+    {
+        // 历史 names a stored page template: its records are shown on it,
+        // and a script it carries does not run.
+        clickNode(w(), "C02");
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 1, 60000);
+        clickRow(w(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("T:丁 历史"), 60000);
+        QCOMPARE(w().webBrowser->evaluate("document.title").toString(), QStringLiteral("t"));
+        QVERIFY(w().webBrowser->evaluate("document.body.innerText").toString().contains("$RelatedArticles$"));
     }
 
     void sortAndWalk()

@@ -99,9 +99,6 @@ public:
     static void setEndViewerHook(std::function<void()> hook);
 
 signals:
-    // A record page was written into the browser (its record ID).
-    void pageShown(qint64 id);
-    void listFilled();
     void reportWritten(const QString& path);
 
 protected:

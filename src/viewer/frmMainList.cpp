@@ -115,7 +115,6 @@ bool frmMain::FillRecordList(QString* error)
     m_rsRecords = RecordCursor(rows, rows->count());
     StatusBar->setPanelText(2, QStringLiteral("Node Items: ") + QString::number(rows->count()));
     txtSearchString->setEditText(QString());
-    emit listFilled();
     return true;
 }
 

@@ -46,7 +46,6 @@ void frmMain::ShowWebView()
     StatusBar->setPanelText(3, QStringLiteral("ClassName: ") + categoryName);
     StatusBar->setPanelText(4, QStringLiteral("IDKey: ") + record->idKey);
     webBrowser->writeDocument(page, options);
-    emit pageShown(record->id);
 }
 
 } // namespace vnk::viewer

@@ -51,11 +51,6 @@ void ViewerRun::clickSplash()
     QTest::mouseClick(splash.data(), Qt::LeftButton, {}, QPoint(20, 20));
 }
 
-bool ViewerRun::waitForPage()
-{
-    return QTest::qWaitFor([this] { return main && main->webBrowser->isDocumentComplete(); }, 60000);
-}
-
 void saveShot(QWidget* w, const QString& name)
 {
     const QString folder = qEnvironmentVariable("VNK_VIEWER_SHOTS");

@@ -32,8 +32,6 @@ struct ViewerRun {
     vnk::viewer::frmMain& window() { return *main; }
     // Skips the progress: the click on the splash shows the main window.
     void clickSplash();
-    // Waits until the browser has finished loading its current document.
-    bool waitForPage();
 };
 
 // A screenshot for looking at, when VNK_VIEWER_SHOTS names a folder.

@@ -237,6 +237,8 @@ void frmSplash::showMain()
 {
     if (m_main)
         m_main->show();
+    // It stays over the main window until it closes, a window manager or not.
+    raise();
 }
 
 void frmSplash::Form_Click()

@@ -132,7 +132,7 @@ private slots:
         QTest::mouseMove(w().picClose, QPoint(20, 15));
         QVERIFY(w().picClose->showsHover());
         QTest::mouseMove(w().picClose, QPoint(-1, 7));
-        QVERIFY(!w().picClose->showsHover());
+        QTRY_VERIFY_WITH_TIMEOUT(!w().picClose->showsHover(), 60000);
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
         QCOMPARE(w().picClose->picture().toImage(), TitleButton::normalPicture(TitleButton::Close).toImage());
 

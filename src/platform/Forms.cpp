@@ -21,6 +21,11 @@ int twipsToPixels(double twips)
     return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
 }
 
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
 int pixelsToTwips(int pixels)
 {
     return pixels * kTwipsPerPixel;
@@ -124,8 +129,7 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
 
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(request.title);
-    // Prompts carry titles, names and paths from the data: never markup.
-    box.setTextFormat(Qt::PlainText);
+    box.setTextFormat(Qt::PlainText); // prompts carry names and values from the data
     box.setText(prompt);
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;

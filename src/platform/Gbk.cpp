@@ -22,6 +22,16 @@ QString gbkDecode(const QByteArray& bytes)
     return decoder.decode(bytes);
 }
 
+bool gbkHolds(const QString& text)
+{
+    return gbkDecode(gbkEncode(text)) == text;
+}
+
+QStringDecoder gbkStreamDecoder()
+{
+    return QStringDecoder("GBK");
+}
+
 QString toCrLf(const QString& text)
 {
     QString lf = text;

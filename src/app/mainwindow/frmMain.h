@@ -17,6 +17,7 @@ class QTreeWidget;
 
 namespace vnk {
 
+class AttachmentPane;
 class CategoryTree;
 class CommandRegistry;
 class WebBrowser;
@@ -27,6 +28,7 @@ class ProjectListPane;
 class RecordList;
 class Resizer;
 class SystrayMenu;
+class ViewExtras;
 class ctlTabs;
 
 // The main window: a shell of panes, menus, tool bars and the status bar.
@@ -98,8 +100,14 @@ public:
     TagsView* lvTags = nullptr;
     WebBrowser* WebBrowser1 = nullptr; // the record view
     WebBrowser* WebBrowser2 = nullptr; // the editor page
+    // The attachment pane with its list and tool bar, the pie chart, saving
+    // the page, the picture viewer and the Tool menu.
+    ViewExtras* viewExtras = nullptr;
+    AttachmentPane* attachmentPane = nullptr;
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
+    // The stored names of the shown record's pictures, filled by the record page.
+    QStringList lstImages;
 
     // The selected tab of the left tab strip (1 to 3).
     int SelectedTab() const;
@@ -131,6 +139,7 @@ private:
     void placeLeftPaneContents();
     void buildLeftPane();
     void buildBrowsers();
+    void buildViewExtras();
     void placeBrowsers();
     void bringToFront(WebBrowser* browser);
     void restoreLastPosition();

@@ -14,7 +14,9 @@
 #include "core/about/frmAbout.h"
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
+#include "exchange/ExchangeCommands.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/tools/ViewExtras.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -107,6 +109,8 @@ void frmMain::registerCommands()
     }, projectOpen);
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
+    registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
+    viewExtras->registerCommands(r, projectOpen);
 }
 
 void frmMain::bindCommands()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QRect>
 #include <QFont>
 #include <QRect>
 #include <QString>
@@ -17,7 +18,7 @@ constexpr int kTwipsPerPixel = 15;
 int twipsToPixels(int twips);
 int twipsToPixels(double twips);
 int pixelsToTwips(int pixels);
-// A place and size given in twips, in pixels.
+// A place and size given in twips (left, top, width, height), in pixels.
 QRect twipsRect(int left, int top, int width, int height);
 
 // ---- colours ---------------------------------------------------------------

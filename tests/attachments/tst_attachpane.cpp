@@ -40,7 +40,7 @@ struct Fixture {
 
     Fixture()
     {
-        home.createProject("P");
+        home.createCurrentProject("P");
         if (!Load_DB())
             qFatal("project database");
         CurrentDB.execute("INSERT INTO tblMain (ID, IDKey, ClassID, Title) VALUES (1, ?, '01', 'T')", {kKey});

@@ -34,7 +34,7 @@ struct Fixture {
     QPointer<frmFullImage> viewer;
     Fixture()
     {
-        home.createProject("P");
+        home.createCurrentProject("P");
         picture(names[0], {400, 200}, Qt::red);
         picture(names[1], {120, 300}, Qt::darkGreen);
         picture(names[2], {60, 60}, Qt::blue);

@@ -100,7 +100,7 @@ private slots:
     void webPicturesAreStoredAndOnlyTheirReferencesRewritten()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         LocalServer server;
         const QString b = server.base();
         const QString html =
@@ -152,7 +152,7 @@ private slots:
     void withoutWebPicturesNothingHappens()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         const QString html = "<p>text <img src=\"images/a.gif\"> <img alt=\"http://x/a.gif\"></p>";
         LocaliseReport report;
         QCOMPARE(SaveHtmlImages(html, &report), html);
@@ -162,7 +162,7 @@ private slots:
     void aSlowServerIsGivenUp()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         LocalServer server;
         setFetchLimits({300, 1000, 1024});
         const QString html = "<img src=\"" + server.base() + "/slow.gif\">";
@@ -175,7 +175,7 @@ private slots:
     void screenshotsWaitingForTheEditorAreStored()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         const QString shot = QDir(PendingPicturesFolder()).filePath("SnapShot-test.png");
         writeFile(shot, "PNG-SHOT");
         const QString html = "<div><img src=\"" + QUrl::fromLocalFile(shot).toString() + "\"></div>";
@@ -210,7 +210,7 @@ private slots:
     void srcFilesAreCopiedFromThePagesOwnFolderOnly()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         QTemporaryDir outside;
         const QString base = outside.path() + "/docs";
         writeFile(base + "/images/a.gif", "A");
@@ -239,7 +239,7 @@ private slots:
     void wordOutputIsTidiedAndItsFolderCopied()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         QTemporaryDir work;
         writeFile(work.path() + "/SimpleHTML.files/image001.jpg", "JPG1");
         writeFile(work.path() + "/SimpleHTML.files/image002.wmz", "WMZ");
@@ -256,7 +256,7 @@ private slots:
     void copyToAttachmentTakesFileAddresses()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         QTemporaryDir dir;
         writeFile(dir.path() + "/My Pictures/a.gif", "GIF");
         const QString name = GetRndFileName("gif");

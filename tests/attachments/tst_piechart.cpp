@@ -30,7 +30,7 @@ void addRecords(const QString& code, int n)
 // in the transfer category and in the recycle bin.
 void fillProject(TestHome& home)
 {
-    home.createProject("P");
+    home.createCurrentProject("P");
     QVERIFY(Load_DB());
     addCategory("01", "甲");
     addCategory("0101", "甲一");
@@ -134,7 +134,7 @@ private slots:
     void noChartWithoutRecordsInCategoriesOrOutsideTheViewMode()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         QVERIFY(Load_DB());
         addCategory("01", "甲");
         addRecords("98", 2);

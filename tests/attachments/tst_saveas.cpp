@@ -30,7 +30,7 @@ struct Fixture {
     quint64 page = 0;
     Fixture()
     {
-        home.createProject("P");
+        home.createCurrentProject("P");
         QImage picture(30, 20, QImage::Format_RGB32);
         picture.fill(Qt::blue);
         picture.save(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000111.png"));

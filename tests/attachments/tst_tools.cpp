@@ -145,7 +145,7 @@ private slots:
     void screenshotLandsInTheEditorAndIsStoredAtTheSave()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         Editor editor;
         Answers boxes;
         QWidget main;

@@ -17,7 +17,7 @@ struct ProjectFixture {
     ProjectFixture(TestHome& home, const QString& projectName)
         : name(projectName)
     {
-        folder = home.createProject(projectName);
+        folder = home.createCurrentProject(projectName);
         attachments = vnk::ProjectAttachmentFolder(projectName);
         db->open(vnk::ProjectDatabaseFile(projectName));
     }

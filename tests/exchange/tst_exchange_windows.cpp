@@ -175,7 +175,7 @@ private slots:
     void monthCalendarByMouseAndKeys()
     {
         Env env;
-        env.home.createProject(QStringLiteral("P"));
+        env.home.createCurrentProject(QStringLiteral("P"));
         QVERIFY(Load_DB());
         Shell shell;
         frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C"), QStringLiteral("P"));

@@ -42,7 +42,7 @@ struct Fixture {
     std::unique_ptr<frmMain> w;
     Fixture()
     {
-        home.createProject("P");
+        home.createCurrentProject("P");
         Database db;
         db.open(ProjectDatabaseFile("P"));
         db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲'), ('02','乙'), ('0201','乙一')");

@@ -15,6 +15,7 @@
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
 #include "exchange/ExchangeCommands.h"
+#include "publish/PublishCommands.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/tools/ViewExtras.h"
 
@@ -111,6 +112,7 @@ void frmMain::registerCommands()
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
     registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
     viewExtras->registerCommands(r, projectOpen);
+    registerPublishCommands(r, this, TreeView, projectOpen);
 }
 
 void frmMain::bindCommands()

@@ -1,7 +1,8 @@
 // The viewer on a small disk folder, driven through its window with real
-// clicks and keys: tree, list, record page, navigation, search, links,
-// report, print and save; the folder is the same afterwards.
+// clicks and keys: tree, list, record page, navigation, search, links and
+// report; the folder is the same afterwards.
 #include "DiskFixture.h"
+#include "ViewerInput.h"
 #include "ViewerRun.h"
 
 #include "platform/Gbk.h"
@@ -12,7 +13,6 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -62,51 +62,9 @@ void fillDisk(DiskFixture& disk)
     disk.seal();
 }
 
-QStringList listed(frmMain& w)
-{
-    QStringList out;
-    for (int i = 0; i < w.listModel()->rowCount(); ++i)
-        out << w.listModel()->index(i, 0).data().toString();
-    return out;
-}
-
-void clickNode(frmMain& w, const QString& key)
-{
-    QTreeWidgetItem* node = w.TreeView->itemByKey(key);
-    QVERIFY(node);
-    w.TreeView->scrollToItem(node);
-    QTest::mouseClick(w.TreeView->viewport(), Qt::LeftButton, {}, w.TreeView->visualItemRect(node).center());
-}
-
-void clickRow(frmMain& w, int row)
-{
-    QTest::mouseClick(w.ListView->viewport(), Qt::LeftButton, {}, w.ListView->visualRect(w.listModel()->index(row, 0)).center());
-}
-
-void clickAction(QToolBar* bar, const QString& key)
-{
-    QAction* action = bar->findChild<QAction*>(key);
-    QVERIFY(action);
-    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
-}
-
-// The title of the record page now shown, once its document is complete.
 QString shownTitle(frmMain& w)
 {
-    if (!w.webBrowser->isDocumentComplete())
-        return {};
-    bool ok = false;
-    const QString title = w.webBrowser->evaluate("document.getElementById('title') ? document.getElementById('title').innerText : ''", &ok).toString();
-    return ok ? title : QString();
-}
-
-void search(frmMain& w, const QString& text)
-{
-    QLineEdit* edit = w.txtSearchString->lineEdit();
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    return pageText(w, QStringLiteral("title"));
 }
 
 QPoint elementCenter(frmMain& w, const QString& id)
@@ -161,7 +119,7 @@ private slots:
         QCOMPARE(w().listModel()->rowCount(), 0);   // nothing before a click, though the root is selected
 
         clickNode(w(), "C01");
-        QTRY_COMPARE_WITH_TIMEOUT(listed(w()), (QStringList{QStringLiteral("丙 长篇"), QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), (QStringList{QStringLiteral("丙 长篇"), QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}), 60000);
         QCOMPARE(w().panelText(2), QStringLiteral("Node Items: 3"));
         QCOMPARE(w().panelText(3), QStringLiteral("所选分类：文学"));
         QCOMPARE(w().comCat->currentText(), QStringLiteral("文学"));
@@ -217,7 +175,7 @@ private slots:
 
         // The page button shows the record shown last, whatever the list holds now.
         clickNode(w(), "C02");
-        QTRY_COMPARE_WITH_TIMEOUT(listed(w()), QStringList{QStringLiteral("丁 历史")}, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), QStringList{QStringLiteral("丁 历史")}, 60000);
         clickAction(w().Toolbar, "Help");
         QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url().fileName() == "HELP.HTM", 60000);
         clickAction(w().Toolbar, "WebView");
@@ -249,9 +207,9 @@ private slots:
         const QHeaderView* header = w().ListView->header();
         const QPoint titleHeader(header->sectionViewportPosition(0) + 10, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleHeader);
-        QTRY_COMPARE_WITH_TIMEOUT(listed(w()), (QStringList{QStringLiteral("甲 概论"), QStringLiteral("乙 小说"), QStringLiteral("丙 长篇")}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), (QStringList{QStringLiteral("甲 概论"), QStringLiteral("乙 小说"), QStringLiteral("丙 长篇")}), 60000);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, titleHeader);
-        QTRY_COMPARE_WITH_TIMEOUT(listed(w()), (QStringList{QStringLiteral("丙 长篇"), QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), (QStringList{QStringLiteral("丙 长篇"), QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}), 60000);
 
         // The walk goes by the listing in title order, from past its end.
         clickAction(w().tbrRecords, "Previous");
@@ -277,7 +235,7 @@ private slots:
         QTest::keyClick(w().txtFields, Qt::Key_Down);
         QCOMPARE(w().txtFields->currentText(), QStringLiteral("正文"));
         search(w(), "network");
-        QTRY_COMPARE_WITH_TIMEOUT(listed(w()), (QStringList{QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), (QStringList{QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}), 60000);
         QCOMPARE(w().panelText(2), QStringLiteral("Node Items: 2"));
         QCOMPARE(w().txtSearchString->currentText(), QString());   // the fill empties the box
         QCOMPARE(w().txtSearchString->count(), 1);
@@ -292,14 +250,14 @@ private slots:
         QCOMPARE(w().txtSearchString->count(), 1);   // the same search in other letters
 
         // Refused searches change nothing and show no results as their own.
-        const QStringList before = listed(w());
+        const QStringList before = listedTitles(w());
         search(w(), "x");
         search(w(), "network not web");
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
         QCOMPARE(boxes.seen[0].prompt, QStringLiteral("检索字符串长度不得小于 2 或 大于 20 ！"));
         QCOMPARE(boxes.seen[0].style, vbOKOnly);
         QVERIFY(!boxes.seen[1].prompt.isEmpty());
-        QCOMPARE(listed(w()), before);
+        QCOMPARE(listedTitles(w()), before);
         QCOMPARE(w().SearchText, QStringLiteral("NETWORK"));
         QCOMPARE(w().txtSearchString->count(), 1);
         QCOMPARE(w().txtSearchString->currentText(), QStringLiteral("network not web"));   // left to correct
@@ -340,7 +298,7 @@ private slots:
             QDesktopServices::unsetUrlHandler(scheme);
     }
 
-    void reportPrintAndSave()
+    void report()
     {
         clickNode(w(), "C01");
         QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 3, 60000);
@@ -360,41 +318,6 @@ private slots:
         // The page button now shows the last listed record.
         clickAction(w().Toolbar, "WebView");
         QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("甲 概论"), 60000);
-
-        // Printed without a dialog to the printer as set: here a PDF file.
-        QTemporaryDir out;
-        const QString pdf = out.path() + "/page.pdf";
-        w().webBrowser->printer()->setOutputFormat(QPrinter::PdfFormat);
-        w().webBrowser->printer()->setOutputFileName(pdf);
-        QSignalSpy printed(w().webBrowser, &QWebEngineView::printFinished);
-        clickAction(w().Toolbar, "Print");
-        QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 60000);
-        QVERIFY(printed[0][0].toBool());
-        QFile pdfFile(pdf);
-        QVERIFY(pdfFile.open(QIODevice::ReadOnly));
-        QVERIFY(pdfFile.read(5) == "%PDF-");
-
-        // Saved where the reader says in the save dialog.
-        const QString saved = out.path() + "/saved.htm";
-        QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            answer.stop();
-            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-            name->clear();
-            QTest::keyClicks(name, saved);
-            QTest::keyClick(name, Qt::Key_Return);
-        });
-        answer.start(50);
-        QSignalSpy savedSpy(w().webBrowser, &WebBrowser::saveFinished);
-        clickAction(w().Toolbar, "SaveWeb");
-        QTRY_COMPARE_WITH_TIMEOUT(savedSpy.count(), 1, 60000);
-        QVERIFY(savedSpy[0][0].toBool());
-        QFile page(saved);
-        QVERIFY(page.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(page.readAll()).contains(QStringLiteral("甲 概论")));
     }
 };
 

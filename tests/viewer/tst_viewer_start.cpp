@@ -2,6 +2,7 @@
 // progress, the main window's load on good and bad disk folders, the About
 // box and the quit question.
 #include "DiskFixture.h"
+#include "ViewerInput.h"
 #include "ViewerRun.h"
 
 #include "platform/browser/WebBrowser.h"
@@ -33,11 +34,6 @@ public slots:
 };
 
 namespace {
-
-void clickAction(QToolBar* bar, QAction* action)
-{
-    QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
-}
 
 QColor textColor(const QLabel* label)
 {
@@ -264,7 +260,7 @@ private slots:
         for (const char* scheme : {"http", "https", "mailto"})
             QDesktopServices::setUrlHandler(scheme, &catcher, "open");
 
-        clickAction(run.main->Toolbar, run.main->toolbarAction("About"));
+        clickAction(run.main->Toolbar, "About");
         QTRY_VERIFY_WITH_TIMEOUT(run.main->aboutBox() && run.main->aboutBox()->isVisible(), 60000);
         QPointer<frmAbout> about = run.main->aboutBox();
         QVERIFY(!run.main->isEnabled());
@@ -288,7 +284,7 @@ private slots:
 
         // Opened again, the box reads the settings file afresh.
         disk.writeIni({{"DatabaseName", "D"}, {"aboutHomepage", "www.example.org"}});
-        clickAction(run.main->Toolbar, run.main->toolbarAction("About"));
+        clickAction(run.main->Toolbar, "About");
         QTRY_VERIFY_WITH_TIMEOUT(run.main->aboutBox(), 60000);
         about = run.main->aboutBox();
         QCOMPARE(about->lblCreator->text(), QStringLiteral("制作人:"));

@@ -85,22 +85,22 @@ void DiskFixture::seal()
     m_db.close();
 }
 
-QMap<QString, QByteArray> DiskFixture::checksums() const
+QMap<QString, QByteArray> folderChecksums(const QString& folder)
 {
     QMap<QString, QByteArray> sums;
-    QDirIterator it(m_folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (it.fileInfo().isDir()) {
-            sums.insert(QDir(m_folder).relativeFilePath(path), "folder");
+            sums.insert(QDir(folder).relativeFilePath(path), "folder");
             continue;
         }
         QFile f(path);
         QCryptographicHash hash(QCryptographicHash::Sha256);
         if (f.open(QIODevice::ReadOnly))
             hash.addData(&f);
-        sums.insert(QDir(m_folder).relativeFilePath(path), hash.result().toHex());
+        sums.insert(QDir(folder).relativeFilePath(path), hash.result().toHex());
     }
     return sums;
 }

@@ -23,6 +23,10 @@ struct RecordSpec {
     QString timeEdit = QStringLiteral("2008-03-05 14:03:00");
 };
 
+// Every file of a folder with its SHA-256, and every folder: what the viewer
+// must leave as it found it.
+QMap<QString, QByteArray> folderChecksums(const QString& folder);
+
 class DiskFixture {
 public:
     explicit DiskFixture(const QString& name = QStringLiteral("Demo"));
@@ -45,8 +49,7 @@ public:
     // Closes the database: the viewer may open it now.
     void seal();
 
-    // Every file of the folder with its SHA-256, and every folder.
-    QMap<QString, QByteArray> checksums() const;
+    QMap<QString, QByteArray> checksums() const { return folderChecksums(m_folder); }
 
 private:
     QTemporaryDir m_dir;

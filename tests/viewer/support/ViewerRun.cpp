@@ -27,9 +27,13 @@ QStringList MessageBoxes::prompts() const
     return out;
 }
 
-ViewerRun::ViewerRun(const DiskFixture& disk)
+ViewerRun::ViewerRun(const DiskFixture& disk) : ViewerRun(disk.folder())
 {
-    disk.useAsDiskFolder();
+}
+
+ViewerRun::ViewerRun(const QString& diskFolder)
+{
+    qputenv("ZEPH_DISK_FOLDER", diskFolder.toUtf8());
     vnk::viewer::frmMain::setEndViewerHook([this] { ++ended; });
     splash = new vnk::viewer::frmSplash();
     result = splash->Form_Load();

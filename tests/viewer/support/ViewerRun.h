@@ -25,8 +25,9 @@ struct ViewerRun {
     int ended = 0;
     vnk::viewer::frmSplash::StartResult result = vnk::viewer::frmSplash::Started;
 
-    // Loads the splash and the main window on `disk`'s folder and shows the splash.
+    // Loads the splash and the main window on a disk folder and shows the splash.
     explicit ViewerRun(const DiskFixture& disk);
+    explicit ViewerRun(const QString& diskFolder);
     ~ViewerRun();
 
     vnk::viewer::frmMain& window() { return *main; }

@@ -12,7 +12,7 @@ namespace vnk {
 
 int twipsToPixels(int twips)
 {
-    // Round half to even, as the original's integer conversion does.
+    // Halves round to even: stored layouts were measured that way.
     return static_cast<int>(std::nearbyint(static_cast<double>(twips) / kTwipsPerPixel));
 }
 

@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
@@ -124,7 +124,7 @@ private slots:
     void addStoresListsAndOpensThePane()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         const QString readme = f.file("README", "read me");
         const QString big = f.file("big.bin", QByteArray(12650, 'x'));
         const QString small = f.file("small.TXT", QByteArray(345, 's'));
@@ -161,7 +161,7 @@ private slots:
     void cancelledDialogDoesNothing()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         f.clickButton("AttatchFile");
         QCOMPARE(f.list()->topLevelItemCount(), 0);
         QVERIFY(boxes.seen.isEmpty());
@@ -171,7 +171,7 @@ private slots:
     void aFailedAddNeverStoresAFileTwice()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         const QString good = f.file("good.txt", "good");
         f.chosen = {good, f.files.path() + "/gone.txt"};
         f.clickButton("AttatchFile");
@@ -204,7 +204,7 @@ private slots:
     void newRecordListsUntilItsSave()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         SysMode = EditMode::AddNew;
         auto* data = new QMimeData;
         data->setUrls({QUrl::fromLocalFile(f.file("one.txt", "1")), QUrl::fromLocalFile(f.file("two.txt", "2"))});
@@ -237,7 +237,7 @@ private slots:
     void deleteAsksForStoredOnlyAndRemovesFileAndRow()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         f.chosen = {f.file("a.txt", "a"), f.file("b.txt", "b")};
         f.clickButton("AttatchFile");
         const QString aName = f.rows()[0][1].toString();
@@ -272,7 +272,7 @@ private slots:
     void namesFromTheDatabaseNeverLeaveTheFolder()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         const QString outside = QFileInfo(ProjectAttachmentFolder("P")).path() + "/secret.txt";
         writeFile(outside, "secret");
         CurrentDB.execute("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) VALUES (?, '../secret.txt', '../../t.txt')",
@@ -299,7 +299,7 @@ private slots:
     void exportCopiesSelectedStoredUnderTheirTitles()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         QTemporaryDir sub;
         f.chosen = {f.file("same.txt", "upper"), sub.path() + "/same.txt", f.file("other.txt", "o")};
         writeFile(sub.path() + "/same.txt", "lower");

@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
@@ -56,7 +56,7 @@ private slots:
         if (!DocumentConverter::available())
             QSKIP("LibreOffice is not installed");
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         QCOMPARE(f.view.evaluate("document.body.getAttribute('data-ran')").toString(), QStringLiteral("1"));
         SavePageAs saver(&f.view, &f.owner);
         QTemporaryDir out;
@@ -94,7 +94,7 @@ private slots:
     void cancelledOrMissingConverter()
     {
         Fixture f;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         SavePageAs saver(&f.view, &f.owner);
         QTemporaryDir out;
         saver.chooseWordFile = [](const QString&) { return QString(); };

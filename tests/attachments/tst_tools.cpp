@@ -1,4 +1,4 @@
-#include "MessageBoxes.h"
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -97,7 +97,7 @@ private slots:
     {
         TestHome home;
         Editor editor;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         QWidget main;
         EditorTools tools(&main, &editor.browser);
         editor.setArea(QStringLiteral("<p>国家</p>"));
@@ -125,7 +125,7 @@ private slots:
     {
         TestHome home;
         Editor editor;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         QWidget main;
         EditorTools tools(&main, &editor.browser);
         int started = 0;
@@ -147,7 +147,7 @@ private slots:
         TestHome home;
         home.createCurrentProject("P");
         Editor editor;
-        Answers boxes;
+        MessageBoxes boxes(vnk::vbYes);
         QWidget main;
         main.show();
         EditorTools tools(&main, &editor.browser);

@@ -114,7 +114,7 @@ private slots:
         frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
         QString opened;
         w->openFolder = [&](const QString& f) { opened = f; };
-        boxes.answer = [&](const MsgBoxRequest& r) {
+        boxes.answerFor = [&](const MsgBoxRequest& r) {
             if ((r.style & 7) == vbYesNo) {
                 for (int i = 0; i < w->lstLog->count(); ++i)
                     logAtTheEnd << w->lstLog->item(i)->text();
@@ -281,7 +281,7 @@ private slots:
         QString log;
         NewCategoryID = QStringLiteral("0300");
         frmImportXML* w = frmImportXML::Open(&shell.main, shell.tree, shell.list);
-        boxes.answer = [&](const MsgBoxRequest&) {
+        boxes.answerFor = [&](const MsgBoxRequest&) {
             log = w->txtMessage->toPlainText();
             return int(vbOK);
         };

@@ -1,6 +1,7 @@
 #pragma once
 // A small project to publish: categories, records with pictures, and the
 // stand-ins a publishing window needs (message boxes, the main window).
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -17,35 +18,9 @@ namespace publishtest {
 
 using namespace vnk;
 
-// Records every message box and answers in turn (OK, or Yes for a question,
-// when no answer is queued).
-struct Boxes {
-    QList<MsgBoxRequest> seen;
-    QList<int> answers;
-    Boxes()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen << r;
-            if (!answers.isEmpty())
-                return answers.takeFirst();
-            return (r.style & 7) == vbYesNo ? int(vbYes) : int(vbOK);
-        });
-    }
-    ~Boxes() { setMsgBoxHandler({}); }
-    bool shown(const QString& part) const
-    {
-        for (const MsgBoxRequest& r : seen)
-            if (r.prompt.contains(part))
-                return true;
-        return false;
-    }
-    QStringList prompts() const
-    {
-        QStringList all;
-        for (const MsgBoxRequest& r : seen)
-            all << r.prompt;
-        return all;
-    }
+// Message boxes answered OK, or Yes to a question, when no answer is queued.
+struct Boxes : MessageBoxes {
+    Boxes() : MessageBoxes(vbYes) {}
 };
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)

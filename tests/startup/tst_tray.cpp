@@ -147,7 +147,7 @@ private slots:
         StubbornWindow stubborn;
         stubborn.setWindowTitle(QStringLiteral("导入"));
         stubborn.show();
-        QWidget sameCaption; // the original matched by caption and never closed this one
+        QWidget sameCaption; // a window with the main window's caption is closed too
         sameCaption.setWindowTitle(QStringLiteral("Velnomark"));
         sameCaption.show();
         QWidget hidden;

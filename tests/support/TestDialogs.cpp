@@ -4,6 +4,8 @@ MessageBoxes::MessageBoxes(int answer) : answer(answer)
 {
     vnk::setMsgBoxHandler([this](const vnk::MsgBoxRequest& r) {
         seen << r;
+        if (answerFor)
+            return answerFor(r);
         return answers.isEmpty() ? this->answer : answers.takeFirst();
     });
 }
@@ -19,6 +21,14 @@ QStringList MessageBoxes::prompts() const
     for (const vnk::MsgBoxRequest& r : seen)
         p << r.prompt;
     return p;
+}
+
+bool MessageBoxes::shown(const QString& part) const
+{
+    for (const vnk::MsgBoxRequest& r : seen)
+        if (r.prompt.contains(part))
+            return true;
+    return false;
 }
 
 InputBoxes::InputBoxes(Answer answer)

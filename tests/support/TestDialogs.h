@@ -15,9 +15,14 @@ public:
     MessageBoxes& operator=(const MessageBoxes&) = delete;
 
     QList<vnk::MsgBoxRequest> seen;
-    QList<int> answers; // given in order; then `answer`
+    // The answer: from `answerFor` when set, else the next of `answers`,
+    // else `answer`.
+    std::function<int(const vnk::MsgBoxRequest&)> answerFor;
+    QList<int> answers;
     int answer;
     QStringList prompts() const;
+    // A box whose text holds `part` was shown.
+    bool shown(const QString& part) const;
 };
 
 class InputBoxes {

@@ -1,7 +1,7 @@
 // The attachment pane, the pie chart, the picture viewer, saving the page and
 // the Tool menu, driven through the real main window.
 #include "../controls/ControlTestUtil.h"
-#include "MessageBoxes.h"
+#include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "app/mainwindow/frmMain.h"
@@ -38,7 +38,7 @@ namespace {
 // A project with two categories and three records, and the main window on it.
 struct Fixture {
     TestHome home;
-    Answers boxes;
+    MessageBoxes boxes{vnk::vbYes};
     std::unique_ptr<frmMain> w;
     Fixture()
     {

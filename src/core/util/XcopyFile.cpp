@@ -53,7 +53,7 @@ QString withoutTrailingSlash(const QString& path)
 // nothing to lose, and a tree of many files is not held up by a flush to disk
 // for each); a failed one is removed. A link at the target is replaced by the
 // file, never written through. Keeps the source's permissions and
-// modification time, as a copy on the original file system did.
+// modification time, so that a copied tree dates as its source does.
 bool copyOneFile(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo src(source);

@@ -17,6 +17,7 @@ PACKAGES=(
   fp-utils-3.2.2 libchm-bin
   fonts-noto-cjk
   python3-jieba
+  ckeditor
   xvfb xauth imagemagick
 )
 

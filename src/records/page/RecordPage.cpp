@@ -76,7 +76,7 @@ QString fileUrl(const QString& folder)
 
 } // namespace
 
-QStringList storedFileNames(const QString& html)
+QStringList bareStoredNames(const QString& html)
 {
     QStringList names;
     QSet<QString> seen;

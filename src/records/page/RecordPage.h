@@ -12,10 +12,10 @@ struct SysSettingsRecord;
 // Stored file names (17 digits, ".", one to three letters or digits) that
 // stand bare in record HTML: not part of a longer path or web address. Each
 // distinct name once (letter case ignored), in the form met first.
-QStringList storedFileNames(const QString& html);
+QStringList bareStoredNames(const QString& html);
 
 // Puts `prefix` in front of every bare occurrence of each name that
-// storedFileNames() gives, written exactly as met first. With `jpgNames`,
+// bareStoredNames() gives, written exactly as met first. With `jpgNames`,
 // collects the names whose last three characters are "JPG" in any case.
 QString prefixStoredNames(const QString& html, const QString& prefix, QStringList* jpgNames = nullptr);
 

@@ -60,28 +60,27 @@ bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
 {
     m_editorValues = values;
     m_editorFilled = false;
-    if (!m_editorPage.isShown())
-        return false;
+    // The call waits for a page that is still loading.
     const HostedEditorPage::Result r = m_editorPage.fillInputs(values, true);
     *hasSetHtml = r.hasElement;
-    m_editorFilled = r.ok;
-    return r.ok;
+    m_editorFilled = r.ok && m_editorPage.isShown();
+    return m_editorFilled;
 }
 
 bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml)
 {
     // A page that was never filled (still loading, or a failed fill) holds
     // nothing of the record: saving from it could only lose what is stored.
-    if (!m_editorPage.isShown() || !m_editorFilled)
+    if (!m_editorFilled)
         return false;
     const HostedEditorPage::Result r = m_editorPage.readInputs(names, values, true);
     *hasGetHtml = r.hasElement;
-    return r.ok;
+    return r.ok && m_editorPage.isShown();
 }
 
 bool RecordPane::insertIntoEditor(const QString& html)
 {
-    return m_editorPage.isShown() && m_editorPage.insertHTML(html);
+    return m_editorPage.insertHTML(html) && m_editorPage.isShown();
 }
 
 // ---- showing a record in the editor ---------------------------------------------------

@@ -277,8 +277,8 @@ void RecordPane::WebBrowser1_BeforeNavigate2(const NavigationRequest& request, b
     switch (viewPaneCommand(request.url)) {
     case PageCommand::SaveMarker:
         cancel = true;
-        // Only the record page's own script asks for it, never a link in the record.
-        if (request.trusted && request.sourceDocument == m_recordDocument && !request.userAction)
+        // Only the record page the program wrote, and only while a pen is down.
+        if (request.trusted && request.sourceDocument == m_recordDocument && m_markerMode == QLatin1String("TRUE"))
             SaveMarkedContent();
         return;
     case PageCommand::InnerLink:

@@ -5,7 +5,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

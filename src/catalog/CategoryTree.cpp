@@ -1,11 +1,14 @@
 #include "catalog/CategoryTree.h"
+#include "core/AppPaths.h"
 
 #include "catalog/CategoryCodes.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
+#include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QCollator>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -17,6 +20,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vnk {
 
@@ -27,31 +31,11 @@ const QString kCategoryMime = QStringLiteral("application/x-velnomark-category")
 const QString kRecordDragMarker = QStringLiteral("Lv2Tv");
 constexpr int kEdgeTwips = 200;
 
-CategoryTree::InputBox& inputBoxSlot()
-{
-    static CategoryTree::InputBox handler;
-    return handler;
-}
-
-bool askText(const QString& prompt, const QString& title, QString& text)
-{
-    if (inputBoxSlot())
-        return inputBoxSlot()(prompt, title, text);
-    bool ok = false;
-    text = QInputDialog::getText(QApplication::activeWindow(), title, prompt, QLineEdit::Normal, text, &ok);
-    return ok;
-}
-
 bool isCategoryNode(const QString& key)
 {
     return key.size() > 1 && key.startsWith(QLatin1Char('C'));
 }
 } // namespace
-
-void CategoryTree::setInputBoxHandler(InputBox handler)
-{
-    inputBoxSlot() = std::move(handler);
-}
 
 CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
 {
@@ -71,6 +55,11 @@ CategoryTree::CategoryTree(QWidget* parent) : QTreeWidget(parent)
     connect(&m_timer1, &QTimer::timeout, this, &CategoryTree::autoScrollTick);
     connect(this, &QTreeWidget::itemClicked, this, [this] { Treeview_NodeClick(); });
     buildMenus();
+}
+
+RecordList* CategoryTree::recordList() const
+{
+    return m_list;
 }
 
 void CategoryTree::setRecordList(RecordList* list)
@@ -234,7 +223,7 @@ void CategoryTree::runNodeClick()
     tmpSearchstring.clear();
     if (m_list)
         m_list->Fill_ListView(0, QString());
-    if (SysMode == QLatin1String("VIEW") && key == kRootKey)
+    if (SysMode == EditMode::View && key == kRootKey)
         emit pieChartRequested();
 }
 
@@ -269,7 +258,7 @@ void CategoryTree::addCategoryWith(int mode, const QString& title, const QString
         return;
     }
     QString answer = preset;
-    const bool ok = askText(QStringLiteral("请输入分类名称 (max. 50) :"), title, answer);
+    const bool ok = InputBox(QStringLiteral("请输入分类名称 (max. 50) :"), title, answer);
     if (ok && answer.contains(QLatin1Char('\''))) {
         MsgBox(QStringLiteral("字符  [']  不可用"), vbInformation, title);
         commandButtonClick(buttonKey);
@@ -462,7 +451,8 @@ void CategoryTree::buildMenus()
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         m_actions.insert(a->objectName(), a);
-        connect(a, &QAction::triggered, this, slot);
+        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
+            connect(a, &QAction::triggered, this, slot);
         return a;
     };
     add(m_popup, "mnuTreeview_AddSubcat", "添加一个子类...", [this] { AddSubcategory(); });
@@ -494,11 +484,19 @@ void CategoryTree::buildMenus()
     content->menuAction()->setObjectName(QStringLiteral("mnuTreeView_TmpContent"));
     add(content, "mnuTreeView_TmpContentList", "默认模板", [this] { resetTemplate(TemplateKind::Content); });
     m_popup->addSeparator();
-    add(m_popup, "mnuTreeView_ImportFiles", "导入文件...", [this] { emit importFilesRequested(); });
-    add(m_popup, "mnuTreeView_ImportData", "导入数据...", [this] { emit importDataRequested(); });
-    add(m_popup, "mnuTreeView_ExportData", "导出数据...", [this] { emit exportDataRequested(); });
+    // The imports and exports answer these through the command registry.
+    add(m_popup, "mnuTreeView_ImportFiles", "导入文件...", nullptr);
+    add(m_popup, "mnuTreeView_ImportData", "导入数据...", nullptr);
+    add(m_popup, "mnuTreeView_ExportData", "导出数据...", nullptr);
     m_popup->addSeparator();
-    add(m_popup, "mnuTreeView_ExportCHM", "导出电子书...", [this] { emit exportChmRequested(); });
+    add(m_popup, "mnuTreeView_ExportCHM", "导出电子书...", nullptr);
+}
+
+void CategoryTree::bindCommands(CommandRegistry& registry)
+{
+    for (const char* name : {"mnuTreeView_ImportFiles", "mnuTreeView_ImportData", "mnuTreeView_ExportData",
+                             "mnuTreeView_ExportCHM"})
+        registry.bind(action(QString::fromLatin1(name)));
 }
 
 void CategoryTree::preparePopup()
@@ -719,7 +717,7 @@ void CategoryTree::moveCategoryNode(QTreeWidgetItem* source, QTreeWidgetItem* ta
         return;
     }
     const QString question = QStringLiteral(" 是否将  \"%1\" 移动到 \"%2\" 下？").arg(source->text(0), target->text(0));
-    if (MsgBox(question, vbYesNo | vbQuestion, QStringLiteral("Velnomark")) != vbYes)
+    if (MsgBox(question, vbYesNo | vbQuestion, ProgramTitle()) != vbYes)
         return;
     setCurrentItem(target);
     if (tKey == kTransferKey || tKey == kRecycleKey) {
@@ -731,7 +729,7 @@ void CategoryTree::moveCategoryNode(QTreeWidgetItem* source, QTreeWidgetItem* ta
     // Refused before anything is written: a full target or too long a code.
     const MoveCheck check = checkCategoryMove(CurrentDB, oldCode, newCode);
     if (check != MoveCheck::Ok) {
-        MsgBox(moveRefusalText(check), vbExclamation, QStringLiteral("Velnomark"));
+        MsgBox(moveRefusalText(check), vbExclamation, ProgramTitle());
         setDropHighlight(nullptr);
         m_categoryDrag = false;
         return;

@@ -18,6 +18,7 @@ class QToolBar;
 
 namespace vnk {
 
+class CommandRegistry;
 class RecordList;
 
 class CategoryTree : public QTreeWidget {
@@ -26,11 +27,7 @@ public:
     explicit CategoryTree(QWidget* parent = nullptr);
 
     void setRecordList(RecordList* list);
-    RecordList* recordList() const { return m_list; }
-
-    // Asks for a name; false on Cancel. Tests replace it.
-    using InputBox = std::function<bool(const QString& prompt, const QString& title, QString& text)>;
-    static void setInputBoxHandler(InputBox handler);
+    RecordList* recordList() const;
 
     // ---- nodes -----------------------------------------------------------------
     static QString keyOf(const QTreeWidgetItem* node);
@@ -81,6 +78,9 @@ public:
     // status panel 5, the items' enabled states.
     void preparePopup();
     QAction* action(const QString& name) const; // by its menu item name
+    // The popup's import and export items run and show through the command
+    // registry under their own names.
+    void bindCommands(CommandRegistry& registry);
 
     // ---- drag and drop ---------------------------------------------------------
     // Refiles the record list's selected records under `target`.
@@ -94,10 +94,6 @@ signals:
     void searchScopeChanged(const QString& nodeText);
     void pieChartRequested();           // root clicked while viewing
     void excludeSubclassChanged(bool on);
-    void importFilesRequested();
-    void importDataRequested();
-    void exportDataRequested();
-    void exportChmRequested();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -42,17 +42,4 @@ SqlQuery categoryListQuery(const QString& lastNode, const QString& selectedCode,
     return q;
 }
 
-QString listTimeText(const QString& stored)
-{
-    // The stored form "yyyy-MM-dd HH:mm:ss" needs only cutting; parsing
-    // every row would cost more than the query on long lists.
-    if (stored.size() == 19 && stored.at(4) == QLatin1Char('-') && stored.at(10) == QLatin1Char(' ')
-        && stored.at(13) == QLatin1Char(':'))
-        return stored.mid(2, 14);
-    const QDateTime t = parseDateTimeText(stored);
-    if (!t.isValid())
-        return stored;
-    return t.toString(QStringLiteral("yy-MM-dd HH:mm"));
-}
-
 } // namespace vnk

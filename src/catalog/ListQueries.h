@@ -23,7 +23,4 @@ inline const QString kListFields = QStringLiteral("ID,ClassID,Title,TimeEdit,Tim
 SqlQuery categoryListQuery(const QString& lastNode, const QString& selectedCode, bool excludeSubclass, int lstNumber);
 
 
-// "yy-MM-dd HH:mm" of a stored "yyyy-MM-dd HH:mm:ss" time, as the list shows it.
-QString listTimeText(const QString& stored);
-
 } // namespace vnk

@@ -41,6 +41,11 @@ bool setBookmark(Database& db, qint64 id, bool on)
     return db.changes() > 0;
 }
 
+qint64 recordIdOfKey(Database& db, const QString& idKey)
+{
+    return db.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ?"), {idKey}).toLongLong();
+}
+
 QString recordIDKey(Database& db, qint64 id)
 {
     return db.scalar(QStringLiteral("SELECT IDKey FROM tblMain WHERE ID = ?"), {id}).toString();

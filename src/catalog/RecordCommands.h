@@ -19,6 +19,8 @@ bool renameRecord(Database& db, qint64 id, const QString& title);
 inline bool isBlankTitle(const QString& title) { return title.trimmed().isEmpty(); }
 bool setBookmark(Database& db, qint64 id, bool on);
 QString recordIDKey(Database& db, qint64 id);
+// The ID of the record with this key; 0 when none has it.
+qint64 recordIdOfKey(Database& db, const QString& idKey);
 
 // <A href="http://PID<key>" > title</A><BR>, the title HTML-escaped, with
 // no line breaks.

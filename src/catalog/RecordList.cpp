@@ -9,7 +9,9 @@
 #include "catalog/ListQueries.h"
 #include "catalog/RecordCommands.h"
 #include "core/AppPaths.h"
+#include "core/commands/CommandRegistry.h"
 #include "core/RunState.h"
+#include "platform/DateText.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -183,7 +185,7 @@ void RecordList::setBookmarkLook(QTreeWidgetItem* item, bool on)
 
 QTreeWidgetItem* RecordList::insertRecordItem(qint64 id, const QString& title, const QString& timeEdit)
 {
-    auto* item = new RecordItem(id, title, listTimeText(timeEdit), false);
+    auto* item = new RecordItem(id, title, listDateText(timeEdit), false);
     insertTopLevelItem(0, item);
     clearSelection();
     setCurrentItem(item);
@@ -250,13 +252,13 @@ void RecordList::fillFrom(const QString& sql, const QVariantList& params)
     QList<QTreeWidgetItem*> items;
     for (; !CurrentRS.eof(); CurrentRS.moveNext())
         items << new RecordItem(CurrentRS.field(idCol).toLongLong(), CurrentRS.field(titleCol).toString(),
-                                listTimeText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
+                                listDateText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
     CurrentRS.moveFirst(); // left open on its first row for the next reader
     addTopLevelItems(items);
     if (!items.isEmpty())
         emit statusText(1, QStringLiteral("Sum: %1 / %2").arg(items.size()).arg(RecordTotal));
     else if (!tmpSearchstring.isEmpty())
-        MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, QStringLiteral("Velnomark"));
+        MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
 }
 
 // ---- events --------------------------------------------------------------------------------------
@@ -271,23 +273,23 @@ void RecordList::ListView_Click()
     SysSettings.LastItem = QString::number(id);
     emit attachmentsClearRequested();
     if (m_modeButtonDown && m_modeButtonDown()) {
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         emit editRecordRequested();
     } else {
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         emit showRecordRequested();
     }
 }
 
 void RecordList::ListView_DblClick()
 {
-    if (SysMode != QLatin1String("VIEW")) {
+    if (SysMode != EditMode::View) {
         emit modeButtonChanged(false);
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         emit showRecordRequested();
     } else {
         emit modeButtonChanged(true);
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         emit editRecordRequested();
     }
 }
@@ -352,7 +354,7 @@ void RecordList::DeleteSelectedRecords()
     const QList<qint64> ids = selectedIds();
     if (ids.isEmpty())
         return;
-    if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, QStringLiteral("Velnomark")) != vbYes)
+    if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, ProgramTitle()) != vbYes)
         return;
     const DeleteResult r = deleteRecords(CurrentDB, ids, ProjectAttachmentFolder(SysSettings.LastProject));
     if (!r.ok) {
@@ -403,27 +405,43 @@ void RecordList::buildMenu()
         QAction* a = menu->addAction(QString::fromUtf8(caption));
         a->setObjectName(QString::fromLatin1(name));
         m_actions.insert(a->objectName(), a);
-        connect(a, &QAction::triggered, this, slot);
+        if (slot)
+            connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add(m_popup, "mnuListView_AddNew", "新建(&N)", &RecordList::AddNew);
-    add(m_popup, "mnuListView_Edit", "编辑(&E)", &RecordList::Edit);
+    // The record editor answers the items without a slot here, through the
+    // command registry (see bindCommands).
+    add(m_popup, "mnuListView_AddNew", "新建(&N)", nullptr);
+    add(m_popup, "mnuListView_Edit", "编辑(&E)", nullptr);
     add(m_popup, "mnuListView_SelectAll", "全选(&A)", &RecordList::SelectAllItems);
     add(m_popup, "mnuListView_Delete", "删除(&D)", &RecordList::DeleteSelectedRecords);
     add(m_popup, "mnuListView_Rename", "重命名(&R)", &RecordList::Rename);
     QMenu* saveAs = m_popup->addMenu(QStringLiteral("另存为(&S)..."));
     saveAs->menuAction()->setObjectName(QStringLiteral("mnuListView_SaveAs"));
-    add(saveAs, "mnuListView_SaveAs_Htm", "另存为网页", &RecordList::SaveAsHtm);
-    add(saveAs, "mnuListView_SaveAs_Doc", "另存为文档", &RecordList::SaveAsDoc);
+    add(saveAs, "mnuListView_SaveAs_Htm", "另存为网页", nullptr);
+    add(saveAs, "mnuListView_SaveAs_Doc", "另存为文档", nullptr);
     add(m_popup, "mnuListView_BookmarkAdd", "设置书签(&B)", &RecordList::BookmarkAdd);
     add(m_popup, "mnuListView_BookmarkRemove", "取消书签", &RecordList::BookmarkRemove);
-    add(m_popup, "mnuListView_InsertInnerLink", "插入内部链接(&W)", &RecordList::InsertInnerLink);
+    add(m_popup, "mnuListView_InsertInnerLink", "插入内部链接(&W)", nullptr);
     add(m_popup, "mnuListView_Properties", "属性...", &RecordList::Properties)->setVisible(false);
+}
+
+QStringList RecordList::editorCommandKeys()
+{
+    return {QStringLiteral("mnuListView_AddNew"), QStringLiteral("mnuListView_Edit"),
+            QStringLiteral("mnuListView_SaveAs_Htm"), QStringLiteral("mnuListView_SaveAs_Doc"),
+            QStringLiteral("mnuListView_InsertInnerLink")};
+}
+
+void RecordList::bindCommands(CommandRegistry& registry)
+{
+    for (const QString& key : editorCommandKeys())
+        registry.bind(action(key));
 }
 
 void RecordList::AddNew()
 {
-    SysMode = QStringLiteral("ADDNEW");
+    SysMode = EditMode::AddNew;
     emit newRecordRequested();
 }
 
@@ -434,7 +452,7 @@ void RecordList::Edit()
         return;
     emit modeButtonChanged(true);
     SysSettings.LastItem = QString::number(id);
-    SysMode = QStringLiteral("EDIT");
+    SysMode = EditMode::Edit;
     emit editRecordRequested();
 }
 
@@ -500,7 +518,7 @@ void RecordList::InsertInnerLink()
     QTreeWidgetItem* item = selectedItem();
     if (!item)
         return;
-    if (SysMode == QLatin1String("VIEW")) {
+    if (SysMode == EditMode::View) {
         MsgBox(QStringLiteral(" 请切换到编辑状态执行此操作。"), vbInformation, QStringLiteral("V.N.K. 2"));
         return;
     }

@@ -14,6 +14,7 @@ class QMenu;
 namespace vnk {
 
 struct ListFill;
+class CommandRegistry;
 
 class CategoryTree;
 
@@ -72,6 +73,10 @@ public:
 
     QMenu* popupMenu() const { return m_popup; }
     QAction* action(const QString& name) const;
+    // The popup's items that the record editor answers: they run and show
+    // through the command registry under their own names.
+    static QStringList editorCommandKeys();
+    void bindCommands(CommandRegistry& registry);
 
 signals:
     void statusText(int panel, const QString& text);

@@ -35,9 +35,17 @@ QString PublishWebFolder() { return below(below(ResourcesFolder(), QStringLitera
 QString ProjectsFolder() { return below(ProgramFolder(), QStringLiteral("PROJECTS")); }
 QString ProgramTempFolder() { return below(ProgramFolder(), QStringLiteral("TEMP")); }
 QString ProjectFolder(const QString& project) { return below(ProjectsFolder(), project); }
-QString ProjectDatabaseFolder(const QString& project) { return below(ProjectFolder(project), QStringLiteral("Database")); }
-QString ProjectDatabaseFile(const QString& project) { return below(ProjectDatabaseFolder(project), QStringLiteral("database.mdb")); }
-QString ProjectAttachmentFolder(const QString& project) { return below(ProjectFolder(project), QStringLiteral("Attachment")); }
+QString DatabaseFolderIn(const QString& projectFolder) { return below(projectFolder, QStringLiteral("Database")); }
+QString DatabaseFileIn(const QString& projectFolder) { return below(DatabaseFolderIn(projectFolder), QStringLiteral("database.mdb")); }
+QString AttachmentFolderIn(const QString& projectFolder) { return below(projectFolder, QStringLiteral("Attachment")); }
+QString ProjectDatabaseFolder(const QString& project) { return DatabaseFolderIn(ProjectFolder(project)); }
+QString ProjectDatabaseFile(const QString& project) { return DatabaseFileIn(ProjectFolder(project)); }
+QString ProjectAttachmentFolder(const QString& project) { return AttachmentFolderIn(ProjectFolder(project)); }
+QString ProgramTitle() { return QStringLiteral("Velnomark"); }
+QString ProjectCaption(const QString& project)
+{
+    return QDir::toNativeSeparators(ProjectFolder(project)) + QStringLiteral(" - ") + ProgramTitle();
+}
 QString ImportWorkFolder() { return privateWorkFolder(QStringLiteral("TEMP.VNK")); }
 
 } // namespace vnk

@@ -18,9 +18,18 @@ QString PublishWebFolder();          // <program>/resources/PUBLISH/WEB
 QString ProjectsFolder();            // <program>/PROJECTS
 QString ProgramTempFolder();         // <program>/TEMP
 QString ProjectFolder(const QString& project);
+// The parts of any project folder, one of PROJECTS/ or one from elsewhere,
+// found without regard to letter case.
+QString DatabaseFolderIn(const QString& projectFolder);   // .../Database
+QString DatabaseFileIn(const QString& projectFolder);     // .../Database/database.mdb
+QString AttachmentFolderIn(const QString& projectFolder); // .../Attachment
 QString ProjectDatabaseFolder(const QString& project);  // .../Database
 QString ProjectDatabaseFile(const QString& project);    // .../Database/database.mdb
 QString ProjectAttachmentFolder(const QString& project); // .../Attachment
+// The program's name: the title of its windows and message boxes.
+QString ProgramTitle();
+// The main window's caption while a project is open: its folder and the name.
+QString ProjectCaption(const QString& project);
 // The private import work folder of this user (mode 0700).
 QString ImportWorkFolder();
 

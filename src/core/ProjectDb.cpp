@@ -9,9 +9,6 @@
 namespace vnk {
 
 namespace {
-QString g_loadError;
-bool g_wordLibWanted = false;
-
 QString databaseFileAt(const QString& folder)
 {
     return QDir(folder).filePath(QStringLiteral("database.mdb"));
@@ -25,7 +22,7 @@ QString DatabaseFolderWithSlash(const QString& project)
 
 QString LoadDbError()
 {
-    return g_loadError;
+    return LoadDbErrorText;
 }
 
 void AddDBField(const QString& table, const QString& column, int type, int size, const QVariant& defaultValue)
@@ -63,20 +60,20 @@ void CheckHitsField()
 
 bool Load_DB()
 {
-    g_loadError.clear();
+    LoadDbErrorText.clear();
     if (SysSettings.LastProject.isEmpty())
         return false;
     CheckHitsField();
     CurrentRS = Recordset();
     CategoryRS = Recordset();
     if (!CurrentDB.open(databaseFileAt(DBPath), Database::Mode::ReadWrite)) {
-        g_loadError = CurrentDB.lastError();
+        LoadDbErrorText = CurrentDB.lastError();
         return false;
     }
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
     // The word dictionary goes and comes back with the project database.
-    if (g_wordLibWanted && !WordLibDB.isOpen())
+    if (WordLibWanted && !WordLibDB.isOpen())
         OpenWordLibDB();
     RecordTotal = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toLongLong();
     emit RunStateNotifier::instance().recordTotalChanged(RecordTotal);
@@ -92,7 +89,7 @@ void CloseAllDB()
 
 bool OpenWordLibDB()
 {
-    g_wordLibWanted = true;
+    WordLibWanted = true;
     const QString path = WordLibPath();
     if (!QFileInfo::exists(path))
         return false;

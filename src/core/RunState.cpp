@@ -11,11 +11,13 @@ Recordset CategoryRS;
 QString DBPath;
 Database WordLibDB;
 int LastState = 0;
-QString SysMode = QStringLiteral("VIEW");
+EditMode SysMode = EditMode::View;
 QVariant IDKey;
 QString tmpSearchstring;
 QVariant NewCategoryID;
 qint64 RecordTotal = 0;
+QString LoadDbErrorText;
+bool WordLibWanted = false;
 
 RunStateNotifier& RunStateNotifier::instance()
 {
@@ -33,11 +35,13 @@ void ResetRunState()
     CurrentPassword.clear();
     DBPath.clear();
     LastState = 0;
-    SysMode = QStringLiteral("VIEW");
+    SysMode = EditMode::View;
     IDKey = QVariant();
     tmpSearchstring.clear();
     NewCategoryID = QVariant();
     RecordTotal = 0;
+    LoadDbErrorText.clear();
+    WordLibWanted = false;
 }
 
 } // namespace vnk

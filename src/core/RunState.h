@@ -1,7 +1,11 @@
 #pragma once
 // The run-time state that every subsystem reads: the settings record, the open
 // project database and its shared recordsets, and the main window's public
-// variables. Nothing else in the program is global.
+// variables. Nothing else of the program's state is global; what else lives
+// as long as the program is a cache (the keyword dictionary's words) or one
+// of the platform's single objects (the browser profile and its written
+// documents, the dialogs' test hooks).
+#include "core/EditMode.h"
 #include "core/SysSettings.h"
 #include "platform/Database.h"
 
@@ -22,13 +26,17 @@ extern Database WordLibDB;        // the word dictionary
 
 // Public variables of the main window.
 extern int LastState;             // 0 normal, 2 maximised
-extern QString SysMode;           // "VIEW", "EDIT", "ADDNEW"
+extern EditMode SysMode;
 extern QVariant IDKey;
 extern QString tmpSearchstring;
 extern QVariant NewCategoryID;
 
-// The number of records of the open project, kept by Load_DB for the status bar.
+// Kept by Load_DB: the number of records of the open project for the status
+// bar, and why the last open failed.
 extern qint64 RecordTotal;
+extern QString LoadDbErrorText;
+// The word dictionary was opened once: it comes back with the project database.
+extern bool WordLibWanted;
 
 // Tells windows about changes of the shared state they show.
 class RunStateNotifier : public QObject {

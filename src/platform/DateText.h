@@ -9,7 +9,14 @@ namespace vnk {
 // safe inside file names too (with ':' replaced, see dateTextForFileName).
 QString dateTimeText(const QDateTime& when);
 QString dateText(const QDate& day);
+// Reads the stored form, a date alone, ISO 8601, and the "yyyy/M/d H:mm:ss"
+// form that databases made elsewhere carry.
 QDateTime parseDateTimeText(const QString& text);
+// A stored date and time as the record lists show it: "yy-MM-dd HH:mm".
+// A value that is no date is shown as it is stored.
+QString listDateText(const QString& stored);
+// A date as the project list shows it: "yy-MM-dd"; empty when invalid.
+QString shortDateText(const QDateTime& when);
 // "yyyyMMddHHmmss" time stamp used in generated keys and file names.
 QString timeStamp(const QDateTime& when);
 

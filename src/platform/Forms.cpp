@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
@@ -76,21 +77,10 @@ QString htmlColorText(const QColor& color)
     return color.name(QColor::HexRgb).toUpper();
 }
 
-static QString& defaultTitle()
-{
-    static QString title;
-    return title;
-}
-
 static MsgBoxHandler& handlerSlot()
 {
     static MsgBoxHandler handler;
     return handler;
-}
-
-void setMsgBoxDefaultTitle(const QString& title)
-{
-    defaultTitle() = title;
 }
 
 void setMsgBoxHandler(MsgBoxHandler handler)
@@ -98,9 +88,37 @@ void setMsgBoxHandler(MsgBoxHandler handler)
     handlerSlot() = std::move(handler);
 }
 
+// The dialogs' test hooks are the only state of this file.
+static InputBoxHandler& inputBoxSlot()
+{
+    static InputBoxHandler handler;
+    return handler;
+}
+
+void setInputBoxHandler(InputBoxHandler handler)
+{
+    inputBoxSlot() = std::move(handler);
+}
+
+bool InputBox(const QString& prompt, const QString& title, QString& text, QWidget* parent)
+{
+    if (inputBoxSlot())
+        return inputBoxSlot()(prompt, title, text);
+    QInputDialog dialog(parent ? parent : QApplication::activeWindow());
+    dialog.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    dialog.setOkButtonText(QStringLiteral("确定"));
+    dialog.setCancelButtonText(QStringLiteral("取消"));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    text = dialog.textValue();
+    return true;
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
 {
-    MsgBoxRequest request{prompt, style, title.isEmpty() ? defaultTitle() : title};
+    MsgBoxRequest request{prompt, style, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title};
     if (handlerSlot())
         return handlerSlot()(request);
 

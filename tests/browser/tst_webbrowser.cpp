@@ -12,6 +12,7 @@
 #include <QPrintPreviewWidget>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 using namespace vnk;

@@ -3,6 +3,7 @@
 #include "TestHome.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
+#include "platform/DateText.h"
 #include "catalog/ListQueries.h"
 #include "catalog/search/SearchQueries.h"
 #include "catalog/RecordCommands.h"
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(p.titles({tag.sql, tag.params}).join(QLatin1Char(',')), QStringLiteral("binned,b"));
         const ListQuery star = TagListQuery(QStringLiteral("*"));
         QCOMPARE(p.titles({star.sql, star.params}).size(), 0);
-        QCOMPARE(listTimeText(QStringLiteral("2024-05-06 07:08:09")), QStringLiteral("24-05-06 07:08"));
+        QCOMPARE(listDateText(QStringLiteral("2024-05-06 07:08:09")), QStringLiteral("24-05-06 07:08"));
     }
 
     // Moving 0103 (children 010300, 010301) below 02 (children 0200, 0201).

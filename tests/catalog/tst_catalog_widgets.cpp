@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "platform/Forms.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -40,7 +41,7 @@ struct Fixture {
     ~Fixture()
     {
         setMsgBoxHandler({});
-        CategoryTree::setInputBoxHandler({});
+        setInputBoxHandler({});
     }
     void open()
     {
@@ -213,7 +214,7 @@ private slots:
         Fixture f;
         f.open();
         QStringList answers{QStringLiteral("it's"), QStringLiteral("  第一  "), QStringLiteral("子")};
-        CategoryTree::setInputBoxHandler([&](const QString&, const QString&, QString& text) {
+        setInputBoxHandler([&](const QString&, const QString&, QString& text) {
             text = answers.takeFirst();
             return true;
         });
@@ -423,7 +424,7 @@ private slots:
         QTest::keyClick(&f.list, Qt::Key_Down);
         QCOMPARE(SysSettings.LastItem, QString::number(a));
         QCOMPARE(show.count(), 1);
-        QCOMPARE(SysMode, QStringLiteral("VIEW"));
+        QCOMPARE(SysMode, EditMode::View);
 
         // Bookmark: blue at once, first after the next fill.
         f.list.BookmarkAdd();
@@ -437,7 +438,7 @@ private slots:
         f.list.InsertInnerLink();
         QCOMPARE(f.boxes.last().prompt, QStringLiteral(" 请切换到编辑状态执行此操作。"));
         QCOMPARE(script.count(), 0);
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         f.list.InsertInnerLink();
         QCOMPARE(script.last().at(0).toString(),
                  QStringLiteral("VerifyFocus();insertHTML(\"<A href=\\\"http://PID20240101120000002\\\" > b'&lt;x&gt;</A><BR>\");"));

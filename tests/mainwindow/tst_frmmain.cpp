@@ -3,8 +3,8 @@
 #include "core/RunState.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/RecordList.h"
-#include "core/mainwindow/ProjectListPane.h"
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 

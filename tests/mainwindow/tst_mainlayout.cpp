@@ -1,4 +1,4 @@
-#include "core/mainwindow/MainLayout.h"
+#include "app/mainwindow/MainLayout.h"
 
 #include <QtTest>
 

@@ -9,12 +9,15 @@
 #include "core/Md5.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
-#include "core/mainwindow/ProjectListPane.h"
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/frmMain.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 
+#include <QComboBox>
+#include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace vnk;
@@ -148,9 +151,10 @@ private slots:
         f.w->ShowHtmlPage("<html><body><a id='go' href='%SAVECONFIG%'>go</a>"
                           "<a id='find' href='%SEARCH%'>find</a></body></html>");
         QTRY_VERIFY(view->isDocumentComplete());
+        QSignalSpy refused(f.w->addresses, &AddressRouter::refused);
         QVERIFY(view->clickElement("go"));
         QVERIFY(view->clickElement("find"));
-        QTest::qWait(500);
+        QTRY_COMPARE_WITH_TIMEOUT(refused.count(), 2, 60000);
         QVERIFY(!QFileInfo::exists(ConfigFilePath()));
         QVERIFY(f.messages.isEmpty());
         QVERIFY(tmpSearchstring.isEmpty());
@@ -190,6 +194,11 @@ private slots:
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!f.w->Toolbar->button(2)->isEnabled());
         QVERIFY(f.w->Toolbar->button(5)->isEnabled());
+        // The popups' items that other parts answer show the same way.
+        QVERIFY(!f.w->TreeView->action("mnuTreeView_ExportCHM")->isEnabled());
+        QVERIFY(f.w->TreeView->action("mnuTreeview_Expand")->isEnabled());
+        QVERIFY(!f.w->ListView->action("mnuListView_Edit")->isEnabled());
+        QVERIFY(f.w->ListView->action("mnuListView_Delete")->isEnabled());
         // The tags page fills on its first showing and counts into panel 1.
         f.w->menus.View_ShowTags->trigger();
         QCOMPARE(f.w->SelectedTab(), 3);

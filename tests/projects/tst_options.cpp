@@ -78,12 +78,13 @@ private slots:
     void fillReflectsSettings()
     {
         TestHome home;
+        OptionsPage options;
         SetDefaultConfig();
         SysSettings.ShowSysMenu = QStringLiteral("True");
         SysSettings.ShowSource = QStringLiteral("true"); // only "True" is on
         SysSettings.BackImage = QStringLiteral("BG02.JPG");
         CurrentPassword = QStringLiteral("secret");
-        const QVariantMap v = FillSysConfig();
+        const QVariantMap v = options.FillSysConfig();
         QCOMPARE(v.value(QStringLiteral("ShowSysMenu")), QVariant(true));
         QCOMPARE(v.value(QStringLiteral("ShowSource")), QVariant(false));
         QCOMPARE(v.value(QStringLiteral("ShowFloatWindow")), QVariant(true));
@@ -104,16 +105,17 @@ private slots:
         QVERIFY(parsePageFields(QStringLiteral("not json")).isEmpty());
 
         CurrentPassword.clear();
-        QCOMPARE(FillSysConfig().value(QStringLiteral("password2")).toString(), QString());
+        QCOMPARE(options.FillSysConfig().value(QStringLiteral("password2")).toString(), QString());
     }
 
     void saveAndReadBack()
     {
         TestHome home;
+        OptionsPage options;
         Boxes boxes;
         SetDefaultConfig();
         SysSettings.LastProject = QStringLiteral("P");
-        QVariantMap page = FillSysConfig();
+        QVariantMap page = options.FillSysConfig();
         page[QStringLiteral("ShowFloatWindow")] = false;
         page[QStringLiteral("ShowSysMenu")] = true;
         page[QStringLiteral("ShowRemark")] = false;
@@ -121,7 +123,7 @@ private slots:
         page[QStringLiteral("FontName")] = QStringLiteral("SimHei");
         page[QStringLiteral("ForeColor")] = QStringLiteral("#FF0000");
         page[QStringLiteral("BackImage")] = QStringLiteral("BG02.JPG");
-        const SaveSysConfigResult r = SaveSysConfig(submitted(page, QStringLiteral("  新密码 pw  "), QStringLiteral("  新密码 pw  ")));
+        const SaveSysConfigResult r = options.SaveSysConfig(submitted(page, QStringLiteral("  新密码 pw  "), QStringLiteral("  新密码 pw  ")));
         QVERIFY(r.saved);
         QVERIFY(!r.editorStyleChanged);
         QCOMPARE(boxes.prompts, QStringList({QStringLiteral("成功保存当前设置！")}));
@@ -146,14 +148,15 @@ private slots:
     void passwordChanges()
     {
         TestHome home;
+        OptionsPage options;
         Boxes boxes;
         SetDefaultConfig();
         CurrentPassword = QStringLiteral("old");
 
         // Confirming without changes keeps the password and the values.
-        QVariantMap page = FillSysConfig();
+        QVariantMap page = options.FillSysConfig();
         const SysSettingsRecord before = SysSettings;
-        QVERIFY(SaveSysConfig(submitted(page, page.value(QStringLiteral("password2")).toString(),
+        QVERIFY(options.SaveSysConfig(submitted(page, page.value(QStringLiteral("password2")).toString(),
                                         page.value(QStringLiteral("password3")).toString())).saved);
         QCOMPARE(CurrentPassword, QStringLiteral("old"));
         SysSettingsRecord s = readBack();
@@ -163,25 +166,26 @@ private slots:
 
         // Emptying both fields removes the password.
         CurrentPassword = QStringLiteral("old");
-        page = FillSysConfig();
-        QVERIFY(SaveSysConfig(submitted(page, QString(), QString())).saved);
+        page = options.FillSysConfig();
+        QVERIFY(options.SaveSysConfig(submitted(page, QString(), QString())).saved);
         QCOMPARE(CurrentPassword, QString());
         QCOMPARE(readBack().SysPassword, NoPasswordDigest);
 
         // Changing the editor style is reported so that the editor reloads.
         SetDefaultConfig();
-        page = FillSysConfig();
+        page = options.FillSysConfig();
         page[QStringLiteral("EditorStyle")] = QStringLiteral("mini");
-        QVERIFY(SaveSysConfig(page).editorStyleChanged);
+        QVERIFY(options.SaveSysConfig(page).editorStyleChanged);
     }
 
     void foreignPagesAreRefused()
     {
         TestHome home;
+        OptionsPage options;
         Boxes boxes;
         SetDefaultConfig();
         const SysSettingsRecord before = SysSettings;
-        QVariantMap page = FillSysConfig();
+        QVariantMap page = options.FillSysConfig();
         page[QStringLiteral("ShowTitle")] = false;
 
         QVariantMap noToken = page;
@@ -191,18 +195,18 @@ private slots:
         QVariantMap missingField = page;
         missingField.remove(QStringLiteral("FontSize"));
         for (const QVariantMap& fields : {noToken, wrongToken, missingField, QVariantMap()})
-            QVERIFY(!SaveSysConfig(fields).saved);
+            QVERIFY(!options.SaveSysConfig(fields).saved);
         QVERIFY(!QFileInfo::exists(ConfigFilePath()));
         QVERIFY(SysSettings == before);
         QVERIFY(boxes.prompts.isEmpty());
 
         // A page is good for one save; a page written before a newer one is stale.
-        QVERIFY(SaveSysConfig(page).saved);
-        QVERIFY(!SaveSysConfig(page).saved);
-        const QVariantMap older = FillSysConfig();
-        const QVariantMap newer = FillSysConfig();
-        QVERIFY(!SaveSysConfig(older).saved);
-        QVERIFY(SaveSysConfig(newer).saved);
+        QVERIFY(options.SaveSysConfig(page).saved);
+        QVERIFY(!options.SaveSysConfig(page).saved);
+        const QVariantMap older = options.FillSysConfig();
+        const QVariantMap newer = options.FillSysConfig();
+        QVERIFY(!options.SaveSysConfig(older).saved);
+        QVERIFY(options.SaveSysConfig(newer).saved);
     }
 };
 

@@ -69,6 +69,7 @@ private slots:
     void fillConfirmAndRead()
     {
         TestHome home;
+        OptionsPage options;
         setMsgBoxHandler([](const MsgBoxRequest&) { return int(vbOK); });
         SetDefaultConfig();
         SysSettings.ShowSysMenu = QStringLiteral("True");
@@ -79,7 +80,7 @@ private slots:
 
         Page page;
         QVERIFY(load(page));
-        const QVariantMap filled = FillSysConfig();
+        const QVariantMap filled = options.FillSysConfig();
         run(page, fillSysConfigScript(filled));
         QVariantMap read = parsePageFields(run(page, readSysConfigScript()).toString());
         for (const QString& id : optionCheckBoxIds() + optionValueIds())
@@ -104,7 +105,7 @@ private slots:
         QTRY_COMPARE(page.commands.size(), 1);
         read = parsePageFields(run(page, readSysConfigScript()).toString());
         QCOMPARE(read.value(QStringLiteral("password1")).toString(), QStringLiteral("new pw"));
-        QVERIFY(SaveSysConfig(read).saved);
+        QVERIFY(options.SaveSysConfig(read).saved);
         QCOMPARE(CurrentPassword, QStringLiteral("new pw"));
         QCOMPARE(SysSettings.ShowTitle, QStringLiteral("False"));
         QCOMPARE(SysSettings.ScrollInterval, QStringLiteral("10"));

@@ -8,6 +8,7 @@
 #include "core/projects/ProjectStore.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
+#include "platform/DateText.h"
 #include "platform/Forms.h"
 
 #include <QCryptographicHash>
@@ -139,7 +140,7 @@ private slots:
         QCOMPARE(rows[0].name, QStringLiteral("alpha"));
         QCOMPARE(rows[1].name, QStringLiteral("Beta"));
         QVERIFY(rows[0].hasDatabase);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d$")).match(listDateText(rows[0].modified)).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d-\\d\\d-\\d\\d$")).match(shortDateText(rows[0].modified)).hasMatch());
 
         addRecord(QStringLiteral("Beta"), QStringLiteral("一"));
         addRecord(QStringLiteral("Beta"), QStringLiteral("二"));
@@ -148,7 +149,7 @@ private slots:
         QCOMPARE(DBPath, ProjectsFolder() + QStringLiteral("/Beta/Database/"));
         QVERIFY(CurrentDB.isOpen());
         QCOMPARE(RecordTotal, qint64(2));
-        QVERIFY(projectCaption(QStringLiteral("Beta")).endsWith(QStringLiteral("/PROJECTS/Beta - Velnomark")));
+        QVERIFY(ProjectCaption(QStringLiteral("Beta")).endsWith(QStringLiteral("/PROJECTS/Beta - Velnomark")));
 
         // A folder without a database, or a damaged one, leaves Beta open.
         QDir().mkpath(ProjectsFolder() + QStringLiteral("/Empty"));

@@ -5,6 +5,7 @@
 #include "catalog/search/SearchQueries.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "platform/DateText.h"
 #include "platform/Forms.h"
 
 #include <QComboBox>
@@ -155,8 +156,8 @@ private slots:
         QVERIFY(!plain.items[0].blue());
 
         QCOMPARE(SumStatusText(2), QStringLiteral("Sum: 2 / 9"));
-        QCOMPARE(ListDateText(QString()), QString()); // a record never saved has no date
-        QCOMPARE(ListDateText(QStringLiteral("2024-12-31 23:59:59")), QStringLiteral("24-12-31 23:59"));
+        QCOMPARE(listDateText(QString()), QString()); // a record never saved has no date
+        QCOMPARE(listDateText(QStringLiteral("2024-12-31 23:59:59")), QStringLiteral("24-12-31 23:59"));
     }
 
     void tagListing()

@@ -131,10 +131,10 @@ private slots:
 
         TagsView view;
         QSignalSpy status(&view, &TagsView::statusText);
-        SysMode = QStringLiteral("EDIT");
+        SysMode = EditMode::Edit;
         view.Fill_TagList();
         QCOMPARE(view.rowCount(), 0);
-        SysMode = QStringLiteral("VIEW");
+        SysMode = EditMode::View;
         view.Fill_TagList();
         QCOMPARE(show(view.rows()), QStringLiteral("Qt=2 网络=2 networkbasics=1"));
         QCOMPARE(status.count(), 1);

@@ -34,7 +34,7 @@ struct SplashRun {
     QList<int> progress;
     QStringList texts;
 
-    explicit SplashRun(const QString& lockName, std::function<void()> loader = {})
+    explicit SplashRun(const QString& lockName, std::function<void(const LoadProgress&)> loader = {})
     {
         MainWindowHooks hooks;
         hooks.loadMainWindow = std::move(loader);
@@ -72,19 +72,21 @@ private slots:
     void startupProgressInOrder()
     {
         TestHome home;
-        // The main window's load reports through the free functions.
-        SplashRun run(lockName(home), [] {
-            SplashStatus(QStringLiteral("loading system framework..."));
-            SplashProgress(30);
-            SplashStatus(QStringLiteral("Setting system default values..."));
-            SplashProgress(40);
-            SplashStatus(QStringLiteral("loading web editor..."));
-            SplashProgress(70);
-            SplashStatus(QStringLiteral("Setting user defined configuration..."));
-            SplashProgress(80);
-            SplashStatus(QStringLiteral("Loading Projects..."));
-            SplashProgress(90);
-            SplashStatus(QStringLiteral("Loading Current Project..."));
+        // The main window's load reports through what the window hands it.
+        LoadProgress reported;
+        SplashRun run(lockName(home), [&reported](const LoadProgress& p) {
+            reported = p;
+            p.setStatusText(QStringLiteral("loading system framework..."));
+            p.setProgress(30);
+            p.setStatusText(QStringLiteral("Setting system default values..."));
+            p.setProgress(40);
+            p.setStatusText(QStringLiteral("loading web editor..."));
+            p.setProgress(70);
+            p.setStatusText(QStringLiteral("Setting user defined configuration..."));
+            p.setProgress(80);
+            p.setStatusText(QStringLiteral("Loading Projects..."));
+            p.setProgress(90);
+            p.setStatusText(QStringLiteral("Loading Current Project..."));
         });
         QCOMPARE(run.start(), frmSplash::Ready);
         QCOMPARE(run.progress, (QList<int>{0, 10, 20, 30, 30, 40, 70, 80, 90, 80, 100}));
@@ -103,8 +105,8 @@ private slots:
 
         // Once the window is hidden the value stays, the text still follows.
         run.splash->hide();
-        SplashProgress(5);
-        SplashStatus(QStringLiteral("later"));
+        reported.setProgress(5);
+        reported.setStatusText(QStringLiteral("later"));
         QCOMPARE(run.splash->ProgressBar1->value(), 100);
         QCOMPARE(run.splash->lblLoading->text(), QStringLiteral("later"));
     }
@@ -112,8 +114,8 @@ private slots:
     void failingMainWindowLoadStillReachesLogin()
     {
         TestHome home;
-        SplashRun run(lockName(home), [] {
-            SplashProgress(40);
+        SplashRun run(lockName(home), [](const LoadProgress& p) {
+            p.setProgress(40);
             throw std::runtime_error("no word dictionary");
         });
         QCOMPARE(run.start(), frmSplash::Ready);
@@ -255,7 +257,7 @@ private slots:
         writeConfig(QStringLiteral("<SysInfo><UserName>从文件</UserName></SysInfo>"));
         SysSettings.UserName = QStringLiteral("untouched");
         bool loaded = false;
-        SplashRun run(name, [&loaded] { loaded = true; });
+        SplashRun run(name, [&loaded](const LoadProgress&) { loaded = true; });
         QCOMPARE(run.start(), frmSplash::AnotherInstance);
         QCOMPARE(SysSettings.UserName, QStringLiteral("untouched"));
         QVERIFY(!loaded);

@@ -1,4 +1,5 @@
 #include "catalog/search/SearchBar.h"
+#include "core/AppPaths.h"
 
 #include "catalog/search/Translate.h"
 #include "core/RunState.h"
@@ -219,7 +220,7 @@ void SearchBar::RunPageSearch(const PageSearchValues& values)
     if (!fill.ok())
         MsgBox(fill.error, vbExclamation, {}, this);
     else if (fill.items.isEmpty())
-        MsgBox(NoRecordsFoundMessage(), vbInformation, QStringLiteral("Velnomark"), this);
+        MsgBox(NoRecordsFoundMessage(), vbInformation, ProgramTitle(), this);
     clearSearchBox();
     emit writeViewPage(HomePageHtml(SearchResultLine(fill.rowCount, text)));
 }

@@ -94,20 +94,6 @@ ListQuery BookmarkListQuery(int index, const QString& lastNode)
     return q;
 }
 
-QString ListDateText(const QString& storedDateTime)
-{
-    // The stored form "yyyy-MM-dd HH:mm:ss" is cut, not parsed: a long list
-    // formats every row.
-    static const QString shape = QStringLiteral("0000-00-00 00:00");
-    bool stored = storedDateTime.size() >= shape.size();
-    for (qsizetype i = 0; stored && i < shape.size(); ++i)
-        stored = shape[i] == QLatin1Char('0') ? storedDateTime[i].isDigit() : storedDateTime[i] == shape[i];
-    if (stored)
-        return storedDateTime.mid(2, 14);
-    const QDateTime t = parseDateTimeText(storedDateTime);
-    return t.isValid() ? t.toString(QStringLiteral("yy-MM-dd HH:mm")) : QString();
-}
-
 QString ListItemData::key() const
 {
     return QStringLiteral("ID") + QString::number(id);
@@ -115,7 +101,7 @@ QString ListItemData::key() const
 
 QString ListItemData::dateText() const
 {
-    return style == ListItemStyle::PageSearch ? QString() : ListDateText(timeEdit);
+    return style == ListItemStyle::PageSearch ? QString() : listDateText(timeEdit);
 }
 
 QString ListItemData::toolTip() const

@@ -91,8 +91,6 @@ ListFill BookmarkRecords(int index);
 
 // "Sum: " + the number listed + " / " + the record total of the open project.
 QString SumStatusText(qint64 listed);
-// TimeEdit as the list shows it: "yy-MM-dd HH:mm".
-QString ListDateText(const QString& storedDateTime);
 
 } // namespace vnk
 

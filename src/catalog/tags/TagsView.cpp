@@ -71,7 +71,7 @@ void TagsView::showRows(const QVector<TagRow>& rows)
 
 void TagsView::Fill_TagList()
 {
-    if (SysMode != QLatin1String("VIEW") || !CurrentDB.isOpen())
+    if (SysMode != EditMode::View || !CurrentDB.isOpen())
         return;
     DoEvents();
     CurrentRS = CurrentDB.query(QStringLiteral("SELECT Keywords FROM tblMain"));

@@ -18,7 +18,7 @@ public:
     void setTagIcons(const QIcon& tag, const QIcon& clicked);
 
     // Fills the list from tblMain.Keywords of CurrentDB (only in the mode
-    // "VIEW"); the count goes to status panel 1 as "TAGs: n".
+    // view mode); the count goes to status panel 1 as "TAGs: n".
     void Fill_TagList();
     // Opening another project empties the list; it is filled again when shown.
     void clearTags();

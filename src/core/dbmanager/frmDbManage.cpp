@@ -40,6 +40,18 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button)
 }
 } // namespace
 
+frmDbManage* frmDbManage::showFor(QWidget* mainWindow)
+{
+    if (auto* open = mainWindow ? mainWindow->findChild<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+        open->raise();
+        open->activateWindow();
+        return open;
+    }
+    auto* w = new frmDbManage(mainWindow);
+    w->show();
+    return w;
+}
+
 frmDbManage::frmDbManage(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
     , m_mainWindow(mainWindow)

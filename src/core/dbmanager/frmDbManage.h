@@ -16,6 +16,8 @@ class frmDbManage : public QDialog {
     Q_OBJECT
 public:
     explicit frmDbManage(QWidget* mainWindow = nullptr);
+    // The window of `mainWindow`, brought to the front, or a new one shown.
+    static frmDbManage* showFor(QWidget* mainWindow);
 
     QTabWidget* tabstrp = nullptr;
     QWidget* picTabContainer[3] = {};

@@ -15,9 +15,6 @@ namespace vnk {
 
 namespace {
 
-QString g_pageToken;       // token of the options page written last
-QString g_passwordStandIn; // what the password fields show while a password is set
-
 QString randomText(int length)
 {
     static const char alphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZabcdefghijkmnopqrstuvwxyz23456789";
@@ -72,7 +69,7 @@ bool FlagFromText(const QString& text)
     return isOn(text);
 }
 
-QVariantMap FillSysConfig()
+QVariantMap OptionsPage::FillSysConfig()
 {
     QVariantMap v;
     // The page builds picture addresses from it, so it is an address.
@@ -81,12 +78,12 @@ QVariantMap FillSysConfig()
         v.insert(id, FlagFromText(SysSettings.value(id)));
     for (const QString& id : optionValueIds())
         v.insert(id, SysSettings.value(id));
-    g_passwordStandIn = CurrentPassword.isEmpty() ? QString() : randomText(12);
+    m_passwordStandIn = CurrentPassword.isEmpty() ? QString() : randomText(12);
     v.insert(QStringLiteral("password1"), QString());
-    v.insert(QStringLiteral("password2"), g_passwordStandIn);
-    v.insert(QStringLiteral("password3"), g_passwordStandIn);
-    g_pageToken = randomText(24);
-    v.insert(QStringLiteral("PageToken"), g_pageToken);
+    v.insert(QStringLiteral("password2"), m_passwordStandIn);
+    v.insert(QStringLiteral("password3"), m_passwordStandIn);
+    m_pageToken = randomText(24);
+    v.insert(QStringLiteral("PageToken"), m_pageToken);
     return v;
 }
 
@@ -107,17 +104,17 @@ QVariantMap parsePageFields(const QString& json)
     return doc.isObject() ? doc.object().toVariantMap() : QVariantMap();
 }
 
-void forgetOptionsPage()
+void OptionsPage::forget()
 {
-    g_pageToken.clear();
-    g_passwordStandIn.clear();
+    m_pageToken.clear();
+    m_passwordStandIn.clear();
 }
 
-SaveSysConfigResult SaveSysConfig(const QVariantMap& fields)
+SaveSysConfigResult OptionsPage::SaveSysConfig(const QVariantMap& fields)
 {
     SaveSysConfigResult result;
     // Only the page this program filled last may change the settings.
-    if (g_pageToken.isEmpty() || fields.value(QStringLiteral("PageToken")).toString() != g_pageToken)
+    if (m_pageToken.isEmpty() || fields.value(QStringLiteral("PageToken")).toString() != m_pageToken)
         return result;
     for (const QStringList* ids : {&optionCheckBoxIds(), &optionValueIds()})
         for (const QString& id : *ids)
@@ -134,7 +131,7 @@ SaveSysConfigResult SaveSysConfig(const QVariantMap& fields)
         SysSettings.setValue(id, fields.value(id).toString());
     const QString typed = delSpace(fields.value(QStringLiteral("password1")).toString());
     // The stand-in comes back when the password fields were left as filled.
-    if (g_passwordStandIn.isEmpty() || typed != g_passwordStandIn)
+    if (m_passwordStandIn.isEmpty() || typed != m_passwordStandIn)
         CurrentPassword = typed;
 
     if (!WriteConfig()) {
@@ -145,7 +142,7 @@ SaveSysConfigResult SaveSysConfig(const QVariantMap& fields)
     }
     result.saved = true;
     result.editorStyleChanged = SysSettings.EditorStyle != before.EditorStyle;
-    forgetOptionsPage(); // the page is replaced by the record view next
+    forget(); // the page is replaced by the record view next
     MsgBox(QStringLiteral("成功保存当前设置！"), vbInformation);
     return result;
 }

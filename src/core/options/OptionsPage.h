@@ -20,12 +20,6 @@ const QStringList& optionValueIds();
 // Yes exactly when the text is "True".
 bool FlagFromText(const QString& text);
 
-// The values that fill the page, by element id: check boxes as bool, the
-// rest as text, ImagePath, password1 empty, password2 and password3, and
-// PageToken (a new token each time; only a page filled with it can save).
-// With a password set, the password fields hold a stand-in and never the
-// password itself; leaving it as it is keeps the password.
-QVariantMap FillSysConfig();
 // The script that fills the written page: FillPage({...}) with every value
 // JSON-encoded.
 QString fillSysConfigScript(const QVariantMap& values);
@@ -37,13 +31,27 @@ struct SaveSysConfigResult {
     bool saved = false;
     bool editorStyleChanged = false; // the editor page must be loaded again
 };
-// Takes the fields read from the options page into SysSettings and
-// CurrentPassword and writes config.xml, then shows "成功保存当前设置！".
-// Fields that do not come from the page the program filled last (another
-// page, a stale token, missing fields) are refused and nothing changes.
-SaveSysConfigResult SaveSysConfig(const QVariantMap& fields);
 
-// Forgets the token of the page written last (the page was replaced).
-void forgetOptionsPage();
+// The options page the main window shows: what it was filled with last.
+class OptionsPage {
+public:
+    // The values that fill the page, by element id: check boxes as bool, the
+    // rest as text, ImagePath, password1 empty, password2 and password3, and
+    // PageToken (a new token each time; only a page filled with it can save).
+    // With a password set, the password fields hold a stand-in and never the
+    // password itself; leaving it as it is keeps the password.
+    QVariantMap FillSysConfig();
+    // Takes the fields read from the options page into SysSettings and
+    // CurrentPassword and writes config.xml, then shows "成功保存当前设置！".
+    // Fields that do not come from the page filled last (another page, a
+    // stale token, missing fields) are refused and nothing changes.
+    SaveSysConfigResult SaveSysConfig(const QVariantMap& fields);
+    // Forgets the page filled last (it was replaced).
+    void forget();
+
+private:
+    QString m_pageToken;       // token of the page filled last
+    QString m_passwordStandIn; // what the password fields show while a password is set
+};
 
 } // namespace vnk

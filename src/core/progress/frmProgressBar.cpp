@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -16,7 +17,6 @@ namespace {
 // About the size of a taskbar clock.
 constexpr int kWidthPixels = 96;
 constexpr int kHeightPixels = 22;
-QPointer<frmProgressBar> g_window;
 } // namespace
 
 ProgressPicture::ProgressPicture(QWidget* parent) : QWidget(parent)
@@ -69,9 +69,11 @@ frmProgressBar::frmProgressBar()
 
 frmProgressBar* frmProgressBar::instance()
 {
-    if (!g_window)
-        g_window = new frmProgressBar();
-    return g_window;
+    // One bar for the program: the top-level window, when it exists.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* bar = qobject_cast<frmProgressBar*>(w))
+            return bar;
+    return new frmProgressBar();
 }
 
 void frmProgressBar::placeOnScreen()

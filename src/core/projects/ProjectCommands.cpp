@@ -1,6 +1,5 @@
 #include "core/projects/ProjectCommands.h"
 
-#include "core/dbmanager/frmDbManage.h"
 #include "core/projects/ProjectStore.h"
 #include "core/projects/frmProperty.h"
 #include "core/projects/frmSynchronize.h"
@@ -19,9 +18,8 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow)
     , m_main(mainWindow)
 {
     inputBox = [this](const QString& prompt, const QString& title, const QString& text) {
-        bool ok = false;
-        const QString answer = QInputDialog::getText(m_main, title, prompt, QLineEdit::Normal, text, &ok);
-        return ok ? answer : QString();
+        QString answer = text;
+        return InputBox(prompt, title, answer, m_main) ? answer : QString();
     };
     browseForFolder = [this](const QString& prompt) { return QFileDialog::getExistingDirectory(m_main, prompt); };
     openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
@@ -207,20 +205,6 @@ frmSynchronize* ProjectCommands::ShowPreview()
     auto* w = new frmSynchronize(m_main);
     w->show();
     return w;
-}
-
-frmDbManage* ProjectCommands::ShowDatabaseManager()
-{
-    if (m_dbManager) {
-        m_dbManager->raise();
-        m_dbManager->activateWindow();
-        return m_dbManager;
-    }
-    m_dbManager = new frmDbManage(m_main);
-    connect(m_dbManager, &frmDbManage::databaseClosed, this, &ProjectCommands::databaseClosed);
-    connect(m_dbManager, &frmDbManage::databaseReopened, this, &ProjectCommands::databaseReopened);
-    m_dbManager->show();
-    return m_dbManager;
 }
 
 } // namespace vnk

@@ -1,7 +1,7 @@
 #pragma once
 // The project commands of the main window's project list, with their
 // questions and messages: new, open, rename, delete, import, export,
-// properties, the two-project preview and the database manager. The main
+// properties and the two-project preview. The main
 // window owns one, routes its menu items and tool bar buttons here and
 // refreshes its list and tree on the signals.
 #include <QObject>
@@ -12,7 +12,6 @@ class QWidget;
 
 namespace vnk {
 
-class frmDbManage;
 class frmProperty;
 class frmSynchronize;
 
@@ -50,7 +49,6 @@ public:
     // The windows; each is shown modeless, owned by the main window.
     frmProperty* ShowProperties(const QString& name);
     frmSynchronize* ShowPreview();
-    frmDbManage* ShowDatabaseManager();
 
 signals:
     // A project was opened (after creation too): the main window sets its
@@ -61,13 +59,9 @@ signals:
     void projectRenamed(const QString& oldName, const QString& newName);
     // Colour the row red while its deletion is asked about, black after.
     void rowMarked(const QString& name, bool red);
-    // The database manager closed the databases / reopened the project.
-    void databaseClosed();
-    void databaseReopened(bool ok);
 
 private:
     QPointer<QWidget> m_main;
-    QPointer<frmDbManage> m_dbManager;
 };
 
 } // namespace vnk

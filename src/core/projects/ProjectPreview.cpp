@@ -1,5 +1,7 @@
 #include "core/projects/ProjectPreview.h"
 
+#include "core/AppPaths.h"
+
 #include "platform/FileOps.h"
 
 #include <QDir>
@@ -8,16 +10,9 @@
 
 namespace vnk {
 
-namespace {
-QString databaseIn(const QString& folder)
-{
-    return resolveCaseInsensitive(folder, QStringLiteral("Database/database.mdb"));
-}
-} // namespace
-
 bool ProjectPreviewSide::isProjectFolder(const QString& folder)
 {
-    return !folder.trimmed().isEmpty() && QFileInfo(databaseIn(folder)).isFile();
+    return !folder.trimmed().isEmpty() && QFileInfo(DatabaseFileIn(folder)).isFile();
 }
 
 QString ProjectPreviewSide::nameOfFolder(const QString& folder)
@@ -31,7 +26,7 @@ bool ProjectPreviewSide::open(const QString& folder)
     if (!isProjectFolder(folder))
         return false;
     // Read-only: the preview looks and never writes.
-    if (!m_db.open(databaseIn(folder), Database::Mode::ReadOnly))
+    if (!m_db.open(DatabaseFileIn(folder), Database::Mode::ReadOnly))
         return false;
     m_path = m_db.path();
     return true;

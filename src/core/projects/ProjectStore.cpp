@@ -33,10 +33,6 @@ QString existingEntry(const QString& name)
     return QFileInfo::exists(found) || QFileInfo(found).isSymLink() ? QFileInfo(found).fileName() : QString();
 }
 
-QString databaseFileIn(const QString& projectFolder)
-{
-    return resolveCaseInsensitive(projectFolder, QStringLiteral("Database/database.mdb"));
-}
 
 QDateTime creationTime(const QFileInfo& info)
 {
@@ -94,16 +90,11 @@ QString projectNameMessage(ProjectNameCheck check)
     return {};
 }
 
-QString listDateText(const QDateTime& when)
-{
-    return when.isValid() ? when.toString(QStringLiteral("yy-MM-dd")) : QString();
-}
-
 ProjectRow projectRow(const QString& name)
 {
     ProjectRow row;
     row.name = name;
-    const QFileInfo db(databaseFileIn(folderOf(name)));
+    const QFileInfo db(DatabaseFileIn(folderOf(name)));
     row.hasDatabase = db.isFile();
     if (row.hasDatabase) {
         row.created = creationTime(db);
@@ -151,8 +142,8 @@ JobResult createProject(const QString& name)
     // mkdir, not mkpath: a folder made meanwhile by someone else is not ours.
     if (!QDir().mkdir(folder))
         return JobResult::failure(QStringLiteral("无法创建项目文件夹：") + QDir::toNativeSeparators(folder), vbCritical);
-    const QString database = folder + QStringLiteral("/Database/database.mdb");
-    const bool ok = QDir().mkdir(folder + QStringLiteral("/Database")) && QDir().mkdir(folder + QStringLiteral("/Attachment"))
+    const QString database = DatabaseFileIn(folder);
+    const bool ok = QDir().mkdir(DatabaseFolderIn(folder)) && QDir().mkdir(AttachmentFolderIn(folder))
                     && QFile::copy(templateDb, database)
                     && QFile(database).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (!ok) {
@@ -167,7 +158,7 @@ JobResult openProject(const QString& name)
     if (!projectExists(name))
         return JobResult::failure(QStringLiteral("未找到项目：") + name, vbExclamation);
     const QString folder = QFileInfo(folderOf(name)).fileName();
-    if (!QFileInfo(databaseFileIn(folderOf(folder))).isFile())
+    if (!QFileInfo(DatabaseFileIn(folderOf(folder))).isFile())
         return JobResult::failure(QStringLiteral("未找到项目文件，请重新选择！"), vbExclamation);
 
     const QString previousProject = SysSettings.LastProject;
@@ -224,7 +215,7 @@ ImportCandidate inspectImportFolder(const QString& chosenFolder)
     ImportCandidate c;
     c.folder = QDir::cleanPath(QFileInfo(chosenFolder).absoluteFilePath());
     c.name = QFileInfo(c.folder).fileName();
-    c.hasDatabase = QFileInfo(databaseFileIn(c.folder)).isFile();
+    c.hasDatabase = QFileInfo(DatabaseFileIn(c.folder)).isFile();
     c.nameInUse = isValidProjectName(c.name) && !existingEntry(c.name).isEmpty();
     return c;
 }
@@ -303,7 +294,7 @@ ProjectProperties projectProperties(const QString& name)
     const QString folder = folderOf(name);
     p.location = QStringLiteral("位置: ") + QDir::toNativeSeparators(folder);
     p.size = QStringLiteral("大小: ") + megabytesText(folderSize(folder)) + QStringLiteral("M");
-    p.lastEditTime = QStringLiteral("修改时间: ") + listDateText(projectRow(name).modified);
+    p.lastEditTime = QStringLiteral("修改时间: ") + shortDateText(projectRow(name).modified);
     return p;
 }
 
@@ -322,11 +313,6 @@ QString projectInfoPage(const QString& name)
     QString page = LoadTemplate(QStringLiteral("ProjectPageTemplate.htm"));
     page.replace(QStringLiteral("$HTMLSTRING$"), text);
     return page;
-}
-
-QString projectCaption(const QString& name)
-{
-    return QDir::toNativeSeparators(folderOf(name)) + QStringLiteral(" - Velnomark");
 }
 
 } // namespace vnk

@@ -44,8 +44,6 @@ struct ProjectRow {
     bool hasDatabase = false;
 };
 
-// Dates in the list's form "yy-mm-dd"; empty for an invalid date.
-QString listDateText(const QDateTime& when);
 // The project folders of PROJECTS/ (created when missing), sorted by name.
 QList<ProjectRow> Load_Projects();
 ProjectRow projectRow(const QString& name);
@@ -106,8 +104,5 @@ QString megabytesText(qint64 bytes);
 
 // The project information page: ProjectPageTemplate with every value escaped.
 QString projectInfoPage(const QString& name);
-
-// The main window's caption for an open project.
-QString projectCaption(const QString& name);
 
 } // namespace vnk

@@ -1,4 +1,5 @@
 #include "core/startup/frmSplash.h"
+#include "core/AppPaths.h"
 
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -44,7 +45,7 @@ frmSplash::frmSplash(MainWindowHooks hooks, QWidget* parent)
     , m_instanceName(SingleInstance::defaultName())
 {
     setObjectName(QStringLiteral("frmSplash"));
-    setWindowTitle(QStringLiteral("Velnomark"));
+    setWindowTitle(ProgramTitle());
     setFixedSize(twipsToPixels(7455), twipsToPixels(3315));
     setFont(mapFont(QStringLiteral("宋体"), 9));
     setAutoFillBackground(true);
@@ -52,15 +53,9 @@ frmSplash::frmSplash(MainWindowHooks hooks, QWidget* parent)
     pal.setColor(QPalette::Window, colorFromNumber(0x00E0E0E0));
     setPalette(pal);
     buildControls();
-    g_current = this;
 }
 
 frmSplash::~frmSplash() = default;
-
-frmSplash* frmSplash::current()
-{
-    return g_current.data();
-}
 
 void frmSplash::buildControls()
 {
@@ -211,7 +206,15 @@ frmSplash::StartupResult frmSplash::startUp()
     if (m_hooks.loadMainWindow) {
         // A failing load ends at its failing step; the start-up still reaches the login.
         try {
-            m_hooks.loadMainWindow();
+            QPointer<frmSplash> self(this);
+            m_hooks.loadMainWindow({[self](int value) {
+                                        if (self && self->isVisible())
+                                            self->setProgress(value);
+                                    },
+                                    [self](const QString& text) {
+                                        if (self)
+                                            self->setStatusText(text);
+                                    }});
         } catch (const std::exception& e) {
             qWarning("The main window's load stopped: %s", e.what());
         }
@@ -298,19 +301,6 @@ void frmSplash::closeEvent(QCloseEvent* event)
     if (m_state == Loading || m_state == WaitingForLogin)
         Command2_Click();
     event->accept();
-}
-
-void SplashProgress(int value)
-{
-    frmSplash* splash = frmSplash::current();
-    if (splash && splash->isVisible())
-        splash->setProgress(value);
-}
-
-void SplashStatus(const QString& text)
-{
-    if (frmSplash* splash = frmSplash::current())
-        splash->setStatusText(text);
 }
 
 } // namespace vnk

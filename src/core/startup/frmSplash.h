@@ -18,8 +18,16 @@ class SingleInstance;
 
 // What the start-up window needs of the main window. Every member may be
 // left empty (the step is then skipped).
+// Where the main window's load reports its progress: the start-up window's
+// bar (only while the window is visible) and its status line.
+struct LoadProgress {
+    std::function<void(int)> setProgress;
+    std::function<void(const QString&)> setStatusText;
+};
+
 struct MainWindowHooks {
-    std::function<void()> loadMainWindow;      // builds the main window hidden; reports 30..90 back
+    // Builds the main window hidden; reports 30..90 back through `progress`.
+    std::function<void(const LoadProgress& progress)> loadMainWindow;
     std::function<void()> showMainWindow;      // after a good login
     std::function<void(bool)> setFloatButton;  // tool bar button 9 ("FloatWindow") pressed or raised
     std::function<void()> showFloatWindow;     // the floating drop window
@@ -57,9 +65,6 @@ public:
     State state() const { return m_state; }
     const LoginGate& loginGate() const { return m_gate; }
 
-    // The live start-up window, or null once it is gone.
-    static frmSplash* current();
-
     // The login (Command1, or Enter in the password box).
     void Command1_Click();
     // Ends the program at once, writing nothing.
@@ -96,10 +101,5 @@ private:
     State m_state = Loading;
     bool m_endRequested = false;
 };
-
-// The main window's load reports through these while the start-up window
-// lives: the value only while it is visible, the text always.
-void SplashProgress(int value);
-void SplashStatus(const QString& text);
 
 } // namespace vnk

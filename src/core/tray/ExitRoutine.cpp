@@ -15,7 +15,7 @@ namespace vnk {
 
 bool ConfirmExit(QWidget* parent)
 {
-    return MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Velnomark"), parent) == vbYes;
+    return MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, ProgramTitle(), parent) == vbYes;
 }
 
 static bool isProgramWindow(const QWidget* w)
@@ -55,7 +55,7 @@ bool RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram
         return false;
     if (!WriteConfig())
         MsgBox(QStringLiteral("设置无法保存到 ") + QDir::toNativeSeparators(ConfigFilePath()), vbExclamation,
-               QStringLiteral("Velnomark"), mainWindow);
+               ProgramTitle(), mainWindow);
     TrayRemove();
     CloseAllDB();
     UnloadAllForms(mainWindow, endProgram);

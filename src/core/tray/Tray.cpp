@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/about/ProgramIcon.h"
 
+#include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QWidget>
@@ -10,16 +11,18 @@
 namespace vnk {
 
 namespace {
-struct TrayState {
+// The program's one tray icon, owned by the application object; it knows the
+// window it restores and the menu it pops.
+class ProgramTrayIcon : public QSystemTrayIcon {
+public:
+    using QSystemTrayIcon::QSystemTrayIcon;
     QPointer<QWidget> window;
     QPointer<QMenu> menu;
-    QSystemTrayIcon* icon = nullptr;
 };
 
-TrayState& tray()
+ProgramTrayIcon* trayIcon()
 {
-    static TrayState state;
-    return state;
+    return qApp ? qApp->findChild<ProgramTrayIcon*>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
 }
 
 // The notification area's field sizes, without their closing NUL.
@@ -30,47 +33,42 @@ constexpr int kInfoChars = 255;
 
 void TrayAdd(QWidget* window, QMenu* menu)
 {
-    TrayState& t = tray();
     TrayRemove();
-    t.window = window;
-    t.menu = menu;
     QIcon icon = window ? window->windowIcon() : QIcon();
     if (icon.isNull())
         icon = ProgramIcon();
-    t.icon = new QSystemTrayIcon(icon);
+    auto* t = new ProgramTrayIcon(icon, qApp);
+    t->window = window;
+    t->menu = menu;
     // The menu pops on the right click; the tray shows it itself so that it
     // also works where clicks reach the program only as menu requests.
     if (menu)
-        t.icon->setContextMenu(menu);
-    QObject::connect(t.icon, &QSystemTrayIcon::activated, t.icon, &TrayWndProc);
-    t.icon->show();
+        t->setContextMenu(menu);
+    QObject::connect(t, &QSystemTrayIcon::activated, t, &TrayWndProc);
+    t->show();
 }
 
 void TraySetTip(const QString& text)
 {
-    if (QSystemTrayIcon* icon = tray().icon)
+    if (QSystemTrayIcon* icon = trayIcon())
         icon->setToolTip(text.left(kTipChars));
 }
 
 void TrayBalloon(const QString& text)
 {
-    if (QSystemTrayIcon* icon = tray().icon)
+    if (QSystemTrayIcon* icon = trayIcon())
         icon->showMessage(QStringLiteral("提示").left(kInfoTitleChars), text.left(kInfoChars),
                           QSystemTrayIcon::Information, 10000);
 }
 
 void TrayRemove()
 {
-    TrayState& t = tray();
-    if (t.icon) {
-        t.icon->hide();
-        if (t.menu)
-            t.icon->setContextMenu(nullptr);
-        delete t.icon;
-        t.icon = nullptr;
+    if (ProgramTrayIcon* t = trayIcon()) {
+        t->hide();
+        if (t->menu)
+            t->setContextMenu(nullptr);
+        delete t;
     }
-    t.window = nullptr;
-    t.menu = nullptr;
 }
 
 bool TrayAvailable()
@@ -80,7 +78,7 @@ bool TrayAvailable()
 
 QSystemTrayIcon* TrayIcon()
 {
-    return tray().icon;
+    return trayIcon();
 }
 
 void RestoreMainWindow(QWidget* window)
@@ -98,10 +96,11 @@ void RestoreMainWindow(QWidget* window)
 
 void TrayWndProc(QSystemTrayIcon::ActivationReason reason)
 {
-    TrayState& t = tray();
+    ProgramTrayIcon* t = trayIcon();
     switch (reason) {
     case QSystemTrayIcon::Trigger:
-        RestoreMainWindow(t.window);
+        if (t)
+            RestoreMainWindow(t->window);
         break;
     case QSystemTrayIcon::Context:
         // The tray pops the menu given to it by TrayAdd.

@@ -31,6 +31,16 @@ QWebEngineProfile* browserProfile()
 
 // ---- BrowserPage ---------------------------------------------------------------
 
+WebBrowser* BrowserPage::owner() const
+{
+    return m_owner;
+}
+
+void BrowserPage::forgetOwner()
+{
+    m_owner = nullptr;
+}
+
 BrowserPage::BrowserPage(WebBrowser* owner)
     : QWebEnginePage(browserProfile(), owner), m_owner(owner)
 {

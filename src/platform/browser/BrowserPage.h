@@ -18,8 +18,8 @@ class BrowserPage : public QWebEnginePage {
     Q_OBJECT
 public:
     explicit BrowserPage(WebBrowser* owner);
-    WebBrowser* owner() const { return m_owner; }
-    void forgetOwner() { m_owner = nullptr; }
+    WebBrowser* owner() const;
+    void forgetOwner();
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;

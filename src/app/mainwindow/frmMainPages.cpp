@@ -1,6 +1,6 @@
 // The left pane of the main window: the tab strip with the category tree and
 // record list, the project list and the tags.
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -11,7 +11,7 @@
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/ProjectListPane.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
 #include "platform/Forms.h"
@@ -102,20 +102,8 @@ void frmMain::buildLeftPane()
         if (fill.rowCount >= 1)
             StatusBar->setText(1, SumStatusText(fill.rowCount));
     });
-    connect(menus.View_ShowTags, &QAction::triggered, this, [this] {
-        setSelectedTab(3);
-        ctlTabs1_TabClick(1, 3);
-    });
-    for (int i = 0; i < 2; ++i)
-        connect(menus.View_Bookmark[i], &QAction::triggered, this, [this, i] { View_Bookmark_Click(i); });
 
     connect(ctlTabs1, &ctlTabs::TabClick, this, &frmMain::ctlTabs1_TabClick);
-    connect(menus.mnuFile_NewProject, &QAction::triggered, this,
-            [this] { projectPane->tbrProjects_ButtonClick(QStringLiteral("Addnew")); });
-    connect(menus.mnuFile_OpenProject, &QAction::triggered, this, [this] {
-        ctlTabs1_TabClick(1, 2);
-        setSelectedTab(2);
-    });
 }
 
 int frmMain::SelectedTab() const
@@ -169,7 +157,7 @@ void frmMain::ctlTabs1_TabClick(int, int newPage)
 
 void frmMain::projectWasOpened(const QString& name, bool fromList)
 {
-    setWindowTitle(projectCaption(name));
+    setWindowTitle(ProjectCaption(name));
     lvTags->clearTags();
     TreeView->clear();
     ListView->clear();
@@ -178,16 +166,6 @@ void frmMain::projectWasOpened(const QString& name, bool fromList)
     }
     TreeView->Fill_TreeCategories();
     projectPane->markOpenProject();
-}
-
-void frmMain::View_Bookmark_Click(int index)
-{
-    if (SysSettings.LastProject.isEmpty())
-        return;
-    const ListFill fill = BookmarkRecords(index);
-    ListView->showFill(fill);
-    if (fill.rowCount >= 1)
-        StatusBar->setText(1, SumStatusText(fill.rowCount));
 }
 
 void frmMain::restoreLastPosition()

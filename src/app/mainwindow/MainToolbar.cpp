@@ -1,4 +1,4 @@
-#include "core/mainwindow/MainToolbar.h"
+#include "app/mainwindow/MainToolbar.h"
 
 #include "platform/Forms.h"
 

@@ -1,5 +1,6 @@
+#include "core/AppPaths.h"
 #include "core/about/ProgramIcon.h"
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
@@ -13,18 +14,18 @@ int main(int argc, char** argv)
     // The browser's document scheme must be known before the application starts.
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Velnomark"));
+    app.setApplicationName(vnk::ProgramTitle());
+    app.setApplicationDisplayName(vnk::ProgramTitle());
     app.setWindowIcon(vnk::ProgramIcon());
     // The main window may sit hidden in the tray while a small window closes:
     // only the exit routine ends the program.
     app.setQuitOnLastWindowClosed(false);
-    vnk::setMsgBoxDefaultTitle(QStringLiteral("Velnomark"));
 
     vnk::frmMain* window = nullptr;
     vnk::MainWindowHooks hooks;
-    hooks.loadMainWindow = [&] {
+    hooks.loadMainWindow = [&](const vnk::LoadProgress& progress) {
         window = new vnk::frmMain();
-        window->Form_Load();
+        window->Form_Load(progress);
     };
     hooks.showMainWindow = [&] { window->show(); };
     hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };

@@ -1,4 +1,4 @@
-#include "core/mainwindow/SliderBar.h"
+#include "app/mainwindow/SliderBar.h"
 
 #include "platform/Forms.h"
 

@@ -8,6 +8,7 @@ class QTreeWidgetItem;
 
 namespace vnk {
 
+class CommandRegistry;
 class ProjectCommands;
 struct MainMenus;
 
@@ -27,6 +28,8 @@ public:
     void markOpenProject();
     // The tool bar's buttons by key ("Addnew", "Rename", "Delete", "Import", "Export", "Property").
     void tbrProjects_ButtonClick(const QString& key);
+    // The project commands of the tool bar, the menu bar and the popup.
+    void registerCommands(CommandRegistry& registry);
     void ColumnClick(int column);
     void lvProjects_MouseUp(Qt::MouseButton button, const QPoint& globalPos);
 

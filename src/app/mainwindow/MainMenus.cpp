@@ -1,4 +1,4 @@
-#include "core/mainwindow/MainMenus.h"
+#include "app/mainwindow/MainMenus.h"
 
 namespace vnk {
 

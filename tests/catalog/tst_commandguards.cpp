@@ -1,7 +1,7 @@
 #include "TestHome.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
-#include "core/mainwindow/CommandGuards.h"
+#include "catalog/CommandGuards.h"
 #include "platform/Forms.h"
 
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "core/mainwindow/CommandGuards.h"
+#include "catalog/CommandGuards.h"
 
 #include "catalog/CategoryCodes.h"
 #include "core/RunState.h"

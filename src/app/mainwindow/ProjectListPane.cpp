@@ -1,9 +1,12 @@
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/ProjectListPane.h"
 
 #include "core/RunState.h"
-#include "core/mainwindow/MainMenus.h"
+#include "core/commands/CommandRegistry.h"
+#include "core/dbmanager/frmDbManage.h"
+#include "app/mainwindow/MainMenus.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
+#include "platform/DateText.h"
 #include "platform/Forms.h"
 
 #include <QHeaderView>
@@ -35,8 +38,6 @@ ProjectListPane::ProjectListPane(ProjectCommands* commands, MainMenus* menus, QW
     for (const Button& b : buttons) {
         QAction* a = tbrProjects->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.tip));
         a->setObjectName(QString::fromLatin1(b.key));
-        const QString key = QString::fromLatin1(b.key);
-        connect(a, &QAction::triggered, this, [this, key] { tbrProjects_ButtonClick(key); });
     }
 
     lvProjects = new QTreeWidget(this);
@@ -86,13 +87,26 @@ ProjectListPane::ProjectListPane(ProjectCommands* commands, MainMenus* menus, QW
         }
     });
 
-    connect(menus->mnuLvProjects_AddNew, &QAction::triggered, this, [this] { tbrProjects_ButtonClick(QStringLiteral("Addnew")); });
-    connect(menus->mnuLvProjects_Rename, &QAction::triggered, this, [this] { tbrProjects_ButtonClick(QStringLiteral("Rename")); });
-    connect(menus->mnuLvProjects_Export, &QAction::triggered, this, [this] { tbrProjects_ButtonClick(QStringLiteral("Export")); });
-    connect(menus->mnuLvProjects_Delete, &QAction::triggered, this, [this] { tbrProjects_ButtonClick(QStringLiteral("Delete")); });
-    connect(menus->mnuLvProjects_Property, &QAction::triggered, this, [this] { tbrProjects_ButtonClick(QStringLiteral("Property")); });
-    connect(menus->mnuLvProjects_Synchronize, &QAction::triggered, this, [this] { m_commands->ShowPreview(); });
-    connect(menus->System_DbManage, &QAction::triggered, this, [this] { m_commands->ShowDatabaseManager(); });
+}
+
+void ProjectListPane::registerCommands(CommandRegistry& registry)
+{
+    struct Item { const char* key; const char* menuItem; };
+    const Item items[] = {{"Addnew", "mnuLvProjects_AddNew"}, {"Rename", "mnuLvProjects_Rename"},
+                          {"Delete", "mnuLvProjects_Delete"}, {"Import", nullptr},
+                          {"Export", "mnuLvProjects_Export"}, {"Property", "mnuLvProjects_Property"}};
+    for (const Item& item : items) {
+        const QString key = QString::fromLatin1(item.key);
+        QStringList keys{QStringLiteral("tbrProjects.") + key};
+        if (item.menuItem)
+            keys << QString::fromLatin1(item.menuItem);
+        registry.add(keys, [this, key] { tbrProjects_ButtonClick(key); });
+    }
+    registry.add(QStringLiteral("mnuLvProjects_Synchronize"), [this] { m_commands->ShowPreview(); });
+    registry.add(QStringLiteral("System_DbManage"), [this] { frmDbManage::showFor(window()); });
+    for (QAction* a : tbrProjects->actions())
+        if (!a->objectName().isEmpty())
+            registry.bind(a, QStringLiteral("tbrProjects.") + a->objectName());
 }
 
 void ProjectListPane::resizeEvent(QResizeEvent*)
@@ -108,7 +122,7 @@ void ProjectListPane::Load_Projects()
         return; // the list keeps the rows it had
     lvProjects->clear();
     for (const ProjectRow& row : rows) {
-        auto* item = new QTreeWidgetItem(lvProjects, {row.name, listDateText(row.created), listDateText(row.modified)});
+        auto* item = new QTreeWidgetItem(lvProjects, {row.name, shortDateText(row.created), shortDateText(row.modified)});
         item->setData(0, Qt::UserRole, row.name);
         item->setIcon(0, style()->standardIcon(QStyle::SP_DirClosedIcon));
     }

@@ -1,9 +1,12 @@
 #pragma once
-#include "core/mainwindow/MainLayout.h"
-#include "core/mainwindow/MainMenus.h"
-#include "core/mainwindow/MainStatusBar.h"
-#include "core/mainwindow/MainToolbar.h"
-#include "core/mainwindow/SliderBar.h"
+#include "app/mainwindow/MainLayout.h"
+#include "app/mainwindow/MainMenus.h"
+#include "app/mainwindow/MainStatusBar.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/SliderBar.h"
+#include "core/commands/AddressRouter.h"
+#include "core/options/OptionsPage.h"
+#include "core/startup/frmSplash.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -15,8 +18,8 @@ class QTreeWidget;
 namespace vnk {
 
 class CategoryTree;
+class CommandRegistry;
 class WebBrowser;
-struct NavigationRequest;
 class SearchBar;
 class TagsView;
 class ProjectCommands;
@@ -25,13 +28,6 @@ class RecordList;
 class Resizer;
 class SystrayMenu;
 class ctlTabs;
-
-// Where the main window's load reports its progress; by default the
-// start-up window while it is visible.
-struct LoadProgress {
-    std::function<void(int)> setProgress;
-    std::function<void(const QString&)> setStatusText;
-};
 
 // The main window: a shell of panes, menus, tool bars and the status bar.
 // What each subsystem shows in it lives in that subsystem's own classes.
@@ -42,8 +38,7 @@ public:
     ~frmMain() override;
 
     // The load: runs once during start-up while the window is hidden.
-    void Form_Load(const LoadProgress& progress = splashProgress());
-    static LoadProgress splashProgress();
+    void Form_Load(const LoadProgress& progress = {});
     void Load_Project();
     // The exit routine: asks, writes the settings, closes the databases and
     // every window. False when the user said no.
@@ -61,18 +56,20 @@ public:
     // Pages and commands of the window itself.
     void Help_Home_Click();
     void Help_Manual_Click();
-    // Writes a page the program built into the view browser; its document id.
-    quint64 ShowHtmlPage(const QString& html);
+    // Writes a page the program built into the view browser; its document
+    // id. The kind says which command addresses the page may ask for.
+    quint64 ShowHtmlPage(const QString& html, PageKind kind = PageKind::None);
     void mnuSysConfig_Click();
     void PrintPage();
     void Toolbar_ButtonClick(int button, const QString& key, int value);
     void StatusBar_PanelClick(int panel);
-    void StartImportData();
-    void StartExportData();
-    void StartExportCHM();
 
     MainLayout& layoutState() { return m_layout; }
     MainStatusBar* statusBarPanels() const { return StatusBar; }
+
+    // Every command of the window, and the addresses of its pages.
+    CommandRegistry* commands = nullptr;
+    AddressRouter* addresses = nullptr;
 
     // Controls, under their own names.
     MainMenus menus;
@@ -109,7 +106,6 @@ public:
     void setSelectedTab(int tab);
     // Opening a project from the list or by creation: caption, tree, list.
     void projectWasOpened(const QString& name, bool fromList);
-    void View_Bookmark_Click(int index);
     // How the exit routine ends the program (tests replace it).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
 
@@ -127,15 +123,15 @@ protected:
 
 private:
     void buildPanes();
-    void wireCommands();
+    void registerCommands();
+    void registerAddresses();
+    void bindCommands();
     void readWindowSize();
     void placeWidgets();
     void placeLeftPaneContents();
     void buildLeftPane();
     void buildBrowsers();
-    void wireDispatch();
     void placeBrowsers();
-    void WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool& cancel);
     void bringToFront(WebBrowser* browser);
     void restoreLastPosition();
     void Form_Resize();
@@ -143,8 +139,7 @@ private:
     MainLayout m_layout;
     bool m_closing = false;
     bool m_treeSized = false;
-    quint64 m_homeDocument = 0;    // the home or search page written last
-    quint64 m_optionsDocument = 0; // the options page written last
+    OptionsPage m_options;
     std::function<void()> m_endProgram;
 };
 

@@ -1,4 +1,4 @@
-#include "core/mainwindow/MainStatusBar.h"
+#include "app/mainwindow/MainStatusBar.h"
 
 #include "platform/Forms.h"
 

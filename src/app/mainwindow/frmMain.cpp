@@ -1,12 +1,14 @@
-#include "core/mainwindow/frmMain.h"
+#include "app/mainwindow/frmMain.h"
 
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/commands/CommandRegistry.h"
+#include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/search/SearchPage.h"
-#include "core/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/ProjectListPane.h"
 #include "core/about/frmAbout.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/ExitRoutine.h"
@@ -18,6 +20,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -38,18 +41,29 @@ static QRect toPixels(const TwipRect& r)
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("frmMain"));
-    setWindowTitle(QStringLiteral("Velnomark"));
+    setWindowTitle(ProgramTitle());
     resize(twipsToPixels(14205), twipsToPixels(8580));
+    commands = new CommandRegistry(this);
+    addresses = new AddressRouter(this);
     menus.build(menuBar(), this);
     buildPanes();
-    mnuSystray = new SystrayMenu(this, {{}, [this] { Form_Unload(); }, {}}, this);
-    wireCommands();
-    wireDispatch();
-}
+    mnuSystray = new SystrayMenu(this,
+                                 {[this](bool show) {
+                                      commands->run(show ? QStringLiteral("FloatWindow.Show")
+                                                         : QStringLiteral("FloatWindow.Hide"));
+                                      menus.mnuFloatWindowSwitcher->setChecked(show);
+                                  },
+                                  [this] { Form_Unload(); }, {}},
+                                 this);
+    registerCommands();
+    registerAddresses();
+    bindCommands();
 
-LoadProgress frmMain::splashProgress()
-{
-    return {SplashProgress, SplashStatus};
+    connect(ListView, &RecordList::attachmentsClearRequested, lvAttachment, &QTreeWidget::clear);
+    connect(projectPane, &ProjectListPane::htmlPageRequested, this,
+            [this](const QString& html) { ShowHtmlPage(html, PageKind::ProjectInfo); });
+    connect(fraSearch, &SearchBar::writeViewPage, this,
+            [this](const QString& html) { ShowHtmlPage(html, PageKind::Home); });
 }
 
 frmMain::~frmMain() = default;
@@ -133,27 +147,6 @@ void frmMain::buildPanes()
     connect(pctHorizontalSlider, &SliderBar::MouseUp, this, [this] {
         m_layout.HorizontalBarUp();
         placeWidgets();
-    });
-}
-
-void frmMain::wireCommands()
-{
-    connect(menus.mnuLeftFrameSwitcher, &QAction::triggered, this, [this] {
-        // The item runs the switch with its check as it stood before the click.
-        SwitchLeftFrame(menus.mnuLeftFrameSwitcher->isChecked() ? 0 : 1);
-    });
-    connect(menus.mnuAttachPaneSwitcher, &QAction::triggered, this, [this] {
-        m_layout.attachPaneChecked = !menus.mnuAttachPaneSwitcher->isChecked();
-        Toolbar->setValue(8, m_layout.AttachPaneMenuClicked());
-        menus.mnuAttachPaneSwitcher->setChecked(m_layout.attachPaneChecked);
-        placeWidgets();
-    });
-    connect(menus.Help_Home, &QAction::triggered, this, &frmMain::Help_Home_Click);
-    connect(menus.Help_Manual, &QAction::triggered, this, &frmMain::Help_Manual_Click);
-    connect(menus.File_Exit, &QAction::triggered, this, [this] { Form_Unload(); });
-    connect(menus.Help_About, &QAction::triggered, this, [this] {
-        setEnabled(false);
-        frmAbout::showBox(this);
     });
 }
 
@@ -297,7 +290,7 @@ void frmMain::Form_Load(const LoadProgress& progress)
         if (pixelsToTwips(frameGeometry().height()) + 2000 > pixelsToTwips(screen->geometry().height()))
             setWindowState(windowState() | Qt::WindowMaximized);
     }
-    SysMode = QStringLiteral("VIEW");
+    SysMode = EditMode::View;
     step(30, QStringLiteral("Setting system default values..."));
     step(40, QStringLiteral("loading web editor..."));
     Help_Home_Click();

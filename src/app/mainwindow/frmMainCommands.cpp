@@ -1,0 +1,146 @@
+// The main window's command dispatch. The shell registers the commands of the
+// window itself (layout, pages, printing, the options page, help); each
+// subsystem registers its own. Menu items, tool-bar buttons, popup items and
+// status-bar panels run their commands through the registry by key, and an
+// item whose command nobody registered is shown disabled.
+#include "app/mainwindow/frmMain.h"
+
+#include "app/mainwindow/ProjectListPane.h"
+#include "catalog/CatalogCommands.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
+#include "core/RunState.h"
+#include "core/about/frmAbout.h"
+#include "core/commands/CommandRegistry.h"
+#include "core/tray/SystrayMenu.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace vnk {
+
+namespace {
+bool projectOpen()
+{
+    return !SysSettings.LastProject.isEmpty() && CurrentDB.isOpen();
+}
+} // namespace
+
+void frmMain::registerCommands()
+{
+    CommandRegistry& r = *commands;
+
+    // Printing the view page.
+    r.add(QStringLiteral("File_Print_Setup"), [this] {
+        WebBrowser1->setFocus();
+        WebBrowser1->pageSetup();
+    });
+    r.add({QStringLiteral("File_Print"), QStringLiteral("Toolbar.Print")}, [this] {
+        WebBrowser1->setFocus();
+        PrintPage();
+    });
+    r.add(QStringLiteral("File_Print_Preview"), [this] {
+        WebBrowser1->setFocus();
+        WebBrowser1->printPreview();
+    });
+    r.add(QStringLiteral("File_Exit"), [this] { Form_Unload(); });
+
+    // Projects.
+    r.add(QStringLiteral("mnuFile_NewProject"), [this] { commands->run(QStringLiteral("tbrProjects.Addnew")); });
+    r.add(QStringLiteral("mnuFile_OpenProject"), [this] {
+        ctlTabs1_TabClick(1, 2);
+        setSelectedTab(2);
+    });
+    projectPane->registerCommands(r);
+
+    // The panes.
+    r.add(QStringLiteral("mnuLeftFrameSwitcher"), [this] {
+        // The item runs the switch with its check as it stood before the click.
+        SwitchLeftFrame(menus.mnuLeftFrameSwitcher->isChecked() ? 0 : 1);
+    });
+    r.add(QStringLiteral("mnuAttachPaneSwitcher"), [this] {
+        m_layout.attachPaneChecked = !menus.mnuAttachPaneSwitcher->isChecked();
+        Toolbar->setValue(8, m_layout.AttachPaneMenuClicked());
+        menus.mnuAttachPaneSwitcher->setChecked(m_layout.attachPaneChecked);
+        placeWidgets();
+    });
+    r.add(QStringLiteral("Toolbar.Search"), [this] { SwitchSearchBar(Toolbar->value(7)); });
+    r.add(QStringLiteral("Toolbar.AttatchPane"), [this] { SwitchAttachPane(Toolbar->value(8)); });
+    r.add(QStringLiteral("StatusBar.7"), [this] {
+        const bool wasPressed = Toolbar->value(8) == 1;
+        Toolbar->setValue(8, wasPressed ? 0 : 1);
+        SwitchAttachPane(wasPressed ? 2 : 1);
+    });
+    // The floating window is the capture's: its switches stand on its command.
+    r.addRequiring(QStringLiteral("FloatWindow.Show"), {QStringLiteral("Toolbar.FloatWindow")},
+                   [this] { SwitchFloatWindow(Toolbar->value(9)); });
+    r.addRequiring(QStringLiteral("FloatWindow.Show"), {QStringLiteral("mnuFloatWindowSwitcher")}, [this] {
+        // The menu has flipped its check; the window is shown or hidden to
+        // match, never closed, and the tool bar button follows.
+        const bool show = menus.mnuFloatWindowSwitcher->isChecked();
+        commands->run(show ? QStringLiteral("FloatWindow.Show") : QStringLiteral("FloatWindow.Hide"));
+        Toolbar->setValue(9, show ? 1 : 0);
+    });
+
+    // Pages of the window itself.
+    r.add(QStringLiteral("Help_Home"), [this] { Help_Home_Click(); });
+    r.add({QStringLiteral("Help_Manual"), QStringLiteral("Toolbar.Help")}, [this] { Help_Manual_Click(); });
+    r.add({QStringLiteral("mnuSysConfig"), QStringLiteral("Toolbar.SysConfig")}, [this] { mnuSysConfig_Click(); });
+    r.add(QStringLiteral("Help_About"), [this] {
+        setEnabled(false);
+        frmAbout::showBox(this);
+    });
+    r.add(QStringLiteral("View_ShowTags"), [this] {
+        setSelectedTab(3);
+        ctlTabs1_TabClick(1, 3);
+    });
+
+    // Status panel 2: a category lists only its own records (inset) or its
+    // sub-categories' records too (raised); the tree menu's mark follows.
+    r.add(QStringLiteral("StatusBar.2"), [this] {
+        const bool inset = StatusBar->bevel(2) == MainStatusBar::Raised;
+        StatusBar->setBevel(2, inset ? MainStatusBar::Inset : MainStatusBar::Raised);
+        TreeView->setExcludeSubclass(inset);
+        ListView->Fill_ListView(0, QString());
+    }, projectOpen);
+
+    registerCatalogCommands(r, TreeView, ListView, projectOpen);
+}
+
+void frmMain::bindCommands()
+{
+    for (QAction* item : menus.allItems())
+        commands->bind(item);
+    for (int button = 2; button <= Toolbar->count(); ++button)
+        commands->bind(Toolbar->button(button), QStringLiteral("Toolbar.") + Toolbar->key(button), false);
+    // The tray's floating-window item keeps its own check mark.
+    commands->bind(mnuSystray->mnuSystray_FloatWindow, QStringLiteral("mnuFloatWindowSwitcher"), false);
+    connect(Toolbar, &MainToolbar::ButtonClick, this, &frmMain::Toolbar_ButtonClick);
+    connect(StatusBar, &MainStatusBar::PanelClick, this, &frmMain::StatusBar_PanelClick);
+}
+
+void frmMain::SwitchFloatWindow(int flag)
+{
+    const bool show = flag == 1;
+    menus.mnuFloatWindowSwitcher->setChecked(show);
+    commands->run(show ? QStringLiteral("FloatWindow.Show") : QStringLiteral("FloatWindow.Close"));
+    if (show)
+        activateWindow();
+}
+
+void frmMain::Toolbar_ButtonClick(int, const QString& key, int)
+{
+    // Without an open project the tool bar does nothing.
+    if (SysSettings.LastProject.isEmpty())
+        return;
+    commands->run(QStringLiteral("Toolbar.") + key);
+}
+
+void frmMain::StatusBar_PanelClick(int panel)
+{
+    commands->run(QStringLiteral("StatusBar.%1").arg(panel));
+}
+
+} // namespace vnk

@@ -6,7 +6,9 @@
 // one and lends it the browsers, the record list, the category tree, the
 // status bar and the mode button.
 #include "catalog/templates/HostedEditorPage.h"
+#include "core/commands/AddressRouter.h"
 #include "records/editor/RecordSave.h"
+#include "records/view/HighlighterBar.h"
 
 #include <QObject>
 #include <QPointer>
@@ -19,11 +21,11 @@ class QWidget;
 
 namespace vnk {
 
+class AddressRouter;
 class CategoryTree;
 class HighlighterBar;
 class RecordList;
 class WebBrowser;
-struct NavigationRequest;
 
 class RecordPane : public QObject {
     Q_OBJECT
@@ -35,8 +37,14 @@ public:
     void setStatusText(std::function<void(int panel, const QString& text)> setter) { m_status = std::move(setter); }
     // The mode button (button 4, "SwitchMode"): down while the editor is in front.
     void setModeButton(std::function<bool()> isDown, std::function<void(bool down)> setDown);
-    // The marker tool bar this pane answers (the main window places it).
-    void setHighlighterBar(HighlighterBar* bar);
+    bool modeButtonDown() const { return m_modeDown && m_modeDown(); }
+    // The marker tool bar this pane answers (the main window places it);
+    // its buttons run their commands through the registry.
+    void setHighlighterBar(HighlighterBar* bar) { m_markerBar = bar; }
+    HighlighterBar* highlighterBar() const { return m_markerBar; }
+    // Where the pages this pane writes are made known, so that their command
+    // addresses are honoured from them alone.
+    void setAddressRouter(AddressRouter* router) { m_router = router; }
     // The resource localiser the full save passes the body through before
     // the row is written (pictures fetched or copied into the project).
     void setPictureStore(std::function<QString(const QString& html)> saveHtmlImages)
@@ -46,12 +54,11 @@ public:
 
     // ---- the record page (view browser) --------------------------------------------
     void ShowWebView();
-    // Writes a page the program built into the view browser; its document id.
-    quint64 ShowHtmlPage(const QString& html);
     void SaveMarkedContent();
     void tbrMarker_ButtonClick(int index, const QString& key, bool down);
     QMenu* mnuWebBrowserContext() const { return m_pageMenu; }
     QAction* pageAction(const QString& name) const;
+    QList<QAction*> pageActions() const;
     // The bare stored names of the shown record's JPG pictures.
     const QStringList& lstImages() const { return m_images; }
     QString MarkerMode() const { return m_markerMode; }
@@ -72,13 +79,10 @@ public:
     // The record the editor holds (0 while it holds a new or no record).
     qint64 editorRecordId() const { return m_editorRecordId; }
 
-    // ---- command addresses -----------------------------------------------------------
-    // The before-navigate handlers of the two browsers for this pane's
-    // addresses; the caller handles "%SEARCH%" and "%SAVECONFIG%".
-    void WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool& cancel);
-    void WebBrowser2_BeforeNavigate2(const NavigationRequest& request, bool& cancel);
     // Shows the record of an inner link's key in the view browser.
     void followInnerLink(const QString& address);
+    WebBrowser* viewBrowser() const { return m_view; }
+    WebBrowser* editorBrowser() const { return m_editor; }
 
 signals:
     // Fill_AttachmentList of the attachment pane, for this record key.
@@ -113,6 +117,7 @@ private:
     QPointer<RecordList> m_list;
     QPointer<CategoryTree> m_tree;
     QPointer<HighlighterBar> m_markerBar;
+    QPointer<AddressRouter> m_router;
     HostedEditorPage m_editorPage;
     std::function<void(int, const QString&)> m_status;
     std::function<bool()> m_modeDown;

@@ -5,11 +5,11 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
+#include "core/commands/AddressRouter.h"
 #include "core/util/EscapeKana.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
-#include "records/addresses/PageAddresses.h"
 #include "records/keys/RecordKeys.h"
 #include "records/page/RecordPage.h"
 
@@ -43,7 +43,10 @@ void editorNotReady()
 
 void RecordPane::loadEditorPage()
 {
-    m_editorPage.load(QStringLiteral("WebEditor.htm"), {{QStringLiteral("EditorStyle"), editorStyle()}});
+    const quint64 document =
+        m_editorPage.load(QStringLiteral("WebEditor.htm"), {{QStringLiteral("EditorStyle"), editorStyle()}});
+    if (m_router && document)
+        m_router->pageWritten(m_editor, document, PageKind::Editor);
     m_editorFilled = false;
 }
 
@@ -173,7 +176,7 @@ void RecordPane::ShowNewRecord()
     if (SysSettings.LastProject.isEmpty())
         return;
     setModeDown(true);
-    SysMode = QStringLiteral("ADDNEW");
+    SysMode = EditMode::AddNew;
     showPane(true);
     emit attachmentsClearRequested();
 
@@ -234,7 +237,7 @@ void RecordPane::SaveRecord()
         m_editorValues.insert(name, in.value(name));
 
     // With no record in the editor a save stores what was typed as a new record.
-    if (SysMode == QLatin1String("ADDNEW") || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty()) {
+    if (SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty()) {
         insertNewRecord(values);
     } else {
         if (!updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime())) {
@@ -246,7 +249,7 @@ void RecordPane::SaveRecord()
         MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
     }
     redisplayBody(fields.content, savedBody);
-    SysMode = QStringLiteral("EDIT");
+    SysMode = EditMode::Edit;
 }
 
 void RecordPane::insertNewRecord(const RecordValues& values)
@@ -297,7 +300,7 @@ void RecordPane::SaveRecordField(const QString& fieldName)
 {
     // A record not stored yet has no row to write into: storing it whole
     // keeps what was typed and touches no other record.
-    if (SysMode == QLatin1String("ADDNEW") || m_editorRecordId == 0) {
+    if (SysMode == EditMode::AddNew || m_editorRecordId == 0) {
         SaveRecord();
         return;
     }
@@ -325,50 +328,6 @@ void RecordPane::SaveRecordField(const QString& fieldName)
         m_editorValues.insert(name, in.value(name));
     if (fieldName.toUpper() == QLatin1String("TITLE") && !fields.title.trimmed().isEmpty())
         renameListItem(m_editorRecordId, fields.title);
-}
-
-// ---- the editor's addresses -------------------------------------------------------------
-
-void RecordPane::WebBrowser2_BeforeNavigate2(const NavigationRequest& request, bool& cancel)
-{
-    const PageCommand command = editorPaneCommand(request.url);
-    switch (command) {
-    case PageCommand::InnerLink:
-        cancel = true;
-        followInnerLink(request.url);
-        return;
-    case PageCommand::Web:
-        cancel = false;
-        return;
-    case PageCommand::None:
-        return;
-    default:
-        break;
-    }
-    cancel = true;
-    // Commands count only from the editor page the program wrote.
-    if (!request.trusted || request.sourceDocument != m_editorPage.documentId())
-        return;
-    switch (command) {
-    case PageCommand::Save:
-        SaveRecord();
-        break;
-    case PageCommand::SaveTitle:
-        SaveRecordField(QStringLiteral("Title"));
-        break;
-    case PageCommand::SaveAuthor:
-        SaveRecordField(QStringLiteral("Author"));
-        break;
-    case PageCommand::SaveKeywords:
-        SaveRecordField(QStringLiteral("Keywords"));
-        break;
-    case PageCommand::SaveOthers:
-        SaveRecordField(QStringLiteral("Others"));
-        break;
-    default:
-        // "%SEARCH%": the editor page has no search of its own.
-        break;
-    }
 }
 
 } // namespace vnk

@@ -2,14 +2,16 @@
 // highlighter and the highlight save, and the addresses of both browsers.
 #include "records/RecordPane.h"
 
+#include "catalog/CatalogAddresses.h"
 #include "catalog/CategoryTree.h"
+#include "catalog/RecordCommands.h"
+#include "core/commands/AddressRouter.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
-#include "records/addresses/PageAddresses.h"
 #include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
@@ -58,15 +60,6 @@ void RecordPane::setModeButton(std::function<bool()> isDown, std::function<void(
     m_setModeDown = std::move(setDown);
 }
 
-void RecordPane::setHighlighterBar(HighlighterBar* bar)
-{
-    if (m_markerBar)
-        disconnect(m_markerBar, nullptr, this, nullptr);
-    m_markerBar = bar;
-    if (bar)
-        connect(bar, &HighlighterBar::ButtonClick, this, &RecordPane::tbrMarker_ButtonClick);
-}
-
 void RecordPane::status(int panel, const QString& text)
 {
     if (m_status)
@@ -97,38 +90,33 @@ void RecordPane::showPictureCount()
 
 // ---- the page menu ----------------------------------------------------------------
 
+// The items run through the command registry (registerRecordCommands).
 void RecordPane::buildPageMenu(QWidget* window)
 {
     m_pageMenu = new QMenu(QStringLiteral("PopUp_WebBrowser"), window);
     m_pageMenu->setObjectName(QStringLiteral("mnuWebBrowserContext"));
-    auto add = [this](const char* name, const QString& caption, std::function<void()> run) {
-        QAction* a = m_pageMenu->addAction(caption);
-        a->setObjectName(QLatin1String(name));
-        connect(a, &QAction::triggered, this, std::move(run));
-        return a;
+    auto add = [this](const char* name, const QString& caption) {
+        m_pageMenu->addAction(caption)->setObjectName(QLatin1String(name));
     };
-    add("mnuWebBrowserContext_SelectAll", QStringLiteral("全选"), [this] {
-        if (m_view)
-            m_view->selectAll();
-    });
-    add("mnuWebBrowserContext_Copy", QStringLiteral("复制"), [this] {
-        if (m_view)
-            m_view->copy();
-    });
+    add("mnuWebBrowserContext_SelectAll", QStringLiteral("全选"));
+    add("mnuWebBrowserContext_Copy", QStringLiteral("复制"));
     m_pageMenu->addSeparator();
-    add("mnuWebBrowserContext_SaveAs_Htm", QStringLiteral("另存为网页"), [this] { emit saveAsHtmRequested(); });
-    add("mnuWebBrowserContext_SaveAs_Doc", QStringLiteral("另存为文档"), [this] { emit saveAsDocRequested(); });
-    add("mnuWebBrowserContext_Pint", QStringLiteral("打印(&V)..."), [this] {
-        if (m_view)
-            m_view->print();
-    });
+    add("mnuWebBrowserContext_SaveAs_Htm", QStringLiteral("另存为网页"));
+    add("mnuWebBrowserContext_SaveAs_Doc", QStringLiteral("另存为文档"));
+    add("mnuWebBrowserContext_Pint", QStringLiteral("打印(&V)..."));
     m_pageMenu->addSeparator();
-    add("mnuWebBrowserContext_ImageFull", QStringLiteral("查看图片"), [this] {
-        if (!m_images.isEmpty())
-            emit imageFullRequested();
-    })->setEnabled(false);
+    add("mnuWebBrowserContext_ImageFull", QStringLiteral("查看图片"));
     m_pageMenu->addSeparator();
-    add("mnuWebBrowserContext_AddAttachment", QStringLiteral("添加附件..."), [this] { emit addAttachmentRequested(); });
+    add("mnuWebBrowserContext_AddAttachment", QStringLiteral("添加附件..."));
+}
+
+QList<QAction*> RecordPane::pageActions() const
+{
+    QList<QAction*> all;
+    for (QAction* a : m_pageMenu->actions())
+        if (!a->isSeparator())
+            all << a;
+    return all;
 }
 
 QAction* RecordPane::pageAction(const QString& name) const
@@ -137,11 +125,6 @@ QAction* RecordPane::pageAction(const QString& name) const
 }
 
 // ---- the record page -----------------------------------------------------------------
-
-quint64 RecordPane::ShowHtmlPage(const QString& html)
-{
-    return m_view ? m_view->writeDocument(html, DocumentOptions::programPage(ProgramFolder())) : 0;
-}
 
 void RecordPane::ShowWebView()
 {
@@ -173,6 +156,8 @@ void RecordPane::ShowWebView()
     status(6, QStringLiteral("Loading Document ..."));
     DocumentOptions options{ProjectAttachmentFolder(SysSettings.LastProject), true, ScriptPolicy::Nonce, nonce};
     m_recordDocument = m_view->writeDocument(page.html, options);
+    if (m_router)
+        m_router->pageWritten(m_view, m_recordDocument, PageKind::Record);
     m_pageRecordId = page.id;
     status(6, QStringLiteral("Document done"));
     status(6, QStringLiteral("IDKey: ") + page.idKey);
@@ -202,7 +187,7 @@ void RecordPane::applyMarkerState(quint64 document)
 
 void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
 {
-    if (SysMode != QLatin1String("VIEW") || !m_markerBar)
+    if (SysMode != EditMode::View || !m_markerBar)
         return;
     for (const QString& other : HighlighterBar::colourKeys())
         if (other != key)
@@ -258,40 +243,17 @@ void RecordPane::SaveMarkedContent()
         MsgBox(QStringLiteral("标记没有保存：") + CurrentDB.lastError(), vbExclamation);
         return;
     }
-    SysMode = QStringLiteral("VIEW");
+    SysMode = EditMode::View;
 }
 
-// ---- command addresses ---------------------------------------------------------------
+// ---- inner links ----------------------------------------------------------------------
 
 void RecordPane::followInnerLink(const QString& address)
 {
-    const QVariant id = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ?"), {innerLinkKey(address)});
-    if (id.isValid() && !id.isNull())
-        SysSettings.LastItem = id.toString();
-    SysMode = QStringLiteral("VIEW");
+    if (const qint64 id = recordIdOfKey(CurrentDB, innerLinkKey(address)))
+        SysSettings.LastItem = QString::number(id);
+    SysMode = EditMode::View;
     ShowWebView();
-}
-
-void RecordPane::WebBrowser1_BeforeNavigate2(const NavigationRequest& request, bool& cancel)
-{
-    switch (viewPaneCommand(request.url)) {
-    case PageCommand::SaveMarker:
-        cancel = true;
-        // Only the record page the program wrote, and only while a pen is down.
-        if (request.trusted && request.sourceDocument == m_recordDocument && m_markerMode == QLatin1String("TRUE"))
-            SaveMarkedContent();
-        return;
-    case PageCommand::InnerLink:
-        cancel = true;
-        followInnerLink(request.url);
-        return;
-    case PageCommand::Web:
-        // Left to the browser: a user's click opens the system's browser.
-        cancel = false;
-        return;
-    default:
-        return;
-    }
 }
 
 } // namespace vnk

@@ -10,6 +10,10 @@
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
+#include "catalog/CatalogAddresses.h"
+#include "core/commands/AddressRouter.h"
+#include "core/commands/CommandRegistry.h"
+#include "records/RecordCommands.h"
 #include "records/RecordPane.h"
 #include "records/view/HighlighterBar.h"
 
@@ -43,6 +47,8 @@ struct Fixture {
     WebBrowser* editor = nullptr;
     HighlighterBar* marker = nullptr;
     RecordPane* pane = nullptr;
+    CommandRegistry registry;
+    AddressRouter router;
     QMap<int, QString> panels;
     bool modeDown = false;
     QStringList messages;
@@ -82,8 +88,12 @@ struct Fixture {
         pane->setHighlighterBar(marker);
         pane->setStatusText([this](int p, const QString& t) { panels[p] = t; });
         pane->setModeButton([this] { return modeDown; }, [this](bool d) { modeDown = d; });
-        QObject::connect(view, &WebBrowser::BeforeNavigate2, pane, &RecordPane::WebBrowser1_BeforeNavigate2);
-        QObject::connect(editor, &WebBrowser::BeforeNavigate2, pane, &RecordPane::WebBrowser2_BeforeNavigate2);
+        router.attach(view);
+        router.attach(editor);
+        registerRecordAddresses(router, pane);
+        registerCatalogAddresses(router, list);
+        registerRecordCommands(registry, pane, list, [] { return true; });
+        connectRecordList(list, pane);
         window.resize(1300, 800);
         window.show();
         const QRect r(QPoint(0, 0), right->size());
@@ -188,7 +198,7 @@ private slots:
         QVERIFY(picture.save(ProjectAttachmentFolder("P") + "/" + pic));
         f.listCategory("D");
         f.select(id);
-        SysMode = "EDIT";
+        SysMode = EditMode::Edit;
         f.pane->ShowRecord();
         QVERIFY(f.modeDown);
         QCOMPARE(f.panels[5], QStringLiteral("ClassName: 中转站"));
@@ -224,7 +234,7 @@ private slots:
         QVERIFY2(content.contains("正文Jn1;abc"), qPrintable(content));
         QVERIFY(content.contains("src=\"" + pic + "\""));
         QCOMPARE(f.field(id, "Editor"), QStringLiteral("测试员"));
-        QCOMPARE(SysMode, QStringLiteral("EDIT"));
+        QCOMPARE(SysMode, EditMode::Edit);
     }
 
     void untouchedBodyIsStoredAsItCame()
@@ -234,7 +244,7 @@ private slots:
         const qint64 id = f.add("t", body);
         f.listCategory("D");
         f.select(id);
-        SysMode = "EDIT";
+        SysMode = EditMode::Edit;
         f.pane->ShowRecord();
         QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("markup"), kWait);
@@ -252,7 +262,7 @@ private slots:
         // The page is still loading: the fill and the save wait for it.
         f.pane->loadEditorPage();
         f.pane->ShowNewRecord();
-        QCOMPARE(SysMode, QStringLiteral("ADDNEW"));
+        QCOMPARE(SysMode, EditMode::AddNew);
         SysSettings.LastItem = QString::number(other);
         f.pane->SaveRecordField("Author");   // no row yet: stored as a new record
         const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
@@ -263,7 +273,7 @@ private slots:
         QCOMPARE(f.list->topLevelItem(0)->text(0), QString(40, QChar(u'长')) + "...");
         QVERIFY(f.list->topLevelItem(0)->isSelected());
         QCOMPARE(SysSettings.LastItem, QString::number(id));
-        QCOMPARE(SysMode, QStringLiteral("EDIT"));
+        QCOMPARE(SysMode, EditMode::Edit);
         QCOMPARE(f.editor->elementValue("category"), QStringLiteral("资料"));
         QVERIFY(f.messages.isEmpty());
     }
@@ -293,7 +303,7 @@ private slots:
         const qint64 a = f.add("起始记录", bodyA);
         f.listCategory("D");
         f.select(a);
-        SysMode = "VIEW";
+        SysMode = EditMode::View;
         f.pane->ShowWebView();
         QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "起始记录", kWait);
         // A command address in the record's own links does nothing.
@@ -319,7 +329,7 @@ private slots:
         const qint64 id = f.add("标记", "<p id='w'>apple pear</p><p>other</p>");
         f.listCategory("D");
         f.select(id);
-        SysMode = "VIEW";
+        SysMode = EditMode::View;
         tmpSearchstring = "apple";
         f.pane->ShowWebView();
         QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "标记", kWait);
@@ -357,7 +367,8 @@ private slots:
         QCOMPARE(f.pane->MarkerBackColor(), QStringLiteral("#00FF00"));
 
         // On a page without the highlighter every pen comes up.
-        f.pane->ShowHtmlPage("<p>home</p>");
+        f.router.pageWritten(f.view, f.view->writeDocument("<p>home</p>", DocumentOptions::programPage()),
+                             PageKind::Home);
         QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->documentText().contains("home"), kWait);
         QTest::mouseClick(f.marker->button("red"), Qt::LeftButton);
         QVERIFY(!f.marker->isDown("red"));

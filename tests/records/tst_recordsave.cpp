@@ -2,7 +2,6 @@
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "platform/Database.h"
-#include "records/addresses/PageAddresses.h"
 #include "records/editor/RecordSave.h"
 
 #include <QtTest>
@@ -115,40 +114,6 @@ private slots:
         QVERIFY(!saveRecordContent(f.db, id + 1, "x"));
         QVERIFY(!saveRecordFields(f.db, id + 1, in));
         QVERIFY(!updateRecord(f.db, id + 1, vnk::fullSaveValues(in, "d", {}), "丙", t));
-    }
-
-    void pageAddresses_data()
-    {
-        QTest::addColumn<QString>("address");
-        QTest::addColumn<int>("view");
-        QTest::addColumn<int>("editor");
-        using C = PageCommand;
-        QTest::newRow("search before blank") << "about:blank%SEARCH%" << int(C::Search) << int(C::Search);
-        QTest::newRow("marker") << "vnkdoc://d1/%SAVEMARKER%" << int(C::SaveMarker) << int(C::None);
-        QTest::newRow("config") << "x%SAVECONFIG%" << int(C::SaveConfig) << int(C::None);
-        QTest::newRow("save") << "vnkdoc://d1/resources/Editor/%SAVE%" << int(C::None) << int(C::Save);
-        QTest::newRow("small letters") << "x%save%" << int(C::None) << int(C::None);
-        QTest::newRow("title is not save") << "x%SaveTitle%" << int(C::None) << int(C::SaveTitle);
-        QTest::newRow("others") << "x%SaveOthers%" << int(C::None) << int(C::SaveOthers);
-        QTest::newRow("inner link") << "http://pid20260101010101123/" << int(C::InnerLink) << int(C::InnerLink);
-        QTest::newRow("key of 1xxx") << "http://PID10260101010101123" << int(C::Web) << int(C::Web);
-        QTest::newRow("web") << "http://example.com/blank.htm" << int(C::Web) << int(C::Web);
-        QTest::newRow("secure web") << "https://example.com/" << int(C::Web) << int(C::Web);
-        QTest::newRow("local") << "vnkdoc://d1/a.htm" << int(C::None) << int(C::None);
-    }
-    void pageAddresses()
-    {
-        QFETCH(QString, address);
-        QFETCH(int, view);
-        QFETCH(int, editor);
-        QCOMPARE(int(viewPaneCommand(address)), view);
-        QCOMPARE(int(editorPaneCommand(address)), editor);
-    }
-
-    void innerLinkKeys()
-    {
-        QCOMPARE(innerLinkKey("http://pid20260101010101123/"), QStringLiteral("20260101010101123"));
-        QCOMPARE(innerLinkKey("HTTP://PID20260101010101123/a.htm"), QStringLiteral("20260101010101123A.HTM"));
     }
 };
 

@@ -10,6 +10,7 @@
     var pending = null;   // a body handed over before the editor could take it
     var loaded = '';      // the body last loaded, exactly as the program gave it
     var fullPage = false;
+    var insertions = [];  // HTML to insert once a body being loaded is in
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -80,9 +81,11 @@
         pending = value;
         editor.setData(value, {
             callback: function () {
-                if (pending === value) pending = null;
+                if (pending !== value) return;
+                pending = null;
                 editor.resetDirty();
                 if (editor.undoManager) editor.undoManager.reset();
+                flushInsertions();
             }
         });
     }
@@ -147,10 +150,18 @@
         return true;
     };
 
-    window.insertHTML = function (html) {
-        if (!editor || !ready) return false;
+    function flushInsertions() {
+        if (!insertions.length) return;
         editor.focus();
-        editor.insertHtml(String(html));
+        while (insertions.length) editor.insertHtml(insertions.shift());
+    }
+
+    // An insertion while a body is still being loaded waits for it, so the
+    // body does not replace what was inserted.
+    window.insertHTML = function (html) {
+        if (!editor) return false;
+        insertions.push(String(html));
+        if (ready && pending === null) flushInsertions();
         return true;
     };
 

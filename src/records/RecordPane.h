@@ -103,7 +103,6 @@ private:
     void status(int panel, const QString& text);
     void setModeDown(bool down);
     void showPictureCount();
-    void applyMarkerState(quint64 document);
     bool fillEditor(const QVariantMap& values, bool* hasSetHtml);
     bool readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml);
     void refillEditorAfterReload();

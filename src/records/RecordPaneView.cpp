@@ -144,7 +144,10 @@ void RecordPane::ShowWebView()
 
     const RecordPagePaths paths = recordPagePaths(SysSettings.LastProject);
     const QString nonce = newScriptNonce();
-    RecordPage page = BuildRecordPage(CurrentDB, id, SysSettings, tmpSearchstring, paths, nonce);
+    // The page starts in the highlighter state of the last one.
+    const PageMarker marker{m_markerMode, m_markerBackColor,
+                            m_markerMode == QLatin1String("TRUE") ? markerCursor() : QString()};
+    RecordPage page = BuildRecordPage(CurrentDB, id, SysSettings, tmpSearchstring, paths, nonce, &marker);
     // A record that is gone (purged meanwhile) leaves the page as it was.
     if (!page.found)
         return;
@@ -162,25 +165,6 @@ void RecordPane::ShowWebView()
     status(6, QStringLiteral("Document done"));
     status(6, QStringLiteral("IDKey: ") + page.idKey);
     emit attachmentListRequested(page.idKey);
-    applyMarkerState(m_recordDocument);
-}
-
-// Every new record page takes the highlighter state over; a failing step is skipped.
-void RecordPane::applyMarkerState(quint64 document)
-{
-    const QString mode = m_markerMode;
-    const QString colour = m_markerBackColor;
-    QPointer<WebBrowser> view = m_view;
-    m_view->whenComplete([view, document, mode, colour] {
-        if (!view || view->currentDocumentId() != document)
-            return;
-        const QString cursor = mode == QLatin1String("TRUE") ? markerCursor() : QString();
-        view->evaluate(QStringLiteral("(function(m,c,k){var e=document.getElementById('sMarkerMode');if(e)e.value=m;"
-                                      "e=document.getElementById('sBackColor');if(e)e.value=c;"
-                                      "if(k&&document.body)document.body.style.cursor=k;return true;})(%1,%2,%3)")
-                           .arg(WebBrowser::jsLiteral(mode), WebBrowser::jsLiteral(colour),
-                                WebBrowser::jsLiteral(cursor)));
-    });
 }
 
 // ---- the highlighter ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 // editing and saving records with keys and clicks, inner links, command
 // addresses and the highlighter.
 #include "TestHome.h"
+#include "TestShot.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
@@ -29,13 +30,6 @@ using namespace vnk;
 
 static constexpr int kWait = 60000;
 
-// With VNK_SHOT_DIR set, the tests leave pictures of what they show there.
-static void shot(QWidget* w, const QString& name)
-{
-    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
-    if (!dir.isEmpty())
-        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-}
 
 struct Fixture {
     TestHome home;
@@ -212,7 +206,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.editor->evaluate("document.querySelector('.cke_wysiwyg_frame').contentDocument"
                                                      ".querySelector('img').naturalWidth").toInt(),
                                   30, kWait);
-        shot(&f.window, "editor");
+        testShot(&f.window, "editor");
 
         // A new title typed into its box and saved with the box's own save mark.
         click(f.editor, centreOf(f.editor, "document.getElementById('title')"));
@@ -333,7 +327,7 @@ private slots:
         tmpSearchstring = "apple";
         f.pane->ShowWebView();
         QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "标记", kWait);
-        shot(&f.window, "recordpage");
+        testShot(&f.window, "recordpage");
         // Text selected first, then the yellow pen pressed: marked and stored at once.
         f.view->evaluate("(function(){var t=document.getElementById('w').lastChild;var r=document.createRange();"
                          "r.setStart(t,1);r.setEnd(t,5);var s=getSelection();s.removeAllRanges();s.addRange(r);})()");

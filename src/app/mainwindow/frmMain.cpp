@@ -17,6 +17,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -110,7 +111,7 @@ void frmMain::buildPanes()
     picSwitcher[0]->hide();
 
     Toolbar = new MainToolbar(fraToolbar);
-    tbrMarker = new MarkerToolbar(fraToolbar);
+    tbrMarker = new HighlighterBar(fraToolbar);
 
     buildLeftPane();
     buildBrowsers();
@@ -294,11 +295,7 @@ void frmMain::Form_Load(const LoadProgress& progress)
     step(30, QStringLiteral("Setting system default values..."));
     step(40, QStringLiteral("loading web editor..."));
     Help_Home_Click();
-    // The editor page set comes with the record editor; until it is there the
-    // editor browser stays empty.
-    const QString editorPage = QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm"));
-    if (QFileInfo::exists(editorPage))
-        WebBrowser2->navigate(editorPage);
+    recordPane->loadEditorPage();
     step(70, QStringLiteral("Setting user defined configuration..."));
     readWindowSize();
     fraSearch->comClass->clear();

@@ -17,6 +17,9 @@ class QTreeWidget;
 
 namespace vnk {
 
+class HighlighterBar;
+class RecordPane;
+
 class CategoryTree;
 class CommandRegistry;
 class WebBrowser;
@@ -75,7 +78,7 @@ public:
     MainMenus menus;
     SystrayMenu* mnuSystray = nullptr;
     MainToolbar* Toolbar = nullptr;
-    MarkerToolbar* tbrMarker = nullptr;
+    HighlighterBar* tbrMarker = nullptr;
     MainStatusBar* StatusBar = nullptr;
     QWidget* client = nullptr;
     QWidget* fraLeft = nullptr;
@@ -98,6 +101,7 @@ public:
     TagsView* lvTags = nullptr;
     WebBrowser* WebBrowser1 = nullptr; // the record view
     WebBrowser* WebBrowser2 = nullptr; // the editor page
+    RecordPane* recordPane = nullptr;  // the record page and the editor over the two browsers
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
 

@@ -15,6 +15,7 @@
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/RecordCommands.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -107,6 +108,7 @@ void frmMain::registerCommands()
     }, projectOpen);
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
+    registerRecordCommands(r, recordPane, ListView, projectOpen);
 }
 
 void frmMain::bindCommands()

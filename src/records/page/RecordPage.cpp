@@ -315,8 +315,27 @@ QString withTemplateNonce(const QString& pageTemplate, const QString& nonce)
     return out;
 }
 
+QString withPageMarker(const QString& pageTemplate, const PageMarker& marker)
+{
+    QString out = pageTemplate;
+    auto setValue = [&out](const QString& id, const QString& value) {
+        const QRegularExpression input(QStringLiteral("<input[^>]*id=\"%1\"[^>]*value=\"([^\"]*)\"").arg(id),
+                                       QRegularExpression::CaseInsensitiveOption);
+        const auto m = input.match(out);
+        if (m.hasMatch())
+            out.replace(m.capturedStart(1), m.capturedLength(1), value.toHtmlEscaped());
+    };
+    setValue(QStringLiteral("sMarkerMode"), marker.mode);
+    setValue(QStringLiteral("sBackColor"), marker.colour);
+    if (!marker.cursor.isEmpty()) {
+        static const QRegularExpression body(QStringLiteral("<BODY>"), QRegularExpression::CaseInsensitiveOption);
+        out.replace(body, QStringLiteral("<BODY style=\"cursor: %1\">").arg(marker.cursor.toHtmlEscaped()));
+    }
+    return out;
+}
+
 RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, const QString& searchText,
-                           const RecordPagePaths& paths, const QString& scriptNonce)
+                           const RecordPagePaths& paths, const QString& scriptNonce, const PageMarker* marker)
 {
     RecordPage page;
     Recordset rs = db.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"), {id});
@@ -395,8 +414,10 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
          shown(s.ShowRelatedArticles, QStringLiteral("<DIV id='iRelatedarticles'>")
                                           + BuildRelatedArticles(db, keywords, page.id) + QStringLiteral("</DIV>"))},
     };
-    page.html = fillPageMarkers(withTemplateNonce(LoadTemplate(QStringLiteral("RecordPageTemplate.htm")), scriptNonce),
-                                values);
+    QString pageTemplate = withTemplateNonce(LoadTemplate(QStringLiteral("RecordPageTemplate.htm")), scriptNonce);
+    if (marker)
+        pageTemplate = withPageMarker(pageTemplate, *marker);
+    page.html = fillPageMarkers(pageTemplate, values);
     return page;
 }
 

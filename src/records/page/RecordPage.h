@@ -58,10 +58,21 @@ struct RecordPage {
     QStringList images;   // bare stored names of the JPG pictures
 };
 
+// The highlighter state a record page starts with: the values of its hidden
+// inputs sMarkerMode and sBackColor, and the body's cursor ("" for none).
+struct PageMarker {
+    QString mode;
+    QString colour;
+    QString cursor;
+};
+QString withPageMarker(const QString& pageTemplate, const PageMarker& marker);
+
 // Builds the page of record `id`. `scriptNonce`, when not empty, goes on the
-// template's own scripts so that they alone may run.
+// template's own scripts so that they alone may run; with `marker`, the page
+// starts in that highlighter state.
 RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& settings, const QString& searchText,
-                           const RecordPagePaths& paths, const QString& scriptNonce = {});
+                           const RecordPagePaths& paths, const QString& scriptNonce = {},
+                           const PageMarker* marker = nullptr);
 
 // The page text a template gets before the record's values enter it: its own
 // script elements carry the nonce.

@@ -15,7 +15,9 @@
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/browser/WebBrowser.h"
+#include "catalog/templates/TemplateCommands.h"
 #include "records/RecordCommands.h"
+#include "records/RecordPane.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -109,6 +111,7 @@ void frmMain::registerCommands()
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
     registerRecordCommands(r, recordPane, ListView, projectOpen);
+    registerTemplateCommands(r, TreeView, this, [this] { recordPane->ShowWebView(); }, projectOpen);
 }
 
 void frmMain::bindCommands()

@@ -4,21 +4,23 @@
 set -euo pipefail
 
 PACKAGES=(
+  # the build
   build-essential cmake ninja-build ccache pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
-  qt6-tools-dev qt6-tools-dev-tools
-  libqt6svg6
   libgl-dev libxkbcommon-dev
   libsqlite3-dev sqlite3
-  libzip-dev zip unzip
-  libopencc-dev opencc
-  libreoffice-writer-nogui
-  fp-utils-3.2.2 libchm-bin
+  libzip-dev
+  libopencc-dev
+  python3-jieba          # the word list of the keyword dictionary
+  # the program
+  libqt6svg6             # SVG pictures in the program's own windows
   fonts-noto-cjk
-  python3-jieba
-  ckeditor
-  xvfb xauth imagemagick
+  libreoffice-writer-nogui   # Word and RTF documents
+  fp-utils-3.2.2         # chmcmd, the e-book compiler (and chmls, for the tests)
+  ckeditor               # CKEditor 4, the editor of the editor page set
+  # the benchmarks compare with these
+  zip unzip
 )
 
 missing=()
@@ -32,9 +34,17 @@ if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi
 
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
 echo "Installing: ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=(env DEBIAN_FRONTEND=noninteractive)
+elif command -v sudo >/dev/null 2>&1; then
+  # sudo drops the environment: hand the setting through explicitly.
+  as_root=(sudo env DEBIAN_FRONTEND=noninteractive)
+else
+  echo "These Debian packages are missing: ${missing[*]}" >&2
+  echo "Installing them needs root: run this script as root, or install sudo," >&2
+  echo "or have an administrator run: apt-get install ${missing[*]}" >&2
+  exit 1
+fi
+"${as_root[@]}" apt-get update -qq
+"${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -11,6 +11,7 @@
     var loaded = '';      // the body last loaded, exactly as the program gave it
     var fullPage = false;
     var insertions = [];  // HTML to insert once a body being loaded is in
+    var changed = false;  // the user changed the body since it was loaded
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -83,6 +84,7 @@
             callback: function () {
                 if (pending !== value) return;
                 pending = null;
+                changed = false;
                 editor.resetDirty();
                 if (editor.undoManager) editor.undoManager.reset();
                 flushInsertions();
@@ -91,11 +93,12 @@
     }
 
     // The body as it stands: what was loaded when nothing changed since, so a
-    // body the user did not touch is stored exactly as it came.
+    // body the user did not touch is stored exactly as it came. In the source
+    // view the text is always taken as it stands.
     function currentBody() {
         if (pending !== null) return pending;
         if (!editor || !ready) return loaded;
-        if (!editor.checkDirty()) return loaded;
+        if (editor.mode === 'wysiwyg' && !changed) return loaded;
         return editor.getData();
     }
 
@@ -122,6 +125,9 @@
             keep.destroy(true);
         }
         editor = CKEDITOR.replace('editorArea', config);
+        editor.on('change', function () {
+            if (pending === null) changed = true;
+        });
         editor.on('instanceReady', function () {
             ready = true;
             document.body.setAttribute('data-editor-ready', 'true');

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 #include <sqlite3.h>
 
 namespace vnk {
@@ -45,10 +47,23 @@ struct RecordsetState {
 
 namespace {
 
-std::vector<Database*>& openDatabases()
+// Every open database with the thread that opened it. A job thread keeps its
+// own connection; closeAll closes only the calling thread's.
+struct OpenDatabase {
+    Database* db;
+    std::thread::id thread;
+};
+
+std::vector<OpenDatabase>& openDatabases()
 {
-    static std::vector<Database*> all;
+    static std::vector<OpenDatabase> all;
     return all;
+}
+
+std::mutex& openDatabasesMutex()
+{
+    static std::mutex m;
+    return m;
 }
 
 void likeFunction(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv)
@@ -218,7 +233,10 @@ bool Database::open(const QString& path, Mode mode)
     m_db = db;
     m_path = path;
     m_mode = mode;
-    openDatabases().push_back(this);
+    {
+        const std::lock_guard<std::mutex> lock(openDatabasesMutex());
+        openDatabases().push_back({this, std::this_thread::get_id()});
+    }
     return true;
 }
 
@@ -234,14 +252,21 @@ void Database::close()
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    const std::lock_guard<std::mutex> lock(openDatabasesMutex());
     auto& all = openDatabases();
-    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+    all.erase(std::remove_if(all.begin(), all.end(), [this](const OpenDatabase& o) { return o.db == this; }), all.end());
 }
 
 void Database::closeAll()
 {
-    const std::vector<Database*> all = openDatabases();
-    for (Database* db : all)
+    std::vector<Database*> mine;
+    {
+        const std::lock_guard<std::mutex> lock(openDatabasesMutex());
+        for (const OpenDatabase& o : openDatabases())
+            if (o.thread == std::this_thread::get_id())
+                mine.push_back(o.db);
+    }
+    for (Database* db : mine)
         db->close();
 }
 
@@ -451,23 +476,34 @@ bool Database::backupFile(const QString& source, const QString& target, QString*
     }
     const QString temp = target + QStringLiteral(".part");
     QFile::remove(temp);
-    sqlite3* dst = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        if (error)
-            *error = QStringLiteral("无法创建文件：%1").arg(target);
+    bool ok = false;
+    // With a rollback journal the file is the whole database, and no writer
+    // can change it while a read transaction holds its lock: a byte copy
+    // taken then is consistent, and as fast as the file system copies. A
+    // database in WAL mode goes through SQLite's online backup.
+    if (src.scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
+        if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid())
+            ok = QFile::copy(source, temp);
+        src.rollback();
+    } else {
+        sqlite3* dst = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr) != SQLITE_OK) {
+            if (error)
+                *error = QStringLiteral("无法创建文件：%1").arg(target);
+            sqlite3_close_v2(dst);
+            return false;
+        }
+        sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src.handle(), "main");
+        ok = backup != nullptr;
+        if (backup) {
+            ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
+            sqlite3_backup_finish(backup);
+        }
+        if (ok)
+            sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close_v2(dst);
-        return false;
     }
-    sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src.handle(), "main");
-    bool ok = backup != nullptr;
-    if (backup) {
-        ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
-        sqlite3_backup_finish(backup);
-    }
-    if (ok)
-        sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
-    sqlite3_close_v2(dst);
     src.close();
     if (ok)
         ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;

@@ -59,13 +59,15 @@ public:
 
     sqlite3* handle() const { return m_db; }
 
-    // Closes every open database of the process with its recordsets.
+    // Closes every database opened by the calling thread, with its
+    // recordsets. A job's own connection on another thread stays open.
     static void closeAll();
     // Rewrites a database file compactly: VACUUM INTO a new file beside it,
     // then an atomic rename over the original. The original stays whole
     // until the compacted file replaces it.
     static bool compactFile(const QString& path, QString* error = nullptr);
-    // A consistent copy of a database file (SQLite's online backup).
+    // A consistent copy of a database file: its bytes copied under a read
+    // lock (SQLite's online backup for a database in WAL mode).
     static bool backupFile(const QString& source, const QString& target, QString* error = nullptr);
 
 private:

@@ -12,13 +12,18 @@ namespace vnk {
 
 int twipsToPixels(int twips)
 {
-    // Round half to even, as the original's integer conversion does.
+    // Halves round to even: stored layouts were measured that way.
     return static_cast<int>(std::nearbyint(static_cast<double>(twips) / kTwipsPerPixel));
 }
 
 int twipsToPixels(double twips)
 {
     return static_cast<int>(std::nearbyint(twips / kTwipsPerPixel));
+}
+
+QRect twipsRect(int left, int top, int width, int height)
+{
+    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
 }
 
 int pixelsToTwips(int pixels)
@@ -124,6 +129,7 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
 
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(request.title);
+    box.setTextFormat(Qt::PlainText); // prompts carry names and values from the data
     box.setText(prompt);
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;

@@ -1,6 +1,8 @@
 #pragma once
 #include <QColor>
+#include <QRect>
 #include <QFont>
+#include <QRect>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -16,6 +18,8 @@ constexpr int kTwipsPerPixel = 15;
 int twipsToPixels(int twips);
 int twipsToPixels(double twips);
 int pixelsToTwips(int pixels);
+// A place and size given in twips (left, top, width, height), in pixels.
+QRect twipsRect(int left, int top, int width, int height);
 
 // ---- colours ---------------------------------------------------------------
 // Colour numbers in the form &H00BBGGRR, or &H800000nn for system colour nn.

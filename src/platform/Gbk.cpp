@@ -5,9 +5,11 @@
 
 namespace vnk {
 
+// One converter per thread: opening one costs more than encoding a page,
+// and the converter library serialises the opening.
 QByteArray gbkEncode(const QString& text)
 {
-    QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
     if (!encoder.isValid())
         return text.toLatin1();
     QByteArray out = encoder.encode(text);
@@ -16,10 +18,20 @@ QByteArray gbkEncode(const QString& text)
 
 QString gbkDecode(const QByteArray& bytes)
 {
-    QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
+    thread_local QStringDecoder decoder("GBK", QStringConverter::Flag::Stateless);
     if (!decoder.isValid())
         return QString::fromLatin1(bytes);
     return decoder.decode(bytes);
+}
+
+bool gbkHolds(const QString& text)
+{
+    return gbkDecode(gbkEncode(text)) == text;
+}
+
+QStringDecoder gbkStreamDecoder()
+{
+    return QStringDecoder("GBK");
 }
 
 QString toCrLf(const QString& text)

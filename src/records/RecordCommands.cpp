@@ -66,12 +66,8 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
     registry.add(QStringLiteral("mnuWebBrowserContext_SelectAll"), [pane] { pane->viewBrowser()->selectAll(); });
     registry.add(QStringLiteral("mnuWebBrowserContext_Copy"), [pane] { pane->viewBrowser()->copy(); });
     registry.add(QStringLiteral("mnuWebBrowserContext_Pint"), [pane] { pane->viewBrowser()->print(); });
-    registry.add(QStringLiteral("mnuWebBrowserContext_SaveAs_Htm"), [pane] { emit pane->saveAsHtmRequested(); });
-    registry.add(QStringLiteral("mnuWebBrowserContext_SaveAs_Doc"), [pane] { emit pane->saveAsDocRequested(); });
-    registry.add(QStringLiteral("mnuWebBrowserContext_ImageFull"), [pane] { emit pane->imageFullRequested(); },
-                 [pane] { return !pane->lstImages().isEmpty(); });
-    registry.add(QStringLiteral("mnuWebBrowserContext_AddAttachment"), [pane] { emit pane->addAttachmentRequested(); },
-                 projectOpen);
+    // Saving the page, the picture viewer and adding attachments are the view
+    // extras' commands; their items here run them by key.
     for (QAction* a : pane->pageActions())
         registry.bind(a);
     // Enabled only while the shown record has pictures.

@@ -13,7 +13,8 @@ class RecordPane;
 // Edit_CreateNew and Toolbar.AddNew (a new record, stored at once),
 // Edit_Save and Toolbar.Save, Edit_Modify and View_Edit (the editor),
 // View_Web (the record page), Toolbar.SwitchMode (the mode button), the
-// marker pens tbrMarker.<colour>, the record page's menu, and the record
+// marker pens tbrMarker.<colour>, the record page's menu (its select, copy
+// and print; its other items run the view extras' commands), and the record
 // list's popup items that lead into the editor. `projectOpen` guards those
 // that need a project.
 void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordList* list,

@@ -46,7 +46,8 @@ public:
     // addresses are honoured from them alone.
     void setAddressRouter(AddressRouter* router) { m_router = router; }
     // The resource localiser the full save passes the body through before
-    // the row is written (pictures fetched or copied into the project).
+    // the row is written (pictures fetched or copied into the project); by
+    // default SaveHtmlImages.
     void setPictureStore(std::function<QString(const QString& html)> saveHtmlImages)
     {
         m_saveHtmlImages = std::move(saveHtmlImages);
@@ -91,11 +92,6 @@ signals:
     void attachmentsClearRequested();
     // A new record was stored: files listed for it meanwhile go with it.
     void newRecordSaved(const QString& idKey, qint64 id);
-    // The page menu's commands that other parts of the program answer.
-    void imageFullRequested();
-    void addAttachmentRequested();
-    void saveAsHtmRequested();
-    void saveAsDocRequested();
 
 private:
     void buildPageMenu(QWidget* window);

@@ -12,6 +12,7 @@
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/html/ResourceLocaliser.h"
 #include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
@@ -50,6 +51,7 @@ RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, C
     }
     if (m_editor)
         connect(m_editor, &WebBrowser::DocumentComplete, this, [this] { refillEditorAfterReload(); });
+    m_saveHtmlImages = [](const QString& html) { return SaveHtmlImages(html); };
 }
 
 RecordPane::~RecordPane() = default;

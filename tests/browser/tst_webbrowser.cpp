@@ -1,9 +1,11 @@
 // The embedded browser over the real engine: one executable, since each one
 // starts the engine's processes.
+#include "TestWait.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -41,18 +43,22 @@ class TestWebBrowser : public QObject {
     {
         QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
         const quint64 id = b().writeDocument(html, options);
-        if (!done.wait(15000))
+        if (!waitUntil([&] { return done.count() > 0; }))
             qWarning("document did not complete");
         return id;
     }
     // Waits for one more navigation to reach the handler.
     bool waitNavigations(qsizetype count)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (m_navs.size() < count && clock.elapsed() < 10000)
-            QTest::qWait(10);
-        return m_navs.size() >= count;
+        return waitUntil([&] { return m_navs.size() >= count; });
+    }
+    // Waits for `count` navigations to addresses holding `marker`.
+    bool waitNavigationTo(const QString& marker, qsizetype count = 1)
+    {
+        return waitUntil([&] {
+            return std::count_if(m_navs.begin(), m_navs.end(),
+                                 [&](const NavigationRequest& r) { return r.url.contains(marker); }) >= count;
+        });
     }
     static bool writeFile(const QString& path, const QByteArray& bytes)
     {
@@ -125,7 +131,7 @@ private slots:
         // Read at once: the call waits for the document.
         QCOMPARE(b().elementValue("last"), QStringLiteral("最后一行"));
         QCOMPARE(b().elementValue("first"), QStringLiteral("知识库 first"));
-        QTRY_COMPARE(done.count(), 1);   // raised once the read has its answer
+        QVERIFY(waitUntil([&] { return done.count() == 1; }));   // raised once the read has its answer
         QCOMPARE(b().currentDocumentId(), id);
         QVERIFY(b().documentHtml().toUtf8().size() > 5 * 1024 * 1024);
     }
@@ -203,7 +209,7 @@ private slots:
         QVERIFY(b().clickElement("go"));
         QCOMPARE(b().elementValue("out"), QStringLiteral("clicked"));
         // The page's alert comes up as the program's message box.
-        QTRY_COMPARE(m_boxes.size(), 1);
+        QVERIFY(waitUntil([&] { return m_boxes.size() == 1; }));
         QCOMPARE(m_boxes[0].prompt, QStringLiteral("两次输入的密码不一致！"));
         QVERIFY(!b().clickElement("missing"));
     }
@@ -238,7 +244,6 @@ private slots:
         QVERIFY(!m_navs[0].newWindow);
         QCOMPARE(m_navs[0].sourceDocument, id);
         QCOMPARE(readInHandler, QStringLiteral("问"));
-        QTest::qWait(200);
         QCOMPARE(b().currentDocumentId(), id);
         QCOMPARE(b().elementValue("q"), QStringLiteral("问"));
 
@@ -258,7 +263,7 @@ private slots:
         // Not cancelled: a page of the base folder loads here.
         QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
         QVERIFY(b().clickElement("next"));
-        QVERIFY(done.wait(10000));
+        QVERIFY(waitUntil([&] { return done.count() > 0; }));
         QVERIFY(m_navs.size() == 4);
         QCOMPARE(b().elementValue("p"), QStringLiteral("second page"));
         QVERIFY(b().url().toString().endsWith("page2.htm"));
@@ -291,7 +296,7 @@ private slots:
         QVERIFY(writeFile(dir.filePath("links.htm"), links.toUtf8()));
         QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
         b().navigate(dir.filePath("links.htm"));
-        QVERIFY(done.wait(10000));
+        QVERIFY(waitUntil([&] { return done.count() > 0; }));
         QVERIFY(b().clickElement("cmd"));
         QVERIFY(waitNavigations(4));
         QVERIFY(!m_navs[3].trusted);
@@ -311,7 +316,7 @@ private slots:
             "<img src='nothing.png' onerror='window.onerrorRan=1'>"
             "<a id='js' href='javascript:window.linkRan=1'>js</a>"
             "<iframe src='att.htm'></iframe><a id='att' href='att.htm'>att</a>"
-            "<script nonce='NONCE1'>window.nonceRan=1</script></body></html>");
+            "<script nonce='NONCE1'>window.nonceRan=1</script><a id='mark' href='%MARK%'>m</a></body></html>");
         const QString probe = QStringLiteral(
             "[window.inlineRan,window.onloadRan,window.onerrorRan,window.linkRan,window.attRan,window.nonceRan]"
             ".map(function(v){return v?1:0}).join('')");
@@ -320,27 +325,31 @@ private slots:
         // sees script running).
         write(body, DocumentOptions::programPage(dir.path()));
         QVERIFY(b().clickElement("js"));
-        QTRY_COMPARE(b().evaluate(probe).toString(), QStringLiteral("111111"));
+        QVERIFY(waitUntil([&] { return b().evaluate(probe).toString() == QStringLiteral("111111"); }));
 
+        // A link clicked after the script link is handled after it: once its
+        // navigation arrives, the script link has had its chance.
+        m_cancelIf = [](const NavigationRequest& r) { return r.url.contains(QLatin1String("%MARK%")); };
         write(body, DocumentOptions::recordPage(dir.path()));
         QVERIFY(b().clickElement("js"));
-        QTest::qWait(300);
+        QVERIFY(b().clickElement("mark"));
+        QVERIFY(waitNavigationTo(QStringLiteral("%MARK%"), 1));
         QCOMPARE(b().evaluate(probe).toString(), QStringLiteral("000000"));
 
         // Only the script that carries the document's nonce.
         DocumentOptions nonce{dir.path(), false, ScriptPolicy::Nonce, QStringLiteral("NONCE1")};
         write(body, nonce);
         QVERIFY(b().clickElement("js"));
-        QTest::qWait(300);
+        QVERIFY(b().clickElement("mark"));
+        QVERIFY(waitNavigationTo(QStringLiteral("%MARK%"), 2));
         QCOMPARE(b().evaluate(probe).toString(), QStringLiteral("000001"));
 
         // An HTML file of the base folder opened from a record runs no script.
         write(body, DocumentOptions::recordPage(dir.path()));
         QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
         QVERIFY(b().clickElement("att"));
-        QVERIFY(done.wait(10000));
+        QVERIFY(waitUntil([&] { return done.count() > 0; }));
         QCOMPARE(b().elementValue("a"), QStringLiteral("attachment"));
-        QTest::qWait(200);
         QCOMPARE(b().evaluate("window.attRan ? 1 : 0").toInt(), 0);
         QVERIFY(b().title() != QStringLiteral("ran"));
 
@@ -348,9 +357,9 @@ private slots:
         write(QStringLiteral("<html><body><img id='i' src='pic.svg'><a id='svg' href='pic.svg'>s</a></body></html>"),
               DocumentOptions::recordPage(dir.path()));
         QCOMPARE(number("document.getElementById('i').naturalWidth"), 10);
+        done.clear();
         QVERIFY(b().clickElement("svg"));
-        QVERIFY(done.wait(10000));
-        QTest::qWait(200);
+        QVERIFY(waitUntil([&] { return done.count() > 0; }));
         QCOMPARE(b().evaluate("window.svgRan ? 1 : 0").toInt(), 0);
     }
 
@@ -390,26 +399,31 @@ private slots:
             QDesktopServices::setUrlHandler(scheme, &catcher, "open");
         const quint64 id = write(QStringLiteral("<html><body><a id='web' href='http://example.com/a%20b?x=1'>w</a>"
                                                 "<a id='sec' href='https://example.com/' target='_blank'>s</a>"
-                                                "<a id='mail' href='mailto:a@example.com'>m</a></body></html>"),
+                                                "<a id='mail' href='mailto:a@example.com'>m</a>"
+                                                "<a id='mark' href='%MARK%'>k</a></body></html>"),
                                  DocumentOptions::recordPage());
+        m_cancelIf = [](const NavigationRequest& r) { return r.url.contains(QLatin1String("%MARK%")); };
         QVERIFY(b().clickElement("web"));
         QVERIFY(b().clickElement("sec"));
         QVERIFY(b().clickElement("mail"));
-        QVERIFY(waitNavigations(2));
-        QTest::qWait(300);
-        QCOMPARE(catcher.urls.size(), 2);   // not the mail address
+        QVERIFY(b().clickElement("mark"));
+        QVERIFY(waitUntil([&] { return catcher.urls.size() == 2; }));
+        // The mail link was handled before the last link: it opened nothing.
+        QVERIFY(waitNavigationTo(QStringLiteral("%MARK%")));
+        QCOMPARE(catcher.urls.size(), 2);
         QCOMPARE(catcher.urls[0], QUrl("http://example.com/a%20b?x=1"));
         QCOMPARE(catcher.urls[1], QUrl("https://example.com/"));
         QCOMPARE(m_navs[0].url, QStringLiteral("http://example.com/a b?x=1"));
         QCOMPARE(b().currentDocumentId(), id);
 
-        // A page that sends itself away opens nothing.
+        // A page that sends itself away opens nothing: the decision is made
+        // as the navigation is handled.
+        m_navs.clear();
         write(QStringLiteral("<html><head><meta http-equiv='refresh' content='0;url=http://example.com/r'>"
                              "</head><body>r</body></html>"),
               DocumentOptions::recordPage());
-        QVERIFY(waitNavigations(3));
-        QVERIFY(!m_navs[2].userAction);
-        QTest::qWait(300);
+        QVERIFY(waitNavigationTo(QStringLiteral("example.com/r")));
+        QVERIFY(!m_navs.last().userAction);
         QCOMPARE(catcher.urls.size(), 2);
         for (const char* scheme : {"http", "https", "mailto"})
             QDesktopServices::unsetUrlHandler(scheme);
@@ -430,12 +444,10 @@ private slots:
         b().setScriptTimeout(300);
         bool innerOk = true;
         QTimer::singleShot(50, this, [&] { b().evaluate("1", &innerOk); });
-        QElapsedTimer clock;
-        clock.start();
         bool ok = true;
-        b().evaluate("var t=Date.now();while(Date.now()-t<1500){};1", &ok);
-        QVERIFY(!ok);
-        QVERIFY(clock.elapsed() < 1400);
+        const QVariant value = b().evaluate("var t=Date.now();while(Date.now()-t<3000){};1", &ok);
+        QVERIFY(!ok);                 // a time-out is a failure, never an answer
+        QVERIFY(!value.isValid());
         QVERIFY(!innerOk);
         b().setScriptTimeout(10000);
         QCOMPARE(b().evaluate("1+1", &ok).toInt(), 2);
@@ -451,7 +463,7 @@ private slots:
         QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
         b().navigate(path);
         QCOMPARE(b().elementValue("h"), QStringLiteral("help"));
-        QTRY_COMPARE(done.count(), 1);   // raised once the read has its answer
+        QVERIFY(waitUntil([&] { return done.count() == 1; }));   // raised once the read has its answer
         QCOMPARE(b().currentDocumentId(), quint64(0));
     }
 
@@ -462,7 +474,7 @@ private slots:
         QTemporaryDir dir;
         QSignalSpy printed(m_browser.get(), &QWebEngineView::printFinished);
         QVERIFY(b().printToFile(dir.filePath("out.pdf")));
-        QVERIFY(printed.wait(20000));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
         QCOMPARE(printed.first().first().toBool(), true);
         QFile pdf(dir.filePath("out.pdf"));
         QVERIFY(pdf.open(QIODevice::ReadOnly));
@@ -470,7 +482,7 @@ private slots:
 
         QSignalSpy saved(m_browser.get(), &WebBrowser::saveFinished);
         QVERIFY(b().saveTo(dir.filePath("saved.mht"), QWebEngineDownloadRequest::MimeHtmlSaveFormat));
-        QVERIFY(saved.wait(20000));
+        QVERIFY(waitUntil([&] { return saved.count() > 0; }));
         QCOMPARE(saved.first().at(0).toBool(), true);
         QFile mht(dir.filePath("saved.mht"));
         QVERIFY(mht.open(QIODevice::ReadOnly));
@@ -478,15 +490,13 @@ private slots:
 
         // The preview paints through the same printer path, synchronously.
         int pages = 0;
-        QElapsedTimer clock;
-        clock.start();
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
             auto* widget = dialog ? dialog->findChild<QPrintPreviewWidget*>() : nullptr;
             if (widget && widget->pageCount() > 0)
                 pages = widget->pageCount();
-            if (dialog && (pages > 0 || clock.elapsed() > 20000))
+            if (dialog && pages > 0)
                 dialog->reject();
         });
         poll.start(100);
@@ -497,7 +507,7 @@ private slots:
         QApplication::clipboard()->clear();
         b().selectAll();
         b().copy();
-        QTRY_VERIFY(QApplication::clipboard()->text().contains(QStringLiteral("打印 PRINTMARK")));
+        QVERIFY(waitUntil([] { return QApplication::clipboard()->text().contains(QStringLiteral("打印 PRINTMARK")); }));
     }
 
     void contextMenuSignal()
@@ -510,7 +520,7 @@ private slots:
         });
         QWidget* target = b().focusProxy() ? b().focusProxy() : m_browser.get();
         QTest::mouseClick(target, Qt::RightButton, {}, QPoint(50, 50));
-        QTRY_COMPARE(asked, 1);
+        QVERIFY(waitUntil([&] { return asked == 1; }));
     }
 
     void chineseScreenshot()
@@ -522,7 +532,16 @@ private slots:
                   "<table border=1 cellpadding=4><tr><td>标题</td><td>作者</td></tr>"
                   "<tr><td>示例记录</td><td>张三</td></tr></table></body></html>"),
               DocumentOptions::recordPage());
-        QTest::qWait(300);
+        // Painted once something other than the background shows.
+        const auto colourCount = [this] {
+            const QImage image = b().grab().toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height(); y += 4)
+                for (int x = 0; x < image.width(); x += 4)
+                    colours.insert(image.pixel(x, y));
+            return colours.size();
+        };
+        QVERIFY(waitUntil([&] { return colourCount() > 2; }));
         const QImage shot = b().grab().toImage();
         // VNK_SHOTS names a folder to keep the picture in for a look.
         const QString shots = qEnvironmentVariable("VNK_SHOTS");
@@ -530,12 +549,6 @@ private slots:
             QDir().mkpath(shots);
             QVERIFY(shot.save(shots + "/chinese-page.png"));
         }
-        // Something other than the background was drawn.
-        QSet<QRgb> colours;
-        for (int y = 0; y < shot.height(); y += 4)
-            for (int x = 0; x < shot.width(); x += 4)
-                colours.insert(shot.pixel(x, y));
-        QVERIFY(colours.size() > 2);
     }
 };
 

@@ -35,7 +35,7 @@ struct Project {
     Database db;
     Project()
     {
-        folder = home.createProject(QStringLiteral("测试"));
+        folder = home.createCurrentProject(QStringLiteral("测试"));
         db.open(ProjectDatabaseFile(QStringLiteral("测试")));
     }
     QString attachments() const { return ProjectAttachmentFolder(QStringLiteral("测试")); }

@@ -28,7 +28,7 @@ struct Fixture {
 
     Fixture()
     {
-        folder = home.createProject(QStringLiteral("项目"));
+        folder = home.createCurrentProject(QStringLiteral("项目"));
         setMsgBoxHandler([this](const MsgBoxRequest& r) {
             boxes << r;
             return answers.isEmpty() ? int(vbOK) : answers.takeFirst();

@@ -1,3 +1,4 @@
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
@@ -31,15 +32,12 @@ private slots:
         QFETCH(bool, exportOk);
         QFETCH(QString, exportMessage);
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         QVERIFY(Load_DB());
         CurrentDB.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','a'), ('0101','b'), ('02','c')");
         CurrentDB.execute("INSERT INTO tblMain (ClassID, Title) VALUES ('0101','x'), ('99','binned')");
-        QList<MsgBoxRequest> shown;
-        setMsgBoxHandler([&](const MsgBoxRequest& r) {
-            shown << r;
-            return int(vbOK);
-        });
+        MessageBoxes boxes;
+        QList<MsgBoxRequest>& shown = boxes.seen;
         QCOMPARE(CheckImportTarget(key), importOk);
         if (!importOk) {
             QCOMPARE(shown.last().prompt, QStringLiteral("导入目标无效！"));
@@ -48,13 +46,12 @@ private slots:
         shown.clear();
         QCOMPARE(CheckExportSource(key), exportOk);
         QCOMPARE(shown.isEmpty() ? QString() : shown.last().prompt, exportMessage);
-        setMsgBoxHandler(nullptr);
     }
 
     void onlyRecycledRecordsStillExportFromRoot()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         QVERIFY(Load_DB());
         CurrentDB.execute("INSERT INTO tblMain (ClassID, Title) VALUES ('99','binned')");
         QVERIFY(CheckExportSource("C"));
@@ -63,12 +60,10 @@ private slots:
     void nothingWithoutProject()
     {
         TestHome home;
-        int shown = 0;
-        setMsgBoxHandler([&](const MsgBoxRequest&) { return ++shown; });
+        MessageBoxes boxes;
         QVERIFY(!CheckImportTarget("D"));
         QVERIFY(!CheckExportSource("E"));
-        QCOMPARE(shown, 0);
-        setMsgBoxHandler(nullptr);
+        QVERIFY(boxes.seen.isEmpty());
     }
 };
 

@@ -1,3 +1,4 @@
+#include "TestWait.h"
 #include "ControlTestUtil.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "platform/Forms.h"
@@ -95,7 +96,8 @@ private slots:
         QVERIFY(inkSpan(img, true).first > 0); // caption in the hover colour
         ctltest::keepShot(f.button, "commandbutton-hover");
         ctltest::leave(f.button);
-        QTRY_COMPARE(events.size(), 4);
+        waitUntil([&] { return events.size() == 4; });
+        QCOMPARE(events.size(), 4);
         QCOMPARE(events.last(), QString("out"));
         QVERIFY(!f.button->isHover());
         QCOMPARE(ctltest::rgb(f.face(), 1, 2), colorFromNumber(0x80000005u));

@@ -41,7 +41,7 @@ private slots:
     void loadDbOpensAndCounts()
     {
         TestHome home;
-        home.createProject("P1");
+        home.createCurrentProject("P1");
         QSignalSpy spy(&RunStateNotifier::instance(), &RunStateNotifier::recordTotalChanged);
         QVERIFY(Load_DB());
         QVERIFY(CurrentRS.updatable());
@@ -64,7 +64,7 @@ private slots:
     void hitsColumnAddedOnce()
     {
         TestHome home;
-        const QString folder = home.createProject("Old");
+        const QString folder = home.createCurrentProject("Old");
         const QString file = folder + "/Database/database.mdb";
         {
             Database db;
@@ -85,7 +85,7 @@ private slots:
     void wordLibReopensWithProject()
     {
         TestHome home;
-        home.createProject("W");
+        home.createCurrentProject("W");
         {
             Database lib;
             QVERIFY(lib.open(ResourcesFolder() + "/wordLib1.dat", Database::Mode::Create));
@@ -103,7 +103,7 @@ private slots:
     void damagedDatabaseIsReported()
     {
         TestHome home;
-        const QString folder = home.createProject("Bad");
+        const QString folder = home.createCurrentProject("Bad");
         QFile f(folder + "/Database/database.mdb");
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(4096, 'z'));

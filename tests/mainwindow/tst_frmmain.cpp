@@ -1,3 +1,4 @@
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -75,7 +76,7 @@ private slots:
         QFETCH(int, listed);
         QFETCH(bool, recordShown);
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         {
             Database db;
             QVERIFY(db.open(ProjectDatabaseFile("P")));
@@ -124,28 +125,22 @@ private slots:
     void exitAsksAndWritesSettings()
     {
         TestHome home;
-        home.createProject("P");
+        home.createCurrentProject("P");
         SetDefaultConfig();
         frmMain w;
         int ended = 0;
         w.setEndProgram([&] { ++ended; });
         w.Form_Load();
-        QStringList asked;
-        int answer = vbNo;
-        setMsgBoxHandler([&](const MsgBoxRequest& r) {
-            asked << r.prompt;
-            return answer;
-        });
+        MessageBoxes boxes(vbNo);
         QVERIFY(!w.Form_Unload());
         QVERIFY(!QFileInfo::exists(ConfigFilePath()));
         QVERIFY(CurrentDB.isOpen());
-        answer = vbYes;
+        boxes.answer = vbYes;
         QVERIFY(w.Form_Unload());
-        QCOMPARE(asked, QStringList({"真要退出吗？", "真要退出吗？"}));
+        QCOMPARE(boxes.prompts(), QStringList({"真要退出吗？", "真要退出吗？"}));
         QVERIFY(QFileInfo::exists(ConfigFilePath()));
         QVERIFY(!CurrentDB.isOpen());
         QCOMPARE(ended, 1);
-        setMsgBoxHandler(nullptr);
     }
 };
 

@@ -1,5 +1,6 @@
 // The main window with its real browsers: the home page's search, the options
 // page and the command addresses that only the program's own pages may use.
+#include "TestWait.h"
 #include "TestHome.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -27,7 +28,8 @@ static void shot(QWidget* w, const QString& name)
 {
     const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
     if (!dir.isEmpty()) {
-        QTest::qWait(300);
+        // A picture for a person to look at, after the page has painted.
+        waitUntil([w] { return w->grab().toImage().pixelColor(w->width() / 2, w->height() / 2) != Qt::white; }, 3000);
         w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
     }
 }
@@ -41,7 +43,7 @@ class TestMainPages : public QObject {
         QStringList messages;
         Fixture()
         {
-            home.createProject("P");
+            home.createCurrentProject("P");
             Database db;
             db.open(ProjectDatabaseFile("P"));
             db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲'), ('02','乙')");
@@ -79,13 +81,14 @@ private slots:
     {
         Fixture f;
         WebBrowser* view = f.w->WebBrowser1;
-        QTRY_VERIFY(view->isDocumentComplete());
+        QVERIFY(waitUntil([&] { return view->isDocumentComplete(); }));
         QVERIFY(view->setElementValue("searchstring", QStringLiteral("知识")));
         QVERIFY(view->clickElement("searchbutton"));
         // The whole project, the recycle bin included, newest first.
-        QTRY_COMPARE(f.listTitles(), QStringList({"旧的知识", "知识管理"}));
+        waitUntil([&] { return f.listTitles() == QStringList({"旧的知识", "知识管理"}); });
+        QCOMPARE(f.listTitles(), QStringList({"旧的知识", "知识管理"}));
         QCOMPARE(f.w->SelectedTab(), 1);
-        QTRY_VERIFY(view->documentText().contains(QStringLiteral("知识")));
+        QVERIFY(waitUntil([&] { return view->documentText().contains(QStringLiteral("知识")); }));
         QCOMPARE(tmpSearchstring, QStringLiteral("知识"));
         shot(f.w.get(), "page-search");
     }
@@ -124,15 +127,16 @@ private slots:
         Fixture f;
         WebBrowser* view = f.w->WebBrowser1;
         f.w->mnuSysConfig_Click();
-        QTRY_VERIFY(view->isDocumentComplete());
-        QTRY_COMPARE(view->elementValue("FontName"), QStringLiteral("SimSun"));
+        QVERIFY(waitUntil([&] { return view->isDocumentComplete(); }));
+        waitUntil([&] { return view->elementValue("FontName") == QStringLiteral("SimSun"); });
+        QCOMPARE(view->elementValue("FontName"), QStringLiteral("SimSun"));
         shot(f.w.get(), "options-page");
         QVERIFY(view->setElementValue("FontName", "SimHei"));
         QVERIFY(view->setElementChecked("ShowTitle", false));
         QVERIFY(view->setElementValue("password2", "pw"));
         QVERIFY(view->setElementValue("password3", "pw"));
         QVERIFY(view->clickElement("SaveConfig"));
-        QTRY_VERIFY(f.messages.contains(QStringLiteral("成功保存当前设置！")));
+        QVERIFY(waitUntil([&] { return f.messages.contains(QStringLiteral("成功保存当前设置！")); }));
         QCOMPARE(SysSettings.FontName, QStringLiteral("SimHei"));
         QCOMPARE(SysSettings.ShowTitle, QStringLiteral("False"));
         QFile file(ConfigFilePath());
@@ -150,7 +154,7 @@ private slots:
         // A program page that is not the options page asks to save the settings.
         f.w->ShowHtmlPage("<html><body><a id='go' href='%SAVECONFIG%'>go</a>"
                           "<a id='find' href='%SEARCH%'>find</a></body></html>");
-        QTRY_VERIFY(view->isDocumentComplete());
+        QVERIFY(waitUntil([&] { return view->isDocumentComplete(); }));
         QSignalSpy refused(f.w->addresses, &AddressRouter::refused);
         QVERIFY(view->clickElement("go"));
         QVERIFY(view->clickElement("find"));
@@ -174,7 +178,7 @@ private slots:
         QVERIFY(second);
         list->setCurrentItem(second);
         emit list->itemClicked(second, 0);
-        QTRY_VERIFY(f.w->WebBrowser1->documentText().contains(QStringLiteral("项目名称： Second")));
+        QVERIFY(waitUntil([&] { return f.w->WebBrowser1->documentText().contains(QStringLiteral("项目名称： Second")); }));
         shot(f.w.get(), "project-page");
         emit list->itemDoubleClicked(second, 0);
         QCOMPARE(SysSettings.LastProject, QStringLiteral("Second"));
@@ -186,19 +190,20 @@ private slots:
     void unbuiltCommandsAreDisabled()
     {
         Fixture f;
-        for (QAction* a : {f.w->menus.File_Import_Html, f.w->menus.Data_ExportCHM,
-                           f.w->menus.System_Publish_Disk, f.w->menus.Tool_Camera})
+        for (QAction* a : {f.w->menus.File_Import_Html, f.w->menus.File_Import_Word})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
-        for (QAction* a : {f.w->menus.mnuFile_NewProject, f.w->menus.File_Print, f.w->menus.Edit_Delete, f.w->menus.Edit_CreateNew,
-                           f.w->menus.View_ShowTags, f.w->menus.mnuSysConfig, f.w->menus.Help_About})
+        for (QAction* a : {f.w->menus.mnuFile_NewProject, f.w->menus.File_Print, f.w->menus.Edit_Delete,
+                           f.w->menus.View_ShowTags, f.w->menus.mnuSysConfig, f.w->menus.Help_About,
+                           f.w->menus.Tool_Camera, f.w->menus.Data_ExportData, f.w->menus.Data_ExportCHM,
+                           f.w->menus.System_Publish_Disk, f.w->menus.Edit_CreateNew})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
         QVERIFY(!f.w->Toolbar->button(9)->isEnabled());
         QVERIFY(f.w->Toolbar->button(2)->isEnabled());
         QVERIFY(f.w->Toolbar->button(5)->isEnabled());
         // The popups' items that other parts answer show the same way.
-        QVERIFY(!f.w->TreeView->action("mnuTreeView_ExportCHM")->isEnabled());
+        QVERIFY(!f.w->TreeView->action("mnuTreeView_ImportFiles")->isEnabled());
+        QVERIFY(f.w->TreeView->action("mnuTreeView_ExportData")->isEnabled());
         QVERIFY(f.w->TreeView->action("mnuTreeview_Expand")->isEnabled());
-        QVERIFY(!f.w->ListView->action("mnuListView_SaveAs_Htm")->isEnabled());
         QVERIFY(f.w->ListView->action("mnuListView_Edit")->isEnabled());
         QVERIFY(f.w->ListView->action("mnuListView_Delete")->isEnabled());
         // The tags page fills on its first showing and counts into panel 1.

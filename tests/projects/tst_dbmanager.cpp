@@ -1,5 +1,6 @@
 // Backup, restore and compaction of the open project's database, and the
 // manager window.
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -60,7 +61,7 @@ bool integrity(const QString& dbFile)
 // deleted so that compaction has something to give back.
 QString makeProject(TestHome& home, int records)
 {
-    home.createProject(QStringLiteral("库"));
+    home.createCurrentProject(QStringLiteral("库"));
     const QString file = ProjectDatabaseFile(QStringLiteral("库"));
     Database db;
     if (!db.open(file))
@@ -80,19 +81,6 @@ QString makeProject(TestHome& home, int records)
     db.execute(QStringLiteral("DELETE FROM tblMain WHERE ID % 3 = 0"));
     return file;
 }
-
-struct Answers {
-    QList<MsgBoxRequest> seen;
-    int answer = vbYes;
-    Answers()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen << r;
-            return answer;
-        });
-    }
-    ~Answers() { setMsgBoxHandler({}); }
-};
 
 } // namespace
 
@@ -222,7 +210,7 @@ private slots:
         const QString file = makeProject(home, 100);
         QVERIFY(Load_DB());
         QWidget main;
-        Answers box;
+        MessageBoxes box(vbYes);
         auto* w = new frmDbManage(&main);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         QCOMPARE(w->windowTitle(), QStringLiteral(" Database Management"));
@@ -233,10 +221,13 @@ private slots:
         QVERIFY(main.isEnabled());
 
         QSignalSpy closed(w, &frmDbManage::databaseClosed);
+        const QDate dayBefore = QDate::currentDate();
         w->cmdBackupDB->click();
         QCOMPARE(closed.size(), 1);
         QCOMPARE(w->Label1[0]->text(), QStringLiteral("数据库备份作业已完成"));
-        const QString name = backupFileName(QDate::currentDate());
+        // Named after the day of the backup, which may have turned meanwhile.
+        const QString name = w->lblDB[0]->text().mid(QStringLiteral("Database/").size());
+        QVERIFY2(name == backupFileName(dayBefore) || name == backupFileName(QDate::currentDate()), qPrintable(name));
         QCOMPARE(w->lblDB[0]->text(), QStringLiteral("Database/") + name);
         QVERIFY(QFileInfo(DBPath + name).isFile());
         QCOMPARE(w->File1->count(), 0); // read when the window opened

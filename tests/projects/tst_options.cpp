@@ -1,4 +1,5 @@
 // The options page: its fields, the fill, and the save through config.xml.
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/Md5.h"
@@ -12,18 +13,6 @@
 using namespace vnk;
 
 namespace {
-
-struct Boxes {
-    QStringList prompts;
-    Boxes()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            prompts << r.prompt;
-            return int(vbOK);
-        });
-    }
-    ~Boxes() { setMsgBoxHandler({}); }
-};
 
 QByteArray configBytes()
 {
@@ -112,7 +101,7 @@ private slots:
     {
         TestHome home;
         OptionsPage options;
-        Boxes boxes;
+        MessageBoxes boxes;
         SetDefaultConfig();
         SysSettings.LastProject = QStringLiteral("P");
         QVariantMap page = options.FillSysConfig();
@@ -126,7 +115,7 @@ private slots:
         const SaveSysConfigResult r = options.SaveSysConfig(submitted(page, QStringLiteral("  新密码 pw  "), QStringLiteral("  新密码 pw  ")));
         QVERIFY(r.saved);
         QVERIFY(!r.editorStyleChanged);
-        QCOMPARE(boxes.prompts, QStringList({QStringLiteral("成功保存当前设置！")}));
+        QCOMPARE(boxes.prompts(), QStringList({QStringLiteral("成功保存当前设置！")}));
         QCOMPARE(CurrentPassword, QStringLiteral("新密码 pw"));
         QVERIFY(!configBytes().contains("新密码"));
 
@@ -149,7 +138,7 @@ private slots:
     {
         TestHome home;
         OptionsPage options;
-        Boxes boxes;
+        MessageBoxes boxes;
         SetDefaultConfig();
         CurrentPassword = QStringLiteral("old");
 
@@ -182,7 +171,7 @@ private slots:
     {
         TestHome home;
         OptionsPage options;
-        Boxes boxes;
+        MessageBoxes boxes;
         SetDefaultConfig();
         const SysSettingsRecord before = SysSettings;
         QVariantMap page = options.FillSysConfig();
@@ -198,7 +187,7 @@ private slots:
             QVERIFY(!options.SaveSysConfig(fields).saved);
         QVERIFY(!QFileInfo::exists(ConfigFilePath()));
         QVERIFY(SysSettings == before);
-        QVERIFY(boxes.prompts.isEmpty());
+        QVERIFY(boxes.prompts().isEmpty());
 
         // A page is good for one save; a page written before a newer one is stale.
         QVERIFY(options.SaveSysConfig(page).saved);

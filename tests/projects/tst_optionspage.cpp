@@ -1,5 +1,7 @@
 // The options page in the browser: the program's fill, the page's own
 // confirm script and the read-back that SaveSysConfig takes.
+#include "TestDialogs.h"
+#include "TestWait.h"
 #include "TestHome.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -42,7 +44,7 @@ QVariant run(Page& page, const QString& script)
         result = v;
         loop.quit();
     });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
     loop.exec();
     return result;
 }
@@ -56,7 +58,7 @@ bool load(Page& page)
         loop.quit();
     });
     page.setHtml(OptionsPageTemplate(), QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/")));
-    QTimer::singleShot(20000, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
     loop.exec();
     return ok;
 }
@@ -70,7 +72,7 @@ private slots:
     {
         TestHome home;
         OptionsPage options;
-        setMsgBoxHandler([](const MsgBoxRequest&) { return int(vbOK); });
+        MessageBoxes boxes;
         SetDefaultConfig();
         SysSettings.ShowSysMenu = QStringLiteral("True");
         SysSettings.FontName = QStringLiteral("SimHei");
@@ -94,7 +96,8 @@ private slots:
 
         // Two different passwords: the page's alert, no command.
         run(page, QStringLiteral("document.getElementById('password2').value='a';document.getElementById('password3').value='b';VerifySubmit();"));
-        QTRY_COMPARE(page.alerts, QStringList({QStringLiteral("两次输入的密码不一致！")}));
+        waitUntil([&] { return page.alerts == QStringList({QStringLiteral("两次输入的密码不一致！")}); });
+        QCOMPARE(page.alerts, QStringList({QStringLiteral("两次输入的密码不一致！")}));
         QVERIFY(page.commands.isEmpty());
 
         // A new password with blanks around it, and a changed check box.
@@ -102,7 +105,8 @@ private slots:
                                  "document.getElementById('password3').value='new pw ';"
                                  "document.getElementById('ShowTitle').checked=false;"
                                  "document.getElementById('ScrollInterval').value='10';VerifySubmit();"));
-        QTRY_COMPARE(page.commands.size(), 1);
+        waitUntil([&] { return page.commands.size() == 1; });
+        QCOMPARE(page.commands.size(), 1);
         read = parsePageFields(run(page, readSysConfigScript()).toString());
         QCOMPARE(read.value(QStringLiteral("password1")).toString(), QStringLiteral("new pw"));
         QVERIFY(options.SaveSysConfig(read).saved);
@@ -110,7 +114,6 @@ private slots:
         QCOMPARE(SysSettings.ShowTitle, QStringLiteral("False"));
         QCOMPARE(SysSettings.ScrollInterval, QStringLiteral("10"));
         QCOMPARE(SysSettings.ShowSysMenu, QStringLiteral("True"));
-        setMsgBoxHandler({});
     }
 };
 

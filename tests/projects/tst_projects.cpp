@@ -1,5 +1,6 @@
 // Projects as folders: names, the list, creation, opening, rename, delete,
 // import, export, properties and the information page.
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -57,26 +58,6 @@ void addRecord(const QString& project, const QString& title)
                        {QStringLiteral("20240101000000100"), title}));
 }
 
-struct Messages {
-    QList<MsgBoxRequest> seen;
-    QList<int> answers; // given in order; vbYes when exhausted
-    Messages()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen << r;
-            return answers.isEmpty() ? int(vbYes) : answers.takeFirst();
-        });
-    }
-    ~Messages() { setMsgBoxHandler({}); }
-    QStringList prompts() const
-    {
-        QStringList p;
-        for (const auto& r : seen)
-            p << r.prompt;
-        return p;
-    }
-};
-
 } // namespace
 
 class TestProjects : public QObject {
@@ -109,7 +90,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(int, check);
         TestHome home;
-        home.createProject(QStringLiteral("Existing"));
+        home.createCurrentProject(QStringLiteral("Existing"));
         writeFile(ProjectsFolder() + QStringLiteral("/notes.txt"), "x");
         QCOMPARE(int(checkProjectName(name)), check);
     }
@@ -289,6 +270,7 @@ private slots:
     void propertiesAndInfoPage()
     {
         TestHome home;
+        const QString dayBefore = QDate::currentDate().toString(QStringLiteral("yy-MM-dd"));
         QVERIFY(createProject(QStringLiteral("R&D")).ok);
         const QString folder = ProjectsFolder() + QStringLiteral("/R&D");
         const qint64 db = QFileInfo(folder + QStringLiteral("/Database/database.mdb")).size();
@@ -307,7 +289,11 @@ private slots:
         QVERIFY(!p.isOpen);
         QCOMPARE(p.size, QStringLiteral("大小: ") + megabytesText(db + 1500100) + QStringLiteral("M"));
         QCOMPARE(p.location, QStringLiteral("位置: ") + folder);
-        QCOMPARE(p.lastEditTime, QStringLiteral("修改时间: ") + QDateTime::currentDateTime().toString(QStringLiteral("yy-MM-dd")));
+        // Written today; the day may have turned since the files were.
+        const QString dayAfter = QDate::currentDate().toString(QStringLiteral("yy-MM-dd"));
+        QVERIFY2(p.lastEditTime == QStringLiteral("修改时间: ") + dayBefore
+                     || p.lastEditTime == QStringLiteral("修改时间: ") + dayAfter,
+                 qPrintable(p.lastEditTime));
         QVERIFY(openProject(QStringLiteral("R&D")).ok);
         QVERIFY(projectProperties(QStringLiteral("R&D")).isOpen);
 
@@ -323,7 +309,7 @@ private slots:
     void commandsAskAndReport()
     {
         TestHome home;
-        Messages box;
+        MessageBoxes box(vbYes);
         QWidget main;
         ProjectCommands commands(&main);
         QStringList typed = {QStringLiteral("  Alpha  "), QStringLiteral("alpha"), QStringLiteral("a:b"), QStringLiteral("Beta"), QString()};

@@ -1,4 +1,5 @@
 // The properties window and the two-project preview.
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -19,18 +20,6 @@
 using namespace vnk;
 
 namespace {
-
-struct Boxes {
-    QList<MsgBoxRequest> seen;
-    Boxes()
-    {
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            seen << r;
-            return int(vbOK);
-        });
-    }
-    ~Boxes() { setMsgBoxHandler({}); }
-};
 
 void fillProject(const QString& name, int records, const QList<QPair<QString, QString>>& categories)
 {
@@ -63,7 +52,7 @@ private slots:
     void properties()
     {
         TestHome home;
-        Boxes boxes;
+        MessageBoxes boxes;
         QVERIFY(createProject(QStringLiteral("Open")).ok);
         QVERIFY(createProject(QStringLiteral("Other")).ok);
         QVERIFY(createProject(QStringLiteral("Taken")).ok);
@@ -121,7 +110,7 @@ private slots:
     void preview()
     {
         TestHome home;
-        Boxes boxes;
+        MessageBoxes boxes;
         QVERIFY(createProject(QStringLiteral("Left")).ok);
         QVERIFY(createProject(QStringLiteral("Right")).ok);
         QVERIFY(createProject(QStringLiteral("Empty")).ok);

@@ -63,7 +63,7 @@ private slots:
     void thousandKeysAreDistinctInTheDatabase()
     {
         TestHome home;
-        home.createProject(QStringLiteral("P"));
+        home.createCurrentProject(QStringLiteral("P"));
         QVERIFY(Load_DB());
         QSet<QString> keys;
         for (int i = 0; i < 1000; ++i) {

@@ -22,7 +22,7 @@ class TestRecordPage : public QObject {
                               QStringLiteral("file:///I/")};
         Fixture()
         {
-            home.createProject("P");
+            home.createCurrentProject("P");
             db.open(ProjectDatabaseFile("P"));
             db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','A'), ('0102','B')");
             for (const auto& k : SysSettingsRecord::keys())

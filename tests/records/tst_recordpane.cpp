@@ -49,7 +49,7 @@ struct Fixture {
 
     Fixture()
     {
-        home.createProject("P");
+        home.createCurrentProject("P");
         {
             Database db;
             db.open(ProjectDatabaseFile("P"));

@@ -16,7 +16,7 @@ class TestRecordSave : public QObject {
         Database db;
         Fixture()
         {
-            home.createProject("P");
+            home.createCurrentProject("P");
             db.open(ProjectDatabaseFile("P"));
         }
         QVariantMap row(qint64 id)

@@ -59,7 +59,7 @@ private slots:
     void init()
     {
         home = std::make_unique<TestHome>();
-        home->createProject(QStringLiteral("Demo"));
+        home->createCurrentProject(QStringLiteral("Demo"));
         QVERIFY(Load_DB());
         for (const Rec& r : kRecords)
             QVERIFY(CurrentDB.execute(

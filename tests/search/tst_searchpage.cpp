@@ -1,6 +1,7 @@
 // The search page in a real browser page: its fields read back by the
 // program's script, its button and Enter key asking for "%SEARCH%", and the
 // result line shown in place of the empty label.
+#include "TestWait.h"
 #include "catalog/search/SearchPage.h"
 
 #include <QApplication>
@@ -34,7 +35,7 @@ QVariant runScript(QWebEnginePage& page, const QString& script)
         result = v;
         done = true;
     });
-    if (!QTest::qWaitFor([&] { return done; }, 10000))
+    if (!waitUntil([&] { return done; }))
         return QStringLiteral("<time-out>");
     return result;
 }
@@ -43,7 +44,7 @@ bool load(QWebEnginePage& page, const QString& html)
 {
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.setHtml(html, QUrl(QStringLiteral("http://velnomark.invalid/")));
-    return loaded.wait(20000) && loaded.first().first().toBool();
+    return loaded.wait(kPatience) && loaded.first().first().toBool();
 }
 
 } // namespace

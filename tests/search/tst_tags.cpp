@@ -125,7 +125,7 @@ private slots:
     void pageOnProject()
     {
         TestHome home;
-        home.createProject(QStringLiteral("Tags"));
+        home.createCurrentProject(QStringLiteral("Tags"));
         QVERIFY(Load_DB());
         addRecords({"Qt 网络", "network,basics 网络", "", "Qt"});
 
@@ -164,7 +164,7 @@ private slots:
     void projectWithoutKeywords()
     {
         TestHome home;
-        home.createProject(QStringLiteral("Empty"));
+        home.createCurrentProject(QStringLiteral("Empty"));
         QVERIFY(Load_DB());
         addRecords({"", ""});
         TagsView view;

@@ -303,7 +303,7 @@ private slots:
         QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("ABC"), set).outcome, LoginResult::WrongPassword);
         QCOMPARE(CheckLogin(QStringLiteral("u"), QStringLiteral("abc"), set).currentPassword, QStringLiteral("abc"));
         QCOMPARE(CheckLogin(QStringLiteral("  "), QStringLiteral("abc"), set).outcome, LoginResult::BlankUserName);
-        // Only blanks are trimmed: a tab is a name, as the original's Trim has it.
+        // Only blanks are trimmed: a tab is a name.
         QCOMPARE(CheckLogin(QStringLiteral("\t"), QString(), none).outcome, LoginResult::Accepted);
         // A digest in lower case never matches: the comparison is exact.
         const LoginGate lower{MD5String(QStringLiteral("abc")).toLower()};

@@ -1,3 +1,4 @@
+#include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
@@ -146,7 +147,7 @@ private slots:
         StubbornWindow stubborn;
         stubborn.setWindowTitle(QStringLiteral("导入"));
         stubborn.show();
-        QWidget sameCaption; // the original matched by caption and never closed this one
+        QWidget sameCaption; // a window with the main window's caption is closed too
         sameCaption.setWindowTitle(QStringLiteral("Velnomark"));
         sameCaption.show();
         QWidget hidden;
@@ -171,7 +172,7 @@ private slots:
     {
         QFETCH(int, answer);
         TestHome home;
-        home.createProject(QStringLiteral("项目"));
+        home.createCurrentProject(QStringLiteral("项目"));
         QVERIFY(Load_DB());
         QWidget main;
         main.setWindowTitle(QStringLiteral("Velnomark"));
@@ -180,11 +181,8 @@ private slots:
         QWidget other;
         other.show();
 
-        QList<MsgBoxRequest> asked;
-        setMsgBoxHandler([&](const MsgBoxRequest& r) {
-            asked << r;
-            return answer;
-        });
+        MessageBoxes boxes(answer);
+        const QList<MsgBoxRequest>& asked = boxes.seen;
         int ends = 0;
         const bool exited = RunExitRoutine(&main, [&ends] { ++ends; });
 
@@ -211,13 +209,10 @@ private slots:
         // A folder where the file should be: it cannot be replaced.
         QVERIFY(QDir().mkpath(ConfigFilePath() + QStringLiteral("/x")));
         QWidget main;
-        QStringList prompts;
-        setMsgBoxHandler([&](const MsgBoxRequest& r) {
-            prompts << r.prompt;
-            return int(vbYes);
-        });
+        MessageBoxes boxes(vbYes);
         int ends = 0;
         QVERIFY(RunExitRoutine(&main, [&ends] { ++ends; }));
+        const QStringList prompts = boxes.prompts();
         QCOMPARE(prompts.size(), 2);
         QVERIFY(prompts[1].startsWith(QStringLiteral("设置无法保存到 ")));
         QCOMPARE(ends, 1);

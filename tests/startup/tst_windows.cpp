@@ -1,3 +1,4 @@
+#include "TestWait.h"
 #include "TestHome.h"
 #include "core/about/AboutInfo.h"
 #include "core/about/frmAbout.h"
@@ -117,7 +118,7 @@ private slots:
         QVERIFY(bar->windowFlags() & Qt::WindowStaysOnTopHint);
         bar->show();
         QTest::mouseClick(bar->Picture1, Qt::LeftButton);
-        QTRY_VERIFY(!bar);
+        QVERIFY(waitUntil([&] { return !bar; }));
         // The job goes on drawing: a fresh hidden window takes its calls.
         frmProgressBar::UpdateProgress(frmProgressBar::instance()->Picture1, 60);
         QVERIFY(!frmProgressBar::instance()->isVisible());
@@ -153,7 +154,7 @@ private slots:
 
         // Esc closes the box and gives the main window back.
         QTest::keyClick(box, Qt::Key_Escape);
-        QTRY_VERIFY(!box);
+        QVERIFY(waitUntil([&] { return !box; }));
         QVERIFY(main.isEnabled());
     }
 
@@ -167,11 +168,11 @@ private slots:
         QPointer<frmAbout> box = frmAbout::showBox(&main);
         box->Image1_Click();
         QTest::mouseClick(box->lblMail, Qt::LeftButton);
-        QTRY_VERIFY(!box);
+        QVERIFY(waitUntil([&] { return !box; }));
         QVERIFY(main.isEnabled());
         box = frmAbout::showBox(&main);
         box->lblHomepage_Click();
-        QTRY_VERIFY(!box);
+        QVERIFY(waitUntil([&] { return !box; }));
         QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(about::kMailAddress)),
                                             QUrl(QString::fromUtf8(about::kHomepage))}));
         QDesktopServices::unsetUrlHandler(QStringLiteral("https"));

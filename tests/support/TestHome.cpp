@@ -65,6 +65,12 @@ QString TestHome::createProject(const QString& name)
     QDir().mkpath(folder + QStringLiteral("/Attachment"));
     QFile::copy(vnk::TemplateDatabasePath(), folder + QStringLiteral("/Database/database.mdb"));
     QFile(folder + QStringLiteral("/Database/database.mdb")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return folder;
+}
+
+QString TestHome::createCurrentProject(const QString& name)
+{
+    const QString folder = createProject(name);
     vnk::SysSettings.LastProject = name;
     vnk::DBPath = vnk::DatabaseFolderWithSlash(name);
     return folder;

@@ -11,9 +11,11 @@ public:
     TestHome();
     ~TestHome();
     QString path() const { return m_dir.path(); }
-    // Creates PROJECTS/<name> from the template database and makes it the
-    // open project's folder (LastProject, DBPath); does not open it.
+    // Creates PROJECTS/<name> from the template database; its folder.
     QString createProject(const QString& name);
+    // The same, and makes it the current project (LastProject, DBPath)
+    // without opening its database.
+    QString createCurrentProject(const QString& name);
 
 private:
     QTemporaryDir m_dir;

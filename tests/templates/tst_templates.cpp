@@ -30,7 +30,7 @@ struct Project {
     int answer = vbYes;
     Project()
     {
-        home.createProject("P");
+        home.createCurrentProject("P");
         {
             Database db;
             db.open(ProjectDatabaseFile("P"));

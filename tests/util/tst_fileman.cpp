@@ -1,3 +1,4 @@
+#include "TestDialogs.h"
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
 #include "core/util/XcopyFile.h"
@@ -299,12 +300,8 @@ private slots:
     void shellCopy()
     {
         QTemporaryDir dir;
-        QList<vnk::MsgBoxRequest> asked;
-        int answer = vnk::vbNo;
-        vnk::setMsgBoxHandler([&](const vnk::MsgBoxRequest& r) {
-            asked << r;
-            return answer;
-        });
+        MessageBoxes boxes(vnk::vbNo);
+        QList<vnk::MsgBoxRequest>& asked = boxes.seen;
         const QString src = dir.path() + QStringLiteral("/index.asp");
         const QString dst = dir.path() + QStringLiteral("/WEB/index.asp");
         writeFile(src, "v1");
@@ -317,7 +314,7 @@ private slots:
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].style, vnk::vbYesNo + vnk::vbQuestion);
         QCOMPARE(readFile(dst), QByteArray("v1"));
-        answer = vnk::vbYes;
+        boxes.answer = vnk::vbYes;
         QVERIFY(vnk::ShellCopyFile(src, dst));
         QCOMPARE(readFile(dst), QByteArray("v2"));
 
@@ -325,7 +322,6 @@ private slots:
         QCOMPARE(asked.size(), 3);
         QCOMPARE(asked[2].style, int(vnk::vbCritical));
         QVERIFY(asked[2].prompt.contains(QStringLiteral("missing.asp")));
-        vnk::setMsgBoxHandler({});
     }
 
     void fileIcon()

@@ -1,3 +1,4 @@
+#include "TestDialogs.h"
 #include "core/util/FindFile.h"
 #include "platform/Forms.h"
 
@@ -170,12 +171,8 @@ private slots:
 
     void messagesWhenAllowed()
     {
-        QList<vnk::MsgBoxRequest> asked;
-        int answer = vnk::vbNo;
-        vnk::setMsgBoxHandler([&](const vnk::MsgBoxRequest& r) {
-            asked << r;
-            return answer;
-        });
+        MessageBoxes boxes(vnk::vbNo);
+        QList<vnk::MsgBoxRequest>& asked = boxes.seen;
         vnk::cFindFile finder;
         QCOMPARE(finder.Find(m_root + QStringLiteral("/*.htm"), true), QStringLiteral("A.HTML"));
         QVERIFY(asked.isEmpty());
@@ -188,7 +185,7 @@ private slots:
         QCOMPARE(finder.FindNext(), QStringLiteral("b.htm"));
 
         // Yes: replaced.
-        answer = vnk::vbYes;
+        boxes.answer = vnk::vbYes;
         QCOMPARE(finder.Find(m_root + QStringLiteral("/*.txt"), true), QStringLiteral("c.txt"));
         QCOMPARE(asked.size(), 2);
 
@@ -199,7 +196,6 @@ private slots:
         QCOMPARE(asked[3].prompt, missing + QStringLiteral("counld not be found!"));
         QCOMPARE(asked[3].style, int(vnk::vbExclamation));
         QCOMPARE(finder.FileAttributes(), 0);
-        vnk::setMsgBoxHandler({});
     }
 
     // The walk the batch import makes: files and sub-folders of a tree; a link

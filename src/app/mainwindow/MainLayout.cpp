@@ -129,6 +129,17 @@ int MainLayout::AttachPaneMenuClicked()
     return attachPaneChecked ? 1 : 0;
 }
 
+void MainLayout::CloseAttachPane(bool showLeftHandle)
+{
+    pctHorizontalShadow.top = clientHeight - 300;
+    ApplyLayout();
+    AlignSplitters();
+    if (showLeftHandle) {
+        picSwitcherVisible[1] = true;
+        picSwitcherVisible[0] = false;
+    }
+}
+
 void MainLayout::VerticalBarMove(int x)
 {
     if (!sliderDragging)

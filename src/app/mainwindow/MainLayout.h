@@ -59,6 +59,10 @@ struct MainLayout {
     void SwitchAttachPane(int flag);
     // The menu item flips its check; returns the new value for Toolbar button 8.
     int AttachPaneMenuClicked();
+    // The attachment pane closes itself (its close button also shows the
+    // left pane's hide handle); the button and the menu's check stay.
+    void CloseAttachPane(bool showLeftHandle);
+    bool AttachPaneClosed() const { return pctHorizontalShadow.top >= clientHeight - 300; }
 
     // Bar handlers, positions relative to the bar in twips.
     void VerticalBarDown() { sliderDragging = true; }

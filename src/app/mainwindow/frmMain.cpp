@@ -18,6 +18,7 @@
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
+#include "records/tools/ViewExtras.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -60,7 +61,6 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     registerAddresses();
     bindCommands();
 
-    connect(ListView, &RecordList::attachmentsClearRequested, lvAttachment, &QTreeWidget::clear);
     connect(projectPane, &ProjectListPane::htmlPageRequested, this,
             [this](const QString& html) { ShowHtmlPage(html, PageKind::ProjectInfo); });
     connect(fraSearch, &SearchBar::writeViewPage, this,
@@ -116,16 +116,7 @@ void frmMain::buildPanes()
     buildLeftPane();
     buildBrowsers();
 
-    lvAttachment = new QTreeWidget(fraBottom);
-    lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
-    lvAttachment->setRootIsDecorated(false);
-    lvAttachment->setHeaderLabels({QStringLiteral("文件名"), QStringLiteral("大小"), QStringLiteral("类型"),
-                                   QStringLiteral("时间"), QStringLiteral("来源")});
-    // Flat column headers.
-    lvAttachment->header()->setStyleSheet(QStringLiteral("QHeaderView::section { border: none; border-right: 1px solid #ccc; padding: 2px; }"));
-    tbrAttachment = new QToolBar(fraBottom);
-    tbrAttachment->setObjectName(QStringLiteral("tbrAttachment"));
-    tbrAttachment->setOrientation(Qt::Vertical);
+    buildViewExtras();
 
     connect(pctVerticalSlider, &SliderBar::MouseDown, this, [this] { m_layout.VerticalBarDown(); });
     connect(pctVerticalSlider, &SliderBar::MouseMove, this, [this](int x, int) {
@@ -148,6 +139,49 @@ void frmMain::buildPanes()
     connect(pctHorizontalSlider, &SliderBar::MouseUp, this, [this] {
         m_layout.HorizontalBarUp();
         placeWidgets();
+    });
+}
+
+void frmMain::buildViewExtras()
+{
+    ViewExtrasShell shell;
+    shell.window = this;
+    shell.paneParent = fraBottom;
+    shell.view = WebBrowser1;
+    shell.editor = WebBrowser2;
+    shell.tree = TreeView;
+    shell.list = ListView;
+    shell.showPieChartPage = [this](const QString& html) { ShowHtmlPage(html, PageKind::PieChart); };
+    shell.showViewPane = [this] {
+        Toolbar->setValue(4, 0);
+        bringToFront(WebBrowser1);
+    };
+    shell.shownPictures = [this] { return recordPane->lstImages(); };
+    shell.floatButtonDown = [this] { return Toolbar->value(9) == 1; };
+    shell.setFloatWindowVisible = [this](bool visible) {
+        commands->run(visible ? QStringLiteral("FloatWindow.Show") : QStringLiteral("FloatWindow.Hide"));
+    };
+    shell.paneHost.attachButtonDown = [this] { return Toolbar->value(8) == 1; };
+    shell.paneHost.paneClosed = [this] { return m_layout.AttachPaneClosed(); };
+    shell.paneHost.closePane = [this](bool showLeftHandle) {
+        readWindowSize();
+        m_layout.CloseAttachPane(showLeftHandle);
+        placeWidgets();
+    };
+    shell.paneHost.openPane = [this] { SwitchAttachPane(1); };
+    shell.paneHost.showCount = [this](const QString& count) { StatusBar->setText(7, count); };
+    viewExtras = new ViewExtras(shell, this);
+    attachmentPane = viewExtras->pane;
+    lvAttachment = attachmentPane->lvAttachment;
+    tbrAttachment = attachmentPane->tbrAttachment;
+    // The record pane lists each shown record's attachments; a new record's
+    // first save stores the files listed while it was being written.
+    connect(recordPane, &RecordPane::attachmentListRequested, attachmentPane, &AttachmentPane::Fill_AttachmentList);
+    connect(recordPane, &RecordPane::attachmentsClearRequested, attachmentPane, &AttachmentPane::Clear);
+    connect(recordPane, &RecordPane::newRecordSaved, this, [this](const QString& idKey) {
+        QString error;
+        if (!attachmentPane->StorePendingAttachments(idKey, &error))
+            MsgBox(QStringLiteral("附件没有全部保存：") + error, vbExclamation);
     });
 }
 
@@ -193,8 +227,7 @@ void frmMain::placeWidgets()
     }
     StatusBar->setGeometry(0, client->height() - twipsToPixels(l.statusBarHeight), client->width(),
                            twipsToPixels(l.statusBarHeight));
-    lvAttachment->setGeometry(toPixels(l.lvAttachment));
-    tbrAttachment->setGeometry(toPixels(l.tbrAttachment));
+    attachmentPane->setGeometry(0, 0, fraBottom->width(), fraBottom->height());
     // The tool bar frame: the main tool bar, the marker tool bar beside it.
     Toolbar->setGeometry(twipsToPixels(30), twipsToPixels(150), Toolbar->sizeHint().width(), twipsToPixels(330) + 2);
     tbrMarker->setGeometry(Toolbar->geometry().right() + 4, twipsToPixels(120), tbrMarker->sizeHint().width(),

@@ -20,6 +20,7 @@ namespace vnk {
 class HighlighterBar;
 class RecordPane;
 
+class AttachmentPane;
 class CategoryTree;
 class CommandRegistry;
 class WebBrowser;
@@ -30,6 +31,7 @@ class ProjectListPane;
 class RecordList;
 class Resizer;
 class SystrayMenu;
+class ViewExtras;
 class ctlTabs;
 
 // The main window: a shell of panes, menus, tool bars and the status bar.
@@ -102,6 +104,10 @@ public:
     WebBrowser* WebBrowser1 = nullptr; // the record view
     WebBrowser* WebBrowser2 = nullptr; // the editor page
     RecordPane* recordPane = nullptr;  // the record page and the editor over the two browsers
+    // The attachment pane with its list and tool bar, the pie chart, saving
+    // the page, the picture viewer and the Tool menu.
+    ViewExtras* viewExtras = nullptr;
+    AttachmentPane* attachmentPane = nullptr;
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
 
@@ -135,6 +141,7 @@ private:
     void placeLeftPaneContents();
     void buildLeftPane();
     void buildBrowsers();
+    void buildViewExtras();
     void placeBrowsers();
     void bringToFront(WebBrowser* browser);
     void restoreLastPosition();

@@ -14,10 +14,13 @@
 #include "core/about/frmAbout.h"
 #include "core/commands/CommandRegistry.h"
 #include "core/tray/SystrayMenu.h"
+#include "exchange/ExchangeCommands.h"
+#include "publish/PublishCommands.h"
 #include "platform/browser/WebBrowser.h"
 #include "catalog/templates/TemplateCommands.h"
 #include "records/RecordCommands.h"
 #include "records/RecordPane.h"
+#include "records/tools/ViewExtras.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -112,6 +115,9 @@ void frmMain::registerCommands()
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
     registerRecordCommands(r, recordPane, ListView, projectOpen);
     registerTemplateCommands(r, TreeView, this, [this] { recordPane->ShowWebView(); }, projectOpen);
+    registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
+    viewExtras->registerCommands(r, projectOpen);
+    registerPublishCommands(r, this, TreeView, projectOpen);
 }
 
 void frmMain::bindCommands()

@@ -22,11 +22,6 @@ constexpr int kClientWidth = 4740;
 constexpr int kCollapsedClient = 2580 - 240;
 constexpr int kExpandedClient = 4500 - 240;
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 // An auto-sized label centred on its container at the given top.
 QLabel* centredLabel(QWidget* parent, const QString& text, int topTwips, const QFont& font, quint32 colour)
 {

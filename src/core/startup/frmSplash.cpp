@@ -25,11 +25,6 @@ namespace vnk {
 namespace {
 QPointer<frmSplash> g_current;
 
-QRect twipsRect(int left, int top, int width, int height)
-{
-    return QRect(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
-}
-
 QString colorStyle(quint32 number)
 {
     return QStringLiteral("color: %1;").arg(colorFromNumber(number).name());

@@ -47,11 +47,13 @@ QString withoutTrailingSlash(const QString& path)
     return p;
 }
 
-// Copies one regular file over `target`. The new content is written beside
-// the target and renamed over it, so a failed copy never leaves a half file
-// where a good one stood. A link at the target is replaced by the file, never
-// written through. Keeps the source's permissions and modification time, as
-// a copy on the original file system did.
+// Copies one regular file to `target`. Over an existing file the new content
+// is written beside it and renamed over it, so a failed copy never leaves a
+// half file where a good one stood. A new file is written in place (there is
+// nothing to lose, and a tree of many files is not held up by a flush to disk
+// for each); a failed one is removed. A link at the target is replaced by the
+// file, never written through. Keeps the source's permissions and
+// modification time, so that a copied tree dates as its source does.
 bool copyOneFile(const QString& source, const QString& target, QString* error)
 {
     const QFileInfo src(source);
@@ -70,36 +72,60 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
+    const bool replacing = dst.exists() || dst.isSymLink();
+    QSaveFile safeOut(target);
+    QFile newOut(target);
+    QFileDevice& out = replacing ? static_cast<QFileDevice&>(safeOut) : static_cast<QFileDevice&>(newOut);
+    const auto abandon = [&] {
+        if (replacing) {
+            safeOut.cancelWriting();
+        } else {
+            newOut.close();
+            QFile::remove(target);
+        }
+    };
+    if (!(replacing ? safeOut.open(QIODevice::WriteOnly) : newOut.open(QIODevice::NewOnly | QIODevice::WriteOnly)))
         return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
     QByteArray buffer;
-    while (!in.atEnd()) {
+    for (;;) {
         buffer = in.read(1 << 20);
-        if (buffer.isEmpty() && in.error() != QFileDevice::NoError)
-            break;
+        if (buffer.isEmpty())
+            break; // the end, or an error (below)
         if (out.write(buffer) != buffer.size()) {
-            out.cancelWriting();
-            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+            const QString why = out.errorString();
+            abandon();
+            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
         }
     }
     if (in.error() != QFileDevice::NoError) {
-        out.cancelWriting();
+        abandon();
         return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
     }
-    if (!out.commit())
-        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+    if (replacing) {
+        if (!safeOut.commit())
+            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, safeOut.errorString()));
+    } else if (!newOut.flush()) {
+        const QString why = newOut.errorString();
+        abandon();
+        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
+    } else {
+        newOut.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+        newOut.close();
+    }
 
     QFile::setPermissions(target, src.permissions());
-    QFile written(target);
-    if (written.open(QIODevice::Append)) // the date is a courtesy; a failure here loses nothing
-        written.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    if (replacing) {
+        QFile written(target);
+        if (written.open(QIODevice::Append)) // the date is a courtesy; a failure here loses nothing
+            written.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    }
     return true;
 }
 
 } // namespace
 
-bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error)
+bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
+               const XcopyStop& stopRequested)
 {
     const QFileInfo src(source);
     if (!src.exists())
@@ -114,10 +140,11 @@ bool XcopyFile(const QString& source, const QString& target, const XcopyProgress
     // Ignored as the copy always did: the folder may exist already; a missing
     // parent shows up as the first file that cannot be written.
     QDir().mkdir(to);
-    return XcopyFolder(from, to, progress, error);
+    return XcopyFolder(from, to, progress, error, stopRequested);
 }
 
-bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error)
+bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
+                 const XcopyStop& stopRequested)
 {
     // A target inside the source would be copied into itself without end.
     if (sameOrInside(target, source))
@@ -128,6 +155,8 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
     const QDir to(target);
     QStringList folders;
     for (const QFileInfo& entry : sortedEntries(source)) {
+        if (stopRequested && stopRequested())
+            return fail(error, QStringLiteral("已停止"));
         const QString name = entry.fileName();
         if (entry.isSymLink() || !isPlainName(name))
             continue; // links are never followed; a copy stays inside its tree
@@ -149,7 +178,7 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
         // would wait for ever).
     }
     for (const QString& name : folders) {
-        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error))
+        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested))
             return false;
         if (progress)
             progress(name);

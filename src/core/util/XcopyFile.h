@@ -8,6 +8,8 @@ namespace vnk {
 // and the file name after each file, the folder's name after each folder.
 // The web publication shows it in its second status line.
 using XcopyProgress = std::function<void(const QString&)>;
+// Asked before each entry: true ends the copy there (a long job stopped).
+using XcopyStop = std::function<bool()>;
 
 // Copies a file to `target` (an existing file is replaced), or a folder tree
 // into the folder `target` (created when missing; files of the same name are
@@ -16,13 +18,14 @@ using XcopyProgress = std::function<void(const QString&)>;
 // written outside `target`. The first failure ends the copy: what was copied
 // so far stays, the result is false and `error` says what failed.
 bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress = {},
-               QString* error = nullptr);
+               QString* error = nullptr, const XcopyStop& stopRequested = {});
 
 // Copies the entries of folder `source` into the existing folder `target`:
 // first the files in name order (folders met are created), then each
-// sub-folder in the same order. Same rules and result as XcopyFile.
+// sub-folder in the same order. Same rules and result as XcopyFile; a stop
+// gives false with the error "已停止".
 bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress = {},
-                 QString* error = nullptr);
+                 QString* error = nullptr, const XcopyStop& stopRequested = {});
 
 // The single-file copy that the imports and publications use for one file:
 // asks before it replaces an existing file and reports a failure itself in

@@ -266,10 +266,18 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
+    // The answer has m_timeoutMs from the moment the page is ready and the
+    // script sent; the page itself may take longer to load and be ready.
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QPointer<WebBrowser> self(this);
-    whenComplete([self, state, script] {
+    QPointer<QTimer> answerTimer(&timer);
+    whenComplete([self, state, script, answerTimer] {
         if (state->abandoned || !self)
             return;
+        if (answerTimer)
+            answerTimer->start(self->m_timeoutMs);
         self->m_page->runJavaScript(script, [state](const QVariant& value) {
             if (state->abandoned)
                 return;
@@ -279,10 +287,8 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         });
     });
     if (!state->done) {
-        QTimer timer;
-        timer.setSingleShot(true);
-        connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(m_timeoutMs);
+        if (!timer.isActive())
+            timer.start(m_loadTimeoutMs);
         // No clicks or keys meanwhile: the user cannot start another command.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
@@ -333,9 +339,9 @@ QString fromJsonString(const QString& json)
 }
 } // namespace
 
-QString WebBrowser::elementValue(const QString& idOrName)
+QString WebBrowser::elementValue(const QString& idOrName, bool* ok)
 {
-    return fromJsonString(runDom(QStringLiteral("var e=el(%1);return e?val(e):null;").arg(jsLiteral(idOrName))));
+    return fromJsonString(runDom(QStringLiteral("var e=el(%1);return e?val(e):null;").arg(jsLiteral(idOrName)), ok));
 }
 
 bool WebBrowser::setElementValue(const QString& idOrName, const QString& value)
@@ -355,9 +361,9 @@ bool WebBrowser::setElementChecked(const QString& idOrName, bool checked)
                           .arg(jsLiteral(idOrName), checked ? QStringLiteral("true") : QStringLiteral("false")));
 }
 
-QString WebBrowser::innerHtml(const QString& idOrName)
+QString WebBrowser::innerHtml(const QString& idOrName, bool* ok)
 {
-    return fromJsonString(runDom(QStringLiteral("var e=el(%1);return e?e.innerHTML:null;").arg(jsLiteral(idOrName))));
+    return fromJsonString(runDom(QStringLiteral("var e=el(%1);return e?e.innerHTML:null;").arg(jsLiteral(idOrName)), ok));
 }
 
 bool WebBrowser::setInnerHtml(const QString& idOrName, const QString& html)
@@ -385,12 +391,12 @@ QString WebBrowser::checkedValue(const QString& name)
                                      .arg(jsLiteral(name))));
 }
 
-QMap<QString, ElementState> WebBrowser::readElements(const QStringList& idsOrNames)
+QMap<QString, ElementState> WebBrowser::readElements(const QStringList& idsOrNames, bool* ok)
 {
     const QString keys = jsonText(QJsonArray::fromStringList(idsOrNames));
     const QString json = runDom(QStringLiteral(
         "var o={};%1.forEach(function(k){var e=el(k);o[k]=e?{value:val(e),checked:!!e.checked,"
-        "tag:String(e.tagName),type:String(e.type||'').toLowerCase()}:null;});return o;").arg(keys));
+        "tag:String(e.tagName),type:String(e.type||'').toLowerCase()}:null;});return o;").arg(keys), ok);
     const QJsonObject all = QJsonDocument::fromJson(json.toUtf8()).object();
     QMap<QString, ElementState> out;
     for (const QString& key : idsOrNames) {
@@ -423,15 +429,15 @@ bool WebBrowser::writeElements(const QVariantMap& values)
                           .arg(jsonText(map)));
 }
 
-QString WebBrowser::documentHtml()
+QString WebBrowser::documentHtml(bool* ok)
 {
     return fromJsonString(runDom(QStringLiteral(
-        "return document.documentElement?document.documentElement.outerHTML:'';")));
+        "return document.documentElement?document.documentElement.outerHTML:'';"), ok));
 }
 
-QString WebBrowser::documentText()
+QString WebBrowser::documentText(bool* ok)
 {
-    return fromJsonString(runDom(QStringLiteral("return document.body?document.body.innerText:'';")));
+    return fromJsonString(runDom(QStringLiteral("return document.body?document.body.innerText:'';"), ok));
 }
 
 QVariant WebBrowser::callFunction(const QString& name, const QVariantList& args, bool* ok)

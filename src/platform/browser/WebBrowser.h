@@ -88,29 +88,34 @@ public:
     void whenComplete(std::function<void()> work);
 
     // ---- the document (synchronous; each waits for the document) ---------------
-    // Elements are found by id, else by name (the first of that name).
-    QString elementValue(const QString& idOrName);
+    // Elements are found by id, else by name (the first of that name). A
+    // reader's `ok` is false when the page did not answer (a time-out, a page
+    // that is gone, a script error): the empty value is then no answer.
+    QString elementValue(const QString& idOrName, bool* ok = nullptr);
     bool setElementValue(const QString& idOrName, const QString& value);
     bool elementChecked(const QString& idOrName);
     bool setElementChecked(const QString& idOrName, bool checked);
-    QString innerHtml(const QString& idOrName);
+    QString innerHtml(const QString& idOrName, bool* ok = nullptr);
     bool setInnerHtml(const QString& idOrName, const QString& html);
     bool setElementStyle(const QString& idOrName, const QString& property, const QString& value);
     bool clickElement(const QString& idOrName);
     // The value of the checked element among those named `name` ("" when none).
     QString checkedValue(const QString& name);
     // Several elements in one call.
-    QMap<QString, ElementState> readElements(const QStringList& idsOrNames);
+    QMap<QString, ElementState> readElements(const QStringList& idsOrNames, bool* ok = nullptr);
     // A QString sets the value, a bool the checked state. True when all exist.
     bool writeElements(const QVariantMap& values);
-    QString documentHtml();   // outer HTML of the root element
-    QString documentText();   // the body's text
+    QString documentHtml(bool* ok = nullptr);   // outer HTML of the root element
+    QString documentText(bool* ok = nullptr);   // the body's text
     // Calls the page's function `name` with the arguments; its result.
     QVariant callFunction(const QString& name, const QVariantList& args = {}, bool* ok = nullptr);
     // Runs a script and gives its value. `ok` is false on a time-out, while
-    // another synchronous call is running, or when the page is gone.
+    // another synchronous call is running, or when the page is gone. The
+    // answer has the script time-out from the moment the page is ready and
+    // the script sent; a page still loading has the load time-out first.
     QVariant evaluate(const QString& script, bool* ok = nullptr);
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+    void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
     // A text as a script literal (JSON-encoded): the only way values enter scripts.
     static QString jsLiteral(const QString& text);
 
@@ -169,6 +174,7 @@ QWebEngineProfile* browserProfile();
     bool m_loading = false;
     bool m_inSyncCall = false;
     int m_timeoutMs = 10000;
+    int m_loadTimeoutMs = 120000;
     quint64 m_lastTrustedDoc = 0;
     QList<std::function<void()>> m_pending;     // until the document is complete
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits

@@ -1,0 +1,196 @@
+// Publishing: an e-book of a 2,000-record category with 500 pictures (our
+// work files beside cp writing the same bytes, the compiler's run beside it),
+// and the disk folder of the large project beside cp -r of the same files.
+#include "BenchRegistry.h"
+#include "LargeProject.h"
+
+#include "core/AppPaths.h"
+#include "platform/Database.h"
+#include "platform/FileOps.h"
+#include "publish/DiskFolder.h"
+#include "publish/EBookExport.h"
+#include "publish/EBookWriter.h"
+#include "publish/PublishJob.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+
+namespace {
+
+double runProcess(const QString& program, const QStringList& args, const QString& folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    QElapsedTimer t;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(30 * 60 * 1000) || p.exitCode() != 0)
+        return -1;
+    return t.nsecsElapsed() / 1e6;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QStringLiteral("%1 MB").arg(bytes / 1e6, 0, 'f', 1);
+}
+
+// "n files, m MB" of a folder tree.
+QString treeSize(const QString& path)
+{
+    qint64 files = 0, bytes = 0;
+    QDirIterator it(path, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        ++files;
+        bytes += it.fileInfo().size();
+    }
+    return QStringLiteral("%1 files, %2").arg(files).arg(megabytes(bytes));
+}
+
+// A project whose category 01 holds 2,000 records; 500 of them show a picture.
+QString makeEBookProject(const QString& programFolder)
+{
+    const QString name = QStringLiteral("EBook2000");
+    const QString folder = programFolder + QStringLiteral("/PROJECTS/") + name;
+    if (QFileInfo::exists(folder + QStringLiteral("/Database/database.mdb")))
+        return folder;
+    LargeProjectSpec spec;
+    spec.records = 2000;
+    spec.categories = 1;
+    spec.attachments = 0;
+    const QString dbPath = makeLargeProject(programFolder, name, spec);
+    vnk::Database db;
+    if (dbPath.isEmpty() || !db.open(dbPath))
+        return {};
+    QImage picture(160, 120, QImage::Format_RGB32);
+    db.begin();
+    for (int i = 0; i < 500; ++i) {
+        const QString file = QStringLiteral("2026%1%2.png").arg(i, 10, 10, QLatin1Char('0')).arg(100 + i % 900);
+        picture.fill(QColor::fromHsv(i % 360, 160, 220));
+        picture.save(folder + QStringLiteral("/Attachment/") + file);
+        db.execute(QStringLiteral("UPDATE tblMain SET Content = Content || ? WHERE ID = ?"),
+                   {QStringLiteral("<p><img src=\"%1\"></p>").arg(file), i * 4 + 1});
+    }
+    db.commit();
+    return folder;
+}
+
+} // namespace
+
+VNK_BENCH("publish: e-book of a 2,000-record category")
+{
+    const QString folder = makeEBookProject(ctx.programFolder);
+    if (folder.isEmpty()) {
+        report(QStringLiteral("e-book: could not make the project"), 0, {});
+        return;
+    }
+    vnk::EBookSource source;
+    source.workFolder = folder;
+    source.databaseFile = folder + QStringLiteral("/Database/database.mdb");
+    source.node = {QStringLiteral("C01"), QStringLiteral("分类 01"), {}};
+    source.builtInTemplate = QStringLiteral("<html><head><title>$Title$</title></head><body><h1>$Title$</h1>"
+                                            "<div>$Author$ $TimeEdit$</div>$Content$<div>$Source$</div></body></html>");
+    source.titlePage = QStringLiteral("<P>title</P>");
+
+    // Each round starts from a project folder without work files, as a job does.
+    vnk::EBookWriteResult written;
+    double ours = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        for (const QString& f : written.files)
+            QFile::remove(folder + QLatin1Char('/') + f);
+        QElapsedTimer t;
+        t.start();
+        written = vnk::EBookWriter::write(source);
+        ours = std::min(ours, t.nsecsElapsed() / 1e6);
+    }
+    if (!written.ok) {
+        report(QStringLiteral("e-book: writing failed: ") + written.error, ours, {});
+        return;
+    }
+    qint64 bytes = 0;
+    for (const QString& f : written.files)
+        bytes += QFileInfo(folder + QLatin1Char('/') + f).size();
+    const QString size = QStringLiteral("%1 pages, %2").arg(written.pages).arg(megabytes(bytes));
+
+    // The same bytes written by cp, into a fresh folder each time.
+    const QString copies = ctx.programFolder + QStringLiteral("/bench-ebook-cp");
+    const double cp = bestOf(3, [&] {
+        vnk::removeRecursive(copies);
+        QDir().mkpath(copies);
+        runProcess(QStringLiteral("cp"), QStringList(written.files) << copies, folder);
+    });
+    vnk::removeRecursive(copies);
+    report(QStringLiteral("the same files written by cp"), cp, size);
+    report(QStringLiteral("e-book work files written (ours)"), ours,
+           size + QStringLiteral(", %1x cp").arg(ours / cp, 0, 'f', 2), QStringLiteral("within 1.2x cp"));
+
+    const QString compiler = vnk::ChmCompilerProgram();
+    if (compiler.isEmpty()) {
+        report(QStringLiteral("chmcmd not installed: compile not timed"), 0, size);
+    } else {
+        QFile::remove(folder + QStringLiteral("/E-BOOK.CHM"));
+        const double compile = runProcess(compiler, {folder + QStringLiteral("/E-Book.HHP")}, folder);
+        report(QStringLiteral("chmcmd compiling them (outside program)"), compile,
+               QStringLiteral("%1 pages, 500 pictures, book %2").arg(written.pages).arg(megabytes(QFileInfo(folder + QStringLiteral("/E-BOOK.CHM")).size())));
+    }
+    for (const QString& f : written.files)
+        QFile::remove(folder + QLatin1Char('/') + f);
+    QFile::remove(folder + QStringLiteral("/E-BOOK.CHM"));
+}
+
+VNK_BENCH("publish: disk folder of the large project")
+{
+    if (!QFileInfo::exists(vnk::DiskViewerProgram()))
+        vnk::atomicWrite(vnk::PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), QByteArray(8 << 20, 'v'));
+    const QString out = ctx.programFolder + QStringLiteral("/bench-disk");
+    const QString project = ctx.programFolder + QStringLiteral("/PROJECTS/") + ctx.project;
+
+    vnk::DiskJob job;
+    job.project = ctx.project;
+    job.settings.DatabaseName = QStringLiteral("Large");
+    job.targetFolder = out + QStringLiteral("/Large.DSK/");
+    double ours = 1e300;
+    for (int round = 0; round < 2; ++round) {
+        vnk::removeRecursive(out);
+        QDir().mkpath(job.targetFolder);
+        vnk::PublishJob run;
+        QEventLoop loop;
+        bool ok = false;
+        QString error;
+        QObject::connect(&run, &vnk::PublishJob::finished, &loop, [&](bool done, bool, const QString& why) {
+            ok = done;
+            error = why;
+            loop.quit();
+        });
+        QElapsedTimer t;
+        t.start();
+        run.start(vnk::DiskPublishSteps(job));
+        loop.exec();
+        if (!ok) {
+            report(QStringLiteral("disk folder failed: ") + error, t.nsecsElapsed() / 1e6, {});
+            return;
+        }
+        ours = std::min(ours, t.nsecsElapsed() / 1e6);
+    }
+    const QString size = treeSize(job.targetFolder);
+
+    const QString cpTarget = out + QStringLiteral("/cp");
+    const double cp = bestOf(2, [&] {
+        vnk::removeRecursive(cpTarget);
+        QDir().mkpath(cpTarget + QStringLiteral("/Database"));
+        runProcess(QStringLiteral("cp"), {project + QStringLiteral("/Database/database.mdb"), cpTarget + QStringLiteral("/Database/")}, out);
+        runProcess(QStringLiteral("cp"), {QStringLiteral("-r"), project + QStringLiteral("/Attachment"), vnk::PublishDiskFolder() + QStringLiteral("/HELP"),
+                                          vnk::DiskViewerProgram(), vnk::PublishDiskFolder() + QStringLiteral("/AutoRun.inf"), cpTarget},
+                   out);
+    });
+    report(QStringLiteral("the same files copied by cp -r"), cp, treeSize(cpTarget));
+    report(QStringLiteral("disk folder written by the job (ours)"), ours,
+           size + QStringLiteral(", %1x cp -r").arg(ours / cp, 0, 'f', 2), QStringLiteral("within 1.3x cp -r"));
+    vnk::removeRecursive(out);
+}

@@ -1,0 +1,148 @@
+#include "exchange/ExchangeWindow.h"
+
+#include "controls/commandbutton/CommandButton.h"
+#include "core/about/ProgramIcon.h"
+#include "platform/Forms.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStatusBar>
+
+namespace vnk {
+
+namespace {
+
+// The picture down the left side: the program's sign on a blue ground.
+QPixmap sidePicture(QSize size)
+{
+    QPixmap pm(size);
+    QPainter p(&pm);
+    QLinearGradient g(0, 0, 0, size.height());
+    g.setColorAt(0, QColor(0x1E, 0x3C, 0x7D));
+    g.setColorAt(1, QColor(0x8F, 0xB4, 0xE8));
+    p.fillRect(pm.rect(), g);
+    const int icon = size.width() / 2;
+    p.drawPixmap((size.width() - icon) / 2, size.height() / 6, ProgramIcon().pixmap(icon, icon));
+    p.setPen(QColor(255, 255, 255, 200));
+    p.setFont(mapFont(QStringLiteral("Arial"), 11, true));
+    p.drawText(QRect(0, size.height() / 6 + icon + 8, size.width(), 30), Qt::AlignHCenter | Qt::AlignTop,
+               QStringLiteral("Velnomark"));
+    return pm;
+}
+
+} // namespace
+
+ExchangeWindow::ExchangeWindow(QWidget* owner, int widthTwips, int heightTwips)
+    : QWidget(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                         | Qt::WindowCloseButtonHint)
+    , m_owner(owner)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFont(mapFont(QStringLiteral("Arial"), 9));
+    StatusBar = new QStatusBar(this);
+    StatusBar->setSizeGripEnabled(false);
+    for (int i = 0; i < 4; ++i) {
+        auto* label = new QLabel(StatusBar);
+        label->setTextFormat(Qt::PlainText);
+        StatusBar->addWidget(label, i == 0 ? 3 : 1);
+        m_panels << label;
+    }
+    const int statusHeight = StatusBar->sizeHint().height();
+    setFixedSize(twipsToPixels(widthTwips), twipsToPixels(heightTwips) + statusHeight);
+    StatusBar->setGeometry(0, height() - statusHeight, width(), statusHeight);
+
+    Image1 = new QLabel(this);
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+}
+
+void ExchangeWindow::showOwned()
+{
+    Image1->setPixmap(sidePicture(Image1->size()));
+    if (const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2 - twipsToPixels(500));
+    }
+    show();
+    if (m_owner) {
+        m_owner->setEnabled(false);
+        setEnabled(true); // disabling the owner reaches its owned windows too
+    }
+    activateWindow();
+}
+
+CommandButton* ExchangeWindow::addButton(QWidget* parent, const QString& caption, int left, int top, int width, int height)
+{
+    auto* b = new CommandButton(parent);
+    b->setCaption(caption);
+    b->setFont(mapFont(QStringLiteral("Arial"), 9));
+    b->setGeometry(twipsRect(left, top, width, height));
+    return b;
+}
+
+void ExchangeWindow::setPanel(int panel, const QString& text)
+{
+    if (panel >= 1 && panel <= m_panels.size())
+        m_panels[panel - 1]->setText(text);
+}
+
+QString ExchangeWindow::panel(int panel) const
+{
+    return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
+}
+
+void ExchangeWindow::beginJob()
+{
+    m_running = true;
+    m_stop = false;
+    m_started = QDateTime::currentMSecsSinceEpoch();
+    ProgressBar1->setValue(0);
+    ProgressBar1->show();
+}
+
+void ExchangeWindow::endJob()
+{
+    m_running = false;
+}
+
+bool ExchangeWindow::breathe()
+{
+    DoEvents();
+    return !m_stop;
+}
+
+void ExchangeWindow::showStep(qint64 number, qint64 count, const QString& unit)
+{
+    ProgressBar1->setValue(int(std::min<qint64>(number, ProgressBar1->maximum())));
+    setPanel(2, QString::number(number) + QLatin1Char('/') + QString::number(count));
+    setPanel(3, QString::number(count > 0 ? number * 100 / count : 0) + QLatin1Char('%'));
+    setPanel(4, QString::number((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0, 'f', 2) + unit);
+}
+
+void ExchangeWindow::Form_Unload()
+{
+    m_running = false;
+    close();
+}
+
+void ExchangeWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_running) {
+        m_stop = true;
+        event->ignore();
+        return;
+    }
+    if (m_owner)
+        m_owner->setEnabled(true);
+    emit unloaded();
+    event->accept();
+}
+
+} // namespace vnk

@@ -1,0 +1,219 @@
+#include "exchange/PackageExport.h"
+
+#include "catalog/CategoryCodes.h"
+#include "exchange/cZip.h"
+#include "platform/Database.h"
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace vnk {
+
+QString exportCondition(const ExportSelection& selection, QVariantList& params)
+{
+    QString where = subtreeCondition(selection.code, params) + QStringLiteral(" AND ClassID < '98'");
+    if (selection.byDate) {
+        // Both days whole, whatever the time of day the records carry.
+        where += QStringLiteral(" AND substr(TimeEdit, 1, 10) >= ? AND substr(TimeEdit, 1, 10) <= ?");
+        params << selection.from.toString(Qt::ISODate) << selection.to.toString(Qt::ISODate);
+    }
+    return where;
+}
+
+qint64 CountExportRecords(Database& db, const ExportSelection& selection)
+{
+    QVariantList params;
+    const QString where = exportCondition(selection, params);
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE ") + where, params).toLongLong();
+}
+
+QString PackagePath(const QString& folder, const QString& nodeText)
+{
+    QString name = nodeText;
+    for (QChar& c : name)
+        if (c == QLatin1Char('/') || c.unicode() < 32)
+            c = QLatin1Char('_');
+    return QDir::cleanPath(folder + QLatin1Char('/') + name + QStringLiteral(".ZIP"));
+}
+
+StoredFiles::StoredFiles(const QString& folder)
+{
+    // Links are left out: a package carries the project's own files only.
+    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
+        if (!f.isSymLink())
+            m_names.insert(f.fileName().toLower(), f.fileName());
+}
+
+QStringList ReferencedFiles(const QString& content, const StoredFiles& files)
+{
+    // A stored name: 17 digits, the point and the extension. The extension
+    // may run on into text written right after it, so the longest existing
+    // name counts.
+    static const QRegularExpression stored(QStringLiteral("[0-9]{17}[.]+[A-Za-z0-9_]+"));
+    QStringList found;
+    QSet<QString> seen;
+    for (auto it = stored.globalMatch(content); it.hasNext();) {
+        const QString match = it.next().captured();
+        const qsizetype point = match.lastIndexOf(QLatin1Char('.'));
+        for (qsizetype end = match.size(); end > point + 1; --end) {
+            const QString name = files.find(match.left(end));
+            if (name.isEmpty())
+                continue;
+            if (!seen.contains(name.toLower())) {
+                seen.insert(name.toLower());
+                found << name;
+            }
+            break;
+        }
+    }
+    return found;
+}
+
+namespace {
+
+// Category names by code, the first row of a code counting.
+QHash<QString, QString> categoryNames(Database& db)
+{
+    QHash<QString, QString> names;
+    for (Recordset rs = db.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY rowid")); !rs.eof();
+         rs.moveNext()) {
+        const QString code = rs.text(QStringLiteral("ClassID"));
+        if (!names.contains(code))
+            names.insert(code, rs.text(QStringLiteral("Category")));
+    }
+    return names;
+}
+
+QString classRoute(const QHash<QString, QString>& names, const QString& code)
+{
+    QString route;
+    for (int n = 1; n <= code.size() / 2; ++n) {
+        const auto it = names.constFind(code.left(2 * n));
+        if (it != names.constEnd())
+            route += QStringLiteral(" → ") + *it;
+    }
+    return route;
+}
+
+QList<PackageNode> exportedNodes(Database& db, const QString& code)
+{
+    QVariantList params;
+    const QString where = subtreeCondition(code, params);
+    QList<PackageNode> nodes;
+    for (Recordset rs = db.query(QStringLiteral("SELECT ClassID, Category, TmpPageID, TmpContentID FROM tblCategory WHERE ")
+                                     + where + QStringLiteral(" AND ClassID < '98' ORDER BY ClassID, rowid"),
+                                 params);
+         !rs.eof(); rs.moveNext())
+        nodes << PackageNode{rs.text(QStringLiteral("ClassID")), rs.text(QStringLiteral("Category")),
+                             rs.text(QStringLiteral("TmpPageID")), rs.text(QStringLiteral("TmpContentID"))};
+    return nodes;
+}
+
+QString bookMarkText(const QVariant& v)
+{
+    return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+} // namespace
+
+ExportResult ExportXMLDB(Database& db, const ExportJob& job)
+{
+    ExportResult result;
+    QVariantList params;
+    const QString where = exportCondition(job.selection, params);
+    const qint64 count = db.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE ") + where, params).toLongLong();
+    if (count == 0) {
+        result.status = ExportResult::Empty;
+        return result;
+    }
+
+    QDir().mkpath(job.workFolder);
+    const QString document = QDir(job.workFolder).filePath(QStringLiteral("XMLDB.XML"));
+    XmlDbWriter writer;
+    if (!writer.open(document)) {
+        result.status = ExportResult::DocumentFailed;
+        result.detail = writer.errorString();
+        return result;
+    }
+    writer.writeNodes(exportedNodes(db, job.selection.code));
+    writer.beginItems();
+
+    const QHash<QString, QString> names = categoryNames(db);
+    const StoredFiles files(job.attachmentFolder);
+    QStringList members;
+    qint64 number = 0;
+    Recordset rs = db.query(QStringLiteral("SELECT IDKey, ClassID, Title, Author, Keywords, Content, Others, Source, Creator,"
+                                           " Editor, BookMark, TimeCreate, TimeEdit FROM tblMain WHERE ")
+                                + where + QStringLiteral(" ORDER BY ID"),
+                            params);
+    for (; !rs.eof(); rs.moveNext()) {
+        PackageItem item;
+        item.IDKey = rs.text(QStringLiteral("IDKey"));
+        item.ClassID = rs.text(QStringLiteral("ClassID"));
+        item.ClassName = names.value(item.ClassID);
+        item.ClassRoute = classRoute(names, item.ClassID);
+        item.Title = rs.text(QStringLiteral("Title"));
+        item.Author = rs.text(QStringLiteral("Author"));
+        item.Keywords = rs.text(QStringLiteral("Keywords"));
+        item.Content = rs.text(QStringLiteral("Content"));
+        item.Others = rs.text(QStringLiteral("Others"));
+        item.Source = rs.text(QStringLiteral("Source"));
+        item.Creator = rs.text(QStringLiteral("Creator"));
+        item.Editor = rs.text(QStringLiteral("Editor"));
+        item.BookMark = bookMarkText(rs.field(QStringLiteral("BookMark")));
+        item.TimeCreate = rs.text(QStringLiteral("TimeCreate"));
+        item.TimeEdit = rs.text(QStringLiteral("TimeEdit"));
+        members << ReferencedFiles(item.Content, files);
+
+        for (Recordset a = db.query(QStringLiteral("SELECT ForeignKey, FileName, FileSize, FileType, FileTime, FileTitle,"
+                                                   " FilePath FROM tblAttachment WHERE ForeignKey = ? ORDER BY rowid"),
+                                    {item.IDKey});
+             !a.eof(); a.moveNext()) {
+            const PackageAttachment row{a.text(QStringLiteral("ForeignKey")), a.text(QStringLiteral("FileName")),
+                                        a.text(QStringLiteral("FileSize")),   a.text(QStringLiteral("FileType")),
+                                        a.text(QStringLiteral("FileTime")),   a.text(QStringLiteral("FileTitle")),
+                                        a.text(QStringLiteral("FilePath"))};
+            item.attachments << row;
+            // Only a bare name can name a stored file.
+            const QString stored = isPlainName(row.FileName) ? files.find(row.FileName) : QString();
+            if (!stored.isEmpty())
+                members << stored;
+        }
+        ++number;
+        writer.writeItem(item);
+        if (job.onRecord && !job.onRecord(number, count, item.Title)) {
+            writer.finish();
+            QFile::remove(document);
+            result.status = ExportResult::Stopped;
+            return result;
+        }
+    }
+    rs.close();
+    result.records = number;
+    if (!writer.finish()) {
+        QFile::remove(document);
+        result.status = ExportResult::DocumentFailed;
+        result.detail = writer.errorString();
+        return result;
+    }
+
+    members << document;
+    ZipHooks hooks;
+    bool stopped = false;
+    if (job.onZip) {
+        hooks.progress = [&](const QString& message) { stopped = !job.onZip(message) || stopped; };
+        hooks.stopRequested = [&] { return stopped; };
+    }
+    const ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, job.packagePath, hooks);
+    QFile::remove(document);
+    result.members = zipped.members;
+    if (!zipped.ok()) {
+        result.status = zipped.status == ZipWriteResult::Cancelled ? ExportResult::Stopped : ExportResult::ZipFailed;
+        result.detail = zipped.detail;
+    }
+    return result;
+}
+
+} // namespace vnk

@@ -1,0 +1,65 @@
+#include "exchange/Unzip.h"
+
+#include <QApplication>
+#include <QInputDialog>
+
+namespace vnk {
+
+bool AskUnzipPassword(QString& password)
+{
+    bool ok = false;
+    password = QInputDialog::getText(QApplication::activeWindow(), QStringLiteral("Velnomark"),
+                                     QStringLiteral("Please Enter The Password!"), QLineEdit::Password, QString(), &ok);
+    return ok && !password.isEmpty();
+}
+
+UnzipResult UnzipPackage(const QString& archivePath, const QString& extractFolder, const UnzipHooks& hooks)
+{
+    if (extractFolder.isEmpty()) {
+        QList<ZipEntry> entries;
+        UnzipResult r = listZip(archivePath, entries);
+        for (const ZipEntry& e : entries)
+            r.written << e.name;
+        return r;
+    }
+    UnzipOptions options;
+    // Once the user leaves the password empty, the other members of this
+    // package are refused without asking again.
+    bool skipPassword = false;
+    QString known;
+    options.password = [&](const QString&) {
+        if (!known.isEmpty() || skipPassword)
+            return known;
+        const auto prompt = hooks.passwordPrompt ? hooks.passwordPrompt : AskUnzipPassword;
+        QString answer;
+        if (!prompt(answer) || answer.isEmpty())
+            skipPassword = true;
+        else
+            known = answer;
+        return known;
+    };
+    if (hooks.progress)
+        options.progress = [&](qint64 done, qint64 total, const QString&) { return hooks.progress(done, total); };
+    return extractZip(archivePath, extractFolder, options);
+}
+
+QString UnzipMessage(const UnzipResult& r)
+{
+    const QString entry = r.entry;
+    switch (r.status) {
+    case UnzipResult::Ok: return {};
+    case UnzipResult::NoArchive: return QStringLiteral("找不到数据交换文件，或者它不是 ZIP 文件。");
+    case UnzipResult::BadArchive: return QStringLiteral("数据交换文件已损坏，不能读出：") + entry;
+    case UnzipResult::UnsafeName: return QStringLiteral("数据交换文件含有指向目标文件夹以外的文件名，已拒绝导入：") + entry;
+    case UnzipResult::Special: return QStringLiteral("数据交换文件含有链接或特殊文件，已拒绝导入：") + entry;
+    case UnzipResult::TooLarge: return QStringLiteral("数据交换文件解压后过大（超过 4 GB 或磁盘剩余空间），已拒绝导入。");
+    case UnzipResult::Oversized: return QStringLiteral("数据交换文件中的文件超出其声明的大小，已拒绝导入：") + entry;
+    case UnzipResult::NeedPassword: return QStringLiteral("没有输入密码，不能解压：") + entry;
+    case UnzipResult::WrongPassword: return QStringLiteral("密码错误，不能解压：") + entry;
+    case UnzipResult::WriteFailed: return QStringLiteral("不能写入解压的文件：") + entry;
+    case UnzipResult::Cancelled: return QStringLiteral("解压已停止。");
+    }
+    return {};
+}
+
+} // namespace vnk

@@ -1,0 +1,444 @@
+#include "exchange/XmlDb.h"
+
+#include "platform/Gbk.h"
+
+#include <QSet>
+#include <QStringDecoder>
+#include <QXmlStreamReader>
+#include <optional>
+
+namespace vnk {
+
+namespace {
+
+const QString kDeclaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\" ?>");
+const QString kDeveloper = QStringLiteral("<Developer>Tamrel_Oskvy</Developer>");
+const QString kCharTarget = QStringLiteral("char");
+
+bool isXmlChar(char32_t c)
+{
+    return c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) || (c >= 0xE000 && c <= 0xFFFD)
+        || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The code points of a text; a lone surrogate stands as itself.
+template <typename F>
+void forEachCodePoint(const QString& text, F&& f)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            f(QChar::surrogateToUcs4(c, text[i + 1]), text.mid(i, 2));
+            ++i;
+        } else {
+            f(char32_t(c.unicode()), QString(c));
+        }
+    }
+}
+
+QString charInstruction(char32_t c) { return QStringLiteral("<?char %1?>").arg(uint(c)); }
+QString charReference(char32_t c) { return QStringLiteral("&#x%1;").arg(uint(c), 0, 16); }
+
+// True when a value can be written as it stands between the given markup.
+bool standsAsIs(const QString& value, bool cdata)
+{
+    for (QChar c : value) {
+        const ushort u = c.unicode();
+        if (u < 0x20 && u != 0x9 && u != 0xA)
+            return false; // CR and the forbidden characters
+        if (u >= 0xD800 && u <= 0xDFFF)
+            return false;
+        if (u == 0xFFFE || u == 0xFFFF)
+            return false;
+        if (!cdata && (c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>')))
+            return false;
+    }
+    if (cdata && value.contains(QLatin1String("]]>")))
+        return false;
+    return gbkHolds(value);
+}
+
+QString cdata(const QString& value)
+{
+    if (standsAsIs(value, true))
+        return QStringLiteral("<![CDATA[") + value + QStringLiteral("]]>");
+    QString out;
+    bool open = false;
+    QString previous; // the last two characters written inside the section
+    auto outside = [&](const QString& markup) {
+        if (open)
+            out += QStringLiteral("]]>");
+        open = false;
+        previous.clear();
+        out += markup;
+    };
+    forEachCodePoint(value, [&](char32_t c, const QString& text) {
+        if (c == 0xD)
+            outside(QStringLiteral("&#13;"));
+        else if (!isXmlChar(c))
+            outside(charInstruction(c));
+        else if (c == U'>' && previous == QLatin1String("]]"))
+            outside(QStringLiteral("&gt;"));
+        else if (!gbkHolds(text))
+            outside(charReference(c));
+        else {
+            if (!open)
+                out += QStringLiteral("<![CDATA[");
+            open = true;
+            out += text;
+            previous = (previous + text).right(2);
+        }
+    });
+    if (open)
+        out += QStringLiteral("]]>");
+    return out.isEmpty() ? QStringLiteral("<![CDATA[]]>") : out;
+}
+
+QString escapedText(const QString& value)
+{
+    if (standsAsIs(value, false))
+        return value;
+    QString out;
+    forEachCodePoint(value, [&](char32_t c, const QString& text) {
+        if (c == U'&')
+            out += QStringLiteral("&amp;");
+        else if (c == U'<')
+            out += QStringLiteral("&lt;");
+        else if (c == U'>')
+            out += QStringLiteral("&gt;");
+        else if (c == 0xD)
+            out += QStringLiteral("&#13;");
+        else if (!isXmlChar(c))
+            out += charInstruction(c);
+        else if (!gbkHolds(text))
+            out += charReference(c);
+        else
+            out += text;
+    });
+    return out;
+}
+
+QString attribute(const QString& value)
+{
+    QString out;
+    forEachCodePoint(value, [&](char32_t c, const QString& text) {
+        switch (c) {
+        case U'&': out += QStringLiteral("&amp;"); return;
+        case U'<': out += QStringLiteral("&lt;"); return;
+        case U'>': out += QStringLiteral("&gt;"); return;
+        case U'"': out += QStringLiteral("&quot;"); return;
+        case 0x9: out += QStringLiteral("&#9;"); return;
+        case 0xA: out += QStringLiteral("&#10;"); return;
+        case 0xD: out += QStringLiteral("&#13;"); return;
+        default: break;
+        }
+        if (!isXmlChar(c))
+            return; // an attribute has no way to carry it
+        out += gbkHolds(text) ? text : charReference(c);
+    });
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
+QString plain(const QString& name, const QString& value)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + escapedText(value) + QStringLiteral("</") + name + QLatin1Char('>');
+}
+
+QString wrapped(const QString& name, const QString& value)
+{
+    return QLatin1Char('<') + name + QLatin1Char('>') + cdata(value) + QStringLiteral("</") + name + QLatin1Char('>');
+}
+
+} // namespace
+
+QString xmlDbNodesLine(const QList<PackageNode>& nodes)
+{
+    QString line;
+    for (const PackageNode& n : nodes)
+        line += QStringLiteral("<Node ClassID=") + attribute(n.ClassID) + QStringLiteral(" Category=") + attribute(n.Category)
+            + QStringLiteral(" TmpPageID=") + attribute(n.TmpPageID) + QStringLiteral(" TmpContentID=")
+            + attribute(n.TmpContentID) + QStringLiteral("/>");
+    return line + QStringLiteral("</Nodes>");
+}
+
+QString xmlDbItemText(const PackageItem& item)
+{
+    QString t = QStringLiteral("<Item>");
+    t += plain(QStringLiteral("IDKey"), item.IDKey);
+    t += plain(QStringLiteral("ClassID"), item.ClassID);
+    t += wrapped(QStringLiteral("ClassName"), item.ClassName);
+    t += wrapped(QStringLiteral("ClassRoute"), item.ClassRoute);
+    t += wrapped(QStringLiteral("Title"), item.Title);
+    t += wrapped(QStringLiteral("Author"), item.Author);
+    t += wrapped(QStringLiteral("Keywords"), item.Keywords);
+    t += wrapped(QStringLiteral("Content"), item.Content);
+    t += wrapped(QStringLiteral("Others"), item.Others);
+    t += wrapped(QStringLiteral("Source"), item.Source);
+    t += wrapped(QStringLiteral("Creator"), item.Creator);
+    t += wrapped(QStringLiteral("Editor"), item.Editor);
+    t += wrapped(QStringLiteral("BookMark"), item.BookMark);
+    t += plain(QStringLiteral("TimeCreate"), item.TimeCreate);
+    t += plain(QStringLiteral("TimeEdit"), item.TimeEdit);
+    if (!item.attachments.isEmpty()) {
+        t += QStringLiteral("<AttachmentList>");
+        for (const PackageAttachment& a : item.attachments) {
+            t += QStringLiteral("<Attachment>");
+            t += plain(QStringLiteral("ForeignKey"), a.ForeignKey);
+            t += plain(QStringLiteral("FileName"), a.FileName);
+            t += plain(QStringLiteral("FileSize"), a.FileSize);
+            t += plain(QStringLiteral("FileType"), a.FileType);
+            t += plain(QStringLiteral("FileTime"), a.FileTime);
+            t += wrapped(QStringLiteral("FileTitle"), a.FileTitle);
+            t += wrapped(QStringLiteral("FilePath"), a.FilePath);
+            t += QStringLiteral("</Attachment>");
+        }
+        t += QStringLiteral("</AttachmentList>");
+    }
+    return t + QStringLiteral("</Item>");
+}
+
+// ---- writer ------------------------------------------------------------------
+
+bool XmlDbWriter::open(const QString& path)
+{
+    m_file.setFileName(path);
+    m_ok = m_file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    if (m_ok) {
+        writeLine(kDeclaration);
+        writeLine(QStringLiteral("<XMLDB>"));
+    }
+    return m_ok;
+}
+
+void XmlDbWriter::writeLine(const QString& line)
+{
+    if (!m_ok)
+        return;
+    const QByteArray bytes = gbkEncode(line) + "\r\n";
+    if (m_file.write(bytes) != bytes.size())
+        m_ok = false;
+}
+
+void XmlDbWriter::writeNodes(const QList<PackageNode>& nodes)
+{
+    if (nodes.isEmpty())
+        return;
+    writeLine(QStringLiteral("<Nodes>"));
+    writeLine(xmlDbNodesLine(nodes));
+}
+
+void XmlDbWriter::beginItems()
+{
+    writeLine(QStringLiteral("<ItemList>"));
+}
+
+void XmlDbWriter::writeItem(const PackageItem& item)
+{
+    writeLine(xmlDbItemText(item));
+}
+
+bool XmlDbWriter::finish()
+{
+    writeLine(QStringLiteral("</ItemList>"));
+    writeLine(kDeveloper);
+    writeLine(QStringLiteral("</XMLDB>"));
+    if (m_file.isOpen() && !m_file.flush())
+        m_ok = false;
+    m_file.close();
+    return m_ok;
+}
+
+// ---- reader ------------------------------------------------------------------
+
+// The document is decoded from GBK in pieces and fed to the parser as text,
+// so that the gb2312 declaration (which GBK-only characters would break)
+// is not used and a large document is never held whole.
+struct XmlDbReader::Parser {
+    QFile file;
+    QStringDecoder decoder = gbkStreamDecoder();
+    QXmlStreamReader xml;
+    bool fed = false;
+
+    bool feed()
+    {
+        if (file.atEnd()) {
+            if (!fed) {
+                xml.addData(decoder.decode(QByteArray()));
+                fed = true;
+                return true;
+            }
+            return false;
+        }
+        xml.addData(decoder.decode(file.read(1 << 20)));
+        return true;
+    }
+
+    QXmlStreamReader::TokenType next()
+    {
+        for (;;) {
+            const auto token = xml.readNext();
+            if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
+                && feed())
+                continue;
+            return token;
+        }
+    }
+
+    // The text of the element just started, with everything inside it.
+    QString text()
+    {
+        QString out;
+        for (int depth = 1; depth > 0;) {
+            switch (next()) {
+            case QXmlStreamReader::StartElement: ++depth; break;
+            case QXmlStreamReader::EndElement: --depth; break;
+            case QXmlStreamReader::Characters: out += xml.text(); break;
+            case QXmlStreamReader::ProcessingInstruction:
+                if (xml.processingInstructionTarget() == kCharTarget) {
+                    bool ok = false;
+                    const char32_t code = xml.processingInstructionData().trimmed().toUInt(&ok);
+                    if (ok && code <= 0x10FFFF)
+                        out += code > 0xFFFF ? QString::fromUcs4(&code, 1) : QString(QChar(char16_t(code)));
+                }
+                break;
+            case QXmlStreamReader::Invalid: return out;
+            default: break;
+            }
+        }
+        return out;
+    }
+
+    PackageNode node()
+    {
+        const QXmlStreamAttributes a = xml.attributes();
+        return {a.value(QLatin1String("ClassID")).toString(), a.value(QLatin1String("Category")).toString(), a.value(QLatin1String("TmpPageID")).toString(),
+                a.value(QLatin1String("TmpContentID")).toString()};
+    }
+};
+
+namespace {
+
+// The first element of each name counts, wherever it stands in the item.
+template <typename Record>
+bool setField(Record& r, QStringView name, const std::function<QString()>& text,
+              std::initializer_list<std::pair<const char16_t*, QString Record::*>> fields, QSet<QString>& seen)
+{
+    for (const auto& [fieldName, member] : fields) {
+        if (name == fieldName) {
+            const QString value = text();
+            if (!seen.contains(name.toString())) {
+                seen.insert(name.toString());
+                r.*member = value;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool XmlDbReader::read(const QString& path, const NodeHandler& onNode, const ItemHandler& onItem)
+{
+    m_error.clear();
+    m_stopped = false;
+    Parser p;
+    p.file.setFileName(path);
+    if (!p.file.open(QIODevice::ReadOnly)) {
+        m_error = p.file.errorString();
+        return false;
+    }
+    auto stop = [&] {
+        m_stopped = true;
+        return false;
+    };
+    const auto itemFields = {
+        std::pair{u"IDKey", &PackageItem::IDKey},       std::pair{u"ClassID", &PackageItem::ClassID},
+        std::pair{u"ClassName", &PackageItem::ClassName}, std::pair{u"ClassRoute", &PackageItem::ClassRoute},
+        std::pair{u"Title", &PackageItem::Title},       std::pair{u"Author", &PackageItem::Author},
+        std::pair{u"Keywords", &PackageItem::Keywords}, std::pair{u"Content", &PackageItem::Content},
+        std::pair{u"Others", &PackageItem::Others},     std::pair{u"Source", &PackageItem::Source},
+        std::pair{u"Creator", &PackageItem::Creator},   std::pair{u"Editor", &PackageItem::Editor},
+        std::pair{u"BookMark", &PackageItem::BookMark}, std::pair{u"TimeCreate", &PackageItem::TimeCreate},
+        std::pair{u"TimeEdit", &PackageItem::TimeEdit}};
+    const auto attachmentFields = {
+        std::pair{u"ForeignKey", &PackageAttachment::ForeignKey}, std::pair{u"FileName", &PackageAttachment::FileName},
+        std::pair{u"FileSize", &PackageAttachment::FileSize},     std::pair{u"FileType", &PackageAttachment::FileType},
+        std::pair{u"FileTime", &PackageAttachment::FileTime},     std::pair{u"FileTitle", &PackageAttachment::FileTitle},
+        std::pair{u"FilePath", &PackageAttachment::FilePath}};
+    const std::function<QString()> text = [&] { return p.text(); };
+
+    auto readAttachment = [&]() -> std::optional<PackageAttachment> {
+        PackageAttachment a;
+        QSet<QString> seen;
+        for (int depth = 1; depth > 0;) {
+            const auto token = p.next();
+            if (token == QXmlStreamReader::Invalid)
+                return std::nullopt;
+            if (token == QXmlStreamReader::EndElement)
+                --depth;
+            else if (token == QXmlStreamReader::StartElement
+                     && !setField(a, p.xml.name(), text, attachmentFields, seen))
+                ++depth;
+        }
+        return a;
+    };
+
+    auto readItem = [&]() -> bool {
+        PackageItem item;
+        QSet<QString> seen;
+        for (int depth = 1; depth > 0;) {
+            const auto token = p.next();
+            if (token == QXmlStreamReader::Invalid)
+                return false;
+            if (token == QXmlStreamReader::EndElement) {
+                --depth;
+                continue;
+            }
+            if (token != QXmlStreamReader::StartElement)
+                continue;
+            const QStringView name = p.xml.name();
+            if (name == u"Item") {
+                p.xml.raiseError(QStringLiteral("an Item inside an Item"));
+                return false;
+            }
+            if (name == u"Node") {
+                if (onNode && !onNode(p.node()))
+                    return stop();
+                ++depth;
+            } else if (name == u"Attachment") {
+                const auto a = readAttachment();
+                if (!a)
+                    return false;
+                item.attachments << *a;
+            } else if (!setField(item, name, text, itemFields, seen)) {
+                ++depth;
+            }
+        }
+        return !onItem || onItem(item) || stop();
+    };
+
+    while (!p.xml.atEnd()) {
+        const auto token = p.next();
+        if (token == QXmlStreamReader::Invalid)
+            break;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (p.xml.name() == u"Node") {
+            if (onNode && !onNode(p.node()))
+                return stop();
+        } else if (p.xml.name() == u"Item") {
+            if (!readItem())
+                break;
+        }
+    }
+    if (m_stopped)
+        return false;
+    if (p.xml.hasError()) {
+        m_error = QStringLiteral("%1 (%2:%3)").arg(p.xml.errorString()).arg(p.xml.lineNumber()).arg(p.xml.columnNumber());
+        return false;
+    }
+    return true;
+}
+
+} // namespace vnk

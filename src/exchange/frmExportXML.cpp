@@ -1,0 +1,220 @@
+#include "exchange/frmExportXML.h"
+
+#include "catalog/CategoryCodes.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/util/Browse.h"
+#include "exchange/MonthPicker.h"
+#include "exchange/PackageExport.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace vnk {
+
+frmExportXML* frmExportXML::Open(QWidget* mainWindow, const QString& nodeKey, const QString& nodeText)
+{
+    auto* w = new frmExportXML(mainWindow, nodeKey, nodeText);
+    w->showOwned();
+    return w;
+}
+
+frmExportXML::frmExportXML(QWidget* mainWindow, const QString& nodeKey, const QString& nodeText)
+    : ExchangeWindow(mainWindow, 6375, 3390)
+    , m_nodeKey(nodeKey)
+    , m_nodeText(nodeText)
+{
+    setObjectName(QStringLiteral("frmExportXML"));
+    browseForFolder = BrowseForFolder;
+    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+
+    Image1->setGeometry(twipsRect(60, 0, 1965, 3465).intersected(QRect(0, 0, width(), height())));
+
+    frame1 = new QFrame(this);
+    frame1->setGeometry(twipsRect(2100, 0, 4245, 2895));
+    frame1_1 = new QGroupBox(QStringLiteral("导出位置"), frame1);
+    frame1_1->setGeometry(twipsRect(30, 180, 4215, 1005));
+    InPath = new QLineEdit(frame1_1);
+    InPath->setGeometry(twipsRect(90, 285, 3480, 270));
+    InPath->setFont(mapFont(QStringLiteral("宋体"), 9));
+    InPath->setStyleSheet(QStringLiteral("background: white;"));
+    cmdBrowseInPath = addButton(frame1_1, QStringLiteral("···   "), 3660, 285, 465, 285);
+    Label2 = new QLabel(QStringLiteral("默认位置：“桌面”"), frame1_1);
+    Label2->setGeometry(twipsRect(150, 630, 3915, 255));
+
+    frame1_2 = new QGroupBox(QStringLiteral("导出方式"), frame1);
+    frame1_2->setGeometry(twipsRect(30, 1215, 4215, 675));
+    Option1 = new QRadioButton(QStringLiteral("导出全部数据"), frame1_2);
+    Option1->setGeometry(twipsRect(210, 300, 1635, 285));
+    Option1->setChecked(true);
+    Option2 = new QRadioButton(QStringLiteral("导出增量数据"), frame1_2);
+    Option2->setGeometry(twipsRect(2070, 300, 1785, 285));
+
+    frame1_3 = new QGroupBox(QStringLiteral("时间条件 (yyyy-mm-dd)"), frame1);
+    frame1_3->setGeometry(twipsRect(30, 1965, 4215, 765));
+    frame1_3->hide();
+    const int labelLeft[2] = {150, 2070}, boxLeft[2] = {510, 2400}, boxTop[2] = {330, 315}, boxWidth[2] = {1455, 1485};
+    const QString labels[2] = {QStringLiteral("从"), QStringLiteral("到")};
+    for (int i = 0; i < 2; ++i) {
+        Label1[i] = new QLabel(labels[i], frame1_3);
+        Label1[i]->move(twipsToPixels(labelLeft[i]), twipsToPixels(360));
+        Text1[i] = new QLineEdit(frame1_3);
+        Text1[i]->setGeometry(twipsRect(boxLeft[i], boxTop[i], boxWidth[i], 300));
+        Text1[i]->installEventFilter(this);
+    }
+    fraDatePicker = new MonthPicker(frame1);
+
+    Frame2 = new QFrame(this);
+    Frame2->setGeometry(twipsRect(2100, 30, 4245, 2775));
+    Frame2->hide();
+    lstLog = new QListWidget(Frame2);
+    lstLog->setGeometry(twipsRect(30, 180, 4185, 2535));
+
+    cmdExport = addButton(this, QStringLiteral("确定   "), 4020, 3000, 1005, 330);
+    cmdCancel = addButton(this, QStringLiteral("取消   "), 5190, 3000, 1005, 330);
+    ProgressBar1->setGeometry(twipsRect(30, 3075, 3615, 180));
+
+    connect(cmdBrowseInPath, &CommandButton::Click, this, &frmExportXML::cmdBrowseInPath_Click);
+    connect(cmdExport, &CommandButton::Click, this, &frmExportXML::cmdExport_Click);
+    connect(cmdCancel, &CommandButton::Click, this, &QWidget::close);
+    connect(Option1, &QRadioButton::toggled, this, [this](bool on) { frame1_3->setVisible(!on); });
+    connect(fraDatePicker, &MonthPicker::dateChosen, this, [this](int box, const QString& text) { Text1[box]->setText(text); });
+    Form_Load();
+}
+
+void frmExportXML::Form_Load()
+{
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(desktop).isDir())
+        desktop = QDir::homePath();
+    InPath->setText(desktop + QLatin1Char('/'));
+    setWindowTitle(QStringLiteral("导出 [") + m_nodeText + QStringLiteral("] 数据。"));
+    fraDatePicker->SetPickerDate(QDate::currentDate());
+    for (QLineEdit* box : Text1)
+        box->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+    // Failures to empty the work folder are ignored: nothing is read from it.
+    emptyFolder(ImportWorkFolder());
+}
+
+bool frmExportXML::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        for (int i = 0; i < 2; ++i)
+            if (watched == Text1[i])
+                fraDatePicker->openFor(i);
+    return ExchangeWindow::eventFilter(watched, event);
+}
+
+void frmExportXML::cmdBrowseInPath_Click()
+{
+    QString folder = browseForFolder(this, QStringLiteral("请选择导出文件的目标位置"));
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    InPath->setText(folder);
+}
+
+void frmExportXML::cmdExport_Click()
+{
+    if (isRunning())
+        return;
+    const QString folder = InPath->text().trimmed();
+    if (folder.isEmpty() || folder == QLatin1String("/") || folder == QLatin1String("\\")) {
+        MsgBox(QStringLiteral("请选择目标位置！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        return;
+    }
+    if (!QFileInfo(folder).isDir()) {
+        MsgBox(QStringLiteral("目标位置不存在，请重新选择！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        return;
+    }
+    ExportJob job;
+    job.selection.code = codeOfKey(m_nodeKey);
+    if (Option2->isChecked()) {
+        job.selection.byDate = true;
+        job.selection.from = QDate::fromString(Text1[0]->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+        job.selection.to = QDate::fromString(Text1[1]->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (!job.selection.from.isValid() || !job.selection.to.isValid()) {
+            MsgBox(QStringLiteral("请按 yyyy-mm-dd 的格式输入日期！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+            return;
+        }
+    }
+    const qint64 count = CountExportRecords(CurrentDB, job.selection);
+    if (count == 0) {
+        MsgBox(QStringLiteral("空记录集，导出任务失败！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        return;
+    }
+
+    setPanel(1, QStringLiteral("Export Selected Category into XMLDB."));
+    setPanel(2, QStringLiteral("0/") + QString::number(count));
+    setPanel(3, QStringLiteral("0 %"));
+    setPanel(4, QStringLiteral("0.00 s"));
+    frame1->hide();
+    Frame2->show();
+    Frame2->raise();
+    cmdExport->setEnabled(false);
+    beginJob();
+    ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
+
+    job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
+    job.workFolder = ImportWorkFolder();
+    job.packagePath = PackagePath(folder, m_nodeText);
+    job.onRecord = [&](qint64 number, qint64 total, const QString& title) {
+        showStep(number, total, QStringLiteral("s."));
+        if (!title.isEmpty()) {
+            lstLog->addItem(title);
+            lstLog->setCurrentRow(lstLog->count() - 1);
+        }
+        return breathe();
+    };
+    job.onZip = [&](const QString& message) {
+        setPanel(1, message.trimmed());
+        return breathe();
+    };
+    const ExportResult result = runJob([&] { return ExportXMLDB(CurrentDB, job); });
+
+    switch (result.status) {
+    case ExportResult::Ok:
+        FinishExport();
+        return;
+    case ExportResult::Stopped:
+        MsgBox(QStringLiteral("导出作业已停止，没有生成数据交换文件。"), vbInformation, QStringLiteral("Velnomark"), this);
+        Form_Unload();
+        return;
+    case ExportResult::Empty:
+        MsgBox(QStringLiteral("空记录集，导出任务失败！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        break;
+    case ExportResult::DocumentFailed:
+    case ExportResult::ZipFailed:
+        MsgBox(QStringLiteral("导出失败，没有生成数据交换文件：\n") + job.packagePath + QStringLiteral("\n") + result.detail,
+               vbCritical, QStringLiteral("Velnomark"), this);
+        break;
+    }
+    // Back to the choices, to try again.
+    ProgressBar1->hide();
+    Frame2->hide();
+    frame1->show();
+    cmdExport->setEnabled(true);
+}
+
+void frmExportXML::FinishExport()
+{
+    setWindowTitle(QStringLiteral("相关文件已全部导出 ：）"));
+    const int answer = MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbYesNo | vbQuestion,
+                              QStringLiteral("Velnomark"), this);
+    if (answer == vbYes)
+        openFolder(InPath->text().trimmed());
+    Form_Unload();
+}
+
+} // namespace vnk

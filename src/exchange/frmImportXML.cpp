@@ -1,0 +1,177 @@
+#include "exchange/frmImportXML.h"
+
+#include "catalog/CategoryCodes.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/util/FileMan.h"
+#include "exchange/PackageImport.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace vnk {
+
+frmImportXML* frmImportXML::Open(QWidget* mainWindow, CategoryTree* tree, RecordList* list)
+{
+    auto* w = new frmImportXML(mainWindow, tree, list);
+    w->showOwned();
+    return w;
+}
+
+frmImportXML::frmImportXML(QWidget* mainWindow, CategoryTree* tree, RecordList* list)
+    : ExchangeWindow(mainWindow, 6390, 3450)
+    , m_tree(tree)
+    , m_list(list)
+{
+    setObjectName(QStringLiteral("frmImportXML"));
+    browseZipFile = [](QWidget* owner) {
+        // One package at a time: a list of several would name no file.
+        return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("VNK Zip File (*.zip *.ZIP *.Zip)"));
+    };
+
+    Image1->setGeometry(twipsRect(45, 45, 1965, 3465).intersected(QRect(0, 0, width(), height())));
+    frame1 = new QGroupBox(QStringLiteral("文件位置："), this);
+    frame1->setGeometry(twipsRect(2055, 60, 4335, 2895));
+    InPath = new QLineEdit(frame1);
+    InPath->setGeometry(twipsRect(105, 330, 3495, 270));
+    InPath->setStyleSheet(QStringLiteral("background: white;"));
+    cmdBrowseInPath = addButton(frame1, QStringLiteral("···   "), 3660, 330, 465, 285);
+
+    Frame2 = new QFrame(this);
+    Frame2->setGeometry(twipsRect(2070, 0, 4335, 2985));
+    Frame2->hide();
+    txtMessage = new QPlainTextEdit(Frame2);
+    txtMessage->setGeometry(twipsRect(105, 135, 4110, 2760));
+    txtMessage->setReadOnly(true);
+    txtMessage->setStyleSheet(QStringLiteral("background: %1;").arg(colorFromNumber(0x00E0E0E0).name()));
+    txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    cmdImport = addButton(this, QStringLiteral("确定   "), 4110, 3120, 1005, 330);
+    cmdCancel = addButton(this, QStringLiteral("取消   "), 5265, 3120, 1005, 330);
+    ProgressBar1->setGeometry(twipsRect(30, 3195, 3615, 180));
+
+    connect(cmdBrowseInPath, &CommandButton::Click, this, &frmImportXML::BrowseZipFile);
+    connect(cmdImport, &CommandButton::Click, this, &frmImportXML::cmdImport_Click);
+    connect(cmdCancel, &CommandButton::Click, this, &QWidget::close);
+    connect(InPath, &QLineEdit::textChanged, this, [this] { cmdImport->setEnabled(true); });
+    Form_Load();
+}
+
+void frmImportXML::Form_Load()
+{
+    setWindowTitle(QStringLiteral("导入 VNK 数据交换文件…"));
+    cmdImport->setEnabled(false);
+    setPanel(1, QStringLiteral("Import VNK Data..."));
+    setPanel(2, QStringLiteral("0/0"));
+    setPanel(3, QStringLiteral("0 %"));
+    setPanel(4, QStringLiteral("0.00s"));
+    emptyFolder(ImportWorkFolder());
+}
+
+void frmImportXML::BrowseZipFile()
+{
+    const QString path = browseZipFile(this);
+    if (!path.isEmpty())
+        InPath->setText(path);
+}
+
+void frmImportXML::appendMessage(const QString& line)
+{
+    txtMessage->moveCursor(QTextCursor::End);
+    txtMessage->insertPlainText(line + QStringLiteral("\r\n"));
+    txtMessage->moveCursor(QTextCursor::End);
+    txtMessage->repaint();
+}
+
+void frmImportXML::cmdImport_Click()
+{
+    if (isRunning())
+        return;
+    const QString path = InPath->text().trimmed();
+    if (!path.endsWith(QStringLiteral(".zip"), Qt::CaseInsensitive)) {
+        MsgBox(QStringLiteral("请选择扩展名为 ZIP 的数据交换文件！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        return;
+    }
+    frame1->hide();
+    Frame2->show();
+    txtMessage->clear();
+    cmdImport->setEnabled(false);
+    cmdBrowseInPath->setEnabled(false);
+    beginJob();
+
+    ImportJob job;
+    job.packagePath = path;
+    job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
+    job.workFolder = ImportWorkFolder() + QStringLiteral("/package");
+    job.containerCode = NewCategoryID.toString();
+    job.containerName = StripPath(path);
+    job.onUnzip = [&](qint64 done, qint64 total) {
+        ProgressBar1->setRange(0, 1000);
+        ProgressBar1->setValue(total > 0 ? int(done * 1000 / total) : 0);
+        return breathe();
+    };
+    job.onCount = [&](qint64 n) {
+        if (n == 0)
+            return; // categories only: nothing to count
+        ProgressBar1->setRange(0, int(std::min<qint64>(n, INT_MAX)));
+        ProgressBar1->setValue(0);
+        setWindowTitle(QStringLiteral("Total ") + QString::number(n) + QStringLiteral(" Records."));
+        appendMessage(QStringLiteral("共找到 ") + QString::number(n) + QStringLiteral(" 条记录。"));
+    };
+    job.onItem = [&](qint64 i, qint64 n, const QString& title) {
+        appendMessage(title.toUpper());
+        setPanel(1, QStringLiteral("Importing file NO. %1 of %2").arg(i).arg(n));
+        showStep(i, n, QStringLiteral("s"));
+        return breathe();
+    };
+    const ImportResult result = runJob([&] { return ImportPackage(CurrentDB, job); });
+
+    if (result.ok()) {
+        RunImport(job.containerCode, result.filesNotMoved);
+        return;
+    }
+    if (result.status == ImportResult::Stopped) {
+        MsgBox(result.message, vbInformation, QStringLiteral("Velnomark"), this);
+        Form_Unload();
+        return;
+    }
+    // Nothing was changed: back to the path, to choose another package.
+    MsgBox(result.message, vbExclamation, QStringLiteral("Velnomark"), this);
+    ProgressBar1->hide();
+    Frame2->hide();
+    frame1->show();
+    cmdImport->setEnabled(true);
+    cmdBrowseInPath->setEnabled(true);
+}
+
+void frmImportXML::RunImport(const QString& containerCode, const QStringList& filesNotMoved)
+{
+    if (m_tree)
+        m_tree->Fill_TreeCategories();
+    setWindowTitle(QStringLiteral("列表文件已全部导入 ：）"));
+    QString done = QStringLiteral("导入作业完成！");
+    if (!filesNotMoved.isEmpty())
+        done += QStringLiteral("\n\n有 %1 个文件未能放入附件文件夹：\n").arg(filesNotMoved.size())
+            + filesNotMoved.mid(0, 10).join(QLatin1Char('\n'));
+    MsgBox(done, vbInformation, QStringLiteral("Velnomark"), this);
+    QPointer<CategoryTree> tree = m_tree;
+    QPointer<RecordList> list = m_list;
+    Form_Unload();
+    if (tree) {
+        tree->setFocus();
+        tree->selectKey(kRootKey + containerCode);
+    }
+    if (list)
+        list->Fill_ListView(0, QString());
+}
+
+} // namespace vnk

@@ -1,0 +1,213 @@
+#include "platform/convert/DocumentConverter.h"
+
+#include "platform/FileOps.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMutex>
+#include <QPointer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <unistd.h>
+
+namespace vnk {
+
+namespace {
+
+QMutex g_oneAtATime;
+std::atomic<Qt::HANDLE> g_runningThread{nullptr};
+QMutex g_processGuard;
+QPointer<QProcess> g_process;
+std::atomic<bool> g_cancelled{false};
+
+QString workRoot() { return privateWorkFolder(QStringLiteral("VelnomarkConvert")); }
+
+// soffice starts further processes of its own; they share its process group,
+// which is ended as a whole.
+void killGroup(QProcess* process)
+{
+    const qint64 pid = process->processId();
+    if (pid > 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+    process->kill();
+}
+
+// The input's extension helps LibreOffice choose its import filter; only a
+// short run of letters and digits is kept.
+QString inputExtension(const QString& inputFile)
+{
+    const QString suffix = QFileInfo(inputFile).suffix();
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,10}$"));
+    return plain.match(suffix).hasMatch() ? suffix : QString();
+}
+
+bool waitForProcess(QProcess& process, int timeoutMs)
+{
+    const bool uiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (!uiThread)
+        return process.waitForFinished(timeoutMs);
+    // Keep the window painting; the user's clicks and keys wait until the
+    // conversion is over, so no other command starts in the middle.
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    bool timedOut = false;
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
+    QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    timer.start(timeoutMs);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !timedOut && process.state() == QProcess::NotRunning;
+}
+
+} // namespace
+
+QString DocumentConverter::program()
+{
+    for (const char* name : {"soffice", "libreoffice"}) {
+        const QString found = QStandardPaths::findExecutable(QString::fromLatin1(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+QString DocumentConverter::missingMessage()
+{
+    return QStringLiteral(" 文档转换组件没有正确安装！");
+}
+
+void DocumentConverter::cancel()
+{
+    g_cancelled = true;
+    QMutexLocker lock(&g_processGuard);
+    if (g_process)
+        killGroup(g_process);
+}
+
+DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, const QString& format,
+                                                     const QString& extension, int timeoutMs,
+                                                     const QString& inputFilter)
+{
+    Result result;
+    const QString soffice = program();
+    if (soffice.isEmpty()) {
+        result.missing = true;
+        result.error = missingMessage();
+        return result;
+    }
+    const QFileInfo input(inputFile);
+    if (!input.isFile()) {
+        result.error = QStringLiteral("找不到要转换的文件：") + inputFile;
+        return result;
+    }
+    // A conversion asked for from inside another one's wait on the same
+    // thread could never run: it is refused instead of waiting forever.
+    if (g_runningThread.load() == QThread::currentThreadId()) {
+        result.error = QStringLiteral("另一个文档正在转换，请稍后再试。");
+        return result;
+    }
+    QMutexLocker oneAtATime(&g_oneAtATime);
+    g_runningThread = QThread::currentThreadId();
+    // Another program of this user (a second program folder, a test) may
+    // convert with the same profile: one at a time across processes too.
+    QLockFile crossProcess(QDir(workRoot()).filePath(QStringLiteral("convert.lock")));
+    crossProcess.setStaleLockTime(0); // stale only when its process is gone
+    if (!crossProcess.tryLock(timeoutMs)) {
+        g_runningThread = nullptr;
+        result.error = QStringLiteral("另一个文档正在转换，请稍后再试。");
+        return result;
+    }
+    g_cancelled = false;
+    struct Release {
+        ~Release() { g_runningThread = nullptr; }
+    } release;
+
+    const QString root = workRoot();
+    // Output folders of programs that have ended go.
+    for (const QFileInfo& entry : sortedEntries(root, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 pid = entry.fileName().mid(4).toLongLong(&number);
+        if (entry.fileName().startsWith(QLatin1String("job-")) && number && pid != QCoreApplication::applicationPid()
+            && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            removeRecursive(entry.filePath());
+    }
+    // This process's own output folder: its last output stays until its next
+    // conversion, whatever other processes convert meanwhile.
+    const QString job = QDir(root).filePath(QStringLiteral("job-%1").arg(QCoreApplication::applicationPid()));
+    removeRecursive(job);
+    const QString inDir = QDir(job).filePath(QStringLiteral("in"));
+    const QString outDir = QDir(job).filePath(QStringLiteral("out"));
+    if (!QDir().mkpath(inDir) || !QDir().mkpath(outDir)) {
+        result.error = QStringLiteral("无法创建转换工作文件夹：") + job;
+        return result;
+    }
+    // A copy under a plain name: nothing in the user's file name can be read
+    // as an option, and the output's name is known in advance.
+    const QString ext = inputExtension(inputFile);
+    const QString copy = QDir(inDir).filePath(ext.isEmpty() ? QStringLiteral("source") : QStringLiteral("source.") + ext);
+    if (!QFile::copy(input.absoluteFilePath(), copy)) {
+        result.error = QStringLiteral("无法读取要转换的文件：") + inputFile;
+        return result;
+    }
+    const QString expected = QDir(outDir).filePath(QStringLiteral("source.") + extension);
+
+    QProcess process;
+    process.setProgram(soffice);
+    QStringList arguments{QStringLiteral("-env:UserInstallation=")
+                              + QUrl::fromLocalFile(QDir(root).filePath(QStringLiteral("profile"))).toString(),
+                          QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nologo"),
+                          QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
+    if (!inputFilter.isEmpty())
+        arguments << QStringLiteral("--infilter=") + inputFilter;
+    arguments << QStringLiteral("--convert-to") << format << QStringLiteral("--outdir") << outDir << copy;
+    process.setArguments(arguments);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([] { ::setsid(); });
+    {
+        QMutexLocker lock(&g_processGuard);
+        g_process = &process;
+    }
+    process.start();
+    const bool finished = process.waitForStarted(30000) && waitForProcess(process, timeoutMs);
+    {
+        QMutexLocker lock(&g_processGuard);
+        g_process = nullptr;
+    }
+    if (!finished) {
+        killGroup(&process);
+        process.waitForFinished(5000);
+        result.error = g_cancelled ? QStringLiteral("文档转换已取消。")
+                                   : QStringLiteral("文档转换组件没有在规定时间内完成转换。");
+        return result;
+    }
+    // Its exit code says nothing: the output file is the only proof.
+    if (!QFileInfo(expected).isFile()) {
+        result.error = QStringLiteral("文档转换失败：") + input.fileName();
+        return result;
+    }
+    result.ok = true;
+    result.outputFile = expected;
+    return result;
+}
+
+} // namespace vnk

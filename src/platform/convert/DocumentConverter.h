@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+namespace vnk {
+
+// Converts documents with LibreOffice run headless ("soffice --headless
+// --convert-to"). LibreOffice reports success even when it could not load
+// the input, and two conversions on one profile can silently produce nothing,
+// so every conversion:
+//   - runs alone (a second caller waits for the first to end),
+//   - uses a private profile of this user, never the user's own LibreOffice
+//     settings,
+//   - writes into a fresh output folder, so no earlier output is ever taken
+//     for this one,
+//   - succeeds only when the output file exists,
+//   - is ended after a time-out,
+//   - passes its arguments as a list (no shell) with absolute paths.
+// The window keeps painting while a conversion runs; user input waits.
+class DocumentConverter {
+public:
+    struct Result {
+        bool ok = false;
+        QString outputFile;   // in a fresh folder of its own, with whatever it wrote beside it
+        QString error;        // for the user, when !ok
+        bool missing = false; // no converter installed
+    };
+
+    // `format` is LibreOffice's target: "html", "txt:Text (encoded):UTF8",
+    // "doc:MS Word 97"; `extension` the file extension the output gets
+    // ("html", "txt", "doc"). The output stays until the next conversion.
+    // `inputFilter` forces LibreOffice's import filter ("Text (encoded):GBK")
+    // where its guess is not good enough; empty lets it guess.
+    static Result convert(const QString& inputFile, const QString& format, const QString& extension,
+                          int timeoutMs = defaultTimeoutMs(), const QString& inputFilter = {});
+
+    // The converter program, or "" when it is not installed.
+    static QString program();
+    static bool available() { return !program().isEmpty(); }
+    // The message shown when no converter is installed.
+    static QString missingMessage();
+
+    // Ends the conversion that is running, if any; it then fails.
+    static void cancel();
+
+    // The first start builds the private profile, which takes a while.
+    static int defaultTimeoutMs() { return 180000; }
+};
+
+} // namespace vnk

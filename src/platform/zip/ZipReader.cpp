@@ -1,0 +1,251 @@
+#include "platform/zip/ZipReader.h"
+
+#include "platform/FileOps.h"
+#include "platform/zip/ZipEntryName.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStorageInfo>
+#include <memory>
+#include <sys/stat.h>
+#include <zip.h>
+
+namespace vnk {
+
+namespace {
+
+constexpr zip_uint16_t kUtf8NameField = 0x7075; // Info-ZIP's Unicode path
+
+struct ArchiveCloser {
+    void operator()(zip_t* za) const { zip_discard(za); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveCloser>;
+
+struct FileCloser {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+using Member = std::unique_ptr<zip_file_t, FileCloser>;
+
+UnzipResult result(UnzipResult::Status status, const QString& entry = {}, const QString& detail = {})
+{
+    UnzipResult r;
+    r.status = status;
+    r.entry = entry;
+    r.detail = detail;
+    return r;
+}
+
+Archive openArchive(const QString& path, UnzipResult& r)
+{
+    if (!QFileInfo(path).isFile()) {
+        r = result(UnzipResult::NoArchive, {}, path);
+        return nullptr;
+    }
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        r = result(UnzipResult::NoArchive, {}, QString::fromLocal8Bit(zip_error_strerror(&ze)));
+        zip_error_fini(&ze);
+    }
+    return Archive(za);
+}
+
+// The name of an entry: its raw bytes, decoded as the archive says. libzip
+// gives the same bytes for a name in strict mode only when the entry is
+// flagged UTF-8 (or plain ASCII); Info-ZIP's Unicode field wins where present.
+QString entryName(zip_t* za, zip_uint64_t i)
+{
+    const char* raw = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+    const char* strict = zip_get_name(za, i, ZIP_FL_ENC_STRICT);
+    if (!raw)
+        return {};
+    const QByteArray rawBytes(raw);
+    const QByteArray strictBytes(strict ? strict : "");
+    if (rawBytes == strictBytes)
+        return decodeEntryName(rawBytes, true);
+    zip_uint16_t length = 0;
+    if (zip_file_extra_field_get_by_id(za, i, kUtf8NameField, 0, &length, ZIP_FL_CENTRAL))
+        return QString::fromUtf8(strictBytes);
+    return decodeEntryName(rawBytes, false);
+}
+
+ZipEntry describe(zip_t* za, zip_uint64_t i)
+{
+    ZipEntry e;
+    e.name = entryName(za, i);
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, i, 0, &st) == 0) {
+        if (st.valid & ZIP_STAT_SIZE)
+            e.size = qint64(st.size);
+        if (st.valid & ZIP_STAT_COMP_SIZE)
+            e.compressedSize = qint64(st.comp_size);
+        if (st.valid & ZIP_STAT_MTIME)
+            e.modified = QDateTime::fromSecsSinceEpoch(st.mtime);
+        if (st.valid & ZIP_STAT_ENCRYPTION_METHOD)
+            e.encrypted = st.encryption_method != ZIP_EM_NONE;
+    }
+    e.directory = e.name.endsWith(QLatin1Char('/')) || e.name.endsWith(QLatin1Char('\\'));
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za, i, 0, &opsys, &attributes) == 0 && opsys == ZIP_OPSYS_UNIX) {
+        const mode_t mode = attributes >> 16;
+        const mode_t type = mode & S_IFMT;
+        if (type == S_IFDIR)
+            e.directory = true;
+        else if (type != 0 && type != S_IFREG)
+            e.special = true;
+    }
+    return e;
+}
+
+// The folder below `root` that a file is written into, made when missing;
+// empty when it would lie outside `root` (a link among the folders).
+QString folderInside(const QString& root, const QString& relativeFolder)
+{
+    const QString folder = relativeFolder.isEmpty() ? root : root + QLatin1Char('/') + relativeFolder;
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || !isInsideFolder(canonical, root))
+        return {};
+    return folder;
+}
+
+UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QString& path, const UnzipOptions& options,
+                        qint64& done, qint64 total)
+{
+    zip_file_t* opened = nullptr;
+    if (e.encrypted) {
+        const QString password = options.password ? options.password(e.name) : QString();
+        if (password.isEmpty())
+            return result(UnzipResult::NeedPassword, e.name);
+        opened = zip_fopen_index_encrypted(za, i, 0, password.toUtf8().constData());
+        if (!opened && zip_error_code_zip(zip_get_error(za)) == ZIP_ER_WRONGPASSWD)
+            return result(UnzipResult::WrongPassword, e.name);
+    } else {
+        opened = zip_fopen_index(za, i, 0);
+    }
+    if (!opened)
+        return result(UnzipResult::BadArchive, e.name, QString::fromLocal8Bit(zip_strerror(za)));
+    Member member(opened);
+
+    // A link in the way is replaced, never written through.
+    if (QFileInfo(path).isSymLink())
+        QFile::remove(path);
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return result(UnzipResult::WriteFailed, e.name, out.errorString());
+
+    auto failWith = [&](UnzipResult::Status status, const QString& detail) {
+        out.close();
+        QFile::remove(path);
+        return result(status, e.name, detail);
+    };
+    static constexpr qint64 kChunk = 256 * 1024;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
+    qint64 written = 0;
+    for (;;) {
+        // One byte beyond the declared size is asked for, to see whether
+        // the member tries to inflate past it.
+        const qint64 want = std::min(kChunk, e.size - written + 1);
+        const zip_int64_t n = zip_fread(member.get(), buffer.data(), zip_uint64_t(want));
+        if (n < 0)
+            return failWith(UnzipResult::BadArchive, QString::fromLocal8Bit(zip_file_strerror(member.get())));
+        if (n == 0)
+            break;
+        if (written + n > e.size)
+            return failWith(UnzipResult::Oversized, QString::number(e.size));
+        if (out.write(buffer.constData(), n) != n)
+            return failWith(UnzipResult::WriteFailed, out.errorString());
+        written += n;
+        done += n;
+        if (options.progress && !options.progress(done, total, e.name))
+            return failWith(UnzipResult::Cancelled, {});
+    }
+    if (written != e.size)
+        return failWith(UnzipResult::BadArchive, QString::number(written));
+    out.close();
+    if (e.modified.isValid())
+        out.setFileTime(e.modified, QFileDevice::FileModificationTime);
+    return result(UnzipResult::Ok);
+}
+
+} // namespace
+
+UnzipResult listZip(const QString& archivePath, QList<ZipEntry>& entries)
+{
+    entries.clear();
+    UnzipResult r;
+    Archive za = openArchive(archivePath, r);
+    if (!za)
+        return r;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i)
+        entries << describe(za.get(), zip_uint64_t(i));
+    return r;
+}
+
+UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, const UnzipOptions& options)
+{
+    UnzipResult r;
+    Archive za = openArchive(archivePath, r);
+    if (!za)
+        return r;
+    const zip_int64_t count = zip_get_num_entries(za.get(), 0);
+
+    // Every name and size is checked before anything is written.
+    QList<ZipEntry> entries;
+    QStringList paths;
+    qint64 total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const ZipEntry e = describe(za.get(), zip_uint64_t(i));
+        const QString path = safeEntryPath(e.name);
+        if (path.isEmpty() && !e.directory)
+            return result(UnzipResult::UnsafeName, e.name);
+        if (e.special)
+            return result(UnzipResult::Special, e.name);
+        if (e.size < 0 || e.size > options.maxTotal - total)
+            return result(UnzipResult::TooLarge, e.name);
+        total += e.directory ? 0 : e.size;
+        entries << e;
+        paths << path;
+    }
+    if (!QDir().mkpath(targetFolder))
+        return result(UnzipResult::WriteFailed, {}, targetFolder);
+    const QString root = QFileInfo(targetFolder).canonicalFilePath();
+    const QStorageInfo storage(root);
+    if (storage.isValid() && storage.bytesAvailable() >= 0 && total > storage.bytesAvailable())
+        return result(UnzipResult::TooLarge, {}, QString::number(total));
+
+    qint64 done = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = entries[i];
+        if (paths[i].isEmpty())
+            continue; // a folder entry for the target itself
+        const int slash = paths[i].lastIndexOf(QLatin1Char('/'));
+        if (e.directory) {
+            if (folderInside(root, paths[i]).isEmpty())
+                return result(UnzipResult::UnsafeName, e.name);
+            continue;
+        }
+        const QString folder = folderInside(root, slash < 0 ? QString() : paths[i].left(slash));
+        if (folder.isEmpty())
+            return result(UnzipResult::UnsafeName, e.name);
+        const QString file = folder + QLatin1Char('/') + paths[i].mid(slash + 1);
+        if (QFileInfo(file).isDir())
+            return result(UnzipResult::WriteFailed, e.name);
+        UnzipResult one = writeMember(za.get(), zip_uint64_t(i), e, file, options, done, total);
+        if (!one.ok()) {
+            one.written = r.written;
+            return one;
+        }
+        r.written << paths[i];
+    }
+    return r;
+}
+
+} // namespace vnk

@@ -1,0 +1,113 @@
+#include "platform/zip/ZipWriter.h"
+
+#include "platform/Gbk.h"
+#include "platform/zip/ZipEntryName.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <zip.h>
+
+namespace vnk {
+
+namespace {
+
+struct RunState {
+    const ZipWriteProgress* progress = nullptr;
+    int members = 0;
+    bool stop = false;
+};
+
+void onProgress(zip_t*, double fraction, void* ud)
+{
+    auto* s = static_cast<RunState*>(ud);
+    if (s->stop || !*s->progress)
+        return;
+    const int index = std::min(s->members - 1, int(fraction * s->members));
+    if (!(*s->progress)(std::max(0, index), fraction))
+        s->stop = true;
+}
+
+int onCancel(zip_t*, void* ud)
+{
+    return static_cast<RunState*>(ud)->stop ? 1 : 0;
+}
+
+ZipWriteResult fail(zip_t* za, ZipWriteResult::Status status, const QString& detail)
+{
+    if (za)
+        zip_discard(za);
+    ZipWriteResult r;
+    r.status = status;
+    r.detail = detail;
+    return r;
+}
+
+} // namespace
+
+ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& members, const ZipWriteOptions& options,
+                        const ZipWriteProgress& progress)
+{
+    int error = 0;
+    // ZIP_TRUNCATE: a file already at the path is replaced, not updated.
+    zip_t* za = zip_open(QFile::encodeName(archivePath).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const QString message = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        zip_error_fini(&ze);
+        return fail(nullptr, ZipWriteResult::OpenFailed, message);
+    }
+
+    QSet<QString> seen;
+    int count = 0;
+    const QByteArray password = options.password.toUtf8();
+    for (const ZipMember& m : members) {
+        if (m.name.isEmpty() || seen.contains(m.name))
+            continue;
+        seen.insert(m.name);
+        const EncodedEntryName name = encodeEntryName(m.name);
+        const zip_flags_t encoding = name.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+        zip_int64_t index = -1;
+        if (m.sourcePath.isEmpty()) {
+            index = zip_dir_add(za, name.bytes.constData(), encoding);
+        } else {
+            const QFileInfo info(m.sourcePath);
+            if (!info.isFile())
+                return fail(za, ZipWriteResult::SourceMissing, m.sourcePath);
+            zip_source_t* src = zip_source_file(za, QFile::encodeName(m.sourcePath).constData(), 0, -1);
+            if (!src)
+                return fail(za, ZipWriteResult::SourceMissing, m.sourcePath);
+            index = zip_file_add(za, name.bytes.constData(), src, encoding);
+            if (index < 0)
+                zip_source_free(src);
+        }
+        if (index < 0)
+            return fail(za, ZipWriteResult::WriteFailed, m.name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za)));
+        if (!password.isEmpty() && !m.sourcePath.isEmpty()
+            && zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) < 0)
+            return fail(za, ZipWriteResult::WriteFailed, QString::fromLocal8Bit(zip_strerror(za)));
+        ++count;
+    }
+    if (!options.comment.isEmpty()) {
+        const QByteArray comment = gbkEncode(options.comment).left(255);
+        zip_set_archive_comment(za, comment.constData(), zip_uint16_t(comment.size()));
+    }
+
+    RunState state{&progress, std::max(1, count), false};
+    zip_register_progress_callback_with_state(za, 0.001, onProgress, nullptr, &state);
+    zip_register_cancel_callback_with_state(za, onCancel, nullptr, &state);
+    if (zip_close(za) < 0) {
+        const bool cancelled = state.stop;
+        const QString message = QString::fromLocal8Bit(zip_strerror(za));
+        return fail(za, cancelled ? ZipWriteResult::Cancelled : ZipWriteResult::WriteFailed, message);
+    }
+    // An archive without members is no file at all for the library.
+    if (count == 0 && !QFileInfo::exists(archivePath))
+        return fail(nullptr, ZipWriteResult::WriteFailed, archivePath);
+    ZipWriteResult r;
+    r.members = count;
+    return r;
+}
+
+} // namespace vnk

@@ -1,0 +1,72 @@
+#pragma once
+// The e-book job: the work files written on a job thread, the outside
+// compiler run in the project folder, the compiled book moved to its place
+// and every work file removed, whatever the outcome.
+#include "publish/EBookWriter.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+
+class QProcess;
+class QThread;
+class QTimer;
+
+namespace vnk {
+
+// The e-book compiler: "chmcmd" from the search path unless another program
+// was set (tests use a missing or a stand-in program).
+QString ChmCompilerProgram();
+void setChmCompilerProgram(const QString& program); // empty: the default again
+
+class EBookExport : public QObject {
+    Q_OBJECT
+public:
+    struct Result {
+        bool ok = false;
+        bool stopped = false;
+        QString message;     // why it failed; empty on success
+        int pages = 0;
+        qint64 writeMs = 0;  // writing the work files
+        qint64 compileMs = 0; // the compiler's run
+    };
+
+    EBookExport(const EBookSource& source, const QString& destinationFile, QObject* parent = nullptr);
+    ~EBookExport() override;
+
+    void start();
+    // Stops the writing or the compiler; finished() follows with `stopped`.
+    void stop();
+    bool isRunning() const { return m_running; }
+    // How long the compiler may run before it is stopped.
+    void setCompileTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
+
+signals:
+    void pageWritten(int pages, const QString& logLine);
+    void compileStarted();
+    void finished(const vnk::EBookExport::Result& result);
+
+private:
+    void afterWriting();
+    void startCompiler();
+    void afterCompiler(bool timedOut);
+    void finish(Result result);
+    void removeWorkFiles();
+
+    EBookSource m_source;
+    QString m_destination;
+    QThread* m_thread = nullptr;
+    QProcess* m_process = nullptr;
+    QTimer* m_timeout = nullptr;
+    QByteArray m_output;
+    std::atomic_bool m_stop{false};
+    std::atomic_int m_pages{0};
+    EBookWriteResult m_written;
+    QElapsedTimer m_clock;
+    Result m_result;
+    bool m_running = false;
+    int m_timeoutMs = 30 * 60 * 1000;
+};
+
+} // namespace vnk

@@ -1,0 +1,333 @@
+#include "publish/EBookWriter.h"
+
+#include "catalog/CategoryCodes.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "platform/Database.h"
+#include "platform/Gbk.h"
+#include "publish/EBookPage.h"
+#include "publish/EBookTexts.h"
+#include "publish/PageTemplateChoice.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QThreadPool>
+#include <QTreeWidgetItem>
+
+namespace vnk {
+
+EBookNode EBookNodeFromTree(const QTreeWidgetItem* item)
+{
+    EBookNode node;
+    if (!item)
+        return node;
+    node.key = CategoryTree::keyOf(item);
+    node.text = item->text(0);
+    node.children.reserve(item->childCount());
+    for (int i = 0; i < item->childCount(); ++i)
+        node.children.push_back(EBookNodeFromTree(item->child(i)));
+    return node;
+}
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The records the export covers: the node's subtree below "98" as text.
+QString coveredCondition(const QString& code, QVariantList& params)
+{
+    QString where = QStringLiteral("ClassID < '98'");
+    if (!code.isEmpty())
+        where += QStringLiteral(" AND ") + subtreeCondition(code, params);
+    return where;
+}
+
+QString codeOf(const QString& key)
+{
+    QString code = key;
+    code.remove(QLatin1Char('C'));
+    return code;
+}
+
+class Writer {
+public:
+    Writer(const EBookSource& source, Database& db, const EBookWriter::PageDone& pageDone, const std::atomic_bool* stop)
+        : m_source(source), m_db(db), m_pageDone(pageDone), m_stop(stop), m_folder(source.workFolder)
+    {
+    }
+
+    EBookWriteResult run()
+    {
+        const QString nodeTitle = AttributeText(m_source.node.text);
+        if (!writeWhole(kEBookProjectFile,
+                        gbkEncode(FillMarkers(EBookProjectTemplate(),
+                                              {{QStringLiteral("$TITLE$"), m_source.node.text + QStringLiteral(" - Velnomark")}})
+                                  + kCrLf))
+            || !writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
+            return m_result;
+
+        // The contents file is gathered while the pages are written, then
+        // written whole.
+        put(SitemapHeader());
+        put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), nodeTitle}}));
+        if (!writeCategoryPages(m_source.node.key) || !writeChildCategories(m_source.node))
+            return m_result;
+        put(ContentsFooter());
+        if (!writeWhole(kEBookContentsFile, gbkEncode(m_contents)) || !writeIndex())
+            return m_result;
+        m_result.ok = true;
+        return m_result;
+    }
+
+private:
+    bool stopped()
+    {
+        if (m_stop && m_stop->load()) {
+            m_result.stopped = true;
+            m_result.error = QStringLiteral("已停止。");
+            return true;
+        }
+        return false;
+    }
+
+    bool failed(const QString& name, const QString& why)
+    {
+        m_result.error = QStringLiteral("无法写入文件 %1：%2").arg(m_folder.filePath(name), why);
+        return false;
+    }
+
+    bool openOut(QFile& file, const QString& name)
+    {
+        if (!m_fileSet.contains(name)) {
+            m_fileSet.insert(name);
+            m_result.files << name;
+        }
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return failed(name, file.errorString());
+        return true;
+    }
+
+    // Work files live only until the compiler has read them: a plain write
+    // is enough, and the job removes them whatever happens.
+    bool writeWhole(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(m_folder.filePath(name));
+        if (!openOut(file, name))
+            return false;
+        if (file.write(bytes) != bytes.size())
+            return failed(name, file.errorString());
+        file.close();
+        if (file.error() != QFileDevice::NoError)
+            return failed(name, file.errorString());
+        return true;
+    }
+
+    void put(const QString& text)
+    {
+        m_contents += text;
+        m_contents += kCrLf;
+    }
+
+    // One record's page, made and written on a thread of the pool.
+    struct PageJob {
+        EBookRecord record;
+        QString file;       // empty: the key cannot name a file
+        bool writes = true; // false when a later record of the batch has the same key
+        QString error;
+    };
+
+    static QString writePage(const QString& path, const QByteArray& bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
+            return file.errorString();
+        return {};
+    }
+
+    // Up to kBatch records from the recordset.
+    static void readBatch(Recordset& rs, std::vector<PageJob>& batch)
+    {
+        batch.clear();
+        for (; !rs.eof() && batch.size() < kBatch; rs.moveNext()) {
+            PageJob job;
+            EBookRecord& r = job.record;
+            r.ID = rs.field(0).toLongLong();
+            r.IDKey = rs.field(1).toString();
+            r.Title = rs.field(2).toString();
+            r.Keywords = rs.field(3).toString();
+            r.Content = rs.field(4).toString();
+            r.Author = rs.field(5).toString();
+            r.Others = rs.field(6).toString();
+            r.Creator = rs.field(7).toString();
+            r.Editor = rs.field(8).toString();
+            r.TimeCreate = rs.field(9).toString();
+            r.TimeEdit = rs.field(10).toString();
+            r.Source = rs.field(11).toString();
+            job.file = RecordPageFileName(r.IDKey);
+            batch.push_back(std::move(job));
+        }
+    }
+
+    // The pages of a batch are made on the pool's threads. Two records of one
+    // key share a page: the one written last (the later) wins.
+    void submit(std::vector<PageJob>& batch, const QString& pageTemplate)
+    {
+        QHash<QString, size_t> last;
+        for (size_t i = 0; i < batch.size(); ++i)
+            if (!batch[i].file.isEmpty())
+                last.insert(batch[i].file, i);
+        std::vector<PageJob*>& writing = m_writing; // read by the pool's tasks until the batch is done
+        writing.clear();
+        for (size_t i = 0; i < batch.size(); ++i) {
+            PageJob& job = batch[i];
+            job.writes = !job.file.isEmpty() && last.value(job.file) == i;
+            if (!job.writes)
+                continue;
+            if (!m_fileSet.contains(job.file)) {
+                m_fileSet.insert(job.file);
+                m_result.files << job.file; // removed after the job, written or not
+            }
+            writing.push_back(&job);
+        }
+        // A few tasks, each a share of the batch.
+        const size_t tasks = qMax<size_t>(1, qMin<size_t>(writing.size(), size_t(m_pool.maxThreadCount())));
+        for (size_t t = 0; t < tasks; ++t) {
+            m_pool.start([this, &pageTemplate, t, tasks] {
+                const std::vector<PageJob*>& writing = m_writing;
+                for (size_t i = t; i < writing.size(); i += tasks) {
+                    if (m_stop && m_stop->load())
+                        return;
+                    PageJob& job = *writing[i];
+                    job.error = writePage(m_folder.filePath(job.file),
+                                          gbkHtmlBytes(FillRecordPage(pageTemplate, job.record) + kCrLf));
+                }
+            });
+        }
+    }
+
+    // The batch's entries in the contents file and its progress, in order.
+    bool finishBatch(const std::vector<PageJob>& batch)
+    {
+        for (const PageJob& job : batch) {
+            const EBookRecord& r = job.record;
+            if (job.file.isEmpty()) {
+                // A key that cannot name a file gets no page and no entry.
+                if (m_pageDone)
+                    m_pageDone(QStringLiteral(" [VNK] 跳过记录（记录关键字无效）：") + r.Title + kCrLf);
+                continue;
+            }
+            if (!job.error.isEmpty())
+                return failed(job.file, job.error);
+            put(FillMarkers(RecordEntryTemplate(), {{QStringLiteral("$TITLE$"), AttributeText(r.Title)},
+                                                    {QStringLiteral("$IDKEY$"), job.file}}));
+            m_indexed.push_back({r.Title, r.ID, job.file});
+            ++m_result.pages;
+            if (m_pageDone)
+                m_pageDone(QLatin1Char(' ') + r.Title.toUpper() + kCrLf);
+        }
+        return true;
+    }
+
+    bool writeCategoryPages(const QString& key)
+    {
+        if (key == kRootKey || key == kTransferKey || key == kRecycleKey)
+            return true;
+        const QString code = codeOf(key);
+        Recordset rs = m_db.query(
+            QStringLiteral("SELECT ID, IDKey, Title, Keywords, Content, Author, Others, Creator, Editor, TimeCreate, "
+                           "TimeEdit, Source FROM tblMain WHERE ClassID = ? ORDER BY ID"),
+            {code});
+        if (rs.eof())
+            return true;
+        const QString pageTemplate = GetPageTemplate(m_db, code, m_source.builtInTemplate);
+        put(QStringLiteral("<UL>"));
+        // The next batch is read while the pool makes the pages of this one.
+        std::vector<PageJob> current, next;
+        readBatch(rs, current);
+        while (!current.empty()) {
+            if (stopped())
+                return false;
+            submit(current, pageTemplate);
+            readBatch(rs, next);
+            m_pool.waitForDone();
+            if (stopped() || !finishBatch(current))
+                return false;
+            std::swap(current, next);
+        }
+        put(QStringLiteral("</UL>"));
+        return true;
+    }
+
+    bool writeChildCategories(const EBookNode& node)
+    {
+        if (node.children.empty())
+            return true;
+        put(QStringLiteral("<UL>"));
+        for (const EBookNode& child : node.children) {
+            put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), AttributeText(child.text)}}));
+            if (!writeCategoryPages(child.key) || !writeChildCategories(child))
+                return false;
+        }
+        put(QStringLiteral("</UL>"));
+        return true;
+    }
+
+    // One flat list in ascending title order (then by record), of the
+    // records whose page was written: an entry without its page would lead
+    // nowhere.
+    bool writeIndex()
+    {
+        std::sort(m_indexed.begin(), m_indexed.end(), [](const Indexed& a, const Indexed& b) {
+            const int c = QString::compare(a.title, b.title);
+            return c != 0 ? c < 0 : a.id < b.id;
+        });
+        QString entries;
+        for (const Indexed& e : m_indexed)
+            entries += FillMarkers(RecordEntryTemplate(),
+                                   {{QStringLiteral("$TITLE$"), AttributeText(e.title)}, {QStringLiteral("$IDKEY$"), e.file}});
+        const QString text = SitemapHeader() + kCrLf + QStringLiteral("<UL>") + kCrLf + entries + kCrLf + IndexFooter() + kCrLf;
+        return writeWhole(kEBookIndexFile, gbkEncode(text));
+    }
+
+    const EBookSource& m_source;
+    Database& m_db;
+    const EBookWriter::PageDone& m_pageDone;
+    const std::atomic_bool* m_stop;
+    QDir m_folder;
+    QString m_contents;
+    struct Indexed {
+        QString title;
+        qint64 id;
+        QString file;
+    };
+    std::vector<Indexed> m_indexed;
+    QSet<QString> m_fileSet;
+    EBookWriteResult m_result;
+    QThreadPool m_pool;
+    std::vector<PageJob*> m_writing;
+    static constexpr size_t kBatch = 64;
+};
+
+} // namespace
+
+EBookWriteResult EBookWriter::write(const EBookSource& source, const PageDone& pageDone, const std::atomic_bool* stop)
+{
+    Database db;
+    if (!db.open(source.databaseFile, Database::Mode::ReadOnly)) {
+        EBookWriteResult result;
+        result.error = QStringLiteral("无法打开项目数据库：") + db.lastError();
+        return result;
+    }
+    db.execute(QStringLiteral("PRAGMA mmap_size=1073741824")); // reading the records is half the job; ignored when refused
+    return Writer(source, db, pageDone, stop).run();
+}
+
+qint64 EBookRecordCount(Database& db, const QString& nodeKey)
+{
+    QVariantList params;
+    const QString where = coveredCondition(codeOf(nodeKey), params);
+    return db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ") + where, params).toLongLong();
+}
+
+} // namespace vnk

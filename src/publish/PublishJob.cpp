@@ -1,0 +1,151 @@
+#include "publish/PublishJob.h"
+
+#include "core/util/XcopyFile.h"
+#include "platform/Database.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+namespace vnk {
+
+void PublishJobContext::progress(double fraction)
+{
+    if (m_progress)
+        m_progress(qBound(0.0, fraction, 1.0));
+}
+
+void PublishJobContext::fileText(const QString& text)
+{
+    if (m_fileText)
+        m_fileText(text);
+}
+
+PublishJob::PublishJob(QObject* parent) : QObject(parent)
+{
+    // Called on the job thread: signals reach the window through its queue.
+    m_context.m_progress = [this](double fraction) {
+        if (m_index < 0 || m_index >= m_steps.size())
+            return;
+        const PublishStep& s = m_steps.at(m_index);
+        emit progressChanged(s.from + int((s.to - s.from) * fraction));
+    };
+    m_context.m_fileText = [this](const QString& text) { emit fileText(text); };
+}
+
+PublishJob::~PublishJob()
+{
+    m_context.m_stop = true;
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+    }
+}
+
+void PublishJob::start(const QList<PublishStep>& steps)
+{
+    if (m_running)
+        return;
+    m_steps = steps;
+    m_index = -1;
+    m_context.m_stop = false;
+    m_running = true;
+    runNext();
+}
+
+void PublishJob::stop()
+{
+    m_context.m_stop = true;
+}
+
+void PublishJob::runNext()
+{
+    if (m_context.m_stop) {
+        m_running = false;
+        emit finished(false, true, QStringLiteral("已停止"));
+        return;
+    }
+    ++m_index;
+    if (m_index >= m_steps.size()) {
+        m_running = false;
+        emit finished(true, false, QString());
+        return;
+    }
+    const PublishStep& step = m_steps.at(m_index);
+    emit stepStarted(step.text, step.from, step.to);
+    emit progressChanged(step.from);
+    if (step.onWindow) {
+        // After the window has painted the step's text.
+        QTimer::singleShot(0, this, [this] { stepDone(m_context.m_stop ? QString() : m_steps.at(m_index).onWindow()); });
+        return;
+    }
+    m_threadError.clear();
+    m_thread = QThread::create([this] { m_threadError = m_steps.at(m_index).onThread(m_context); });
+    connect(m_thread, &QThread::finished, this, [this] {
+        m_thread->wait();
+        m_thread->deleteLater();
+        m_thread = nullptr;
+        stepDone(m_threadError);
+    });
+    m_thread->start();
+}
+
+void PublishJob::stepDone(const QString& error)
+{
+    if (m_context.m_stop) {
+        m_running = false;
+        emit finished(false, true, QStringLiteral("已停止"));
+        return;
+    }
+    if (!error.isEmpty()) {
+        m_running = false;
+        emit finished(false, false, error);
+        return;
+    }
+    emit progressChanged(m_steps.at(m_index).to);
+    runNext();
+}
+
+QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target)
+{
+    qint64 total = 1;
+    if (QFileInfo(source).isDir()) {
+        total = 0;
+        QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext() && !context.stopRequested()) {
+            it.next();
+            ++total;
+        }
+    }
+    qint64 done = 0;
+    QString error;
+    const bool ok = XcopyFile(
+        source, target,
+        [&](const QString& line) {
+            if (line.startsWith(QLatin1String("copying file: ")))
+                context.progress(double(++done) / double(qMax<qint64>(total, 1)));
+            context.fileText(line);
+        },
+        &error, [&] { return context.stopRequested(); });
+    return ok ? QString() : error;
+}
+
+QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder)
+{
+    if (context.stopRequested())
+        return QStringLiteral("已停止");
+    if (!QDir().mkpath(targetFolder))
+        return QStringLiteral("无法创建文件夹：") + targetFolder;
+    const QString name = QFileInfo(databaseFile).fileName();
+    context.fileText(QStringLiteral("copying file: ") + name);
+    QString error;
+    if (!Database::backupFile(databaseFile, QDir(targetFolder).filePath(name), &error))
+        return error;
+    context.progress(1.0);
+    return {};
+}
+
+} // namespace vnk

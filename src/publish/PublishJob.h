@@ -1,0 +1,75 @@
+#pragma once
+// The steps of a publication, run one after the other: the quick ones on the
+// window's thread (they may ask the user), the long copies on a job thread,
+// so the window keeps painting and the job can be stopped between files.
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+namespace vnk {
+
+// What a step on the job thread sees of the job.
+class PublishJobContext {
+public:
+    bool stopRequested() const { return m_stop.load(); }
+    // The part of the step done so far, 0 to 1.
+    void progress(double fraction);
+    // "copying file: " and a name, or a folder's name.
+    void fileText(const QString& text);
+
+private:
+    friend class PublishJob;
+    std::atomic_bool m_stop{false};
+    std::function<void(double)> m_progress;
+    std::function<void(const QString&)> m_fileText;
+};
+
+struct PublishStep {
+    int from = 0;      // progress at the step's start, 0 to 100
+    int to = 0;        // and at its end
+    QString text;      // the status text shown while it runs
+    // Exactly one of the two: the work, giving the empty text or why it failed.
+    std::function<QString()> onWindow;
+    std::function<QString(PublishJobContext&)> onThread;
+};
+
+class PublishJob : public QObject {
+    Q_OBJECT
+public:
+    explicit PublishJob(QObject* parent = nullptr);
+    ~PublishJob() override; // stops a running job and waits for its thread
+
+    void start(const QList<PublishStep>& steps);
+    void stop();
+    bool isRunning() const { return m_running; }
+
+signals:
+    void stepStarted(const QString& text, int from, int to);
+    void progressChanged(int value); // 0 to 100
+    void fileText(const QString& text);
+    // `error` is empty when every step did its work.
+    void finished(bool ok, bool stopped, const QString& error);
+
+private:
+    void runNext();
+    void stepDone(const QString& error);
+
+    QList<PublishStep> m_steps;
+    int m_index = -1;
+    PublishJobContext m_context;
+    QThread* m_thread = nullptr;
+    QString m_threadError;
+    bool m_running = false;
+};
+
+// Copies a file or a folder tree on the job thread, reporting each file and
+// the part done; stops between files when asked. The empty text on success.
+QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target);
+
+// A consistent copy of a project database (never a raw copy of the file).
+QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder);
+
+} // namespace vnk

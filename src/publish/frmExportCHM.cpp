@@ -1,0 +1,325 @@
+#include "publish/frmExportCHM.h"
+
+#include "catalog/CategoryCodes.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/Templates.h"
+#include "core/util/Browse.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <QWindow>
+
+namespace vnk {
+
+namespace {
+
+// Used only when the program carries no record page template of its own:
+// a page with the record's title and content, so no page comes out empty.
+const char* const kFallbackPageTemplate =
+    "<html><head><title>$Title$</title></head><body><h2>$Title$</h2><div>$Content$</div></body></html>";
+
+// The picture down the window's left side: a book on a blue ground.
+QPixmap sidePicture(QSize size)
+{
+    QPixmap pixmap(size);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient ground(0, 0, 0, size.height());
+    ground.setColorAt(0, QColor(0x1f, 0x3c, 0x88));
+    ground.setColorAt(1, QColor(0x6a, 0x9f, 0xd8));
+    p.fillRect(pixmap.rect(), ground);
+    const QRectF book(size.width() * 0.22, size.height() * 0.28, size.width() * 0.56, size.height() * 0.3);
+    p.setPen(QPen(QColor(0x10, 0x20, 0x50), 2));
+    p.setBrush(QColor(0xf3, 0xf3, 0xf3));
+    p.drawRoundedRect(book, 4, 4);
+    p.setBrush(QColor(0xc8, 0x3a, 0x2a));
+    p.drawRect(QRectF(book.left(), book.top(), book.width() * 0.16, book.height()));
+    p.setPen(QColor(0x1f, 0x3c, 0x88));
+    QFont f = p.font();
+    f.setBold(true);
+    f.setPixelSize(qMax(10, size.width() / 6));
+    p.setFont(f);
+    p.drawText(book.adjusted(book.width() * 0.16, 0, 0, 0), Qt::AlignCenter, QStringLiteral("CHM"));
+    p.setPen(Qt::white);
+    f.setPixelSize(qMax(9, size.width() / 10));
+    p.setFont(f);
+    p.drawText(QRectF(0, book.bottom() + 12, size.width(), 40), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("E-Book"));
+    return pixmap;
+}
+
+CommandButton* button(QWidget* parent, const QString& caption, const QRect& place)
+{
+    auto* b = new CommandButton(parent);
+    b->setCaption(caption);
+    b->setGeometry(place);
+    return b;
+}
+
+} // namespace
+
+frmExportCHM* frmExportCHM::Open(QWidget* mainWindow, CategoryTree* tree)
+{
+    if (SysSettings.LastProject.isEmpty() || !tree || !tree->currentItem())
+        return nullptr;
+    const QString key = tree->selectedKey();
+    if (key == kTransferKey || key == kRecycleKey)
+        return nullptr;
+    auto* window = new frmExportCHM(mainWindow, EBookNodeFromTree(tree->currentItem()));
+    window->show();
+    if (mainWindow) {
+        // Owned by the main window (kept above it) without being its child,
+        // so that disabling the main window leaves this one working.
+        if (window->windowHandle() && mainWindow->window()->windowHandle())
+            window->windowHandle()->setTransientParent(mainWindow->window()->windowHandle());
+        mainWindow->setEnabled(false);
+    }
+    return window;
+}
+
+frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
+    : QDialog(nullptr, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
+    , m_mainWindow(mainWindow)
+    , m_node(node)
+{
+    setObjectName(QStringLiteral("frmExportCHM"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    setFont(mapFont(QStringLiteral("Arial"), 9));
+    setFixedSize(twipsToPixels(6390), twipsToPixels(4305));
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(twipsRect(90, 0, 1965, 3465));
+    Image1->setPixmap(sidePicture(Image1->size()));
+
+    fraDestination = new QGroupBox(QStringLiteral("文件位置"), this);
+    fraDestination->setGeometry(twipsRect(2070, 45, 4275, 645));
+    InPath = new QLineEdit(fraDestination);
+    InPath->setObjectName(QStringLiteral("InPath"));
+    InPath->setGeometry(twipsRect(90, 255, 3510, 270));
+    InPath->setFont(mapFont(QStringLiteral("宋体"), 9));
+    InPath->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    cmdBrowseInPath = button(fraDestination, QStringLiteral("···   "), twipsRect(3690, 260, 465, 285));
+    cmdBrowseInPath->setObjectName(QStringLiteral("cmdBrowseInPath"));
+
+    auto* frame1 = new QGroupBox(this);
+    frame1->setGeometry(twipsRect(2070, 720, 4245, 2715));
+    txtMessage = new QPlainTextEdit(frame1);
+    txtMessage->setObjectName(QStringLiteral("txtMessage"));
+    txtMessage->setGeometry(twipsRect(90, 135, 4050, 2475));
+    txtMessage->setReadOnly(true);
+    txtMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    txtMessage->setStyleSheet(QStringLiteral("QPlainTextEdit { background: #E0E0E0; }"));
+
+    cmdExport = button(this, QStringLiteral("确定   "), twipsRect(4005, 3555, 1005, 330));
+    cmdExport->setObjectName(QStringLiteral("cmdExport"));
+    cmdCancel = button(this, QStringLiteral("取消   "), twipsRect(5220, 3555, 1005, 330));
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+
+    StatusBar = new QWidget(this);
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setGeometry(twipsRect(0, 4050, 6390, 255));
+    const int widths[4] = {3570, 1050, 750, 1020};
+    int left = 0;
+    for (int i = 0; i < 4; ++i) {
+        Panels[i] = new QLabel(StatusBar);
+        Panels[i]->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        Panels[i]->setFrameShape(QFrame::Panel);
+        Panels[i]->setFrameShadow(QFrame::Sunken);
+        Panels[i]->setTextFormat(Qt::PlainText);
+        Panels[i]->setGeometry(twipsRect(left, 0, widths[i], 255));
+        left += widths[i];
+    }
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(twipsRect(0, 4095, 3570, 180));
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+
+    browseForFolder = [](QWidget* owner, const QString& prompt) { return BrowseForFolder(owner, prompt); };
+    openFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    builtInTemplate = LoadTemplate(QStringLiteral("RecordPageTemplate.htm"));
+    if (builtInTemplate.isEmpty())
+        builtInTemplate = QString::fromUtf8(kFallbackPageTemplate);
+
+    connect(cmdBrowseInPath, &CommandButton::Click, this, &frmExportCHM::cmdBrowseInPath_Click);
+    connect(cmdExport, &CommandButton::Click, this, &frmExportCHM::cmdExport_Click);
+    connect(cmdCancel, &CommandButton::Click, this, &QDialog::close);
+
+    // ---- load ----
+    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (desktop.isEmpty())
+        desktop = QDir::homePath();
+    InPath->setText(desktop + QLatin1Char('/'));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.left() + (area.width() - width()) / 2,
+             area.top() + (area.height() - height()) / 2 - twipsToPixels(500));
+    }
+    setWindowTitle(QStringLiteral("导出 [") + m_node.text + QStringLiteral("] 为 CHM 电子书。"));
+    if (CurrentDB.isOpen())
+        m_total = EBookRecordCount(CurrentDB, m_node.key);
+    if (m_total == 0) {
+        MsgBox(QStringLiteral("空记录集，导出任务失败！"), vbOKOnly, {}, this);
+        return;
+    }
+    ProgressBar1->setRange(0, int(qMin<qint64>(m_total + 10, INT_MAX)));
+    ProgressBar1->setValue(0);
+    Panels[0]->setText(QStringLiteral("Export Selected Category into CHM File."));
+    Panels[1]->setText(QStringLiteral("0/") + QString::number(m_total));
+    Panels[2]->setText(QStringLiteral("0 %"));
+    Panels[3]->setText(QStringLiteral("0.00 s"));
+    // The import work folder is made ready as every import and export window
+    // does; the e-book itself puts nothing there.
+    emptyFolder(ImportWorkFolder());
+}
+
+frmExportCHM::~frmExportCHM()
+{
+    delete m_export; // stops a job still running and removes its work files
+    if (m_mainWindow) {
+        m_mainWindow->setEnabled(true);
+        m_mainWindow->activateWindow();
+    }
+}
+
+void frmExportCHM::cmdBrowseInPath_Click()
+{
+    const QString chosen = browseForFolder(this, QStringLiteral("请选择导出文件的目标位置"));
+    if (chosen.isEmpty()) {
+        InPath->clear(); // which the export refuses
+        return;
+    }
+    InPath->setText(chosen.endsWith(QLatin1Char('/')) ? chosen : chosen + QLatin1Char('/'));
+}
+
+void frmExportCHM::cmdExport_Click()
+{
+    const QString inPath = InPath->text();
+    if (inPath.isEmpty() || inPath == QLatin1String("\\") || inPath == QLatin1String("/")) {
+        MsgBox(QStringLiteral("请选择目标位置！"), vbOKOnly, {}, this);
+        return;
+    }
+    if (m_total == 0 || isExporting())
+        return;
+    const QString fileName = m_node.text + QStringLiteral(".CHM");
+    if (!isPlainName(fileName)) {
+        MsgBox(QStringLiteral("“%1”不能用作文件名，请先给分类改名。").arg(m_node.text), vbExclamation, {}, this);
+        return;
+    }
+    // The text is used as typed: without a final "/" the name runs on after
+    // the folder's last component.
+    const QFileInfo target(inPath + fileName);
+    if (!QDir::isAbsolutePath(inPath) || !QFileInfo(target.absolutePath()).isDir()) {
+        MsgBox(QStringLiteral("目标位置不存在：") + target.absolutePath(), vbExclamation, {}, this);
+        return;
+    }
+    m_destination = target.absoluteFilePath();
+    ProgressBar1->show();
+    m_clock.start();
+    setCursor(Qt::WaitCursor);
+    Build_EBook();
+}
+
+void frmExportCHM::Build_EBook()
+{
+    txtMessage->raise();
+    cmdExport->setEnabled(false);
+    EBookSource source;
+    source.workFolder = ProjectFolder(SysSettings.LastProject);
+    source.databaseFile = ProjectDatabaseFile(SysSettings.LastProject);
+    source.node = m_node;
+    source.builtInTemplate = builtInTemplate;
+    source.titlePage = LoadTemplate(QStringLiteral("WelcomePageTemplate.htm"));
+    m_export = new EBookExport(source, m_destination, this);
+    connect(m_export, &EBookExport::pageWritten, this, &frmExportCHM::pageProgress);
+    connect(m_export, &EBookExport::compileStarted, this,
+            [this] { log(QStringLiteral(" [VNK] 正在编译网页文件...\r\n")); });
+    connect(m_export, &EBookExport::finished, this, &frmExportCHM::jobFinished);
+    m_export->start();
+}
+
+void frmExportCHM::pageProgress(int pages, const QString& logLine)
+{
+    log(logLine);
+    ProgressBar1->setValue(qMin(pages, ProgressBar1->maximum()));
+    Panels[1]->setText(QString::number(pages) + QLatin1Char('/') + QString::number(m_total));
+    Panels[2]->setText(QString::number(qint64(pages) * 100 / qMax<qint64>(m_total, 1)) + QLatin1Char('%'));
+    Panels[3]->setText(QString::number(m_clock.elapsed() / 1000.0, 'f', 2) + QStringLiteral("s."));
+}
+
+void frmExportCHM::log(const QString& text)
+{
+    QString plain = text;
+    plain.remove(QLatin1Char('\r'));
+    txtMessage->moveCursor(QTextCursor::End);
+    txtMessage->insertPlainText(plain);
+    txtMessage->moveCursor(QTextCursor::End);
+    txtMessage->ensureCursorVisible();
+}
+
+void frmExportCHM::jobFinished(const EBookExport::Result& result)
+{
+    unsetCursor();
+    m_export->deleteLater();
+    if (m_closeWhenStopped) {
+        m_closeWhenStopped = false;
+        close();
+        return;
+    }
+    if (!result.ok) {
+        if (!result.stopped) {
+            log(result.message + QLatin1Char('\n'));
+            MsgBox(result.message, vbCritical, {}, this);
+        }
+        cmdExport->setEnabled(true);
+        emit exportFinished(false, QString());
+        return;
+    }
+    ProgressBar1->setValue(ProgressBar1->maximum());
+    setWindowTitle(QStringLiteral("相关文件已全部导出 ：）"));
+    MsgBox(QStringLiteral("电子书制作完成！"), vbInformation, QStringLiteral("Velnomark"), this);
+    emit exportFinished(true, m_destination);
+    openFile(m_destination);
+    close();
+}
+
+void frmExportCHM::closeEvent(QCloseEvent* event)
+{
+    // A running job is stopped first; its work files go with it.
+    if (isExporting()) {
+        m_closeWhenStopped = true;
+        m_export->stop();
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void frmExportCHM::reject()
+{
+    close();
+}
+
+} // namespace vnk

@@ -1,0 +1,160 @@
+#pragma once
+// The frame both publication wizards stand on: the list of steps on the
+// left, one page per step, Back, Next and "退出", and on the last page the
+// job button, the status text and the progress bar. The wizard closes the
+// program's databases for its job and opens the project again when it goes.
+#include "publish/PublishJob.h"
+
+#include <QDialog>
+#include <QList>
+#include <QPointer>
+#include <functional>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace vnk {
+
+struct WizardStyle {
+    QStringList steps;
+    int panelHeight = 0;          // twips
+    QString nextPrefix;           // caption prefix after Next
+    int lastPageTop = 150;        // twips
+    QString finishCaption;        // the job button
+    bool fileStatusLine = false;  // a second status line for the file copies
+};
+
+class frmPubWizard : public QDialog {
+    Q_OBJECT
+public:
+    frmPubWizard(QWidget* mainWindow, const WizardStyle& style);
+    ~frmPubWizard() override;
+
+    QFrame* picMenu = nullptr;
+    QList<QLabel*> Label1;         // step names, one per step
+    QList<QFrame*> shpStart;       // step markers
+    QList<QWidget*> picStart;      // pages
+    QPushButton* cmdBack = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdFinish = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lblStatus[2] = {};     // the step text; the web wizard's file-copy text
+    // Fields both wizards have.
+    QLineEdit* txtLocation = nullptr;
+    QLineEdit* txtAboutCreator = nullptr;
+    QLineEdit* txtAboutUnit = nullptr;
+    QLineEdit* txtAboutTel = nullptr;
+    QLineEdit* txtAboutEmail = nullptr;
+    QLineEdit* txtAboutHomepage = nullptr;
+    QLineEdit* txtAboutCopyright = nullptr;
+    QPlainTextEdit* txtAboutMemo = nullptr;
+    QCheckBox* chkIncludeFiles = nullptr;
+
+    int lastStep() const { return int(Label1.size()) - 1; }
+    // The step whose label is bold.
+    int currentStep() const;
+    QString TargetFolder() const { return m_targetFolder; }
+    bool isPublishing() const { return m_job.isRunning(); }
+
+    // The desktop's folder dialog and the file manager; tests replace them.
+    std::function<QString(QWidget* owner, const QString& prompt)> browseForFolder;
+    std::function<void(const QString& folder)> openFolder;
+
+    void Show_WizardPage(int n);
+    void Mark_WizardStep(int n);
+    // Step label n clicked (also what the load does for step 0).
+    void stepLabelClick(int n);
+
+signals:
+    // The job closed every database of the program.
+    void databaseClosed();
+    // The wizard went; `reopened` tells whether Load_DB opened the project.
+    void wizardClosed(bool reopened);
+    void jobEnded(bool ok);
+
+protected:
+    static const QString kOtherPrefix;
+
+    // The page of step n, placed and ready for the wizard's own controls.
+    QWidget* page(int n) const { return picStart.at(n); }
+    // Controls of a page, placed in twips inside it.
+    static QLabel* addLabel(QWidget* page, const QString& text, const QRect& place, bool bold = false);
+    static QLineEdit* addLineEdit(QWidget* page, const QString& name, const QRect& place);
+    // The publisher's texts: rows of a caption and a text box from `top`
+    // down (the wizard's own rows first, then 制作人 to 版权信息), then
+    // "备注：" with the memo box (the copyright warning) filling the page.
+    struct FieldRow {
+        QString caption;
+        QString name;
+        QLineEdit** field;
+    };
+    void addAboutFields(QWidget* page, QList<FieldRow> rows, int top, int rowHeight);
+    // The last page's texts above the job controls, and the include box.
+    void addFinishTexts(QWidget* page, const QString& done);
+    // The browse of the location text: the chosen folder with a final "/",
+    // or empty when the dialog gave none.
+    void browseLocation(QLineEdit* location);
+    // Makes a wizard and shows it beside the disabled main window, which it
+    // enables again when it goes; nothing while no project is open.
+    template <class Wizard>
+    static Wizard* openOver(QWidget* mainWindow)
+    {
+        if (!projectIsOpen())
+            return nullptr;
+        auto* wizard = new Wizard(mainWindow);
+        wizard->showOverMainWindow();
+        return wizard;
+    }
+    static bool projectIsOpen();
+    void showOverMainWindow();
+    // The folder the job writes, made ready: nothing missing of what the job
+    // copies, and the folder made (or there already). Empty, with the
+    // message shown, when the job cannot run.
+    QString preparePublicationFolder(const QStringList& missing, const QString& location, const QString& name,
+                                     const QString& extension);
+    // Closes every database of the program (before the project is copied).
+    void closeDatabases();
+    // Runs the job's steps; Finish_Job follows when every one has done its
+    // work, a message when one failed.
+    void runJob(const QString& targetFolder, const QList<PublishStep>& steps);
+    // Called when the job starts and ends: the web wizard locks its buttons.
+    virtual void jobRunning(bool running);
+
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void goToStep(int n, const QString& prefix);
+    void cmdNext_Click();
+    void cmdBack_Click();
+    void cmdCancel_Click();
+    void Finish_Job();
+    void jobFinished(bool ok, bool stopped, const QString& error);
+    void unload();
+
+    WizardStyle m_style;
+    QPointer<QWidget> m_mainWindow;
+    PublishJob m_job;
+    QString m_targetFolder;
+    bool m_closedDatabases = false;
+    bool m_unloaded = false;
+    bool m_closeWhenStopped = false;
+};
+
+// The program folder with a final "/": the location the wizards start with.
+QString ProgramFolderLocation();
+// The folder a publication goes to: location, name and extension joined as
+// typed (an empty location stands for the program's TEMP folder), with a
+// final "/". Empty, with `error` set, when it cannot be made: the name is no
+// file name, or the folder that would hold it does not exist.
+QString MakePublicationFolder(const QString& location, const QString& name, const QString& extension,
+                              QString* error);
+
+} // namespace vnk

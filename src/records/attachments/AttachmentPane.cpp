@@ -1,0 +1,383 @@
+#include "records/attachments/AttachmentPane.h"
+
+#include "core/RunState.h"
+#include "core/util/Browse.h"
+#include "platform/Forms.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace vnk {
+
+namespace {
+
+constexpr int kKeyRole = Qt::UserRole;
+constexpr int kIconRole = Qt::UserRole + 1;
+
+enum Column { ColTitle, ColSize, ColType, ColTime, ColFolder };
+
+// The record the pane's adds store for: the current record's key.
+QString currentRecordKey()
+{
+    bool ok = false;
+    const qlonglong id = SysSettings.LastItem.trimmed().toLongLong(&ok);
+    if (!ok || !CurrentDB.isOpen())
+        return {};
+    return CurrentDB.scalar(QStringLiteral("SELECT IDKey FROM tblMain WHERE ID = ?"), {id}).toString();
+}
+
+} // namespace
+
+AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("AttachmentPane"));
+    lvAttachment = new QTreeWidget(this);
+    lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
+    lvAttachment->setRootIsDecorated(false);
+    lvAttachment->setUniformRowHeights(true);
+    lvAttachment->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvAttachment->setHeaderLabels({QStringLiteral("附件名称"), QStringLiteral("大小"), QStringLiteral("类型"),
+                                   QStringLiteral("修改时间"), QStringLiteral("路径")});
+    lvAttachment->header()->setSectionsClickable(true);
+    lvAttachment->header()->setStyleSheet(
+        QStringLiteral("QHeaderView::section { border: none; border-right: 1px solid #ccc; padding: 2px; }"));
+    for (auto [column, width] : {std::pair{0, 220}, {1, 80}, {2, 60}, {3, 140}, {4, 260}})
+        lvAttachment->setColumnWidth(column, width);
+    lvAttachment->setAcceptDrops(true);
+    lvAttachment->viewport()->setAcceptDrops(true);
+    lvAttachment->viewport()->installEventFilter(this);
+    lvAttachment->installEventFilter(this);
+    connect(lvAttachment->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // Always ascending, and kept for every later fill and add.
+        m_sortColumn = column;
+        lvAttachment->header()->setSortIndicatorShown(true);
+        lvAttachment->header()->setSortIndicator(column, Qt::AscendingOrder);
+        sortIfAsked();
+    });
+    connect(lvAttachment, &QTreeWidget::itemDoubleClicked, this, [this] { OpenCurrentAttachment(); });
+
+    tbrAttachment = new QToolBar(this);
+    tbrAttachment->setObjectName(QStringLiteral("tbrAttachment"));
+    tbrAttachment->setOrientation(Qt::Vertical);
+    tbrAttachment->setIconSize(QSize(16, 16));
+    tbrAttachment->setMovable(false);
+    // Four buttons in the pane's height, also when the pane is low.
+    tbrAttachment->setStyleSheet(QStringLiteral("QToolBar { spacing: 0px; padding: 0px; border: none; }"
+                                                "QToolButton { padding: 1px; margin: 0px; }"));
+    const auto addButton = [this](const char* key, const QString& tip, QStyle::StandardPixmap icon,
+                                  std::function<void()> run) {
+        QAction* a = tbrAttachment->addAction(style()->standardIcon(icon), tip);
+        a->setObjectName(QString::fromLatin1(key));
+        a->setToolTip(tip);
+        connect(a, &QAction::triggered, this, std::move(run));
+    };
+    addButton("ClosePane", QStringLiteral("关闭附件窗口"), QStyle::SP_TitleBarCloseButton, [this] { ClosePane(true); });
+    addButton("AttatchFile", QStringLiteral("添加附件"), QStyle::SP_FileDialogNewFolder, [this] { AddAttachments(); });
+    addButton("DeleteFile", QStringLiteral("删除附件"), QStyle::SP_TrashIcon, [this] { DeleteSelectedAttachments(); });
+    addButton("ExportFile", QStringLiteral("导出附件"), QStyle::SP_DialogSaveButton, [this] { ExportAttachments(); });
+
+    mnuLvAttachment = new QMenu(QStringLiteral("PopUP_lvAttachment"), this);
+    mnuLvAttachment->setObjectName(QStringLiteral("mnuLvAttachment"));
+    const auto popupItem = [this](const char* name, const QString& caption, std::function<void()> run) {
+        QAction* a = mnuLvAttachment->addAction(caption, this, std::move(run));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    mnuLvAttachment_Add = popupItem("mnuLvAttachment_Add", QStringLiteral("添加..."), [this] { AddAttachments(); });
+    mnuLvAttachment_Delete = popupItem("mnuLvAttachment_Delete", QStringLiteral("删除"), [this] { DeleteSelectedAttachments(); });
+    mnuLvAttachment_Export = popupItem("mnuLvAttachment_Export", QStringLiteral("导出..."), [this] { ExportAttachments(); });
+    mnuLvAttachment->addSeparator();
+    mnuLvAttachment_Close = popupItem("mnuLvAttachment_Close", QStringLiteral("关闭附件窗口"), [this] { ClosePane(false); });
+
+    chooseFiles = [this] {
+        return QFileDialog::getOpenFileNames(window(), QStringLiteral("打开"), QString(), QStringLiteral("All Files (*)"));
+    };
+    chooseExportFolder = [this] { return BrowseForFolder(window(), QStringLiteral("请选择导出文件的目标位置")); };
+    openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+}
+
+void AttachmentPane::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The list fills the pane but for 350 twips on the right; the tool bar
+    // stands 50 twips inside the list's right edge.
+    const int listWidth = std::max(0, width() - twipsToPixels(350));
+    lvAttachment->setGeometry(0, 0, listWidth, height());
+    tbrAttachment->setGeometry(listWidth - twipsToPixels(50), 0, twipsToPixels(330), height());
+}
+
+bool AttachmentPane::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == lvAttachment && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete) {
+        DeleteSelectedAttachments();
+        return true;
+    }
+    if (watched != lvAttachment->viewport())
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            mnuLvAttachment->popup(mouse->globalPosition().toPoint());
+            return true;
+        }
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDropEvent*>(event);
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        QStringList paths;
+        if (drop->mimeData()->hasUrls())
+            for (const QUrl& url : drop->mimeData()->urls())
+                if (url.isLocalFile())
+                    paths << url.toLocalFile();
+        AddFilesToAttachmentList(paths);
+        storeForCurrentRecord(QStringLiteral("非法文件，请重试！"));
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QString AttachmentPane::iconKeyOf(const QTreeWidgetItem* item)
+{
+    return item ? item->data(0, kIconRole).toString() : QString();
+}
+
+void AttachmentPane::setItem(QTreeWidgetItem* w, const AttachmentItem& item)
+{
+    w->setData(0, kKeyRole, item.key);
+    w->setText(ColTitle, item.title);
+    w->setText(ColSize, item.sizeText);
+    w->setText(ColType, item.type);
+    w->setText(ColTime, item.timeText);
+    w->setText(ColFolder, item.folder);
+}
+
+AttachmentItem AttachmentPane::itemOf(const QTreeWidgetItem* w) const
+{
+    return {w->data(0, kKeyRole).toString(), w->text(ColTitle), w->text(ColSize),
+            w->text(ColType), w->text(ColTime), w->text(ColFolder)};
+}
+
+void AttachmentPane::addItem(const AttachmentItem& item, const QString& path)
+{
+    auto* w = new QTreeWidgetItem;
+    setItem(w, item);
+    const QString iconKey = imgList.keyFor(item.type, path);
+    w->setData(0, kIconRole, iconKey);
+    w->setIcon(0, imgList.icon(iconKey));
+    lvAttachment->addTopLevelItem(w);
+}
+
+void AttachmentPane::sortIfAsked()
+{
+    if (m_sortColumn >= 0)
+        lvAttachment->sortItems(m_sortColumn, Qt::AscendingOrder);
+}
+
+QList<AttachmentItem> AttachmentPane::items() const
+{
+    QList<AttachmentItem> list;
+    for (int i = 0; i < lvAttachment->topLevelItemCount(); ++i)
+        list << itemOf(lvAttachment->topLevelItem(i));
+    return list;
+}
+
+int AttachmentPane::pendingCount() const
+{
+    int n = 0;
+    for (const AttachmentItem& item : items())
+        n += item.pending() ? 1 : 0;
+    return n;
+}
+
+void AttachmentPane::Clear()
+{
+    lvAttachment->clear();
+}
+
+void AttachmentPane::ClosePane(bool showLeftHandle)
+{
+    if (host.closePane)
+        host.closePane(showLeftHandle);
+}
+
+void AttachmentPane::Fill_AttachmentList(const QString& recordKey)
+{
+    QList<AttachmentItem> rows;
+    const QString folder = AttachmentStore::currentFolder();
+    AttachmentStore store(CurrentDB, folder);
+    if (CurrentDB.isOpen() && !folder.isEmpty())
+        store.list(recordKey, rows); // a failed read lists what was read, silently
+    lvAttachment->clear();
+    const bool keptOpen = host.attachButtonDown && host.attachButtonDown();
+    if (rows.isEmpty()) {
+        if (host.showCount)
+            host.showCount(QStringLiteral("0"));
+        if (!keptOpen)
+            ClosePane(false);
+        return;
+    }
+    if (!keptOpen && host.paneClosed && host.paneClosed() && host.openPane)
+        host.openPane();
+    for (const AttachmentItem& row : rows)
+        addItem(row, store.storedPath(row.key));
+    sortIfAsked();
+    if (host.showCount)
+        host.showCount(QString::number(rows.size()));
+}
+
+void AttachmentPane::AddFilesToAttachmentList(const QStringList& paths)
+{
+    // Nothing is refused here: a missing path or a folder is listed too, and
+    // the store refuses it when it comes to copying.
+    for (const QString& path : paths)
+        addItem(AttachmentStore::describe(path), path);
+    sortIfAsked();
+}
+
+bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* error)
+{
+    const QString folder = AttachmentStore::currentFolder();
+    if (folder.isEmpty() || !CurrentDB.isOpen()) {
+        if (error)
+            *error = QStringLiteral("没有打开的项目。");
+        return false;
+    }
+    AttachmentStore store(CurrentDB, folder);
+    for (int i = 0; i < lvAttachment->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* w = lvAttachment->topLevelItem(i);
+        AttachmentItem item = itemOf(w);
+        if (!item.pending())
+            continue;
+        if (!store.store(recordKey, item, error))
+            return false;
+        // Stored now: a later add does not store it a second time.
+        setItem(w, item);
+    }
+    return true;
+}
+
+bool AttachmentPane::StorePendingAttachments(const QString& recordKey, QString* error)
+{
+    const bool ok = StoreNewAttachments(recordKey, error);
+    if (ok)
+        Fill_AttachmentList(recordKey);
+    return ok;
+}
+
+void AttachmentPane::storeForCurrentRecord(const QString& failureText)
+{
+    if (SysMode == EditMode::AddNew)
+        return;
+    Hourglass busy;
+    const QString key = currentRecordKey();
+    if (key.isEmpty() || !StoreNewAttachments(key)) {
+        MsgBox(failureText, vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+        return;
+    }
+    Fill_AttachmentList(key);
+}
+
+void AttachmentPane::AddAttachments()
+{
+    const QStringList paths = chooseFiles ? chooseFiles() : QStringList();
+    if (paths.isEmpty())
+        return;
+    AddFilesToAttachmentList(paths);
+    storeForCurrentRecord(QStringLiteral("文件名集合包含快捷方式，请去掉后重试！"));
+}
+
+void AttachmentPane::AddAttachmentsFromPage()
+{
+    if (host.paneClosed && !host.paneClosed())
+        ClosePane(true);
+    AddAttachments();
+}
+
+void AttachmentPane::DeleteSelectedAttachments()
+{
+    QTreeWidgetItem* current = lvAttachment->currentItem();
+    if (lvAttachment->topLevelItemCount() == 0 || !current)
+        return;
+    if (!itemOf(current).pending()
+        && MsgBox(QStringLiteral(" 真的要删除所选附件吗？ "), vbYesNo | vbExclamation, QStringLiteral("Velnomark")) == vbNo)
+        return;
+    DoEvents();
+    const QString folder = AttachmentStore::currentFolder();
+    for (int i = lvAttachment->topLevelItemCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* w = lvAttachment->topLevelItem(i);
+        if (!w->isSelected())
+            continue;
+        const AttachmentItem item = itemOf(w);
+        if (!item.pending() && CurrentDB.isOpen() && !folder.isEmpty())
+            AttachmentStore(CurrentDB, folder).remove(item.key);
+        delete w;
+    }
+}
+
+void AttachmentPane::ExportAttachments()
+{
+    if (lvAttachment->topLevelItemCount() == 0)
+        return;
+    if (lvAttachment->selectedItems().isEmpty()) {
+        MsgBox(QStringLiteral("请选择要导出的附件。"), vbOKOnly | vbInformation, QStringLiteral("Velnomark"));
+        return;
+    }
+    const QString target = chooseExportFolder ? chooseExportFolder() : QString();
+    if (target.isEmpty())
+        return;
+    DoEvents();
+    {
+        Hourglass busy;
+        const AttachmentStore store(CurrentDB, AttachmentStore::currentFolder());
+        // From the last to the first: of two with one title, the upper one wins.
+        for (int i = lvAttachment->topLevelItemCount() - 1; i >= 0; --i) {
+            QTreeWidgetItem* w = lvAttachment->topLevelItem(i);
+            if (!w->isSelected())
+                continue;
+            store.exportTo(itemOf(w), target); // a failed copy is passed over
+            w->setSelected(false);
+        }
+    }
+    if (MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbYesNo | vbQuestion,
+               QStringLiteral("Velnomark")) == vbYes && openPath)
+        openPath(target);
+}
+
+void AttachmentPane::OpenCurrentAttachment()
+{
+    const QTreeWidgetItem* current = lvAttachment->currentItem();
+    if (!current || !openPath)
+        return;
+    const AttachmentItem item = itemOf(current);
+    const QString path = item.pending() ? item.path(QString())
+                                        : AttachmentStore(CurrentDB, AttachmentStore::currentFolder()).storedPath(item.key);
+    if (!path.isEmpty())
+        openPath(path);
+}
+
+} // namespace vnk

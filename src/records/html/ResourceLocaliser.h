@@ -1,0 +1,57 @@
+#pragma once
+#include <QString>
+#include <QUrl>
+
+namespace vnk {
+
+// Copies the pictures and files that record HTML refers to into the open
+// project's attachment folder under stored names, and rewrites each reference
+// to its bare stored name, so that the record stays whole when the source goes.
+//
+// What is taken: pictures with web addresses (http, https); files that an
+// imported page names relative to its own folder and that lie inside it; the
+// pictures the program itself put into PendingPicturesFolder() (screenshots).
+// Nothing else on the local disk is ever copied, whatever captured content
+// names. References are rewritten attribute by attribute, only where the
+// whole value is the source, so "a.gif" never touches "ba.gif".
+
+// What SaveHtmlImages did, for its balloon.
+struct LocaliseReport {
+    int total = 0;
+    int saved = 0;
+    QString balloonText() const;
+};
+
+// Where the program puts pictures for the editor before they are stored.
+QString PendingPicturesFolder();
+
+// Fetches the picture of every img tag whose source is a web address (or a
+// pending picture), shows the progress bar while it works and a balloon with
+// the counts at the end. The HTML comes back with every saved source replaced.
+QString SaveHtmlImages(const QString& html, LocaliseReport* report = nullptr);
+
+// Copies the files named by src attributes relative to `baseFolder` (pictures,
+// flash and style sheets) and rewrites them to stored names. A copy that fails
+// leaves its reference pointing at the file's full path.
+QString CopySrcFiles(const QString& html, const QString& baseFolder);
+
+// Tidies HTML that a word processor wrote (its vector pictures shown as
+// pictures, object, meta and link tags removed) and copies the files of its
+// companion folder "SimpleHTML.files" in `workFolder` whose extensions are
+// among `extensions` ("jpg|gif|...").
+QString CopyWordHtmlFiles(const QString& html, const QString& extensions, const QString& workFolder);
+
+// Copies one local file (a path or a file address) into the attachment
+// folder under `storedName`; never replaces a file there.
+bool CopyToAttachment(const QString& storedName, const QString& sourcePath);
+
+// Fetches a web address and stores its body under `storedName`; false for
+// anything but a 2xx answer with a body, or when the name is taken.
+bool DownloadToAttachment(const QString& source, const QString& storedName);
+
+// The extension a fetched picture is stored with: from the last segment of
+// the address's path when that ends in a short run of letters and digits,
+// else from the answer's content type, else none.
+QString StoredExtension(const QUrl& url, const QString& contentType);
+
+} // namespace vnk

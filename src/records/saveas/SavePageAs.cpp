@@ -1,0 +1,166 @@
+#include "records/saveas/SavePageAs.h"
+
+#include "core/AppPaths.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "platform/convert/DocumentConverter.h"
+#include "records/attachments/AttachmentStore.h"
+#include "records/html/HtmlScan.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMimeDatabase>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUrl>
+
+namespace vnk {
+
+namespace {
+
+// The page as a UTF-8 file: its own charset declarations give way to one
+// that says so, so no character is lost and every reader agrees.
+QString asUtf8Page(const QString& outerHtml)
+{
+    static const QRegularExpression charsetMeta(
+        QStringLiteral("<meta\\b[^>]*(charset\\s*=|http-equiv\\s*=\\s*[\"']?content-type)[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString page = outerHtml;
+    page.remove(charsetMeta);
+    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(page);
+    const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
+    if (m.hasMatch())
+        page.insert(m.capturedEnd(), meta);
+    else
+        page.prepend(meta);
+    return QStringLiteral("<!DOCTYPE html>\r\n") + page + QStringLiteral("\r\n");
+}
+
+} // namespace
+
+SavePageAs::SavePageAs(WebBrowser* view, QWidget* owner, QObject* parent)
+    : QObject(parent), m_view(view), m_owner(owner)
+{
+    chooseWordFile = [this](const QString& suggested) {
+        return QFileDialog::getSaveFileName(m_owner, QStringLiteral("另存为 WORD 文档"), suggested,
+                                            QStringLiteral("WORD 文档 (*.doc)"));
+    };
+}
+
+QString SavePageAs::SaveAsPath()
+{
+    return QDir(EditorFolder()).filePath(QStringLiteral("SaveAS.htm"));
+}
+
+bool SavePageAs::WriteSaveAsCopy(QString* html)
+{
+    bool ok = false;
+    const QString outer = m_view->evaluate(QStringLiteral("document.documentElement.outerHTML"), &ok).toString();
+    if (!ok || outer.isEmpty()) {
+        MsgBox(QStringLiteral("无法读取当前页面，请稍后再试。"), vbOKOnly | vbExclamation);
+        return false;
+    }
+    // The page's files are found where the shown page found them.
+    m_baseFolder.clear();
+    if (const WrittenDocument* doc = DocumentStore::instance().find(m_view->currentDocumentId()))
+        m_baseFolder = doc->baseFolder;
+    else if (m_view->url().isLocalFile())
+        m_baseFolder = QFileInfo(m_view->url().toLocalFile()).path();
+    const QString page = asUtf8Page(outer);
+    QDir().mkpath(EditorFolder());
+    QString error;
+    if (!atomicWrite(SaveAsPath(), page.toUtf8(), &error)) {
+        MsgBox(QStringLiteral("无法写入文件：") + SaveAsPath() + QStringLiteral("\r\n") + error, vbOKOnly | vbExclamation);
+        return false;
+    }
+    // The copy is shown as stored record HTML: its scripts never run.
+    m_view->writeDocument(page, DocumentOptions::recordPage(m_baseFolder));
+    if (html)
+        *html = page;
+    return true;
+}
+
+void SavePageAs::File_Saveas_Htm_Click()
+{
+    if (!WriteSaveAsCopy())
+        return;
+    m_view->whenComplete([view = m_view] { view->saveAs(); });
+}
+
+QString SavePageAs::pageForConverter(const QString& html) const
+{
+    // The converter runs elsewhere and keeps linked pictures as links: each
+    // picture of the page's own folders goes into the document itself.
+    const QStringList folders{m_baseFolder, AttachmentStore::currentFolder()};
+    static const QMimeDatabase mimes;
+    QList<TextEdit> edits;
+    for (const HtmlTag& tag : scanTags(html)) {
+        const HtmlAttribute* src = tag.closing || tag.name != QLatin1String("img") ? nullptr : tag.attribute(QStringLiteral("src"));
+        if (!src || src->valueStart < 0)
+            continue;
+        const QUrl url(decodeEntities(src->value).trimmed());
+        QString file;
+        if (url.scheme() == QLatin1String(kDocScheme)) {
+            if (const WrittenDocument* doc = DocumentStore::instance().find(DocumentStore::idFromUrl(url)))
+                file = DocSchemeHandler::resolveFile(doc->baseFolder, url.path(QUrl::FullyDecoded));
+        } else if (url.isLocalFile() || url.isRelative()) {
+            const QString path = url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+            for (const QString& folder : folders) {
+                if (folder.isEmpty())
+                    continue;
+                file = DocSchemeHandler::resolveFile(folder, url.isLocalFile() ? QDir(folder).relativeFilePath(path) : path);
+                if (!file.isEmpty())
+                    break;
+            }
+        }
+        QFile f(file);
+        if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
+            continue;
+        const QString type = mimes.mimeTypeForFile(file).name();
+        edits.append({src->valueStart, src->valueEnd,
+                      QStringLiteral("data:%1;base64,%2").arg(type, QString::fromLatin1(f.readAll().toBase64()))});
+    }
+    return applyEdits(html, edits);
+}
+
+void SavePageAs::File_Saveas_Doc_Click(const QString& title)
+{
+    QString html;
+    if (!WriteSaveAsCopy(&html))
+        return;
+    QString name = title.trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("SaveAS");
+    const QString target = chooseWordFile ? chooseWordFile(QDir::home().filePath(name + QStringLiteral(".doc"))) : QString();
+    if (target.isEmpty())
+        return;
+    DocumentConverter::Result result;
+    {
+        Hourglass busy;
+        // A file of this call alone: another program may save a page meanwhile.
+        QTemporaryFile input(QDir(privateWorkFolder(QStringLiteral("VelnomarkSaveAs"))).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
+        const QByteArray bytes = pageForConverter(html).toUtf8();
+        if (!input.open() || input.write(bytes) != bytes.size() || !input.flush()) {
+            MsgBox(QStringLiteral("无法写入文件：") + input.fileName(), vbOKOnly | vbExclamation);
+            return;
+        }
+        input.close();
+        result = DocumentConverter::convert(input.fileName(), QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"));
+    }
+    if (!result.ok) {
+        MsgBox(result.error, vbOKOnly | vbExclamation);
+        return;
+    }
+    if (!copyRecursive(result.outputFile, target, true)) {
+        MsgBox(QStringLiteral("无法写入文件：") + target, vbOKOnly | vbExclamation);
+        return;
+    }
+    emit wordDocumentSaved(target);
+}
+
+} // namespace vnk

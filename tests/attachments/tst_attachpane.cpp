@@ -1,0 +1,428 @@
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "platform/Forms.h"
+#include "records/attachments/AttachmentPane.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace vnk;
+using namespace testfiles;
+
+namespace {
+
+const QString kKey = QStringLiteral("20240101120000123");
+
+// A project with one record (ID 1) shown, and the pane in a window whose
+// splitter and attachment button are plain flags.
+struct Fixture {
+    TestHome home;
+    QTemporaryDir files;
+    QWidget window;
+    AttachmentPane* pane = nullptr;
+    bool buttonDown = false;
+    bool paneClosed = true;
+    QList<bool> closes; // each close with its "show the left pane's handle" flag
+    int opens = 0;
+    QString count;
+    QStringList chosen;
+    QString exportFolder;
+    QStringList opened;
+
+    Fixture()
+    {
+        home.createCurrentProject("P");
+        if (!Load_DB())
+            qFatal("project database");
+        CurrentDB.execute("INSERT INTO tblMain (ID, IDKey, ClassID, Title) VALUES (1, ?, '01', 'T')", {kKey});
+        SysSettings.LastItem = "1";
+        SysMode = EditMode::View;
+        pane = new AttachmentPane(&window);
+        pane->host = {[this] { return buttonDown; }, [this] { return paneClosed; },
+                      [this](bool handle) {
+                          closes << handle;
+                          paneClosed = true;
+                      },
+                      [this] {
+                          ++opens;
+                          paneClosed = false;
+                      },
+                      [this](const QString& c) { count = c; }};
+        pane->chooseFiles = [this] { return chosen; };
+        pane->chooseExportFolder = [this] { return exportFolder; };
+        pane->openPath = [this](const QString& p) { opened << p; };
+        window.resize(900, 240);
+        pane->resize(window.size());
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            qFatal("window");
+    }
+    QString file(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = files.path() + "/" + name;
+        writeFile(path, bytes);
+        return path;
+    }
+    QTreeWidget* list() const { return pane->lvAttachment; }
+    void clickButton(const char* key)
+    {
+        QAction* a = pane->tbrAttachment->findChild<QAction*>(QString::fromLatin1(key));
+        QVERIFY(a);
+        QTest::mouseClick(pane->tbrAttachment->widgetForAction(a), Qt::LeftButton);
+    }
+    void clickItem(int row, Qt::KeyboardModifiers mods = {})
+    {
+        QTreeWidgetItem* item = list()->topLevelItem(row);
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, mods, list()->visualItemRect(item).center());
+    }
+    // A real double click: the first click's press and release, then the second.
+    void doubleClickItem(int row)
+    {
+        const QPoint at = list()->visualItemRect(list()->topLevelItem(row)).center();
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(list()->viewport(), Qt::LeftButton, {}, at);
+    }
+    void drop(QMimeData* data)
+    {
+        const QPoint at = list()->viewport()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(list()->viewport(), &enter);
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, {});
+        QApplication::sendEvent(list()->viewport(), &dropped);
+        delete data;
+    }
+    QList<QVariantList> rows()
+    {
+        QList<QVariantList> out;
+        Recordset rs = CurrentDB.query("SELECT ForeignKey, FileName, FileTitle, FileSize, FileType, FileTime, FilePath "
+                                       "FROM tblAttachment ORDER BY rowid");
+        for (; !rs.eof(); rs.moveNext()) {
+            QVariantList r;
+            for (int i = 0; i < 7; ++i)
+                r << rs.field(i);
+            out << r;
+        }
+        return out;
+    }
+    QString attachment(const QString& name) const { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
+};
+
+} // namespace
+
+class TestAttachPane : public QObject {
+    Q_OBJECT
+private slots:
+    void addStoresListsAndOpensThePane()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        const QString readme = f.file("README", "read me");
+        const QString big = f.file("big.bin", QByteArray(12650, 'x'));
+        const QString small = f.file("small.TXT", QByteArray(345, 's'));
+        f.chosen = {readme, big, small, small};
+        f.clickButton("AttatchFile");
+
+        const auto rows = f.rows();
+        QCOMPARE(rows.size(), 4);
+        const QString folder = f.files.path() + "/";
+        QCOMPARE(rows[0], (QVariantList{kKey, rows[0][1], "README", "7字节", "README", rows[0][5], folder}));
+        QVERIFY(QRegularExpression("^\\d{17}\\.README$").match(rows[0][1].toString()).hasMatch());
+        QCOMPARE(rows[1][3].toString(), QStringLiteral("12.35KB"));
+        QCOMPARE(rows[2][1].toString().right(4), QStringLiteral(".TXT"));
+        QCOMPARE(rows[2][3].toString(), QStringLiteral("345字节"));
+        QVERIFY(!rows[2][5].toString().isEmpty());
+        // A file added twice is stored twice, under two names.
+        QVERIFY(rows[3][1] != rows[2][1]);
+        QCOMPARE(readFile(f.attachment(rows[1][1].toString())), QByteArray(12650, 'x'));
+
+        // The list now shows the stored copies, and the pane opened for them.
+        QCOMPARE(f.list()->topLevelItemCount(), 4);
+        QCOMPARE(f.pane->pendingCount(), 0);
+        QCOMPARE(f.pane->items()[0].key, rows[0][1].toString());
+        QCOMPARE(f.pane->items()[0].folder, ProjectAttachmentFolder("P") + "/");
+        QCOMPARE(f.count, QStringLiteral("4"));
+        QCOMPARE(f.opens, 1);
+        QVERIFY(boxes.seen.isEmpty());
+
+        // A double click opens the stored copy.
+        f.doubleClickItem(1);
+        QCOMPARE(f.opened, QStringList{f.attachment(rows[1][1].toString())});
+    }
+
+    void cancelledDialogDoesNothing()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        f.clickButton("AttatchFile");
+        QCOMPARE(f.list()->topLevelItemCount(), 0);
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(f.rows().isEmpty());
+    }
+
+    void aFailedAddNeverStoresAFileTwice()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        const QString good = f.file("good.txt", "good");
+        f.chosen = {good, f.files.path() + "/gone.txt"};
+        f.clickButton("AttatchFile");
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("文件名集合包含快捷方式，请去掉后重试！"));
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("VNK2"));
+        QCOMPARE(f.rows().size(), 1);
+        QCOMPARE(f.pane->pendingCount(), 1); // the missing file stays listed
+
+        // No current record: the chosen files are listed, then the message.
+        SysSettings.LastItem.clear();
+        f.chosen = {f.file("more.txt", "more")};
+        f.clickButton("AttatchFile");
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(f.list()->topLevelItemCount(), 3);
+
+        // Once the missing file is there, the next add stores it and the new
+        // one, but not the one stored before.
+        SysSettings.LastItem = "1";
+        f.file("gone.txt", "back");
+        f.chosen = {f.file("third.txt", "3")};
+        f.clickButton("AttatchFile");
+        QCOMPARE(boxes.seen.size(), 2);
+        QStringList titles;
+        for (const auto& r : f.rows())
+            titles << r[2].toString();
+        QCOMPARE(titles, (QStringList{"good.txt", "gone.txt", "more.txt", "third.txt"}));
+    }
+
+    void newRecordListsUntilItsSave()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SysMode = EditMode::AddNew;
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(f.file("one.txt", "1")), QUrl::fromLocalFile(f.file("two.txt", "2"))});
+        f.drop(data);
+        QCOMPARE(f.pane->pendingCount(), 2);
+        QVERIFY(f.rows().isEmpty());
+        // The source opens while it is pending.
+        f.doubleClickItem(1);
+        QCOMPARE(f.opened, QStringList{f.files.path() + "/two.txt"});
+
+        // The save of the new record stores them under its key.
+        const QString newKey = "20240202020202222";
+        QVERIFY(f.pane->StorePendingAttachments(newKey));
+        QCOMPARE(f.rows().size(), 2);
+        QCOMPARE(f.rows()[1][0].toString(), newKey);
+        QCOMPARE(f.pane->pendingCount(), 0);
+        QCOMPARE(f.count, QStringLiteral("2"));
+
+        // Outside the new mode, a drop without files still stores what is pending.
+        SysMode = EditMode::Edit;
+        f.pane->AddFilesToAttachmentList({f.file("three.txt", "3")});
+        auto* text = new QMimeData;
+        text->setText("just text");
+        f.drop(text);
+        QCOMPARE(f.rows().size(), 3);
+        QCOMPARE(f.rows()[2][0].toString(), kKey);
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
+    void deleteAsksForStoredOnlyAndRemovesFileAndRow()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        f.chosen = {f.file("a.txt", "a"), f.file("b.txt", "b")};
+        f.clickButton("AttatchFile");
+        const QString aName = f.rows()[0][1].toString();
+        const QString bName = f.rows()[1][1].toString();
+
+        boxes.answer = vbNo;
+        f.clickItem(0);
+        f.list()->setFocus();
+        QTest::keyClick(f.list(), Qt::Key_Delete);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral(" 真的要删除所选附件吗？ "));
+        QCOMPARE(f.rows().size(), 2);
+
+        // The file already gone still loses its row and item.
+        boxes.answer = vbYes;
+        QFile::remove(f.attachment(bName));
+        f.clickItem(0);
+        f.clickItem(1, Qt::ControlModifier);
+        QTest::keyClick(f.list(), Qt::Key_Delete);
+        QVERIFY(f.rows().isEmpty());
+        QVERIFY(!QFile::exists(f.attachment(aName)));
+        QCOMPARE(f.list()->topLevelItemCount(), 0);
+
+        // A pending file as the current item: no question.
+        f.pane->AddFilesToAttachmentList({f.file("c.txt", "c")});
+        f.clickItem(0);
+        f.clickButton("DeleteFile");
+        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(f.list()->topLevelItemCount(), 0);
+    }
+
+    void namesFromTheDatabaseNeverLeaveTheFolder()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        const QString outside = QFileInfo(ProjectAttachmentFolder("P")).path() + "/secret.txt";
+        writeFile(outside, "secret");
+        CurrentDB.execute("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) VALUES (?, '../secret.txt', '../../t.txt')",
+                          {kKey});
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.list()->topLevelItemCount(), 1);
+        QCOMPARE(f.pane->items()[0].sizeText, QStringLiteral("0字节"));
+
+        QTemporaryDir target;
+        f.exportFolder = target.path();
+        f.clickItem(0);
+        f.clickButton("ExportFile");
+        QVERIFY(QDir(target.path()).entryList(QDir::Files).isEmpty());
+        QVERIFY(!QFile::exists(QFileInfo(target.path()).path() + "/t.txt"));
+        f.opened.clear();
+        f.doubleClickItem(0);
+        QVERIFY(f.opened.isEmpty());
+        f.clickItem(0);
+        f.clickButton("DeleteFile");
+        QCOMPARE(readFile(outside), QByteArray("secret"));
+        QVERIFY(f.rows().isEmpty());
+    }
+
+    void exportCopiesSelectedStoredUnderTheirTitles()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        QTemporaryDir sub;
+        f.chosen = {f.file("same.txt", "upper"), sub.path() + "/same.txt", f.file("other.txt", "o")};
+        writeFile(sub.path() + "/same.txt", "lower");
+        f.clickButton("AttatchFile");
+        f.pane->AddFilesToAttachmentList({f.file("pending.txt", "p")});
+
+        // Nothing selected: the message, no dialog.
+        f.list()->clearSelection();
+        f.clickButton("ExportFile");
+        QCOMPARE(boxes.seen.last().prompt, QStringLiteral("请选择要导出的附件。"));
+
+        QTemporaryDir target;
+        writeFile(target.path() + "/same.txt", "old");
+        f.exportFolder = target.path();
+        f.clickItem(0);
+        f.clickItem(1, Qt::ControlModifier);
+        f.clickItem(3, Qt::ControlModifier);
+        boxes.answer = vbYes;
+        f.clickButton("ExportFile");
+        QCOMPARE(readFile(target.path() + "/same.txt"), QByteArray("upper"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"same.txt"});
+        QVERIFY(f.list()->selectedItems().isEmpty());
+        QCOMPARE(boxes.seen.last().prompt, QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"));
+        QCOMPARE(f.opened, QStringList{target.path()});
+
+        // Only pending files selected: nothing copied, the question all the same.
+        f.exportFolder = sub.path() + "/empty";
+        QDir().mkpath(f.exportFolder);
+        boxes.answer = vbNo;
+        f.clickItem(3);
+        f.clickButton("ExportFile");
+        QVERIFY(QDir(f.exportFolder).entryList(QDir::Files).isEmpty());
+        QCOMPARE(boxes.seen.last().prompt, QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"));
+        // A cancelled folder dialog ends it without a word.
+        const int asked = boxes.seen.size();
+        f.exportFolder.clear();
+        f.clickItem(0);
+        f.clickButton("ExportFile");
+        QCOMPARE(boxes.seen.size(), asked);
+    }
+
+    void fillOpensAndClosesThePaneUnlessKeptOpen()
+    {
+        Fixture f;
+        f.paneClosed = false;
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.count, QStringLiteral("0"));
+        QCOMPARE(f.closes, QList<bool>{false});
+
+        f.buttonDown = true;
+        f.paneClosed = false;
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.closes.size(), 1);
+
+        CurrentDB.execute("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) VALUES (?, '20240101010101111.txt', 't')",
+                          {kKey});
+        f.paneClosed = true;
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.opens, 0); // the button is down: left as it is
+        f.buttonDown = false;
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.opens, 1);
+        QCOMPARE(f.count, QStringLiteral("1"));
+        // A missing copy: nothing to measure, no time.
+        QCOMPARE(f.pane->items()[0].sizeText, QStringLiteral("0字节"));
+        QCOMPARE(f.pane->items()[0].timeText, QString());
+        QCOMPARE(f.pane->items()[0].type, QStringLiteral("TXT"));
+
+        // A stored name in another letter case than its file (a package
+        // written on Windows) still finds the file.
+        writeFile(f.attachment("20240101010101222.txt"), "abc");
+        CurrentDB.execute("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) VALUES (?, '20240101010101222.TXT', 'u')",
+                          {kKey});
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.pane->items()[1].sizeText, QStringLiteral("3字节"));
+    }
+
+    void closeButtonAndMenuItem()
+    {
+        Fixture f;
+        f.clickButton("ClosePane");
+        QCOMPARE(f.closes, QList<bool>{true});
+        // The popup comes at the right button's release, over an empty list too.
+        QTest::mouseClick(f.list()->viewport(), Qt::RightButton, {}, QPoint(20, 20));
+        QTRY_VERIFY(f.pane->mnuLvAttachment->isVisible());
+        f.pane->mnuLvAttachment_Close->trigger();
+        QCOMPARE(f.closes, (QList<bool>{true, false}));
+    }
+
+    void columnClickSortsAsTextAndStays()
+    {
+        Fixture f;
+        f.chosen = {f.file("nine.txt", QByteArray(9 * 1024, 'n')), f.file("ten.txt", QByteArray(10 * 1024, 't')),
+                    f.file("b.txt", "b")};
+        f.clickButton("AttatchFile");
+        QHeaderView* header = f.list()->header();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(header->sectionViewportPosition(1) + 5, 5));
+        QStringList sizes;
+        for (const auto& item : f.pane->items())
+            sizes << item.sizeText;
+        QCOMPARE(sizes, (QStringList{"10.00KB", "1字节", "9.00KB"}));
+        // A later fill keeps the order.
+        f.pane->Fill_AttachmentList(kKey);
+        QCOMPARE(f.pane->items()[2].sizeText, QStringLiteral("9.00KB"));
+    }
+
+    void iconsOnePerTypeAtMost150()
+    {
+        Fixture f;
+        SysMode = EditMode::AddNew;
+        QStringList paths{f.file("tool.exe", "MZ"), f.file("a.txt", "a"), f.file("b.txt", "b")};
+        for (int i = 0; i < AttachmentIcons::kMaxPictures; ++i)
+            paths << f.file(QStringLiteral("f%1.x%1").arg(i), "x");
+        f.pane->AddFilesToAttachmentList(paths);
+        const auto keyOf = [&](int row) { return AttachmentPane::iconKeyOf(f.list()->topLevelItem(row)); };
+        QCOMPARE(keyOf(0), QStringLiteral("IcoEXE"));
+        QCOMPARE(keyOf(1), QStringLiteral("IcoTXT"));
+        QCOMPARE(keyOf(2), QStringLiteral("IcoTXT"));
+        QCOMPARE(f.pane->imgList.count(), AttachmentIcons::kMaxPictures);
+        QCOMPARE(keyOf(3), QStringLiteral("IcoX0"));
+        QCOMPARE(keyOf(f.list()->topLevelItemCount() - 1), QStringLiteral("Default"));
+    }
+};
+
+QTEST_MAIN(TestAttachPane)
+#include "tst_attachpane.moc"

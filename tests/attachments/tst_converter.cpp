@@ -1,0 +1,150 @@
+#include "TestFiles.h"
+#include "platform/Gbk.h"
+#include "platform/convert/DocumentConverter.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <future>
+
+using namespace vnk;
+using namespace testfiles;
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage img(40, 30, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    img.save(&buffer, "PNG");
+    return bytes;
+}
+
+// Sets PATH for the life of the object.
+struct PathOverride {
+    QByteArray old = qgetenv("PATH");
+    explicit PathOverride(const QString& path) { qputenv("PATH", path.toUtf8()); }
+    ~PathOverride() { qputenv("PATH", old); }
+};
+
+} // namespace
+
+class TestConverter : public QObject {
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    // A Word document with a title, Chinese text and a picture, made by the
+    // converter from HTML.
+    QString wordDocument()
+    {
+        const QString html = writeFile(m_dir.filePath("in.htm"),
+            "<html><head><meta charset=\"utf-8\"><title>年度报告</title></head><body><h1>中文標題 Report</h1>"
+            "<p>第二段</p><img src=\"data:image/png;base64," + pngBytes().toBase64() + "\"></body></html>");
+        const auto r = DocumentConverter::convert(html, "doc:MS Word 97", "doc");
+        if (!r.ok)
+            qWarning("%s", qPrintable(r.error));
+        const QString doc = m_dir.filePath("report.doc");
+        QFile::remove(doc);
+        QFile::copy(r.outputFile, doc);
+        return doc;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        if (!DocumentConverter::available())
+            QSKIP("LibreOffice is not installed");
+    }
+
+    void wordToHtmlKeepsTitleTextAndPicture()
+    {
+        const QString doc = wordDocument();
+        QVERIFY(readFile(doc).startsWith("\xD0\xCF\x11\xE0")); // a Word 97 file
+        const auto r = DocumentConverter::convert(doc, "html", "html");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QString page = QString::fromUtf8(readFile(r.outputFile));
+        QVERIFY(page.contains("<title>年度报告</title>"));
+        QVERIFY(page.contains("中文標題"));
+        QVERIFY(page.contains("第二段"));
+        // The picture was part of the document and comes out beside the page.
+        const QStringList pictures = QDir(QFileInfo(r.outputFile).path()).entryList({"*.png", "*.jpg", "*.gif"}, QDir::Files);
+        QCOMPARE(pictures.size(), 1);
+        QVERIFY(page.contains("src=\"" + pictures.first() + "\""));
+    }
+
+    void textsInEitherEncodingComeOutAsUtf8()
+    {
+        // A page of GBK text is recognised; a line or two needs the filter named.
+        const QString text = "第一行文字内容比较长一些的中文句子，們。\r\n第二行也是中文。";
+        const auto r = DocumentConverter::convert(writeFile(m_dir.filePath("gbk.txt"), gbkEncode(text)),
+                                                  "txt:Text (encoded):UTF8", "txt");
+        QVERIFY2(r.ok, qPrintable(r.error));
+        const QByteArray out = readFile(r.outputFile);
+        QVERIFY(out.startsWith("\xEF\xBB\xBF"));
+        QCOMPARE(QString::fromUtf8(out.mid(3)).trimmed(), QString(text).replace("\r\n", "\n"));
+        const auto shortText = DocumentConverter::convert(writeFile(m_dir.filePath("short.txt"), gbkEncode("們 GBK")),
+                                                          "txt:Text (encoded):UTF8", "txt",
+                                                          DocumentConverter::defaultTimeoutMs(), "Text (encoded):GBK");
+        QVERIFY2(shortText.ok, qPrintable(shortText.error));
+        QCOMPARE(QString::fromUtf8(readFile(shortText.outputFile).mid(3)).trimmed(), QString("們 GBK"));
+
+        const QString rtf = writeFile(m_dir.filePath("a.rtf"),
+                                      "{\\rtf1\\ansi\\ansicpg936{\\fonttbl{\\f0 SimSun;}}\\f0 Hello \\'d6\\'d0\\'ce\\'c4\\par}");
+        const auto h = DocumentConverter::convert(rtf, "html", "html");
+        QVERIFY2(h.ok, qPrintable(h.error));
+        const QString page = QString::fromUtf8(readFile(h.outputFile));
+        QVERIFY(page.contains("Hello ") && page.contains(">中文<"));
+    }
+
+    void conversionsRunOneAtATime()
+    {
+        const QString a = writeFile(m_dir.filePath("one.txt"), "one");
+        const QString b = writeFile(m_dir.filePath("two.txt"), "two");
+        // Each thread copies its output away before the other's next conversion.
+        auto job = [](const QString& in) {
+            const auto r = DocumentConverter::convert(in, "html", "html");
+            return r.ok ? QString::fromUtf8(readFile(r.outputFile)) : QString("FAILED ") + r.error;
+        };
+        std::future<QString> first = std::async(std::launch::async, job, a);
+        std::future<QString> second = std::async(std::launch::async, job, b);
+        QVERIFY(first.get().contains(">one<"));
+        QVERIFY(second.get().contains(">two<"));
+    }
+
+    void failuresNeverHandBackAnEarlierOutput()
+    {
+        const auto missing = DocumentConverter::convert(m_dir.filePath("none.doc"), "html", "html");
+        QVERIFY(!missing.ok);
+        QVERIFY(missing.outputFile.isEmpty());
+
+        // No converter on the search path: the message names it.
+        {
+            QTemporaryDir empty;
+            PathOverride path(empty.path());
+            QVERIFY(!DocumentConverter::available());
+            const auto r = DocumentConverter::convert(writeFile(m_dir.filePath("x.txt"), "x"), "html", "html");
+            QVERIFY(r.missing);
+            QCOMPARE(r.error, QStringLiteral(" 文档转换组件没有正确安装！"));
+        }
+
+        // A conversion that overruns its time is ended and leaves nothing;
+        // the next one works.
+        const QString ok = writeFile(m_dir.filePath("ok.txt"), "fine");
+        QVERIFY(DocumentConverter::convert(ok, "html", "html").ok);
+        const auto late = DocumentConverter::convert(ok, "html", "html", 1);
+        QVERIFY(!late.ok);
+        QVERIFY(late.outputFile.isEmpty());
+        const auto again = DocumentConverter::convert(ok, "html", "html");
+        QVERIFY2(again.ok, qPrintable(again.error));
+        QVERIFY(QString::fromUtf8(readFile(again.outputFile)).contains(">fine<"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConverter)
+#include "tst_converter.moc"

@@ -1,0 +1,233 @@
+#include "../controls/ControlTestUtil.h"
+#include "TestHome.h"
+#include "controls/maxbutton/TMaxButton.h"
+#include "controls/picscroll/ucPicScroll.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "records/picture/frmFullImage.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vnk;
+
+namespace {
+
+void picture(const QString& name, QSize size, QColor colour)
+{
+    QImage img(size, QImage::Format_RGB32);
+    img.fill(colour);
+    QPainter(&img).drawText(img.rect(), Qt::AlignCenter, name.left(4));
+    QVERIFY(img.save(QDir(ProjectAttachmentFolder("P")).filePath(name), "JPG"));
+}
+
+// Three pictures of a record and a fourth file that is no picture.
+struct Fixture {
+    TestHome home;
+    QStringList names{"20240101000000111.jpg", "20240101000000222.jpg", "20240101000000333.JPG"};
+    int floatShown = 0;
+    int floatHidden = 0;
+    bool floatButton = true;
+    QPointer<frmFullImage> viewer;
+    Fixture()
+    {
+        home.createCurrentProject("P");
+        picture(names[0], {400, 200}, Qt::red);
+        picture(names[1], {120, 300}, Qt::darkGreen);
+        picture(names[2], {60, 60}, Qt::blue);
+    }
+    ~Fixture()
+    {
+        if (viewer)
+            delete viewer;
+    }
+    frmFullImage* open(const QStringList& list)
+    {
+        FullImageHost host;
+        host.floatButtonDown = [this] { return floatButton; };
+        host.setFloatWindowVisible = [this](bool on) { ++(on ? floatShown : floatHidden); };
+        viewer = frmFullImage::ShowPictures(list, QStringLiteral("T"), host);
+        if (viewer && !QTest::qWaitForWindowExposed(viewer))
+            qWarning("viewer not exposed");
+        return viewer;
+    }
+    QString caption() const { return viewer->cmdCaption->Caption(); }
+    QSize shown() const { return viewer->Image_Full->Picture().size(); }
+    void key(int k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(viewer->Image_Full, Qt::Key(k), mods); }
+    void click(TMaxButton* b) { QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center()); }
+};
+
+} // namespace
+
+class TestFullImage : public QObject {
+    Q_OBJECT
+private slots:
+    void opensAtTheFirstPictureAndStepsRound()
+    {
+        Fixture f;
+        QVERIFY(f.open(f.names));
+        QCOMPARE(f.floatHidden, 1);
+        QCOMPARE(f.caption(), QStringLiteral("T [1/3]"));
+        QCOMPARE(f.shown(), QSize(400, 200));
+        QVERIFY(f.viewer->menuItem(frmFullImage::RealSize)->isChecked());
+        QVERIFY(f.viewer->opColor[0]->isChecked());
+        ctltest::keepShot(f.viewer, QStringLiteral("fullimage"));
+
+        const struct {
+            int key;
+            const char* caption;
+        } steps[] = {
+            {Qt::Key_Right, "T [2/3]"}, {Qt::Key_Space, "T [3/3]"}, {Qt::Key_PageDown, "T [1/3]"},
+            {Qt::Key_Left, "T [3/3]"},  {Qt::Key_Home, "T [1/3]"},  {Qt::Key_Down, "T [2/3]"},
+            {Qt::Key_End, "T [3/3]"},   {Qt::Key_Up, "T [2/3]"},    {Qt::Key_PageUp, "T [1/3]"},
+        };
+        for (const auto& s : steps) {
+            f.key(s.key);
+            QCOMPARE(f.caption(), QString::fromUtf8(s.caption));
+        }
+        QCOMPARE(f.shown(), QSize(400, 200));
+        f.click(f.viewer->cmdNext);
+        QCOMPARE(f.caption(), QStringLiteral("T [2/3]"));
+        QCOMPARE(f.shown(), QSize(120, 300));
+        f.click(f.viewer->cmdPrevious);
+        QCOMPARE(f.caption(), QStringLiteral("T [1/3]"));
+
+        // One notch of the wheel steps; other steps and held keys do nothing.
+        QWidget* surface = f.viewer->Image_Full->picScroll();
+        const QPointF at = surface->rect().center();
+        auto turn = [&](int delta, Qt::KeyboardModifiers mods) {
+            QWheelEvent wheel(at, surface->mapToGlobal(at), {}, QPoint(0, delta), Qt::NoButton, mods,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(surface, &wheel);
+        };
+        turn(-120, {});
+        QCOMPARE(f.caption(), QStringLiteral("T [2/3]"));
+        turn(120, {});
+        QCOMPARE(f.caption(), QStringLiteral("T [1/3]"));
+        turn(-120, Qt::ControlModifier);
+        turn(-240, {});
+        QCOMPARE(f.caption(), QStringLiteral("T [1/3]"));
+
+        // Esc closes; the floating window comes back since its button is down.
+        f.key(Qt::Key_Escape);
+        QTRY_VERIFY(f.viewer.isNull());
+        QCOMPARE(f.floatShown, 1);
+    }
+
+    void aPictureThatCannotBeLoadedLeavesTheOneBefore()
+    {
+        Fixture f;
+        QFile bad(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000444.jpg"));
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("not a picture");
+        bad.close();
+        f.floatButton = false;
+        QVERIFY(f.open({f.names[0], "20240101000000444.jpg", "../outside.jpg"}));
+        QCOMPARE(f.floatHidden, 0);
+        f.key(Qt::Key_Right);
+        QCOMPARE(f.caption(), QStringLiteral("T [2/3]"));
+        QCOMPARE(f.shown(), QSize(400, 200));
+        f.key(Qt::Key_Right);
+        QCOMPARE(f.caption(), QStringLiteral("T [3/3]"));
+        QCOMPARE(f.shown(), QSize(400, 200));
+        f.key(Qt::Key_Return);
+        QTRY_VERIFY(f.viewer.isNull());
+        QCOMPARE(f.floatShown, 0);
+    }
+
+    void missingFirstPictureLeavesTheViewerEmpty()
+    {
+        Fixture f;
+        QVERIFY(!f.open({}));
+        QVERIFY(f.open({"20240101000000999.jpg", f.names[0]}));
+        QVERIFY(f.viewer->Image_Full->Picture().isNull());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+    }
+
+    void zoomAndFit()
+    {
+        Fixture f;
+        QVERIFY(f.open(f.names));
+        QAction* zoomIn = f.viewer->menuItem(frmFullImage::ZoomIn);
+        QAction* zoomOut = f.viewer->menuItem(frmFullImage::ZoomOut);
+        QAction* real = f.viewer->menuItem(frmFullImage::RealSize);
+        QAction* fit = f.viewer->menuItem(frmFullImage::BestFit);
+        for (int i = 0; i < 5; ++i)
+            f.key(Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(f.viewer->Image_Full->ZoomPercent(), 200);
+        QVERIFY(!zoomIn->isEnabled());
+        QVERIFY(!real->isChecked());
+        f.key(Qt::Key_Minus, Qt::KeypadModifier);
+        QVERIFY(zoomIn->isEnabled());
+        f.key(Qt::Key_Plus); // not the keypad's
+        QCOMPARE(f.viewer->Image_Full->ZoomPercent(), 175);
+        for (int i = 0; i < 14; ++i)
+            f.click(f.viewer->cmdZoomOut);
+        QCOMPARE(f.viewer->Image_Full->ZoomPercent(), 5);
+        QVERIFY(!zoomOut->isEnabled());
+
+        // "合适显示" twice comes back to 100%.
+        f.click(f.viewer->cmdBestFit);
+        QVERIFY(fit->isChecked());
+        QVERIFY(!real->isChecked());
+        f.click(f.viewer->cmdBestFit);
+        QVERIFY(!fit->isChecked());
+        QVERIFY(real->isChecked());
+        QCOMPARE(f.viewer->Image_Full->ZoomPercent(), 100);
+
+        // With best fit on every Next fits; the menu item does as the key.
+        fit->trigger();
+        QVERIFY(fit->isChecked());
+        f.key(Qt::Key_Right);
+        QVERIFY(fit->isChecked());
+        QVERIFY(!real->isChecked());
+        f.key(Qt::Key_B);
+        QVERIFY(!fit->isChecked());
+        f.key(Qt::Key_Right);
+        QVERIFY(real->isChecked());
+
+        // The background: the chosen colour alone is checked.
+        f.viewer->opColor[1]->trigger();
+        QCOMPARE(f.viewer->Image_Full->BackColor(), 0x00FF0000u);
+        QVERIFY(f.viewer->opColor[1]->isChecked() && !f.viewer->opColor[0]->isChecked());
+
+        // The right button on the picture opens the menu.
+        QTest::mousePress(f.viewer->Image_Full->picScroll(), Qt::RightButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(f.viewer->Image_Full_Menu->isVisible());
+        f.viewer->Image_Full_Menu->close();
+    }
+
+    void slideShowRunsUntilAStoppingButton()
+    {
+        Fixture f;
+        SysSettings.SlidInterval = QStringLiteral("1");
+        QVERIFY(f.open(f.names));
+        f.click(f.viewer->cmdSlide);
+        QCOMPARE(f.viewer->cmdSlide->Caption(), QStringLiteral("停止播放"));
+        QCOMPARE(f.caption(), QStringLiteral("T [2/3]"));
+        QCOMPARE(f.viewer->Timer1->interval(), 1000);
+        // Keys move on without stopping it; the timer keeps stepping.
+        f.key(Qt::Key_Left);
+        QVERIFY(f.viewer->slideShowRunning());
+        QTRY_COMPARE_WITH_TIMEOUT(f.caption(), QStringLiteral("T [2/3]"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.caption(), QStringLiteral("T [3/3]"), 60000);
+        f.click(f.viewer->cmdRealSize);
+        QVERIFY(!f.viewer->slideShowRunning());
+        QCOMPARE(f.viewer->cmdSlide->Caption(), QStringLiteral("播放幻灯"));
+        // A step that is no whole number from 1 to 32 counts as one second.
+        SysSettings.SlidInterval = QStringLiteral("x");
+        f.click(f.viewer->cmdSlide);
+        QCOMPARE(f.viewer->Timer1->interval(), 1000);
+        f.click(f.viewer->cmdSlide);
+        QVERIFY(!f.viewer->slideShowRunning());
+        // A double click on the picture closes the viewer.
+        QTest::mouseDClick(f.viewer->Image_Full->picScroll(), Qt::LeftButton, {}, QPoint(10, 10));
+        QTRY_VERIFY(f.viewer.isNull());
+    }
+};
+
+QTEST_MAIN(TestFullImage)
+#include "tst_fullimage.moc"

@@ -1,0 +1,272 @@
+#include "TestFiles.h"
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "records/html/HttpFetch.h"
+#include "records/html/ResourceLocaliser.h"
+#include "records/keys/RecordKeys.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+using namespace vnk;
+using namespace testfiles;
+
+namespace {
+
+// A web server on 127.0.0.1 with a few fixed answers; it notes every request.
+class LocalServer : public QObject {
+public:
+    struct Seen {
+        QByteArray target;
+        QByteArray referer;
+    };
+    QList<Seen> seen;
+
+    LocalServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection())
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+
+private:
+    void answer(QTcpSocket* s)
+    {
+        QByteArray& buffer = m_buffers[s];
+        buffer += s->readAll();
+        if (!buffer.contains("\r\n\r\n"))
+            return;
+        const QList<QByteArray> lines = buffer.split('\n');
+        const QByteArray target = lines.first().split(' ').value(1);
+        QByteArray referer;
+        for (const QByteArray& l : lines)
+            if (l.toLower().startsWith("referer:"))
+                referer = l.mid(8).trimmed();
+        seen.append({target, referer});
+        buffer.clear();
+        auto reply = [s](const QByteArray& status, const QByteArray& type, const QByteArray& body,
+                         const QByteArray& extra = {}) {
+            s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
+                     + QByteArray::number(body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" + body);
+            s->disconnectFromHost();
+        };
+        if (target == "/a.gif")
+            reply("200 OK", "image/gif", "GIF89a-A");
+        else if (target == "/ba.gif")
+            reply("200 OK", "image/gif", "GIF89a-BA");
+        else if (target == "/missing.gif")
+            reply("404 Not Found", "text/html", "<html>not here</html>");
+        else if (target == "/moved.gif")
+            reply("302 Found", "text/html", "", "Location: /new.png\r\n");
+        else if (target == "/new.png")
+            reply("200 OK", "image/png", "PNG-NEW");
+        else if (target == "/pic")
+            reply("200 OK", "image/jpeg", "JPEG-PIC");
+        else if (target == "/q.gif?a=1&b=2")
+            reply("200 OK", "image/gif", "GIF89a-Q");
+        else if (target == "/empty.gif")
+            reply("200 OK", "image/gif", "");
+        // "/slow.gif" is never answered.
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
+
+// The stored name a reference became: 17 digits, a point and an extension.
+QString storedNameIn(const QString& html, const QString& before)
+{
+    static const QRegularExpression re(QStringLiteral("(\\d{17}\\.\\w*)"));
+    const qsizetype at = html.indexOf(before);
+    return at < 0 ? QString() : re.match(html, at + before.size()).captured(1);
+}
+
+} // namespace
+
+class TestLocaliser : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { setFetchLimits(FetchLimits()); }
+
+    void webPicturesAreStoredAndOnlyTheirReferencesRewritten()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        LocalServer server;
+        const QString b = server.base();
+        const QString html =
+            "<p><img src=\"" + b + "/a.gif\"><IMG alt='x' SRC='" + b + "/a.gif'>"
+            "<a href=\"" + b + "/a.gif\">big</a> " + b + "/a.gif in text</p>"
+            "<img src=\"" + b + "/ba.gif\"><img src=\"" + b + "/missing.gif\"><img src=" + b + "/moved.gif>"
+            "<img src=\"" + b + "/pic\"><img src=\"" + b + "/q.gif?a=1&amp;b=2\"><img src=\"" + b + "/empty.gif\">"
+            "<img src=\"images/rel.gif\"><img src=\"file:///etc/hostname\"><img src=\"/etc/hostname\">";
+        LocaliseReport report;
+        const QString out = SaveHtmlImages(html, &report);
+
+        QCOMPARE(report.total, 7);
+        QCOMPARE(report.saved, 5);
+        QCOMPARE(report.balloonText(), QStringLiteral("Total 7 file/s , 5 saved, 2 failed."));
+
+        // One fetch per distinct address, with the server as referrer; the
+        // page's "&amp;" is "&" in the request.
+        QStringList targets;
+        for (const auto& s : server.seen)
+            targets << QString::fromLatin1(s.target);
+        QCOMPARE(targets.count("/a.gif"), 1);
+        QVERIFY(targets.contains("/q.gif?a=1&b=2"));
+        QCOMPARE(server.seen.first().referer, (b + "/").toLatin1());
+
+        const QString a = storedNameIn(out, "<p><img src=\"");
+        QVERIFY(a.endsWith(".gif"));
+        QCOMPARE(readFile(attachment(a)), QByteArray("GIF89a-A"));
+        QCOMPARE(out.count(a), 3); // both pictures and the link; the text is left alone
+        QVERIFY(out.contains(b + "/a.gif in text"));
+        const QString ba = storedNameIn(out, "</p><img src=\"");
+        QVERIFY(ba != a);
+        QCOMPARE(readFile(attachment(ba)), QByteArray("GIF89a-BA"));
+        // The redirect's picture; the unquoted value gets quotes.
+        const QString moved = storedNameIn(out, "missing.gif\"><img src=\"");
+        QCOMPARE(readFile(attachment(moved)), QByteArray("PNG-NEW"));
+        QVERIFY(moved.endsWith(".gif"));
+        // No extension in the address: the answer's type gives it.
+        const QString pic = storedNameIn(out, moved + "\"><img src=\"");
+        QVERIFY(pic.endsWith(".jpg"));
+        QCOMPARE(readFile(attachment(pic)), QByteArray("JPEG-PIC"));
+        QCOMPARE(readFile(attachment(storedNameIn(out, pic + "\"><img src=\""))), QByteArray("GIF89a-Q"));
+        // The error page and the empty answer are not stored; local files are never taken.
+        for (const char* kept : {"/missing.gif\"", "/empty.gif\"", "\"images/rel.gif\"", "\"file:///etc/hostname\"",
+                                 "\"/etc/hostname\""})
+            QVERIFY2(out.contains(QString::fromLatin1(kept)), kept);
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 5);
+    }
+
+    void withoutWebPicturesNothingHappens()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        const QString html = "<p>text <img src=\"images/a.gif\"> <img alt=\"http://x/a.gif\"></p>";
+        LocaliseReport report;
+        QCOMPARE(SaveHtmlImages(html, &report), html);
+        QCOMPARE(report.total, 0);
+    }
+
+    void aSlowServerIsGivenUp()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        LocalServer server;
+        setFetchLimits({300, 1000, 1024});
+        const QString html = "<img src=\"" + server.base() + "/slow.gif\">";
+        LocaliseReport report;
+        QCOMPARE(SaveHtmlImages(html, &report), html);
+        QCOMPARE(report.total, 1);
+        QCOMPARE(report.saved, 0);
+    }
+
+    void screenshotsWaitingForTheEditorAreStored()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        const QString shot = QDir(PendingPicturesFolder()).filePath("SnapShot-test.png");
+        writeFile(shot, "PNG-SHOT");
+        const QString html = "<div><img src=\"" + QUrl::fromLocalFile(shot).toString() + "\"></div>";
+        const QString out = SaveHtmlImages(html);
+        const QString name = storedNameIn(out, "<img src=\"");
+        QVERIFY(name.endsWith(".png"));
+        QCOMPARE(readFile(attachment(name)), QByteArray("PNG-SHOT"));
+        QFile::remove(shot);
+    }
+
+    void storedExtension_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("ext");
+        QTest::newRow("host only") << "http://example.com/pic" << "image/jpeg" << "jpg";
+        QTest::newRow("no path") << "http://example.com" << "image/png" << "png";
+        QTest::newRow("query") << "http://x/pic.php?id=3" << "image/gif" << "php";
+        QTest::newRow("case kept") << "http://x/A.JPG" << "" << "JPG";
+        QTest::newRow("folder with a point") << "http://x/a.b/c" << "" << "";
+        QTest::newRow("blank in the extension") << "http://x/a.j%20g" << "image/gif" << "gif";
+        QTest::newRow("unknown type") << "http://x/p" << "text/html" << "";
+    }
+    void storedExtension()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, type);
+        QFETCH(QString, ext);
+        QCOMPARE(StoredExtension(QUrl(url), type), ext);
+    }
+
+    void srcFilesAreCopiedFromThePagesOwnFolderOnly()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        QTemporaryDir outside;
+        const QString base = outside.path() + "/docs";
+        writeFile(base + "/images/a.gif", "A");
+        writeFile(base + "/images/ba.gif", "BA");
+        writeFile(base + "/Pics/Upper.GIF", "UP");
+        writeFile(base + "/my pic.png", "SPACE");
+        writeFile(outside.path() + "/secret.gif", "SECRET");
+        const QString html = "<img src=\"images/a.gif\"><img SRC='images/ba.gif'><img src=pics/upper.gif>"
+                             "<img src=\"my%20pic.png\"><img src=\"images/none.gif\"><img src=\"../secret.gif\">"
+                             "<img src=\"/etc/x.gif\"><img src=\"http://x/y.gif\"><link href=\"s.css\">";
+        const QString out = CopySrcFiles(html, base + "/");
+
+        const QString a = storedNameIn(out, "<img src=\"");
+        QCOMPARE(readFile(attachment(a)), QByteArray("A"));
+        QVERIFY(a.endsWith(".gif"));
+        QCOMPARE(readFile(attachment(storedNameIn(out, a + "\"><img SRC='"))), QByteArray("BA"));
+        QVERIFY(out.contains("<img src=\"" + storedNameIn(out, "'><img src=\"") + "\">"));
+        QCOMPARE(readFile(attachment(storedNameIn(out, "'><img src=\""))), QByteArray("UP"));
+        QVERIFY(out.contains(QRegularExpression("<img src=\"\\d{17}\\.png\"><img src=\"" + QRegularExpression::escape(base)
+                                                + "/images/none.gif\">")));
+        for (const char* kept : {"\"../secret.gif\"", "\"/etc/x.gif\"", "\"http://x/y.gif\"", "\"s.css\""})
+            QVERIFY2(out.contains(QString::fromLatin1(kept)), kept);
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 4);
+    }
+
+    void wordOutputIsTidiedAndItsFolderCopied()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        QTemporaryDir work;
+        writeFile(work.path() + "/SimpleHTML.files/image001.jpg", "JPG1");
+        writeFile(work.path() + "/SimpleHTML.files/image002.wmz", "WMZ");
+        const QString html = "<meta http-equiv=Content-Type content=\"text/html\"><link rel=File-List href=\"x.xml\">"
+                             "<v:imagedata src=\"SimpleHTML.files/image001.jpg\" o:title=\"\"></v:imagedata>"
+                             "<img src=\"SimpleHTML.files/image002.wmz\">";
+        const QString out = CopyWordHtmlFiles(html, "jpg|gif|bmp|png|swf|doc|css", work.path());
+        const QString name = storedNameIn(out, "<IMG style='WIDTH:100%; HEIGHT:100%'  src=\"");
+        QCOMPARE(readFile(attachment(name)), QByteArray("JPG1"));
+        QVERIFY(out.endsWith("</IMG><img src=\"SimpleHTML.files/image002.wmz\">"));
+        QVERIFY(!out.contains("<meta") && !out.contains("<link"));
+    }
+
+    void copyToAttachmentTakesFileAddresses()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        QTemporaryDir dir;
+        writeFile(dir.path() + "/My Pictures/a.gif", "GIF");
+        const QString name = GetRndFileName("gif");
+        QVERIFY(CopyToAttachment(name, "file://" + dir.path() + "/My%20Pictures/a.gif"));
+        QCOMPARE(readFile(attachment(name)), QByteArray("GIF"));
+        // A stored file is never replaced, and a name is never a path.
+        QVERIFY(!CopyToAttachment(name, dir.path() + "/My Pictures/a.gif"));
+        QVERIFY(!CopyToAttachment("../x.gif", dir.path() + "/My Pictures/a.gif"));
+    }
+};
+
+QTEST_MAIN(TestLocaliser)
+#include "tst_localiser.moc"

@@ -1,0 +1,138 @@
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "platform/convert/DocumentConverter.h"
+#include "records/saveas/SavePageAs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtTest>
+
+using namespace vnk;
+using namespace testfiles;
+
+namespace {
+
+// A record page in the view: a GBK charset declaration, text that GBK cannot
+// hold, a stored picture and a script that must not run in the copy.
+struct Fixture {
+    TestHome home;
+    WebBrowser view;
+    QWidget owner;
+    quint64 page = 0;
+    Fixture()
+    {
+        home.createCurrentProject("P");
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::blue);
+        picture.save(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000111.png"));
+        view.resize(600, 400);
+        view.show();
+        QSignalSpy done(&view, &WebBrowser::DocumentComplete);
+        page = view.writeDocument(
+            QStringLiteral("<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+                           "<title>记录</title></head><body><p id=\"t\">正文 國 € 𠀀</p>"
+                           "<img src=\"20240101000000111.png\"><script nonce=\"n1\">document.body.setAttribute('data-ran',Number(document.body.getAttribute('data-ran')||0)+1)</script></body></html>"),
+            {ProjectAttachmentFolder("P"), true, ScriptPolicy::Nonce, QStringLiteral("n1")});
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 60000); }();
+    }
+};
+
+} // namespace
+
+class TestSaveAs : public QObject {
+    Q_OBJECT
+private slots:
+    void wordDocumentHoldsThePageWithItsPicture()
+    {
+        if (!DocumentConverter::available())
+            QSKIP("LibreOffice is not installed");
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        QCOMPARE(f.view.evaluate("document.body.getAttribute('data-ran')").toString(), QStringLiteral("1"));
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        QString suggested;
+        saver.chooseWordFile = [&](const QString& s) {
+            suggested = s;
+            return out.filePath("记录.doc");
+        };
+        QSignalSpy saved(&saver, &SavePageAs::wordDocumentSaved);
+        saver.File_Saveas_Doc_Click(QStringLiteral("标题/一"));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("标题_一.doc"));
+
+        // The copy: UTF-8, one charset declaration, every character kept.
+        const QString copy = QString::fromUtf8(readFile(SavePageAs::SaveAsPath()));
+        QVERIFY(copy.startsWith("<!DOCTYPE html>\r\n"));
+        QVERIFY(copy.endsWith("</html>\r\n"));
+        QVERIFY(copy.contains("正文 國 € 𠀀"));
+        QCOMPARE(copy.count("charset", Qt::CaseInsensitive), 1);
+        QVERIFY(copy.contains("<meta charset=\"utf-8\">"));
+        // The view now shows the copy, and the copy runs no script.
+        QVERIFY(f.view.currentDocumentId() != f.page);
+        QTRY_VERIFY_WITH_TIMEOUT(f.view.isDocumentComplete(), 60000);
+        QCOMPARE(f.view.evaluate("document.getElementById('t').textContent").toString(), QStringLiteral("正文 國 € 𠀀"));
+        QCOMPARE(f.view.evaluate("document.body.getAttribute('data-ran')").toString(), QStringLiteral("1"));
+
+        // Read back: the text and the picture are in the document.
+        const auto back = DocumentConverter::convert(out.filePath("记录.doc"), "html", "html");
+        QVERIFY2(back.ok, qPrintable(back.error));
+        QVERIFY(QString::fromUtf8(readFile(back.outputFile)).contains("正文"));
+        QCOMPARE(QDir(QFileInfo(back.outputFile).path()).entryList({"*.png", "*.jpg", "*.gif"}, QDir::Files).size(), 1);
+    }
+
+    void cancelledOrMissingConverter()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        saver.chooseWordFile = [](const QString&) { return QString(); };
+        saver.File_Saveas_Doc_Click(QStringLiteral("t"));
+        QVERIFY(boxes.seen.isEmpty());
+        QVERIFY(QFile::exists(SavePageAs::SaveAsPath()));
+
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", out.path().toUtf8());
+        saver.chooseWordFile = [&](const QString&) { return out.filePath("x.doc"); };
+        saver.File_Saveas_Doc_Click(QStringLiteral("t"));
+        qputenv("PATH", path);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral(" 文档转换组件没有正确安装！"));
+        QVERIFY(!QFile::exists(out.filePath("x.doc")));
+    }
+
+    void htmlThroughTheBrowsersSaveDialog()
+    {
+        Fixture f;
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
+        QTimer poll;
+        answerFileDialog(out.filePath("page.htm"), poll);
+        saver.File_Saveas_Htm_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QVERIFY(saved.first().first().toBool());
+        const QByteArray file = readFile(out.filePath("page.htm"));
+        QVERIFY(QString::fromUtf8(file).contains("正文 國 €"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    registerWebSchemes();
+    QApplication app(argc, argv);
+    TestSaveAs test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_saveas.moc"

@@ -1,0 +1,389 @@
+// The export and import windows driven as a user drives them: typed paths,
+// clicks on the buttons, the month calendar by mouse and keys, and a click
+// on Cancel while a job runs.
+#include "Boxes.h"
+#include "CraftZip.h"
+#include "ProjectFixture.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "exchange/MonthPicker.h"
+#include "exchange/PackageExport.h"
+#include "exchange/frmExportXML.h"
+#include "exchange/frmImportXML.h"
+#include "platform/Forms.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace vnk;
+
+namespace {
+
+// The owner the windows disable, with the tree and list they refill.
+struct Shell {
+    QWidget main;
+    CategoryTree* tree = new CategoryTree(&main);
+    RecordList* list = new RecordList(&main);
+    Shell()
+    {
+        tree->setRecordList(list);
+        list->setCategoryTree(tree);
+        main.resize(600, 400);
+        tree->setGeometry(0, 0, 300, 400);
+        list->setGeometry(300, 0, 300, 400);
+        main.show();
+    }
+};
+
+
+void typeInto(QLineEdit* box, const QString& text)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    // Characters beyond ASCII arrive as key events carrying their text, as
+    // an input method delivers them.
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, box, c.unicode() < 128 ? QTest::asciiToKey(char(c.unicode())) : Qt::Key_unknown,
+                            QString(c), Qt::NoModifier);
+}
+
+void click(QWidget* w)
+{
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// The shots of the windows, when VNK_SHOT_DIR names a folder.
+void shoot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+struct Env {
+    TestHome home;
+    Env()
+    {
+        // The work folder lies in the temporary folder: one per test.
+        QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (home.path() + QStringLiteral("/tmp")).toUtf8());
+    }
+};
+
+// A source project with a category of three records and their files.
+void fillSource(ProjectFixture& p, int records = 3)
+{
+    p.category(QStringLiteral("01"), QStringLiteral("顶层"));
+    p.category(QStringLiteral("0101"), QStringLiteral("子类"));
+    for (int i = 0; i < records; ++i) {
+        const QString key = QStringLiteral("20240102030405%1").arg(100 + i);
+        const QString picture = QStringLiteral("20240102030406%1.png").arg(100 + i);
+        p.record({{QStringLiteral("IDKey"), key}, {QStringLiteral("ClassID"), i % 2 ? QStringLiteral("0101") : QStringLiteral("01")},
+                  {QStringLiteral("Title"), QStringLiteral("abc 标题 %1").arg(i)},
+                  {QStringLiteral("Content"), QStringLiteral("<img src=\"%1\">").arg(picture)},
+                  {QStringLiteral("TimeEdit"), QStringLiteral("2024-03-05 17:30:00")}});
+        p.storeFile(picture, "png");
+    }
+}
+
+} // namespace
+
+class TestExchangeWindows : public QObject {
+    Q_OBJECT
+private slots:
+    void exportThroughTheWindow()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        fillSource(source);
+        QVERIFY(Load_DB());
+        Shell shell;
+        Boxes boxes;
+        QStringList logAtTheEnd;
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        QString opened;
+        w->openFolder = [&](const QString& f) { opened = f; };
+        boxes.answerFor = [&](const MsgBoxRequest& r) {
+            if ((r.style & 7) == vbYesNo) {
+                for (int i = 0; i < w->lstLog->count(); ++i)
+                    logAtTheEnd << w->lstLog->item(i)->text();
+                logAtTheEnd << w->panel(2) << w->panel(3) << w->windowTitle();
+                return int(vbYes);
+            }
+            return int(vbOK);
+        };
+        QSignalSpy unloaded(w, &ExchangeWindow::unloaded);
+        QVERIFY(!shell.main.isEnabled());
+        QVERIFY(w->isEnabled());
+        QCOMPARE(w->windowTitle(), QStringLiteral("导出 [顶层] 数据。"));
+        QVERIFY(w->InPath->text().endsWith(QLatin1Char('/')));
+        QCOMPARE(w->Text1[0]->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+        shoot(w, QStringLiteral("export-window"));
+
+        // Refusals leave the window as it was.
+        typeInto(w->InPath, QStringLiteral("/"));
+        click(w->cmdExport);
+        typeInto(w->InPath, env.home.path() + QStringLiteral("/no such folder/"));
+        click(w->cmdExport);
+        // Only records edited on a day without any: nothing to export.
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        typeInto(w->InPath, out);
+        click(w->Option2);
+        QVERIFY(w->frame1_3->isVisible());
+        typeInto(w->Text1[0], QStringLiteral("2024-03-06"));
+        typeInto(w->Text1[1], QStringLiteral("2024-03-07"));
+        w->fraDatePicker->hide(); // the clicks into the boxes opened the calendar
+        click(w->cmdExport);
+        typeInto(w->Text1[1], QStringLiteral("2024-3-7x"));
+        click(w->cmdExport);
+        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("请选择目标位置！"), QStringLiteral("目标位置不存在，请重新选择！"),
+                                               QStringLiteral("空记录集，导出任务失败！"),
+                                               QStringLiteral("请按 yyyy-mm-dd 的格式输入日期！")}));
+        QVERIFY(w->isVisible());
+        QVERIFY(QDir(out).isEmpty());
+
+        // The day the records were edited, the end day whole.
+        w->fraDatePicker->hide();
+        typeInto(w->Text1[0], QStringLiteral("2024-03-05"));
+        typeInto(w->Text1[1], QStringLiteral("2024-03-05"));
+        w->fraDatePicker->hide();
+        boxes.seen.clear();
+        click(w->cmdExport);
+        QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 60000);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？")});
+        QCOMPARE(logAtTheEnd, (QStringList{QStringLiteral("abc 标题 0"), QStringLiteral("abc 标题 1"), QStringLiteral("abc 标题 2"),
+                                           QStringLiteral("3/3"), QStringLiteral("100%"), QStringLiteral("相关文件已全部导出 ：）")}));
+        QCOMPARE(opened, out);
+        QCOMPARE(entryNames(out + QStringLiteral("顶层.ZIP")),
+                 (QStringList{QStringLiteral("20240102030406100.png"), QStringLiteral("20240102030406101.png"),
+                              QStringLiteral("20240102030406102.png"), QStringLiteral("XMLDB.XML")}));
+        QVERIFY(shell.main.isEnabled());
+    }
+
+    void monthCalendarByMouseAndKeys()
+    {
+        Env env;
+        env.home.createCurrentProject(QStringLiteral("P"));
+        QVERIFY(Load_DB());
+        Shell shell;
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C"), QStringLiteral("P"));
+        MonthPicker* picker = w->fraDatePicker;
+        click(w->Option2);
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(picker->PickerDate, QDate::currentDate());
+
+        picker->SetPickerDate(QDate(2024, 1, 31));
+        click(w->Text1[1]);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(picker->PickerBoxIndex, 1);
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 01"));
+        const QString before = w->Text1[1]->text();
+
+        // Month steps keep the day where the month has it; another month
+        // leaves the box alone.
+        QTest::keyClick(picker->picMonth, Qt::Key_PageDown);
+        QCOMPARE(picker->PickerDate, QDate(2024, 2, 29));
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 02"));
+        QTest::keyClick(picker->picMonth, Qt::Key_Right);
+        QCOMPARE(picker->PickerDate, QDate(2024, 3, 1));
+        QCOMPARE(w->Text1[1]->text(), before);
+        // Within the month the box follows.
+        QTest::keyClick(picker->picMonth, Qt::Key_Down);
+        QCOMPARE(w->Text1[1]->text(), QStringLiteral("2024-03-08"));
+        QTest::keyClick(picker->picMonth, Qt::Key_Left);
+        QCOMPARE(w->Text1[1]->text(), QStringLiteral("2024-03-07"));
+        QTest::keyClick(picker->picMonth, Qt::Key_Up);
+        QCOMPARE(picker->PickerDate, QDate(2024, 2, 29));
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 02"));
+        QCOMPARE(w->Text1[1]->text(), QStringLiteral("2024-03-07")); // left as it was
+        QTest::keyClick(picker->picMonth, Qt::Key_PageUp);
+        QCOMPARE(picker->PickerDate, QDate(2024, 1, 29));
+
+        // March 2024 begins on a Friday: the first cell is empty.
+        picker->MovePickerDate(QDate(2024, 3, 31));
+        QTest::mouseClick(picker->picMonth, Qt::LeftButton, {}, QPoint(picker->DayCellWidth / 2, picker->DayCellHeight / 2));
+        QVERIFY(picker->isVisible());
+        QCOMPARE(w->Text1[1]->text(), QStringLiteral("2024-03-07"));
+        QTest::keyClick(picker->picMonth, Qt::Key_PageUp);
+        QCOMPARE(picker->PickerDate, QDate(2024, 2, 29));
+        QTest::keyClick(picker->picMonth, Qt::Key_PageDown);
+        shoot(w, QStringLiteral("export-calendar"));
+        QTest::mouseClick(picker->picMonth, Qt::LeftButton, {}, picker->dayCell(15).center());
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(w->Text1[1]->text(), QStringLiteral("2024-03-15"));
+
+        // Reopened for the other box: the month as the user left it; Esc and
+        // Enter close only the calendar.
+        click(w->Text1[0]);
+        QCOMPARE(picker->PickerBoxIndex, 0);
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 03"));
+        QTest::keyClick(picker->picMonth, Qt::Key_Escape);
+        QVERIFY(!picker->isVisible());
+        QVERIFY(w->isVisible());
+        click(w->Text1[0]);
+        QTest::keyClick(picker->picMonth, Qt::Key_Return);
+        QVERIFY(!picker->isVisible());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Text1[0]->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+
+        // Every click on the arrows counts, both of a double click (which the
+        // window system delivers as press, release, press, double click, release).
+        click(w->Text1[0]);
+        QTest::mouseClick(picker->lblNext, Qt::LeftButton);
+        QTest::mousePress(picker->lblNext, Qt::LeftButton);
+        QTest::mouseDClick(picker->lblNext, Qt::LeftButton);
+        QTest::mouseRelease(picker->lblNext, Qt::LeftButton);
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 05"));
+        click(picker->lblPrev);
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 04"));
+
+        // Six rows for a 31-day month that starts on a Saturday, four for a
+        // February of 28 days that starts on a Sunday.
+        picker->MovePickerDate(QDate(2022, 10, 1));
+        QCOMPARE(picker->dayCell(31).top(), 5 * picker->DayCellHeight);
+        picker->MovePickerDate(QDate(2015, 2, 1));
+        QCOMPARE(picker->dayCell(28).top(), 3 * picker->DayCellHeight);
+        QCOMPARE(picker->dayCell(28).left(), 6 * picker->DayCellWidth);
+        w->close();
+    }
+
+    void importThroughTheWindow()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        fillSource(source);
+        const QString package = env.home.path() + QStringLiteral("/顶层.zip"); // small letters
+        ExportJob job;
+        job.attachmentFolder = source.attachments;
+        job.workFolder = env.home.path() + QStringLiteral("/work");
+        job.packagePath = package;
+        job.selection.code = QStringLiteral("01");
+        QCOMPARE(int(ExportXMLDB(*source.db, job).status), int(ExportResult::Ok));
+
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        target.category(QStringLiteral("03"), QStringLiteral("三"));
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+        QString log;
+        NewCategoryID = QStringLiteral("0300");
+        frmImportXML* w = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+        boxes.answerFor = [&](const MsgBoxRequest&) {
+            log = w->txtMessage->toPlainText();
+            return int(vbOK);
+        };
+        QSignalSpy unloaded(w, &ExchangeWindow::unloaded);
+        QCOMPARE(w->windowTitle(), QStringLiteral("导入 VNK 数据交换文件…"));
+        QVERIFY(!w->cmdImport->isEnabled());
+        QVERIFY(!shell.main.isEnabled());
+
+        // Not a package: told, and nothing else happens.
+        typeInto(w->InPath, env.home.path() + QStringLiteral("/notes.txt"));
+        QVERIFY(w->cmdImport->isEnabled());
+        click(w->cmdImport);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("请选择扩展名为 ZIP 的数据交换文件！")});
+        QVERIFY(w->frame1->isVisible());
+
+        // A package that would write outside its folder: told, nothing changed,
+        // and the window is back at the path.
+        const QString hostile = env.home.path() + QStringLiteral("/坏.ZIP");
+        writeFile(hostile, craft::archive({{"../../evil.png", "x"}}));
+        typeInto(w->InPath, hostile);
+        click(w->cmdImport);
+        QCOMPARE(boxes.seen.size(), 2);
+        QVERIFY(boxes.seen[1].prompt.contains(QStringLiteral("../../evil.png")));
+        QVERIFY(w->frame1->isVisible());
+        QVERIFY(w->cmdImport->isEnabled());
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+
+        typeInto(w->InPath, package);
+        shoot(w, QStringLiteral("import-window"));
+        boxes.seen.clear();
+        click(w->cmdImport);
+        QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 60000);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业完成！")});
+        QCOMPARE(log, QStringLiteral("共找到 3 条记录。\nABC 标题 0\nABC 标题 1\nABC 标题 2\n"));
+        QVERIFY(shell.main.isEnabled());
+        // The tree shows the container with the package's categories, selected.
+        QCOMPARE(shell.tree->selectedKey(), QStringLiteral("C0300"));
+        QCOMPARE(shell.tree->nodeByKey(QStringLiteral("C0300"))->text(0), QStringLiteral("顶层.zip"));
+        QVERIFY(shell.tree->nodeByKey(QStringLiteral("C030001")));
+        QVERIFY(shell.tree->nodeByKey(QStringLiteral("C03000101")));
+        QCOMPARE(shell.list->topLevelItemCount(), 3);
+        QCOMPARE(filesBelow(target.attachments).size(), 3);
+    }
+
+    void aClickOnCancelStopsAJob()
+    {
+        Env env;
+        ProjectFixture p(env.home, QStringLiteral("项目"));
+        fillSource(p, 40);
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+
+        // Export: stopped after the second record, no package.
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        frmExportXML* ex = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        QSignalSpy exportClosed(ex, &ExchangeWindow::unloaded);
+        typeInto(ex->InPath, out);
+        connect(ex->ProgressBar1, &QProgressBar::valueChanged, ex, [ex](int value) {
+            if (value == 2) {
+                shoot(ex, QStringLiteral("export-running"));
+                click(ex->cmdCancel);
+            }
+        });
+        click(ex->cmdExport);
+        QTRY_COMPARE_WITH_TIMEOUT(exportClosed.size(), 1, 60000);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导出作业已停止，没有生成数据交换文件。")});
+        QVERIFY(QDir(out).isEmpty());
+        QVERIFY(shell.main.isEnabled());
+
+        // Import of the project's own package into itself: stopped at the
+        // second record, the project stays as it was.
+        ExportJob job;
+        job.attachmentFolder = p.attachments;
+        job.workFolder = env.home.path() + QStringLiteral("/work");
+        job.packagePath = out + QStringLiteral("包.ZIP");
+        job.selection.code = QStringLiteral("01");
+        QCOMPARE(int(ExportXMLDB(*p.db, job).status), int(ExportResult::Ok));
+        const QStringList before = p.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY ID"))
+            + p.rows(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY rowid")) + filesBelow(p.attachments);
+        boxes.seen.clear();
+        NewCategoryID = QStringLiteral("02");
+        frmImportXML* im = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+        QSignalSpy importClosed(im, &ExchangeWindow::unloaded);
+        typeInto(im->InPath, job.packagePath);
+        connect(im->txtMessage, &QPlainTextEdit::textChanged, im, [im] {
+            if (im->txtMessage->toPlainText().contains(QStringLiteral("ABC 标题 1")) && im->isRunning()) {
+                shoot(im, QStringLiteral("import-running"));
+                click(im->cmdCancel);
+            }
+        });
+        click(im->cmdImport);
+        QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业已停止，项目没有任何改变。")});
+        QCOMPARE(p.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY ID"))
+                     + p.rows(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY rowid")) + filesBelow(p.attachments),
+                 before);
+        QVERIFY(shell.main.isEnabled());
+    }
+};
+
+QTEST_MAIN(TestExchangeWindows)
+#include "tst_exchange_windows.moc"

@@ -1,0 +1,257 @@
+// The e-book window: a category of the real tree becomes a compiled book at
+// the chosen place, and what goes wrong on the way is said, never passed off
+// as done.
+#include "PublishFixture.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "publish/EBookExport.h"
+#include "publish/frmExportCHM.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QProcess>
+#include <QProgressBar>
+#include <QTemporaryDir>
+
+using namespace vnk;
+using namespace publishtest;
+
+namespace {
+
+const QString kTestTemplate = QStringLiteral("<html><head><title>$Title$</title></head><body>$Content$</body></html>");
+
+struct Fixture : Project {
+    Boxes boxes;
+    MainWindowStandIn main;
+    CategoryTree tree;
+    RecordList list;
+    QTemporaryDir destination;
+    QStringList opened;
+
+    Fixture()
+    {
+        Load_DB();
+        tree.setRecordList(&list);
+        list.setCategoryTree(&tree);
+        tree.resize(300, 400);
+        tree.show();
+        tree.Fill_TreeCategories();
+        tree.expandAll();
+    }
+    ~Fixture() { setChmCompilerProgram({}); }
+
+    // Selects the node as the user does, with a click on it.
+    void clickNode(const QString& key)
+    {
+        QTreeWidgetItem* item = tree.nodeByKey(key);
+        QVERIFY(item);
+        tree.scrollToItem(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+        QCOMPARE(tree.selectedKey(), key);
+    }
+
+    frmExportCHM* open(const QString& key)
+    {
+        clickNode(key);
+        frmExportCHM* w = frmExportCHM::Open(&main, &tree);
+        if (w) {
+            w->builtInTemplate = kTestTemplate;
+            w->openFile = [this](const QString& file) { opened << file; };
+        }
+        return w;
+    }
+
+
+    // The project folder holds what it held before the job: no work file.
+    void verifyNoWorkFiles() const
+    {
+        QCOMPARE(projectFolderEntries(), QStringList({"Attachment", "Database"}));
+        QCOMPARE(QDir(ProjectAttachmentFolder(name)).entryList(QDir::Files), QStringList({picture}));
+    }
+};
+
+QStringList chmNames(const QString& file)
+{
+    QProcess chmls;
+    chmls.start(QStringLiteral("chmls"), {QStringLiteral("-n"), QStringLiteral("-p"), QStringLiteral("list"), file});
+    chmls.waitForFinished(60000);
+    return QString::fromLocal8Bit(chmls.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+QString writeScript(const QString& folder, const QString& body)
+{
+    const QString path = folder + QStringLiteral("/fake-compiler.sh");
+    writeFile(path, ("#!/bin/sh\n" + body + "\n").toUtf8());
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+class TestEBookExport : public QObject {
+    Q_OBJECT
+private slots:
+    void categoryBecomesACompiledBook()
+    {
+        if (ChmCompilerProgram().isEmpty())
+            QSKIP("chmcmd is not installed");
+        Fixture f;
+        const QString target = f.destination.path() + QStringLiteral("/文学.CHM");
+        QVERIFY(writeFile(target, "an older book")); // replaced by the new one
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        QVERIFY(w);
+        QVERIFY(!f.main.isEnabled());
+        QCOMPARE(w->windowTitle(), QStringLiteral("导出 [文学] 为 CHM 电子书。"));
+        QCOMPARE(w->TotalRecords(), 4);
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("0/4"));
+
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("电子书制作完成！")), 60000);
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QVERIFY(f.main.isEnabled());
+        QCOMPARE(f.opened, QStringList({target}));
+
+        QVERIFY(readFile(target).startsWith("ITSF"));
+        const QStringList names = chmNames(target);
+        for (const char* expected : {"/20240101000000101.htm", "/20240101000000102.htm", "/20240101000000103.htm",
+                                     "/20240101000000104.htm", "/E-BOOK.HTM", "/E-Book.HHC", "/E-Book.HHK", "/#WINDOWS"})
+            QVERIFY2(names.contains(QLatin1String(expected)), expected);
+        QVERIFY(names.contains(QStringLiteral("/Attachment/") + f.picture));
+        QVERIFY(!names.contains(QStringLiteral("/20240101000000105.htm"))); // its category is not in the tree
+
+        QProcess windows;
+        windows.start(QStringLiteral("chmls"), {QStringLiteral("printwindows"), target});
+        QVERIFY(windows.waitForFinished(60000));
+        const QString definition = QString::fromLocal8Bit(windows.readAllStandardOutput());
+        QVERIFY2(definition.contains(QStringLiteral("E-Book.HHC")) && definition.contains(QStringLiteral("E-BOOK.HTM")),
+                 qPrintable(definition));
+        f.verifyNoWorkFiles();
+    }
+
+    void progressAndLogFollowThePages()
+    {
+        Fixture f;
+        // A compiler that leaves no book: the pages are written all the same.
+        setChmCompilerProgram(writeScript(f.destination.path(), QStringLiteral("exit 0")));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("电子书编译失败")), 60000);
+        QCOMPARE(w->txtMessage->toPlainText().split(QLatin1Char('\n')).mid(0, 5),
+                 QStringList({" 春晓", " 静夜思", " 登鹳雀楼", " 红楼梦", " [VNK] 正在编译网页文件..."}));
+        shot(w, QStringLiteral("ebook-after-failed-compile"));
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("4/4"));
+        QCOMPARE(w->Panels[2]->text(), QStringLiteral("100%"));
+        QVERIFY(w->Panels[3]->text().endsWith(QStringLiteral("s.")));
+        QVERIFY(!f.boxes.shown(QStringLiteral("电子书制作完成！")));
+        QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
+        f.verifyNoWorkFiles();
+        // The window stays, ready for another try.
+        QVERIFY(w && w->cmdExport->isEnabled());
+        QVERIFY(!f.main.isEnabled());
+        clickOn(w->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QVERIFY(f.main.isEnabled());
+    }
+
+    void missingCompilerIsReported()
+    {
+        Fixture f;
+        setChmCompilerProgram(f.destination.path() + QStringLiteral("/no-such-compiler"));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("导出 [书库] 为 CHM 电子书。"));
+        QCOMPARE(w->TotalRecords(), 5); // every record outside the transfer category and the recycle bin
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("找不到电子书编译程序")), 60000);
+        QVERIFY(!f.boxes.shown(QStringLiteral("电子书制作完成！")));
+        QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/书库.CHM")));
+        f.verifyNoWorkFiles();
+    }
+
+    void closingDuringTheCompileStopsItAndCleansUp()
+    {
+        Fixture f;
+        setChmCompilerProgram(writeScript(f.destination.path(), QStringLiteral("exec sleep 600")));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(w->txtMessage->toPlainText().contains(QStringLiteral("正在编译网页文件")), 60000);
+        QVERIFY(QFileInfo::exists(f.folder + QStringLiteral("/E-Book.HHP")));
+        clickOn(w->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(f.boxes.seen.isEmpty());
+        f.verifyNoWorkFiles();
+    }
+
+    void destinationIsCheckedBeforeAnythingRuns_data()
+    {
+        QTest::addColumn<QString>("typed");     // "<dest>" stands for the test's folder
+        QTest::addColumn<QString>("message");
+        QTest::newRow("empty") << "" << "请选择目标位置！";
+        QTest::newRow("backslash") << "\\" << "请选择目标位置！";
+        QTest::newRow("missing folder") << "<dest>/missing/" << "目标位置不存在";
+        QTest::newRow("relative") << "books/" << "目标位置不存在";
+    }
+    void destinationIsCheckedBeforeAnythingRuns()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        Fixture f;
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        typeText(w->InPath, QString(typed).replace(QStringLiteral("<dest>"), f.destination.path()));
+        clickOn(w->cmdExport);
+        QCOMPARE(f.boxes.seen.size(), 1);
+        QVERIFY2(f.boxes.seen.first().prompt.contains(message), qPrintable(f.boxes.seen.first().prompt));
+        QVERIFY(!w->isExporting());
+        QVERIFY(!w->ProgressBar1->isVisible());
+        f.verifyNoWorkFiles();
+        w->close();
+    }
+
+    void browsingSetsTheDestination()
+    {
+        Fixture f;
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        QString answer = QStringLiteral("/");
+        w->browseForFolder = [&](QWidget*, const QString& prompt) {
+            return prompt == QStringLiteral("请选择导出文件的目标位置") ? answer : QString();
+        };
+        clickOn(w->cmdBrowseInPath);
+        QCOMPARE(w->InPath->text(), QStringLiteral("/")); // a root keeps its one separator
+        answer = f.destination.path();
+        clickOn(w->cmdBrowseInPath);
+        QCOMPARE(w->InPath->text(), f.destination.path() + QLatin1Char('/'));
+        answer.clear(); // cancelled
+        clickOn(w->cmdBrowseInPath);
+        QCOMPARE(w->InPath->text(), QString());
+        clickOn(w->cmdExport);
+        QVERIFY(f.boxes.shown(QStringLiteral("请选择目标位置！")));
+        w->close();
+    }
+
+    void onlyTransferOrRecycledRecordsGiveAnIdleWindow()
+    {
+        Fixture f;
+        QVERIFY(CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '99' WHERE ClassID LIKE '01*'")));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        QVERIFY(w);
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("空记录集，导出任务失败！")}));
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QVERIFY(!w->isExporting());
+        QCOMPARE(f.boxes.seen.size(), 1);
+        clickOn(w->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QVERIFY(f.main.isEnabled());
+    }
+};
+
+QTEST_MAIN(TestEBookExport)
+#include "tst_ebook_export.moc"

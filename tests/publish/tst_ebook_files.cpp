@@ -1,0 +1,241 @@
+// The e-book's work files: the record pages, the contents and the index, the
+// project file, and the choice of a category's page template.
+#include "PublishFixture.h"
+#include "platform/Gbk.h"
+#include "publish/EBookPage.h"
+#include "publish/EBookTexts.h"
+#include "publish/EBookWriter.h"
+#include "publish/PageTemplateChoice.h"
+
+#include <QRegularExpression>
+
+using namespace vnk;
+using namespace publishtest;
+
+namespace {
+
+EBookNode rootNode(const QString& projectName)
+{
+    return {QStringLiteral("C"), projectName,
+            {{QStringLiteral("C01"), QStringLiteral("文学"), {{QStringLiteral("C0101"), QStringLiteral("小说"), {}}}},
+             {QStringLiteral("C02"), QStringLiteral("历史"), {}}}};
+}
+
+EBookSource sourceFor(const Project& p, const EBookNode& node)
+{
+    EBookSource s;
+    s.workFolder = p.folder;
+    s.databaseFile = ProjectDatabaseFile(p.name);
+    s.node = node;
+    s.builtInTemplate = QStringLiteral("<html><title>$Title$</title><body>$Content$|$Source$</body></html>");
+    s.titlePage = QStringLiteral("<P>title page</P>");
+    return s;
+}
+
+QString fileText(const Project& p, const QString& name)
+{
+    return gbkDecode(readFile(p.folder + QLatin1Char('/') + name));
+}
+
+// The "Name" values of the sitemap entries, in file order, with "<UL>" and
+// "</UL>" where the lists open and close.
+QStringList outline(const QString& sitemap)
+{
+    static const QRegularExpression re(QStringLiteral("<UL>|</UL>|<param name=\"Name\" value=\"([^\"]*)\">"));
+    QStringList items;
+    for (auto it = re.globalMatch(sitemap); it.hasNext();) {
+        const auto m = it.next();
+        items << (m.captured(1).isEmpty() ? m.captured(0) : m.captured(1));
+    }
+    return items;
+}
+
+} // namespace
+
+class TestEBookFiles : public QObject {
+    Q_OBJECT
+private slots:
+    void markersAreFilledOnceFromTheTemplate_data()
+    {
+        QTest::addColumn<QString>("pageTemplate");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("a value holding a marker stays as it is")
+            << "<t>$Title$</t>$Content$" << "see $Content$ and $Title$" << "body"
+            << "<t>see $Content$ and $Title$</t>body";
+        QTest::newRow("a marker twice gets the value twice") << "$Title$-$Title$" << "T" << "" << "T-T";
+        QTest::newRow("a template without a marker lacks that value") << "<p>$Author$</p>" << "T" << "C"
+                                                                        << "<p>someone</p>";
+        QTest::newRow("unknown markers and lone dollars stay") << "$$Title$ $Other$ 5$" << "T" << ""
+                                                               << "$T $Other$ 5$";
+        QTest::newRow("route and related articles are empty") << "[$CurrentClassRoute$][$RelatedArticles$]" << "T"
+                                                             << "" << "[][]";
+        QTest::newRow("katakana tokens come back") << "$Content$" << "" << "a Jn1; b Jn25;" << "a ガ b ゼ";
+    }
+    void markersAreFilledOnceFromTheTemplate()
+    {
+        QFETCH(QString, pageTemplate);
+        QFETCH(QString, title);
+        QFETCH(QString, content);
+        QFETCH(QString, page);
+        EBookRecord r;
+        r.Title = title;
+        r.Content = content;
+        r.Author = QStringLiteral("someone");
+        QCOMPARE(FillRecordPage(pageTemplate, r), page);
+    }
+
+    void storedNamesGetTheAttachmentFolderOnce_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expected");
+        const QString n = QStringLiteral("11111111111111111");
+        QTest::newRow("each reference of the first spelling")
+            << QStringLiteral("<img src=\"%1.jpg\"><a href='%1.jpg'>%1.JPG</a>").arg(n)
+            << QStringLiteral("<img src=\"./Attachment/%1.jpg\"><a href='./Attachment/%1.jpg'>%1.JPG</a>").arg(n);
+        QTest::newRow("a name that contains another listed one")
+            << QStringLiteral("<a href=%1.g>g</a><img src=\"%1.gif\">").arg(n)
+            << QStringLiteral("<a href=./Attachment/%1.g>g</a><img src=\"./Attachment/%1.gif\">").arg(n);
+        QTest::newRow("addresses and longer names are left alone")
+            << QStringLiteral("http://x.org/%1.png ./Attachment/%1.png 9%1.png").arg(n)
+            << QStringLiteral("http://x.org/%1.png ./Attachment/%1.png 9%1.png").arg(n);
+        QTest::newRow("no stored name") << QStringLiteral("<p>1234</p>") << QStringLiteral("<p>1234</p>");
+    }
+    void storedNamesGetTheAttachmentFolderOnce()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        QCOMPARE(PrefixStoredNames(content), expected);
+    }
+
+    void sourceBecomesAnEscapedLink_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("address with quotes and ampersand")
+            << "see http://a.org/?x=1&y='2' now"
+            << "<a href='see http://a.org/?x=1&amp;y=&#39;2&#39; now' target=_blank>see http://a.org/?x=1&amp;y='2' now</a>";
+        QTest::newRow("capital letters stay text") << "HTTP://A.ORG" << "HTTP://A.ORG";
+        QTest::newRow("no address stays text") << "书名" << "书名";
+    }
+    void sourceBecomesAnEscapedLink()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        QCOMPARE(SourceText(source), shown);
+    }
+
+    void charactersOutsideGbkBecomeReferences()
+    {
+        const QString html = QStringLiteral("汉字 한 😀 ?");
+        QCOMPARE(gbkDecode(gbkHtmlBytes(html)), QStringLiteral("汉字 &#54620; &#128512; ?"));
+        QCOMPARE(gbkHtmlBytes(QStringLiteral("汉字?")), gbkEncode(QStringLiteral("汉字?")));
+    }
+
+    void pageTemplateOfACategory_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        // 01 names T1; its child 0101 has a row without a template; 0102 has
+        // none; 02 names a missing template; 03 one with an empty code.
+        QTest::newRow("own row decides, even empty") << "0101" << "BUILT-IN";
+        QTest::newRow("no own row: the parent's") << "0102" << "<T1>";
+        QTest::newRow("no own row: the nearest ancestor's") << "010201" << "<T1>";
+        QTest::newRow("own template") << "01" << "<T1>";
+        QTest::newRow("an id naming no row") << "02" << "BUILT-IN";
+        QTest::newRow("an empty template") << "03" << "BUILT-IN";
+        QTest::newRow("no row at all") << "0404" << "BUILT-IN";
+    }
+    void pageTemplateOfACategory()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        TestHome home;
+        home.createCurrentProject(QStringLiteral("p"));
+        Database db;
+        QVERIFY(db.open(ProjectDatabaseFile(QStringLiteral("p"))));
+        for (const auto& [c, id] : QList<QPair<QString, QString>>{{"01", "123456"}, {"0101", ""}, {"02", "999999"}, {"03", "222222"}})
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID) VALUES (?, 'c', ?)"),
+                               {c, id.isEmpty() ? QVariant() : QVariant(id)}));
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO tblTemplate (TmpID, tmpMode, TmpCode) VALUES (123456, 1, '<T1>')")));
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO tblTemplate (TmpID, tmpMode, TmpCode) VALUES ('222222', 1, '')")));
+        QCOMPARE(GetPageTemplate(db, code, QStringLiteral("BUILT-IN")), expected);
+    }
+
+    void projectFileKeepsItsWindowAndNamesTheFilesAsWritten()
+    {
+        Project p;
+        QVERIFY(EBookWriter::write(sourceFor(p, rootNode(p.name))).ok);
+        const QByteArray hhp = readFile(p.folder + QStringLiteral("/E-Book.HHP"));
+        QVERIFY(hhp.startsWith("[Options]\r\nCompatibility = 1.1 Or later\r\nCompiled file = E-BOOK.CHM\r\n"));
+        QVERIFY(hhp.contains(gbkEncode(QStringLiteral("Language=0x804 中文(中国)\r\nTitle=书库 - Velnomark\r\n\r\n"))));
+        QVERIFY(hhp.endsWith("\r\n\r\n[WINDOWS]\r\nmain=,\"E-Book.HHC\",\"E-Book.HHK\",\"E-BOOK.HTM\",\"E-BOOK.HTM\",,,,,"
+                             "0x1420,0xFA,0x10304E,[80,60,800,600],0x0,0x0,,,,,0\r\n[FILES]\r\nE-BOOK.HTM\r\n"));
+        QCOMPARE(readFile(p.folder + QStringLiteral("/E-BOOK.HTM")), QByteArray("<P>title page</P>\r\n"));
+    }
+
+    void wholeProjectContentsIndexAndPages()
+    {
+        Project p;
+        QStringList log;
+        const EBookWriteResult r =
+            EBookWriter::write(sourceFor(p, rootNode(p.name)), [&](const QString& line) { log << line; });
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.pages, 4);
+        QCOMPARE(log, QStringList({QStringLiteral(" 春晓\r\n"), QStringLiteral(" 静夜思\r\n"), QStringLiteral(" 登鹳雀楼\r\n"),
+                                   QStringLiteral(" 红楼梦\r\n")}));
+
+        // The root's entry has no records block; each category is followed
+        // by its records, then its sub-categories; the sub-tree stands once.
+        const QString hhc = fileText(p, QStringLiteral("E-Book.HHC"));
+        QCOMPARE(outline(hhc), QStringList({"书库", "<UL>", "文学", "<UL>", "春晓", "静夜思", "登鹳雀楼", "</UL>", "<UL>", "小说",
+                                            "<UL>", "红楼梦", "</UL>", "</UL>", "历史", "</UL>"}));
+        QVERIFY(hhc.contains(QStringLiteral("<param name=\"Local\" value=\"20240101000000101.htm\">")));
+        QVERIFY(hhc.endsWith(QStringLiteral("</UL>\r\n\r\n</BODY>\r\n</HTML>\r\n")));
+
+        // The index: flat, ascending titles, only records whose page exists.
+        const QString hhk = fileText(p, QStringLiteral("E-Book.HHK"));
+        QCOMPARE(outline(hhk), QStringList({"<UL>", "春晓", "登鹳雀楼", "红楼梦", "静夜思", "</UL>"}));
+        QVERIFY(hhk.contains(QStringLiteral("\t\t</OBJECT>\t<LI> <OBJECT type=\"text/sitemap\">")));
+
+        // One page per record, named in small letters, the picture reached
+        // through the project's Attachment folder.
+        QStringList pages = QDir(p.folder).entryList({QStringLiteral("*.htm")}, QDir::Files | QDir::CaseSensitive, QDir::Name);
+        QCOMPARE(pages, QStringList({"20240101000000101.htm", "20240101000000102.htm", "20240101000000103.htm",
+                                     "20240101000000104.htm"}));
+        QCOMPARE(fileText(p, pages.at(0)),
+                 QStringLiteral("<html><title>春晓</title><body><p>春眠不觉晓</p><img src=\"./Attachment/%1\">|</body></html>\r\n")
+                     .arg(p.picture));
+        QVERIFY(fileText(p, pages.at(1)).contains(QStringLiteral("床前明月光 ガ")));
+        for (const QString& name : r.files)
+            QVERIFY2(!readFile(p.folder + QLatin1Char('/') + name).contains("\n\n"), qPrintable(name)); // CR LF lines
+    }
+
+    void categoryExportQuotesItsValuesAndSkipsUnusableKeys()
+    {
+        Project p;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            Project::record(db, QStringLiteral("20240101000000106"), QStringLiteral("0101"), QStringLiteral("\"A\" & <B>"),
+                            QStringLiteral("q"));
+            Project::record(db, QStringLiteral("../escaped"), QStringLiteral("0101"), QStringLiteral("bad key"), QStringLiteral("q"));
+        }
+        const EBookNode node{QStringLiteral("C0101"), QStringLiteral("小说 & \"诗\""), {}};
+        const EBookWriteResult r = EBookWriter::write(sourceFor(p, node));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.pages, 2);
+        const QString hhc = fileText(p, QStringLiteral("E-Book.HHC"));
+        QVERIFY(hhc.contains(QStringLiteral("value=\"小说 &amp; &quot;诗&quot;\"")));
+        QVERIFY(hhc.contains(QStringLiteral("value=\"&quot;A&quot; &amp; &lt;B&gt;\"")));
+        QVERIFY(!hhc.contains(QStringLiteral("bad key")));
+        QCOMPARE(outline(fileText(p, QStringLiteral("E-Book.HHK"))),
+                 QStringList({"<UL>", "&quot;A&quot; &amp; &lt;B&gt;", "红楼梦", "</UL>"}));
+        QVERIFY(!QFileInfo::exists(QFileInfo(p.folder).absolutePath() + QStringLiteral("/escaped.htm")));
+        QVERIFY(fileText(p, QStringLiteral("E-Book.HHP")).contains(QStringLiteral("Title=小说 & \"诗\" - Velnomark\r\n")));
+    }
+};
+
+QTEST_MAIN(TestEBookFiles)
+#include "tst_ebook_files.moc"

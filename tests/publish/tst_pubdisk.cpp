@@ -1,0 +1,251 @@
+// The disk wizard and the disk folder: the settings file byte for byte, the
+// folder the job writes through the real window, and what it refuses.
+#include "PublishFixture.h"
+#include "platform/Gbk.h"
+#include "publish/DiskFolder.h"
+#include "publish/PublishContacts.h"
+#include "publish/frmPubDisk.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+
+using namespace vnk;
+using namespace publishtest;
+
+namespace {
+
+struct Fixture : Project {
+    Boxes boxes;
+    MainWindowStandIn main;
+    QTemporaryDir place;
+    QString splash;
+    QStringList openedFolders;
+
+    Fixture()
+    {
+        // The viewer as the build stages it; a stand-in when it is not built.
+        if (!QFileInfo::exists(DiskViewerProgram()))
+            writeFile(PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), "viewer program");
+        writeFile(ProjectDatabaseFolder(name) + QStringLiteral("/2024-01-01.bak"), "a backup");
+        splash = place.path() + QStringLiteral("/pics/sky.png");
+        QDir().mkpath(place.path() + QStringLiteral("/pics"));
+        QImage(20, 10, QImage::Format_RGB32).save(splash);
+        Load_DB();
+    }
+
+    frmPubDisk* open()
+    {
+        frmPubDisk* w = frmPubDisk::Open(&main);
+        w->openFolder = [this](const QString& folder) { openedFolders << folder; };
+        w->pickImage = [this](QWidget*, const QString& title, const QString&, const QString&) {
+            return title == QStringLiteral("Choose the background image...") ? splash : QString();
+        };
+        w->pickColor = [](QWidget*, const QColor&) { return QColor(255, 0, 0); };
+        return w;
+    }
+
+};
+
+QStringList iniLines(const QString& file)
+{
+    return gbkDecode(readFile(file)).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class TestPubDisk : public QObject {
+    Q_OBJECT
+private slots:
+    void settingsFileBytes()
+    {
+        DiskSettings s;
+        s.DatabaseName = QStringLiteral("书库");
+        s.aboutMemo = DefaultAboutMemo();
+        const QByteArray bytes = SysConfigBytes(s);
+        QCOMPARE(bytes, gbkEncode(QStringLiteral("[sysinfo]\r\nDatabaseName=书库\r\nsplashFontColor=&H8000000E\r\n"
+                                                 "splashFontName=黑体\r\nsplashFontSize=20\r\nsplashBgImage=\r\n"
+                                                 "aboutCreator=VNK\r\naboutUnit=\r\naboutTel=\r\naboutEmail=\r\n"
+                                                 "aboutHomepage=\r\naboutCopyright=\r\naboutMemo=")
+                                  + QString(DefaultAboutMemo()).remove(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        QVERIFY(bytes.endsWith("under the law.\r\n"));
+    }
+
+    void everyValueStaysOnItsLine_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("line");
+        QTest::newRow("memo with CR LF, LF and CR") << "aboutMemo" << "a\r\nb\nc\rd" << "aboutMemo=abcd";
+        QTest::newRow("a line feed in another value") << "aboutUnit" << "x\ny" << "aboutUnit=xy";
+        QTest::newRow("blanks kept") << "DatabaseName" << "  Demo  " << "DatabaseName=  Demo  ";
+        QTest::newRow("picture: its file name") << "splashBgImage" << "/pics/sky.jpg" << "splashBgImage=sky.jpg";
+        QTest::newRow("picture: blanks are none") << "splashBgImage" << "   " << "splashBgImage=";
+    }
+    void everyValueStaysOnItsLine()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, line);
+        DiskSettings s;
+        QString* field = key == QLatin1String("aboutMemo") ? &s.aboutMemo
+            : key == QLatin1String("aboutUnit")            ? &s.aboutUnit
+            : key == QLatin1String("DatabaseName")         ? &s.DatabaseName
+                                                           : &s.splashBgImage;
+        *field = value;
+        const QStringList lines = gbkDecode(SysConfigBytes(s)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 14); // "[sysinfo]", twelve keys, and the end of the last line
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('|'))));
+    }
+
+    void diskFolderThroughTheWizard()
+    {
+        Fixture f;
+        QPointer<frmPubDisk> w = f.open();
+        QCOMPARE(w->txtDiskTitle->text(), f.name);
+        QCOMPARE(w->lblDiskTitle[0]->text(), f.name);
+
+        clickOn(w->cmdNext);
+        typeText(w->txtDiskTitle, QStringLiteral("Demo"));
+        QCOMPARE(w->lblDiskTitle[1]->text(), QStringLiteral("Demo"));
+        typeText(w->txtLocation, f.place.path() + QLatin1Char('/'));
+        clickOn(w->cmdNext);
+        clickOn(w->lblFontColor); // the colour dialog gives pure red
+        QCOMPARE(w->txtFontColor->text(), QStringLiteral("&H0000FF"));
+        QCOMPARE(w->lblDiskTitle[1]->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        clickOn(w->chkBgImage);
+        clickOn(w->cmdBrowseImg);
+        QCOMPARE(w->txtBgImage->text(), f.splash);
+        QVERIFY(w->imgBackground->isVisible());
+        shot(w, QStringLiteral("disk-splash-page"));
+        clickOn(w->cmdNext);
+        clickOn(w->optMainStyle[1]);
+        clickOn(w->cmdNext);
+        typeText(w->txtAboutUnit, QStringLiteral("出版社"));
+        QTest::keyClick(w->txtAboutMemo, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(w->txtAboutMemo, Qt::Key_Return);
+        appendText(w->txtAboutMemo, QStringLiteral("第二行"));
+        clickOn(w->cmdNext);
+        clickOn(w->cmdFinish);
+
+        f.boxes.answers << vbNo; // do not open the folder
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral(" 发布作业完成！是否打开目标文件夹？")}));
+        QCOMPARE(f.boxes.seen.at(0).title, QStringLiteral("Zeph_DB"));
+        QVERIFY(f.openedFolders.isEmpty());
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(CurrentDB.isOpen());
+
+        const QString disk = f.place.path() + QStringLiteral("/Demo.DSK/");
+        const QStringList lines = iniLines(disk + QStringLiteral("sysConfig.ini"));
+        QCOMPARE(lines.mid(0, 7), QStringList({"[sysinfo]", "DatabaseName=Demo", "splashFontColor=&H0000FF",
+                                               "splashFontName=黑体", "splashFontSize=20", "splashBgImage=sky.png",
+                                               "aboutCreator=VNK"}));
+        QCOMPARE(lines.at(7), QStringLiteral("aboutUnit=出版社"));
+        QVERIFY(lines.at(12).startsWith(QStringLiteral("aboutMemo=Warning: this publication")));
+        QVERIFY(lines.at(12).endsWith(QStringLiteral("under the law.第二行")));
+        QCOMPARE(readFile(disk + QStringLiteral("Zeph_DisK.exe")), readFile(DiskViewerProgram()));
+        QVERIFY(QFileInfo(disk + QStringLiteral("Zeph_DisK.exe")).isExecutable() == QFileInfo(DiskViewerProgram()).isExecutable());
+        QCOMPARE(readFile(disk + QStringLiteral("AutoRun.inf")), readFile(PublishDiskFolder() + QStringLiteral("/AutoRun.inf")));
+        QVERIFY(QFileInfo::exists(disk + QStringLiteral("HELP/HELP.HTM")));
+        QCOMPARE(QDir(disk + QStringLiteral("Database")).entryList(QDir::Files), QStringList({"database.mdb"}));
+        QCOMPARE(QDir(disk + QStringLiteral("Attachment")).entryList(QDir::Files), QStringList({f.picture}));
+        QCOMPARE(QDir(disk + QStringLiteral("MISC")).entryList(QDir::Files), QStringList({"sky.png"}));
+        Database copy;
+        QVERIFY(copy.open(disk + QStringLiteral("Database/database.mdb"), Database::Mode::ReadOnly));
+        QVERIFY(copy.integrityOk());
+        QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 7);
+    }
+
+    void publishingTwiceReplacesAndKeeps()
+    {
+        Fixture f;
+        const QString disk = f.place.path() + QStringLiteral("/书库.DSK/");
+        for (int run = 0; run < 2; ++run) {
+            QPointer<frmPubDisk> w = f.open();
+            clickOn(w->Label1.at(1));
+            typeText(w->txtLocation, f.place.path() + QLatin1Char('/'));
+            clickOn(w->Label1.at(2));
+            typeText(w->txtBgImage, f.splash); // a picture without its check box: none
+            clickOn(w->Label1.at(4));
+            typeText(w->txtAboutTel, QStringLiteral("run %1").arg(run));
+            clickOn(w->Label1.at(5));
+            if (run == 1)
+                clickOn(w->chkIncludeFiles); // off: the Attachment folder of the first run stays
+            clickOn(w->cmdFinish);
+            QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        }
+        // The second run asked before replacing each single file, then offered the folder.
+        QCOMPARE(f.boxes.seen.size(), 4);
+        QVERIFY(f.boxes.seen.at(1).prompt.contains(QStringLiteral("Zeph_DisK.exe")));
+        QVERIFY(f.boxes.seen.at(2).prompt.contains(QStringLiteral("AutoRun.inf")));
+        QCOMPARE(f.openedFolders, QStringList({disk, disk}));
+        QVERIFY(iniLines(disk + QStringLiteral("sysConfig.ini")).contains(QStringLiteral("aboutTel=run 1")));
+        QVERIFY(iniLines(disk + QStringLiteral("sysConfig.ini")).contains(QStringLiteral("splashBgImage=")));
+        QVERIFY(QFileInfo::exists(disk + QStringLiteral("Attachment/") + f.picture));
+        QVERIFY(!QFileInfo::exists(disk + QStringLiteral("MISC")));
+    }
+
+    void refusalsWriteNothing()
+    {
+        Fixture f;
+        QFile::remove(DiskViewerProgram());
+        QPointer<frmPubDisk> w = f.open();
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, f.place.path() + QLatin1Char('/'));
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QCOMPARE(f.boxes.seen.size(), 1);
+        QVERIFY(f.boxes.seen.at(0).prompt.contains(QStringLiteral("Zeph_DuvU2.0")));
+        QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList({"pics"}));
+
+        // A title that cannot name a folder.
+        writeFile(PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), "viewer program");
+        clickOn(w->Label1.at(1));
+        typeText(w->txtDiskTitle, QStringLiteral("a/b"));
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QCOMPARE(f.boxes.seen.size(), 2);
+        QVERIFY(f.boxes.seen.at(1).prompt.contains(QStringLiteral("不能用作文件夹名称")));
+        QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList({"pics"}));
+        w->close();
+    }
+
+    void emptyLocationUsesTheProgramTempFolder()
+    {
+        Fixture f;
+        QPointer<frmPubDisk> w = f.open();
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, QString());
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QVERIFY(QFileInfo::exists(ProgramFolder() + QStringLiteral("/TEMP/书库.DSK/sysConfig.ini")));
+    }
+
+    void closingDuringTheJobStopsIt()
+    {
+        Fixture f;
+        QPointer<frmPubDisk> w = f.open();
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, f.place.path() + QLatin1Char('/'));
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QVERIFY(w->isPublishing());
+        w->close(); // asked, answered Yes
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("退出发布？")}));
+        QVERIFY(f.openedFolders.isEmpty());
+        QVERIFY(f.main.isEnabled());
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(!QFileInfo::exists(f.place.path() + QStringLiteral("/书库.DSK/sysConfig.ini")));
+    }
+};
+
+QTEST_MAIN(TestPubDisk)
+#include "tst_pubdisk.moc"

@@ -1,0 +1,47 @@
+#pragma once
+// Small file and dialog helpers of the tests.
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QTimer>
+
+namespace testfiles {
+
+inline QByteArray readFile(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Writes a file whole, creating its folder; gives the path back.
+inline QString writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        qWarning("cannot write %s", qPrintable(path));
+    return path;
+}
+
+// Answers the next file dialog from inside its own event loop: `path` typed
+// into its name box, then accepted. `poll` looks for the dialog until then.
+inline void answerFileDialog(const QString& path, QTimer& poll)
+{
+    QObject::connect(&poll, &QTimer::timeout, [path, &poll] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                poll.stop();
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(path);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        }
+    });
+    poll.start(50);
+}
+
+} // namespace testfiles

@@ -1,0 +1,244 @@
+// The attachment pane, the pie chart, the picture viewer, saving the page and
+// the Tool menu, driven through the real main window.
+#include "../controls/ControlTestUtil.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "TestHome.h"
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/picscroll/ucPicScroll.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "platform/convert/DocumentConverter.h"
+#include "records/attachments/AttachmentPane.h"
+#include "records/picture/frmFullImage.h"
+#include "records/saveas/SavePageAs.h"
+#include "records/tools/EditorTools.h"
+#include "records/tools/ViewExtras.h"
+
+#include <QAction>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeWidget>
+#include "records/RecordPane.h"
+
+#include <QtTest>
+
+using namespace vnk;
+using namespace testfiles;
+
+namespace {
+
+// A project with two categories and three records, and the main window on it.
+struct Fixture {
+    TestHome home;
+    MessageBoxes boxes{vnk::vbYes};
+    std::unique_ptr<frmMain> w;
+    Fixture()
+    {
+        home.createCurrentProject("P");
+        Database db;
+        db.open(ProjectDatabaseFile("P"));
+        db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲'), ('02','乙'), ('0201','乙一')");
+        db.execute("INSERT INTO tblMain (ID, IDKey, ClassID, Title, Content, TimeEdit) VALUES "
+                   "(1, '20240101000000111', '01', '第一篇', '<p>一</p>', '2026-01-01 00:00:00'),"
+                   "(2, '20240101000000222', '0201', '第二篇', '<p>二</p>', '2026-01-02 00:00:00'),"
+                   "(3, '20240101000000333', '0201', '第三篇', '<p>三</p>', '2026-01-03 00:00:00')");
+        db.close();
+        SetDefaultConfig();
+        w = std::make_unique<frmMain>();
+        w->resize(1100, 760);
+        w->Form_Load({});
+        w->show();
+        if (!QTest::qWaitForWindowExposed(w.get()))
+            qWarning("main window not exposed");
+    }
+    void clickNode(const QString& key)
+    {
+        QTreeWidgetItem* node = w->TreeView->nodeByKey(key);
+        QVERIFY(node);
+        w->TreeView->scrollToItem(node);
+        QTest::mouseClick(w->TreeView->viewport(), Qt::LeftButton, {}, w->TreeView->visualItemRect(node).center());
+    }
+    void clickRecord(const QString& title)
+    {
+        QTreeWidgetItem* item = w->ListView->findItems(title, Qt::MatchExactly).value(0);
+        QVERIFY(item);
+        QTest::mouseClick(w->ListView->viewport(), Qt::LeftButton, {}, w->ListView->visualItemRect(item).center());
+    }
+    void clickPaneButton(const char* key)
+    {
+        QAction* a = w->tbrAttachment->findChild<QAction*>(QString::fromLatin1(key));
+        QVERIFY(a);
+        QTest::mouseClick(w->tbrAttachment->widgetForAction(a), Qt::LeftButton);
+    }
+    QString viewTitle() { return w->WebBrowser1->evaluate(QStringLiteral("document.title")).toString(); }
+};
+
+frmFullImage* openViewer()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* viewer = qobject_cast<frmFullImage*>(w); viewer && viewer->isVisible())
+            return viewer;
+    return nullptr;
+}
+
+} // namespace
+
+class TestMainWindowExtras : public QObject {
+    Q_OBJECT
+private slots:
+    void pieChartFromTheMenuAndTheRoot()
+    {
+        Fixture f;
+        SysMode = EditMode::Edit;
+        f.w->Toolbar->setValue(4, 1);
+        f.w->menus.View_PieChart->trigger();
+        QCOMPARE(SysMode, EditMode::View);
+        QCOMPARE(f.w->Toolbar->value(4), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("3D Pie"), 60000);
+        QCOMPARE(f.w->addresses->shownPage(f.w->WebBrowser1), PageKind::PieChart);
+        QCOMPARE(f.w->WebBrowser1->evaluate("document.querySelectorAll('#pieChart g.slice').length").toInt(), 2);
+        ctltest::keepShot(f.w.get(), QStringLiteral("main-piechart"));
+
+        // A category's page replaces it; a click on the root brings it back.
+        f.w->Help_Home_Click();
+        QTRY_VERIFY_WITH_TIMEOUT(f.viewTitle() != QStringLiteral("3D Pie"), 60000);
+        f.clickNode(QStringLiteral("C01"));
+        f.clickNode(QStringLiteral("C"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("3D Pie"), 60000);
+    }
+
+    void attachmentsOfTheSelectedRecord()
+    {
+        Fixture f;
+        QTemporaryDir files;
+        QFile file(files.filePath("说明.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("附件");
+        file.close();
+        f.clickNode(QStringLiteral("C01"));
+        f.clickRecord(QStringLiteral("第一篇"));
+        QCOMPARE(SysSettings.LastItem, QStringLiteral("1"));
+
+        // Start with the pane closed and its button up.
+        f.w->Toolbar->setValue(8, 0);
+        f.w->SwitchAttachPane(0);
+        QVERIFY(f.w->layoutState().AttachPaneClosed());
+        f.w->attachmentPane->chooseFiles = [&] { return QStringList{file.fileName()}; };
+        f.clickPaneButton("AttatchFile");
+        QCOMPARE(f.w->lvAttachment->topLevelItemCount(), 1);
+        QCOMPARE(f.w->lvAttachment->topLevelItem(0)->text(0), QStringLiteral("说明.txt"));
+        QCOMPARE(f.w->StatusBar->text(7), QStringLiteral("1"));
+        QVERIFY(!f.w->layoutState().AttachPaneClosed());
+        QVERIFY(f.w->menus.mnuAttachPaneSwitcher->isChecked());
+        QVERIFY(f.w->lvAttachment->isVisible());
+        ctltest::keepShot(f.w.get(), QStringLiteral("main-attachments"));
+
+        // The pane's close button closes it and shows the left pane's hide handle.
+        f.clickPaneButton("ClosePane");
+        QVERIFY(f.w->layoutState().AttachPaneClosed());
+        QVERIFY(f.w->picSwitcher[1]->isVisibleTo(f.w.get()));
+
+        // Another record without attachments empties the list and shows 0.
+        f.clickNode(QStringLiteral("C02"));
+        f.clickRecord(QStringLiteral("第二篇"));
+        QCOMPARE(f.w->lvAttachment->topLevelItemCount(), 0);
+        f.w->attachmentPane->Fill_AttachmentList(QStringLiteral("20240101000000222"));
+        QCOMPARE(f.w->StatusBar->text(7), QStringLiteral("0"));
+        QVERIFY(f.boxes.seen.isEmpty());
+    }
+
+    void pictureViewerFromStatusPanel8()
+    {
+        Fixture f;
+        QImage picture(320, 200, QImage::Format_RGB32);
+        picture.fill(Qt::darkCyan);
+        QVERIFY(picture.save(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000999.jpg")));
+        f.clickNode(QStringLiteral("C01"));
+        f.clickRecord(QStringLiteral("第一篇"));
+
+        // Nothing happens while the record has no pictures.
+        QTest::mouseClick(f.w->StatusBar->panel(8), Qt::LeftButton);
+        QVERIFY(!openViewer());
+        // Shown again with a picture in its content, the record lists it.
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE Title = ?",
+                          {QStringLiteral("<img src='20240101000000999.jpg'>"), QStringLiteral("第一篇")});
+        f.clickRecord(QStringLiteral("第一篇"));
+        QTRY_COMPARE(f.w->recordPane->lstImages(), QStringList{QStringLiteral("20240101000000999.jpg")});
+        QTest::mouseClick(f.w->StatusBar->panel(8), Qt::LeftButton);
+        QTRY_VERIFY(openViewer());
+        frmFullImage* viewer = openViewer();
+        QCOMPARE(viewer->Image_Full->Picture().size(), QSize(320, 200));
+        QPointer<frmFullImage> alive(viewer);
+        QTest::keyClick(viewer->Image_Full, Qt::Key_Escape);
+        QTRY_VERIFY(alive.isNull());
+    }
+
+    void toolMenuInTheViewMode()
+    {
+        Fixture f;
+        SysMode = EditMode::View;
+        f.w->menus.Tool_F2J->trigger();
+        QCOMPARE(f.boxes.seen.last().prompt, QStringLiteral("请在编辑状态下执行此操作！"));
+        f.w->menus.Tool_Camera->trigger();
+        QCOMPARE(f.boxes.seen.last().prompt, QStringLiteral(" 请切换到编辑状态执行此操作。"));
+        QVERIFY(!f.w->viewExtras->tools->Timer2->isActive());
+
+        QTemporaryDir dir;
+        {
+            QSettings ini(QDir(ResourcesFolder()).filePath("Accessories.ini"), QSettings::IniFormat);
+            ini.setValue("Programs/Calc", "touch \"" + dir.filePath("calc") + "\"");
+        }
+        f.w->menus.Tool_Calc->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath("calc")), 60000);
+    }
+
+    void saveThePageAsHtmlAndWord()
+    {
+        Fixture f;
+        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>记录页</title></head><body><p>保存的正文</p></body></html>"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("记录页"), 60000);
+        QTemporaryDir out;
+        QSignalSpy saved(f.w->WebBrowser1, &WebBrowser::saveFinished);
+        QTimer poll;
+        answerFileDialog(out.filePath("page.htm"), poll);
+        f.w->menus.File_Saveas_Htm->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QFile page(out.filePath("page.htm"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(page.readAll()).contains("保存的正文"));
+        QVERIFY(QFile::exists(SavePageAs::SaveAsPath()));
+
+        if (!DocumentConverter::available())
+            QSKIP("LibreOffice is not installed");
+        f.clickNode(QStringLiteral("C01"));
+        f.clickRecord(QStringLiteral("第一篇"));
+        QString suggested;
+        f.w->viewExtras->saver->chooseWordFile = [&](const QString& s) {
+            suggested = s;
+            return out.filePath("page.doc");
+        };
+        f.w->menus.File_Saveas_Doc->trigger();
+        QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("第一篇.doc"));
+        QVERIFY2(f.boxes.seen.isEmpty(), qPrintable(f.boxes.seen.value(0).prompt));
+        QVERIFY(QFileInfo(out.filePath("page.doc")).size() > 0);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    registerWebSchemes();
+    QApplication app(argc, argv);
+    TestMainWindowExtras test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainwindow_extras.moc"

@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -101,6 +102,9 @@ private:
     void showPictureCount();
     bool fillEditor(const QVariantMap& values, bool* hasSetHtml);
     bool readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml);
+    // The editor's inputs after its body was copied out; none (and a message
+    // when the page did not answer) when there is nothing to save from.
+    std::optional<EditorFields> readEditorFields(const QStringList& names);
     void refillEditorAfterReload();
     QString prefillTitle(QString* address) const;
     void insertNewRecord(const RecordValues& values);

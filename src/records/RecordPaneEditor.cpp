@@ -81,6 +81,26 @@ bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* va
     return r.ok && m_editorPage.isShown();
 }
 
+std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& names)
+{
+    QMap<QString, QString> in;
+    bool hasGetHtml = false;
+    if (!readEditor(names, &in, &hasGetHtml)) {
+        editorNotReady();
+        return std::nullopt;
+    }
+    if (!hasGetHtml)
+        return std::nullopt;
+    EditorFields fields;
+    fields.title = in.value(QStringLiteral("title"));
+    fields.author = in.value(QStringLiteral("author"));
+    fields.keywords = in.value(QStringLiteral("keywords"));
+    fields.content = in.value(QStringLiteral("content1"));
+    fields.others = in.value(QStringLiteral("others"));
+    fields.source = in.value(QStringLiteral("source"));
+    return fields;
+}
+
 bool RecordPane::insertIntoEditor(const QString& html)
 {
     return m_editorPage.insertHTML(html) && m_editorPage.isShown();
@@ -203,21 +223,10 @@ void RecordPane::SaveRecord()
     if (SysSettings.LastProject.isEmpty())
         return;
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
-    QMap<QString, QString> in;
-    bool hasGetHtml = false;
-    if (!readEditor(kRecordInputs, &in, &hasGetHtml)) {
-        editorNotReady();
+    const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
+    if (!read)
         return;
-    }
-    if (!hasGetHtml)
-        return;
-    EditorFields fields;
-    fields.title = in.value(QStringLiteral("title"));
-    fields.author = in.value(QStringLiteral("author"));
-    fields.keywords = in.value(QStringLiteral("keywords"));
-    fields.content = in.value(QStringLiteral("content1"));
-    fields.others = in.value(QStringLiteral("others"));
-    fields.source = in.value(QStringLiteral("source"));
+    const EditorFields& fields = *read;
 
     // The category of a new record: the selected node; the root, the transfer
     // category and the recycle bin give the transfer category.
@@ -233,8 +242,11 @@ void RecordPane::SaveRecord()
     const RecordValues values = fullSaveValues(fields, body, prefix);
     QString savedBody = body;
     savedBody.remove(prefix);
-    for (const QString& name : kRecordInputs)
-        m_editorValues.insert(name, in.value(name));
+    m_editorValues.insert(QStringLiteral("title"), fields.title);
+    m_editorValues.insert(QStringLiteral("author"), fields.author);
+    m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
+    m_editorValues.insert(QStringLiteral("others"), fields.others);
+    m_editorValues.insert(QStringLiteral("source"), fields.source);
 
     // With no record in the editor a save stores what was typed as a new record.
     if (SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty()) {
@@ -304,28 +316,19 @@ void RecordPane::SaveRecordField(const QString& fieldName)
         SaveRecord();
         return;
     }
-    QMap<QString, QString> in;
-    bool hasGetHtml = false;
-    if (!readEditor({QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
-                     QStringLiteral("others")},
-                    &in, &hasGetHtml)) {
-        editorNotReady();
+    const std::optional<EditorFields> read = readEditorFields(
+        {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"), QStringLiteral("others")});
+    if (!read)
         return;
-    }
-    if (!hasGetHtml)
-        return;
-    EditorFields fields;
-    fields.title = in.value(QStringLiteral("title"));
-    fields.author = in.value(QStringLiteral("author"));
-    fields.keywords = in.value(QStringLiteral("keywords"));
-    fields.others = in.value(QStringLiteral("others"));
+    const EditorFields& fields = *read;
     if (!saveRecordFields(CurrentDB, m_editorRecordId, fields)) {
         MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
         return;
     }
-    for (const QString& name : {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
-                                QStringLiteral("others")})
-        m_editorValues.insert(name, in.value(name));
+    m_editorValues.insert(QStringLiteral("title"), fields.title);
+    m_editorValues.insert(QStringLiteral("author"), fields.author);
+    m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
+    m_editorValues.insert(QStringLiteral("others"), fields.others);
     if (fieldName.toUpper() == QLatin1String("TITLE") && !fields.title.trimmed().isEmpty())
         renameListItem(m_editorRecordId, fields.title);
 }

@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMenu>
 #include <QMimeData>
 #include <QToolButton>
 #include <QtTest>
@@ -307,6 +308,17 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.view->title(), QStringLiteral("目标记录"), kWait);
         QCOMPARE(SysSettings.LastItem, QString::number(b));
         QCOMPARE(f.field(a, "Content"), QStringLiteral("changed elsewhere"));
+
+        // A right-click shows the program's page menu only when the setting says exactly "True".
+        QMenu* menu = f.pane->mnuWebBrowserContext();
+        SysSettings.ShowSysMenu = "true";
+        QTest::mouseClick(f.view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
+        QVERIFY(!menu->isVisible());
+        SysSettings.ShowSysMenu = "True";
+        QTest::mouseClick(f.view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+        QVERIFY(!f.pane->pageAction("mnuWebBrowserContext_ImageFull")->isEnabled());
+        menu->hide();
         // Script in a record never runs.
         const qint64 c = f.add("脚本", "<p id='p'>x</p><script>document.title='ran';</script>"
                                         "<img src='none.png' onerror=\"document.title='ran'\">");

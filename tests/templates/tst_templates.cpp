@@ -1,6 +1,7 @@
 // The template manager: what it stores, and its window with the real
 // template editor page.
 #include "TestHome.h"
+#include "TestShot.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -123,6 +124,8 @@ private slots:
         QCOMPARE(w->WebBrowser->elementValue("tmpmode"), QStringLiteral("页面模板"));
         QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser->evaluate("CKEDITOR.instances.editorArea.getData()").toString().contains("旧的内容"),
                                  kWait);
+
+        testShot(w, "template-manager");
 
         // Set as the category's template.
         w->action("Setup")->trigger();

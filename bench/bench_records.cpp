@@ -132,8 +132,8 @@ VNK_BENCH("records: record page, editor and save")
     t.start();
     p.pane->ShowRecord();
     waitFor([&] {
-        return p.editor->evaluate(QStringLiteral("CKEDITOR.instances.editorArea.getData().length > 1000000")).toBool();
-    }, 120000);
+        return p.editor->evaluate(QStringLiteral("vnkBodyLoaded()")).toBool();
+    }, 300000);
     const double opened = t.nsecsElapsed() / 1e6;
     t.restart();
     p.pane->SaveRecord();

@@ -173,6 +173,8 @@
 
     // For the program's waits: true once the editing surface is up.
     window.vnkEditorReady = function () { return ready; };
+    // True once the body last handed over is in the editing surface.
+    window.vnkBodyLoaded = function () { return ready && pending === null; };
 
     window.addEventListener('DOMContentLoaded', function () {
         var get = document.getElementById('gethtml');

@@ -52,8 +52,9 @@ QVariant run(Page& page, const QString& script)
 bool load(Page& page)
 {
     bool ok = false;
+    QObject scope; // the connection ends with this function
     // A fresh page may first report the end of the load it had before.
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &page, [&](bool done) { ok = ok || done; });
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &scope, [&](bool done) { ok = ok || done; });
     page.setHtml(OptionsPageTemplate(), QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/")));
     return waitUntil([&] { return ok; });
 }

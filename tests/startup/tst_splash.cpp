@@ -248,14 +248,14 @@ private slots:
         TestHome home;
         const QString name = lockName(home);
         {
-            SingleInstance first(name);
-            SingleInstance second(name);
+            SingleInstance first(name, SingleInstance::defaultLockFile());
+            SingleInstance second(name, SingleInstance::defaultLockFile());
             QVERIFY(first.acquire());
             QVERIFY(!second.acquire());
             QVERIFY(!second.isHolder());
         }
         // The first is gone: the name is free again.
-        SingleInstance third(name);
+        SingleInstance third(name, SingleInstance::defaultLockFile());
         QVERIFY(third.acquire());
 
         // A start-up window that finds another instance stops before the settings.
@@ -276,10 +276,10 @@ private slots:
     void secondStartOnTheFolderIsRefused()
     {
         TestHome home;
-        SingleInstance first(lockName(home));
+        SingleInstance first(lockName(home), SingleInstance::defaultLockFile());
         QVERIFY(first.acquire());
         QSignalSpy raised(&first, &SingleInstance::raiseRequested);
-        SingleInstance sameSocket(lockName(home));
+        SingleInstance sameSocket(lockName(home), SingleInstance::defaultLockFile());
         QVERIFY(!sameSocket.acquire());
         QVERIFY(waitUntil([&] { return raised.size() == 1; }));
 

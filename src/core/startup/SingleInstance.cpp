@@ -1,13 +1,12 @@
 #include "core/startup/SingleInstance.h"
 
-#include "core/AppPaths.h"
+// Kept free of everything but Qt and the system: the disk viewer compiles
+// its own copy (defaultName and defaultLockFile, which know the program
+// folder, live apart).
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <cerrno>
 #include <cstring>
@@ -21,8 +20,8 @@ namespace {
 const QByteArray kRaise = QByteArrayLiteral("raise\n");
 }
 
-SingleInstance::SingleInstance(const QString& name, QObject* parent)
-    : QObject(parent), m_name(name)
+SingleInstance::SingleInstance(const QString& name, const QString& lockFile, QObject* parent)
+    : QObject(parent), m_name(name), m_lockFile(lockFile)
 {
 }
 
@@ -32,64 +31,65 @@ SingleInstance::~SingleInstance()
         ::close(m_lockFd); // the lock goes with the descriptor
 }
 
-QString SingleInstance::defaultName()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QByteArray home = QDir(ProgramFolder()).absolutePath().toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12);
-    return folder + QStringLiteral("/velnomark-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
-}
-
-QString SingleInstance::lockFilePath()
-{
-    return QDir(ProgramFolder()).filePath(QStringLiteral(".velnomark.lock"));
-}
-
 bool SingleInstance::acquire()
 {
     if (isHolder())
         return true;
+    if (m_lockFile.isEmpty()) {
+        if (askRunningToRaise())
+            return false;
+        m_held = listen();
+        return m_held;
+    }
     // Never through a link; not inherited by the programs we start, so the
     // lock ends with this process.
-    const int fd = ::open(QFile::encodeName(lockFilePath()).constData(),
-                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = ::open(QFile::encodeName(m_lockFile).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         // A folder that cannot hold the file cannot hold the program's data
         // either: nothing to guard, and the user is not kept out.
-        qWarning("No instance lock in the program folder: %s", strerror(errno));
-        m_unlocked = true;
+        qWarning("No instance lock in the program folder: %s", std::strerror(errno));
         listen();
+        m_held = true;
         return true;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        // Another instance works on this folder: ask it for its window, if
-        // its socket can be reached from here.
-        QLocalSocket socket;
-        socket.connectToServer(m_name);
-        if (socket.waitForConnected(1000)) {
-            socket.write(kRaise);
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-        }
+        askRunningToRaise(); // reached only when its socket is in our runtime folder
         return false;
     }
     m_lockFd = fd;
-    listen();
+    // We hold the lock: a socket file of that name is a crashed instance's.
+    QLocalServer::removeServer(m_name);
+    listen(); // without a runtime folder later starts are refused all the same
     return true;
 }
 
-void SingleInstance::listen()
+bool SingleInstance::askRunningToRaise()
 {
-    // We hold the lock: a socket file of that name is a crashed instance's.
-    QLocalServer::removeServer(m_name);
+    QLocalSocket socket;
+    socket.connectToServer(m_name);
+    if (!socket.waitForConnected(500))
+        return false;
+    socket.write(kRaise);
+    socket.waitForBytesWritten(500);
+    socket.disconnectFromServer();
+    return true;
+}
+
+bool SingleInstance::listen()
+{
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_name)) {
-        delete server; // no runtime folder: later starts are refused all the same
-        return;
+        // Nobody answered on it: a socket file left by a program that crashed.
+        QLocalServer::removeServer(m_name);
+        if (!server->listen(m_name)) {
+            const bool taken = server->serverError() == QAbstractSocket::AddressInUseError;
+            delete server;
+            // Taken: another instance won the race. Any other failure (no
+            // runtime folder, say) must not keep the user out.
+            return !taken;
+        }
     }
     connect(server, &QLocalServer::newConnection, server, [this, server] {
         while (QLocalSocket* s = server->nextPendingConnection()) {
@@ -102,6 +102,7 @@ void SingleInstance::listen()
         }
     });
     m_server = server;
+    return true;
 }
 
 } // namespace vnk

@@ -170,7 +170,7 @@ frmSplash::StartupResult frmSplash::startUp()
     setProgress(0);
 
     // A second instance ends here, before it reads any settings.
-    m_instance = new SingleInstance(m_instanceName, QCoreApplication::instance());
+    m_instance = new SingleInstance(m_instanceName, SingleInstance::defaultLockFile(), QCoreApplication::instance());
     if (!m_instance->acquire()) {
         m_state = Closed;
         hide();

@@ -235,7 +235,9 @@ private slots:
         for (int i = 0; i < 100; ++i)
             win.click(win.node(i % 2 ? "C01" : "C02"));
         QCOMPARE(SysSettings.LastNode, QStringLiteral("01"));
-        QVERIFY2(liveStatements() <= 2, qPrintable(QString::number(liveStatements())));
+        // The shared recordsets and at most a page reader of the list; a
+        // leak would leave one a fill.
+        QVERIFY2(liveStatements() <= 4, qPrintable(QString::number(liveStatements())));
     }
 
     // After a restore the tree and the list are those of the restored

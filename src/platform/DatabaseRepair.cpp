@@ -239,8 +239,6 @@ private:
             }
             ++place;
         }
-        if (m_rowidAlias && read == 0)
-            return;
         if (read == 0 || sqlite3_step(m_insert.get()) != SQLITE_DONE) {
             ++report.unreadableRanges;
             return;

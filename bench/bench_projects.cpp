@@ -48,7 +48,8 @@ VNK_BENCH("projects: database compaction")
             native = std::min(native, n);
         QElapsedTimer t;
         t.start();
-        const vnk::JobResult r = vnk::CompactDatabase(folder);
+        vnk::FileJob job;
+        const vnk::JobResult r = vnk::CompactDatabase(folder, job);
         const double o = t.nsecsElapsed() / 1e6;
         if (!r.ok) {
             report(QStringLiteral("CompactDatabase failed: ") + r.message, o, size);

@@ -1,12 +1,15 @@
 #include "core/AppPaths.h"
 #include "core/about/ProgramIcon.h"
 #include "app/mainwindow/frmMain.h"
+#include "core/startup/SingleInstance.h"
 #include "core/startup/frmSplash.h"
+#include "core/tray/Tray.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTimer>
 
 int main(int argc, char** argv)
@@ -37,6 +40,17 @@ int main(int argc, char** argv)
         delete window;
         return 0;
     }
+    // A second start on this program folder asks for our window.
+    QPointer<vnk::frmSplash> splashAlive(splash);
+    QObject::connect(splash->instanceLock(), &vnk::SingleInstance::raiseRequested, &app, [&window, splashAlive] {
+        QWidget* w = splashAlive && splashAlive->isVisible() ? static_cast<QWidget*>(splashAlive.data())
+                                                            : static_cast<QWidget*>(window);
+        if (!w)
+            return;
+        vnk::RestoreMainWindow(w);
+        w->raise();
+        w->activateWindow();
+    });
     // For looking at the program without a person: log in as the start-up
     // window proposes and save a picture of the main window.
     if (qEnvironmentVariableIsSet("VNK_SCREENSHOT")) {

@@ -4,6 +4,7 @@
 #include "catalog/CategoryCodes.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/RecordList.h"
+#include "core/DataDamage.h"
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
@@ -111,7 +112,7 @@ QTreeWidgetItem* CategoryTree::addNode(QTreeWidgetItem* parent, const QString& k
     node->setData(0, kKeyRole, key);
     node->setData(0, kIndexRole, ++m_addCounter);
     node->setIcon(0, icon);
-    node->setToolTip(0, text);
+    node->setToolTip(0, plainToolTip(text));
     node->setFlags(node->flags() | Qt::ItemIsEditable);
     if (parent)
         parent->addChild(node);
@@ -159,6 +160,9 @@ void CategoryTree::Fill_TreeCategories()
     std::vector<Row> rows;
     for (; !CategoryRS.eof(); CategoryRS.moveNext())
         rows.push_back({CategoryRS.field(0).toString(), CategoryRS.field(1).toString()});
+    // A read that ended in an error is said, never shown as the whole tree.
+    const QString readError = CategoryRS.lastError();
+    const bool damaged = CategoryRS.damaged();
     CategoryRS.moveFirst();
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -180,6 +184,8 @@ void CategoryTree::Fill_TreeCategories()
             continue;
         addNode(parent, kRootKey + row.code, row.name, folder);
     }
+    if (!readError.isEmpty())
+        ReportReadFailure(readError, damaged, this);
 }
 
 QString CategoryTree::GetNewClassID(const QString& key, int mode)

@@ -157,7 +157,8 @@ public:
         case Qt::ToolTipRole:
             if (column != 0)
                 return QVariant();
-            return m_plainToolTip ? QVariant(text(0)) : (m_toolTip.isEmpty() ? QVariant() : QVariant(m_toolTip));
+            return m_plainToolTip ? QVariant(plainToolTip(text(0)))
+                                  : (m_toolTip.isEmpty() ? QVariant() : QVariant(plainToolTip(m_toolTip)));
         case Qt::DecorationRole: return column == 0 ? QVariant(catalogIcon(m_bookmark ? 11 : 10)) : QVariant();
         case Qt::ForegroundRole: return m_bookmark ? QVariant(QBrush(kBookmarkColor)) : QVariant();
         default: return QTreeWidgetItem::data(column, role);

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace vnk {
 
@@ -47,5 +48,30 @@ QString ProjectCaption(const QString& project)
     return QDir::toNativeSeparators(ProjectFolder(project)) + QStringLiteral(" - ") + ProgramTitle();
 }
 QString ImportWorkFolder() { return privateWorkFolder(QStringLiteral("TEMP.VNK")); }
+
+QString LinkedPartOf(const QString& path)
+{
+    const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QString base = QDir::cleanPath(QFileInfo(ProgramFolder()).absoluteFilePath());
+    // Inside the program folder every part below it counts; the program
+    // folder itself may be reached through a link, as the user installed it.
+    QString current = isInsideFolder(full, base) ? base : QFileInfo(full).absolutePath();
+    const QString rest = full.mid(current.size());
+    for (const QString& part : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        current += QLatin1Char('/') + part;
+        if (QFileInfo(current).isSymLink())
+            return current;
+    }
+    return {};
+}
+
+QString LinkRefusal(const QString& path)
+{
+    const QString link = LinkedPartOf(path);
+    if (link.isEmpty())
+        return {};
+    return QStringLiteral("“%1”是一个符号链接。为保护数据，程序不经链接打开或写入项目和设置文件。")
+        .arg(QDir::toNativeSeparators(link));
+}
 
 } // namespace vnk

@@ -33,4 +33,12 @@ QString ProjectCaption(const QString& project);
 // The private import work folder of this user (mode 0700).
 QString ImportWorkFolder();
 
+// Links are never followed: a project folder, its database and the settings
+// file that are symbolic links (or lie below one inside the program folder)
+// are refused, neither opened nor written through. The first part of `path`
+// that is a link, from the program folder down; "" when there is none.
+QString LinkedPartOf(const QString& path);
+// The message that refuses `path` for a link; "" when `path` may be used.
+QString LinkRefusal(const QString& path);
+
 } // namespace vnk

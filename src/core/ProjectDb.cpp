@@ -1,7 +1,9 @@
 #include "core/ProjectDb.h"
 
 #include "core/AppPaths.h"
+#include "core/DataDamage.h"
 #include "core/RunState.h"
+#include "core/dbmanager/DbManager.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,6 +16,56 @@ QString databaseFileAt(const QString& folder)
     return QDir(folder).filePath(QStringLiteral("database.mdb"));
 }
 } // namespace
+
+namespace {
+struct RequiredTable {
+    const char* name;
+    QList<const char*> columns;
+};
+
+// The tables and columns that the program reads; Hits is added when missing.
+const QList<RequiredTable>& requiredTables()
+{
+    static const QList<RequiredTable> tables = {
+        {"tblMain", {"ID", "IDKey", "ClassID", "Title", "Author", "Keywords", "Content", "Others", "Source", "Creator",
+                     "Editor", "TimeCreate", "TimeEdit", "BookMark", "IncludeImage"}},
+        {"tblCategory", {"ClassID", "Category", "TmpPageID", "TmpContentID"}},
+        {"tblAttachment", {"ForeignKey", "FileName", "FileTitle", "FileSize", "FileType", "FileTime", "FilePath"}},
+        {"tblTemplate", {"ID", "TmpID", "tmpMode", "TmpCode", "TmpName", "Designer", "Description", "TimeCreate",
+                         "TimeEdit"}},
+    };
+    return tables;
+}
+} // namespace
+
+QString ProjectDatabaseProblem(const QString& file)
+{
+    if (const QString refusal = LinkRefusal(file); !refusal.isEmpty())
+        return refusal;
+    const QFileInfo info(file);
+    if (!info.isFile())
+        return QStringLiteral("未找到项目数据库文件 %1。").arg(QDir::toNativeSeparators(file));
+    if (info.size() == 0)
+        return QStringLiteral("项目数据库文件 %1 是空的（0 字节），不是项目数据库。").arg(QDir::toNativeSeparators(file));
+    Database db;
+    // Read-only: a foreign file is looked at, never changed.
+    if (!db.open(file, Database::Mode::ReadOnly))
+        return QStringLiteral("项目数据库文件 %1 已损坏或不是数据库文件。").arg(QDir::toNativeSeparators(file));
+    for (const RequiredTable& t : requiredTables()) {
+        bool ok = false;
+        const QStringList columns = db.columnNames(QString::fromLatin1(t.name), &ok);
+        if (!ok)
+            return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
+        if (columns.isEmpty())
+            return QStringLiteral("%1 不是本程序的项目数据库：缺少表 %2。")
+                .arg(QDir::toNativeSeparators(file), QString::fromLatin1(t.name));
+        for (const char* c : t.columns)
+            if (!columns.contains(QString::fromLatin1(c), Qt::CaseInsensitive))
+                return QStringLiteral("%1 不是本程序的项目数据库：表 %2 缺少列 %3。")
+                    .arg(QDir::toNativeSeparators(file), QString::fromLatin1(t.name), QString::fromLatin1(c));
+    }
+    return {};
+}
 
 QString DatabaseFolderWithSlash(const QString& project)
 {
@@ -28,8 +80,12 @@ QString LoadDbError()
 void AddDBField(const QString& table, const QString& column, int type, int size, const QVariant& defaultValue)
 {
     Q_UNUSED(size); // sizes matter only to text columns, which SQLite does not limit
+    // Never through a link, never into a file that is not ours.
+    const QString file = databaseFileAt(DBPath);
+    if (DBPath.isEmpty() || !ProjectDatabaseProblem(file).isEmpty() || databaseJobRunning(DBPath))
+        return;
     Database db;
-    if (!db.open(databaseFileAt(DBPath), Database::Mode::ReadWrite))
+    if (!db.open(file, Database::Mode::ReadWrite))
         return; // ignored, as every error of this step
     if (!db.tableExists(table) || db.columnExists(table, column))
         return;
@@ -63,10 +119,23 @@ bool Load_DB()
     LoadDbErrorText.clear();
     if (SysSettings.LastProject.isEmpty())
         return false;
-    CheckHitsField();
+    // The previous project's objects go first: a refused project leaves
+    // nothing open that a command could write to.
     CurrentRS = Recordset();
     CategoryRS = Recordset();
-    if (!CurrentDB.open(databaseFileAt(DBPath), Database::Mode::ReadWrite)) {
+    CurrentDB.close();
+    if (databaseJobRunning(DBPath)) {
+        LoadDbErrorText = QStringLiteral("数据库管理作业正在进行，请在作业完成后再打开项目。");
+        return false;
+    }
+    const QString file = databaseFileAt(DBPath);
+    if (const QString problem = ProjectDatabaseProblem(file); !problem.isEmpty()) {
+        LoadDbErrorText = problem;
+        return false;
+    }
+    RemoveJobLeftovers(DBPath);
+    CheckHitsField();
+    if (!CurrentDB.open(file, Database::Mode::ReadWrite)) {
         LoadDbErrorText = CurrentDB.lastError();
         return false;
     }
@@ -75,8 +144,13 @@ bool Load_DB()
     // The word dictionary goes and comes back with the project database.
     if (WordLibWanted && !WordLibDB.isOpen())
         OpenWordLibDB();
-    RecordTotal = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toLongLong();
+    bool counted = false;
+    RecordTotal = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &counted).toLongLong();
     emit RunStateNotifier::instance().recordTotalChanged(RecordTotal);
+    // Opened, but not readable whole: the user is told, and can still save
+    // what is left with the database manager.
+    if (!counted || CurrentRS.failed())
+        ReportDatabaseDamage();
     return true;
 }
 

@@ -8,8 +8,17 @@ namespace vnk {
 // CurrentRS on tblMain, CategoryRS on tblCategory, and the record total.
 // Does nothing when no project is set. False when the database could not be
 // opened (the message is in LoadDbError()).
+// A database that is a link, not a database, or lacks the program's tables
+// is refused and stays closed; LoadDbError() says why in the user's words.
+// A file that opens but cannot be read whole opens (so that what is left can
+// be saved) and is reported with ReportDatabaseDamage.
 bool Load_DB();
 QString LoadDbError();
+
+// Why `file` cannot be a project database ("" when it can): a link, an
+// empty file, a damaged or foreign file, or a table or column missing. Only
+// reads the file.
+QString ProjectDatabaseProblem(const QString& file);
 
 // Adds the Hits column to tblMain when it is missing.
 void CheckHitsField();

@@ -8,6 +8,8 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QXmlStreamReader>
 
 namespace vnk {
 
@@ -60,6 +62,14 @@ QString R::value(const QString& key) const
     return {};
 }
 
+bool R::isKey(const QString& key)
+{
+    for (const Key& k : keys())
+        if (key == QLatin1String(k.name))
+            return true;
+    return false;
+}
+
 bool R::setValue(const QString& key, const QString& value)
 {
     for (const Key& k : keys())
@@ -87,13 +97,86 @@ void SetDefaultConfig()
     SysSettings.SysPassword = NoPasswordDigest;
 }
 
-QString GetConfigValue(const QDomElement& node, const QString& key, const QString& defaultValue)
+int configValueCap(const QString& key)
 {
-    // ".//key": the first element of that name at any depth below the node.
-    const QDomNodeList found = node.elementsByTagName(key);
-    if (found.isEmpty())
-        return defaultValue;
-    return found.at(0).toElement().text();
+    if (key == QLatin1String("LastNode"))
+        return 202; // the longest category code
+    if (key == QLatin1String("LastItem"))
+        return 20;  // "ID" and a record number
+    if (key == QLatin1String("SysPassword"))
+        return 32;  // an MD5 digest in hexadecimal
+    return 255;     // a name of the file system, the longest other value
+}
+
+ConfigValues ParseConfig(const QByteArray& bytes)
+{
+    ConfigValues result;
+    QXmlStreamReader xml(bytes);
+    struct Capture {
+        QString key;
+        int depth;
+        QString text;
+        bool tooLong = false;
+    };
+    // The open elements that are keys seen for the first time, innermost
+    // last: the text of an element is all the text inside it.
+    QList<Capture> open;
+    QHash<QString, QString> found;
+    QSet<QString> seen;
+    int depth = 0;
+    bool rootChecked = false;
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement: {
+            ++depth;
+            const QString name = xml.name().toString();
+            if (!rootChecked) {
+                rootChecked = true;
+                if (name != QLatin1String("SysInfo"))
+                    return result;
+                break;
+            }
+            if (!seen.contains(name) && SysSettingsRecord::isKey(name)) {
+                seen.insert(name);
+                open.append({name, depth, {}});
+            }
+            break;
+        }
+        case QXmlStreamReader::Characters:
+            if (xml.isWhitespace())
+                break;
+            for (Capture& c : open) {
+                if (c.tooLong)
+                    continue;
+                c.text += xml.text();
+                c.tooLong = c.text.size() > configValueCap(c.key);
+                if (c.tooLong)
+                    c.text.clear();
+            }
+            break;
+        case QXmlStreamReader::EndElement:
+            if (!open.isEmpty() && open.last().depth == depth) {
+                const Capture c = open.takeLast();
+                // A value longer than any the program writes is not taken.
+                if (!c.tooLong)
+                    found.insert(c.key, c.text);
+            }
+            --depth;
+            break;
+        default: break;
+        }
+    }
+    if (xml.hasError() || !rootChecked)
+        return result;
+    result.ok = true;
+    result.values = found;
+    return result;
+}
+
+QString GetConfigValue(const ConfigValues& node, const QString& key, const QString& defaultValue)
+{
+    const auto it = node.values.constFind(key);
+    return it == node.values.constEnd() ? defaultValue : it.value();
 }
 
 void AddConfigValue(QDomElement& node, const QString& key, const QString& text)
@@ -141,20 +224,34 @@ QString sanitizeLastItem(const QString& raw)
     return item;
 }
 
+namespace {
+QString g_configRefusal;
+} // namespace
+
+QString ConfigFileRefusal()
+{
+    return g_configRefusal;
+}
+
 void ReadConfig()
 {
+    g_configRefusal.clear();
     const QString path = ConfigFilePath();
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return;
+    if (const QString refusal = LinkRefusal(path); !refusal.isEmpty()) {
+        g_configRefusal = refusal;
+        return;
+    }
+    if (!info.isFile() || info.size() > kMaxConfigFileBytes)
+        return; // damaged: every key keeps its default
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QDomDocument doc;
-    if (!doc.setContent(&file))
-        return; // empty, partial or not well-formed: every key keeps its default
-    const QDomElement root = doc.documentElement();
-    if (root.isNull() || root.tagName() != QLatin1String("SysInfo"))
-        return;
+    const ConfigValues root = ParseConfig(file.read(kMaxConfigFileBytes + 1));
+    if (!root.ok)
+        return; // empty, partial, not well-formed or another root: defaults
 
     const QString project = GetConfigValue(root, QStringLiteral("LastProject"), QString());
     SysSettings.LastProject = isValidProjectName(project) ? project : QString();
@@ -168,8 +265,14 @@ void ReadConfig()
     }
 }
 
-bool WriteConfig()
+bool WriteConfig(QString* error)
 {
+    // Never through a link: its target lies outside the program folder.
+    if (const QString refusal = LinkRefusal(ConfigFilePath()); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return false;
+    }
     QDomDocument doc;
     QDomElement root = doc.createElement(QStringLiteral("SysInfo"));
     doc.appendChild(root);
@@ -181,7 +284,7 @@ bool WriteConfig()
     }
     const QByteArray bytes = doc.toByteArray(-1);
     QDir().mkpath(ResourcesFolder());
-    return atomicWrite(ConfigFilePath(), bytes);
+    return atomicWrite(ConfigFilePath(), bytes, error);
 }
 
 } // namespace vnk

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -47,6 +48,7 @@ struct SysSettingsRecord {
         const char* defaultValue; // nullptr: not touched by SetDefaultConfig
     };
     static const QList<Key>& keys();
+    static bool isKey(const QString& key);
     QString value(const QString& key) const;
     bool setValue(const QString& key, const QString& value);
     bool operator==(const SysSettingsRecord& other) const;
@@ -58,13 +60,33 @@ inline QString flagText(bool on) { return on ? QStringLiteral("True") : QStringL
 // The digest that means "no password is set".
 extern const QString NoPasswordDigest;
 
-void SetDefaultConfig();
-void ReadConfig();
-// Writes config.xml whole; false when the file could not be written.
-bool WriteConfig();
+// config.xml holds thirty short values: a bigger file is damaged, and a
+// longer value is not one the program wrote.
+constexpr qint64 kMaxConfigFileBytes = 1024 * 1024;
+int configValueCap(const QString& key);
 
-// The text of the first element named `key` anywhere below `node`.
-QString GetConfigValue(const QDomElement& node, const QString& key, const QString& defaultValue);
+void SetDefaultConfig();
+// Reads config.xml in one pass. No file, a damaged file (not well formed,
+// another root, over kMaxConfigFileBytes) or a file that is a link: every
+// key keeps its default. ConfigFileRefusal() then holds the message for a
+// link, which the caller shows.
+void ReadConfig();
+QString ConfigFileRefusal();
+// Writes config.xml whole; false when the file could not be written (never
+// through a link); `error` says why.
+bool WriteConfig(QString* error = nullptr);
+
+// The keys found in one config.xml: for each key the text of the first
+// element of that name anywhere below the root. `ok` is false for a file
+// that is not well formed or whose root is not SysInfo.
+struct ConfigValues {
+    bool ok = false;
+    QHash<QString, QString> values;
+};
+ConfigValues ParseConfig(const QByteArray& bytes);
+// The text of the first element named `key` below the root; `defaultValue`
+// when there is none.
+QString GetConfigValue(const ConfigValues& node, const QString& key, const QString& defaultValue);
 void AddConfigValue(QDomElement& node, const QString& key, const QString& text);
 
 // Checks on values that came from the file before they reach a path or a query.

@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/DateText.h"
+#include "platform/FileOps.h"
 #include "platform/JetLike.h"
 
 #include <QDir>
@@ -31,6 +32,11 @@ struct RecordsetState {
     QList<QPair<QString, QVariant>> pending;
     qint64 lastModified = 0;
     QString error;
+    int errorCode = 0;
+
+    // A recordset dropped without close() must not keep its statement:
+    // a live statement holds memory and keeps other writers out.
+    ~RecordsetState() { finalize(); }
 
     int offset() const { return table.isEmpty() ? 0 : 1; }
 
@@ -138,6 +144,23 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw)
     }
 }
 
+// What an error means to the user. SQLite's own words follow for the rest.
+QString errorText(int code, const QString& sqliteMessage)
+{
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("数据库文件已损坏（%1）").arg(sqliteMessage);
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("数据库正被占用，请稍后再试（%1）").arg(sqliteMessage);
+    case SQLITE_FULL: return QStringLiteral("磁盘空间不足（%1）").arg(sqliteMessage);
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return QStringLiteral("数据库文件不可写（%1）").arg(sqliteMessage);
+    case SQLITE_IOERR: return QStringLiteral("读写数据库文件出错（%1）").arg(sqliteMessage);
+    case SQLITE_CANTOPEN: return QStringLiteral("无法打开数据库文件（%1）").arg(sqliteMessage);
+    default: return sqliteMessage;
+    }
+}
+
 bool stepRow(RecordsetState& s)
 {
     if (!s.stmt) {
@@ -155,12 +178,18 @@ bool stepRow(RecordsetState& s)
         s.eof = false;
         return true;
     }
-    if (rc != SQLITE_DONE && s.db && s.db->handle())
-        s.error = QString::fromUtf8(sqlite3_errmsg(s.db->handle()));
+    if (rc != SQLITE_DONE) {
+        sqlite3* handle = s.db ? s.db->handle() : nullptr;
+        const int code = handle ? sqlite3_extended_errcode(handle) : rc;
+        s.errorCode = code & 0xff;
+        s.error = errorText(code, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    }
     s.eof = true;
     s.row.clear();
     return false;
 }
+
+} // namespace
 
 QString quoteIdentifier(const QString& name)
 {
@@ -168,8 +197,6 @@ QString quoteIdentifier(const QString& name)
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
 }
-
-} // namespace
 
 QVariant toStoredValue(const QVariant& value)
 {
@@ -208,14 +235,16 @@ bool Database::open(const QString& path, Mode mode)
         name = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded() + "?immutable=1";
         break;
     }
+    m_lastStatement.clear();
+    m_lastErrorCode = 0;
     if (mode != Mode::Create && !QFileInfo::exists(path)) {
-        m_lastError = QStringLiteral("数据库文件不存在：%1").arg(path);
+        setError(SQLITE_CANTOPEN, QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        m_lastError = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database");
+        setError(rc, errorText(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database")));
         sqlite3_close_v2(db);
         return false;
     }
@@ -223,8 +252,10 @@ bool Database::open(const QString& path, Mode mode)
     sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
                                nullptr, nullptr);
     // A damaged or foreign file fails here, not later in the middle of a job.
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) != SQLITE_OK) {
-        m_lastError = QStringLiteral("数据库文件已损坏或不是数据库：%1").arg(path);
+    const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK) {
+        setError(isDamage(check) ? check : SQLITE_NOTADB,
+                 QStringLiteral("数据库文件已损坏或不是数据库：%1").arg(QDir::toNativeSeparators(path)));
         sqlite3_close_v2(db);
         return false;
     }
@@ -270,15 +301,33 @@ void Database::closeAll()
         db->close();
 }
 
-void Database::setError(const QString& context)
+bool Database::isDamage(int sqliteCode)
 {
-    m_lastError = context + QStringLiteral(": ") + (m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("database closed"));
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+void Database::setError(const QString& statement)
+{
+    if (!m_db) {
+        setError(SQLITE_MISUSE, QStringLiteral("数据库未打开"), statement);
+        return;
+    }
+    const int code = sqlite3_extended_errcode(m_db);
+    setError(code, errorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), statement);
+}
+
+void Database::setError(int code, const QString& message, const QString& statement)
+{
+    m_lastErrorCode = code & 0xff;
+    m_lastError = message;
+    m_lastStatement = statement;
 }
 
 sqlite3_stmt* Database::prepare(const QString& sql, const QVariantList& params)
 {
     if (!m_db) {
-        m_lastError = QStringLiteral("database closed");
+        setError(sql);
         return nullptr;
     }
     sqlite3_stmt* stmt = nullptr;
@@ -308,16 +357,25 @@ bool Database::execute(const QString& sql, const QVariantList& params)
     return true;
 }
 
-QVariant Database::scalar(const QString& sql, const QVariantList& params)
+QVariant Database::scalar(const QString& sql, const QVariantList& params, bool* ok)
 {
+    if (ok)
+        *ok = false;
     std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(prepare(sql, params));
     if (!stmt)
         return {};
     const int rc = sqlite3_step(stmt.get());
-    if (rc == SQLITE_ROW)
+    if (rc == SQLITE_ROW) {
+        if (ok)
+            *ok = true;
         return readColumn(stmt.get(), 0);
-    if (rc != SQLITE_DONE)
+    }
+    if (rc != SQLITE_DONE) {
         setError(sql);
+        return {};
+    }
+    if (ok)
+        *ok = true;
     return {};
 }
 
@@ -357,15 +415,24 @@ bool Database::tableExists(const QString& table)
                   {table}).toInt() > 0;
 }
 
-QStringList Database::columnNames(const QString& table)
+QStringList Database::columnNames(const QString& table, bool* ok)
 {
+    if (ok)
+        *ok = false;
     QStringList names;
-    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(
-        prepare(QStringLiteral("SELECT name FROM pragma_table_info(?)"), {table}));
+    const QString sql = QStringLiteral("SELECT name FROM pragma_table_info(?)");
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(prepare(sql, {table}));
     if (!stmt)
         return names;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
         names << readColumn(stmt.get(), 0).toString();
+    if (rc != SQLITE_DONE) {
+        setError(sql);
+        return {};
+    }
+    if (ok)
+        *ok = true;
     return names;
 }
 
@@ -399,6 +466,7 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
     s->stmt = prepare(sql, params);
     if (!s->stmt) {
         s->error = m_lastError;
+        s->errorCode = m_lastErrorCode;
         return rs;
     }
     registerRecordset(s);
@@ -406,6 +474,10 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
     for (int i = s->offset(); i < sqlite3_column_count(s->stmt); ++i)
         s->names << QString::fromUtf8(sqlite3_column_name(s->stmt, i));
     s->empty = !stepRow(*s);
+    // A query whose first step fails did not open: it is an error, not an
+    // empty result.
+    if (s->empty && !s->error.isEmpty())
+        s->finalize();
     return rs;
 }
 
@@ -425,20 +497,54 @@ Recordset Database::table(const QString& table, const QString& where, const QVar
     return openRecordset(sql, params, table);
 }
 
-bool Database::compactFile(const QString& path, QString* error)
+namespace {
+// Sizes of the file being written against the file read: the share done.
+struct SizeProgress {
+    const FileJob* job;
+    QString target;
+    qint64 expected;
+    int last = -1;
+};
+
+int vacuumProgress(void* data)
+{
+    auto* p = static_cast<SizeProgress*>(data);
+    if (p->expected > 0) {
+        const int percent = int(std::min<qint64>(99, QFileInfo(p->target).size() * 100 / p->expected));
+        if (percent != p->last) {
+            p->last = percent;
+            p->job->report(percent);
+        }
+    }
+    return 0;
+}
+
+void failJob(FileJob* job, const QString& error, bool damaged = false)
+{
+    if (job) {
+        job->error = error;
+        job->damaged = damaged;
+    }
+}
+} // namespace
+
+bool Database::compactFile(const QString& path, FileJob* job)
 {
     const QString temp = path + QStringLiteral(".compact");
     QFile::remove(temp);
     {
         Database db;
         if (!db.open(path, Mode::ReadWrite)) {
-            if (error)
-                *error = db.lastError();
+            failJob(job, db.lastError(), db.damaged());
             return false;
         }
-        if (!db.execute(QStringLiteral("VACUUM INTO ?"), {temp})) {
-            if (error)
-                *error = db.lastError();
+        FileJob silent;
+        SizeProgress progress{job ? job : &silent, temp, QFileInfo(path).size()};
+        sqlite3_progress_handler(db.handle(), 20000, vacuumProgress, &progress);
+        const bool ok = db.execute(QStringLiteral("VACUUM INTO ?"), {temp});
+        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
+        if (!ok) {
+            failJob(job, db.lastError(), db.damaged());
             QFile::remove(temp);
             return false;
         }
@@ -450,47 +556,58 @@ bool Database::compactFile(const QString& path, QString* error)
         // its pages and records is enough, and costs half the full check.
         if (!check.open(temp, Mode::ReadOnly)
             || check.scalar(QStringLiteral("PRAGMA quick_check")).toString() != QLatin1String("ok")) {
-            if (error)
-                *error = QStringLiteral("压缩后的数据库未通过检查");
+            failJob(job, QStringLiteral("压缩后的数据库未通过检查"));
             check.close();
             QFile::remove(temp);
             return false;
         }
     }
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error)
-            *error = QStringLiteral("无法替换数据库文件");
+    QString error;
+    if (!replaceFile(temp, path, &error)) {
+        failJob(job, error);
         QFile::remove(temp);
         return false;
     }
+    if (job)
+        job->report(100);
     return true;
 }
 
 bool Database::backupFile(const QString& source, const QString& target, QString* error)
 {
+    FileJob job;
+    const bool ok = backupFile(source, target, job);
+    if (!ok && error)
+        *error = job.error;
+    return ok;
+}
+
+bool Database::backupFile(const QString& source, const QString& target, FileJob& job)
+{
     Database src;
     if (!src.open(source, Mode::ReadOnly)) {
-        if (error)
-            *error = src.lastError();
+        failJob(&job, src.lastError(), src.damaged());
         return false;
     }
     const QString temp = target + QStringLiteral(".part");
     QFile::remove(temp);
     bool ok = false;
+    QString why;
     // With a rollback journal the file is the whole database, and no writer
     // can change it while a read transaction holds its lock: a byte copy
     // taken then is consistent, and as fast as the file system copies. A
     // database in WAL mode goes through SQLite's online backup.
     if (src.scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
         if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid())
-            ok = QFile::copy(source, temp);
+            ok = copyFileWhole(source, temp, [&job](qint64 done, qint64 total) {
+                job.report(total > 0 ? int(done * 99 / total) : 0);
+            }, &why);
         src.rollback();
     } else {
         sqlite3* dst = nullptr;
         if (sqlite3_open_v2(QFile::encodeName(temp).constData(), &dst, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                             nullptr) != SQLITE_OK) {
-            if (error)
-                *error = QStringLiteral("无法创建文件：%1").arg(target);
+            failJob(&job, QStringLiteral("无法创建文件：%1").arg(QDir::toNativeSeparators(target)));
             sqlite3_close_v2(dst);
             return false;
         }
@@ -506,13 +623,32 @@ bool Database::backupFile(const QString& source, const QString& target, QString*
     }
     src.close();
     if (ok)
-        ok = std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) == 0;
+        ok = replaceFile(temp, target, &why);
     if (!ok) {
         QFile::remove(temp);
-        if (error)
-            *error = QStringLiteral("备份失败：%1").arg(target);
+        failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target))
+                          + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）")));
+        return false;
     }
-    return ok;
+    job.report(100);
+    return true;
+}
+
+bool Database::copyFileAsIs(const QString& source, const QString& target, FileJob& job)
+{
+    const QString temp = target + QStringLiteral(".part");
+    QFile::remove(temp);
+    QString why;
+    const bool ok = copyFileWhole(source, temp, [&job](qint64 done, qint64 total) {
+        job.report(total > 0 ? int(done * 99 / total) : 0);
+    }, &why) && replaceFile(temp, target, &why);
+    if (!ok) {
+        QFile::remove(temp);
+        failJob(&job, QStringLiteral("复制失败：") + why);
+        return false;
+    }
+    job.report(100);
+    return true;
 }
 
 // ---- Recordset ----------------------------------------------------------------
@@ -520,6 +656,16 @@ bool Database::backupFile(const QString& source, const QString& target, QString*
 bool Recordset::isOpen() const
 {
     return d && d->stmt;
+}
+
+bool Recordset::failed() const
+{
+    return d && !d->error.isEmpty();
+}
+
+bool Recordset::damaged() const
+{
+    return d && Database::isDamage(d->errorCode);
 }
 
 bool Recordset::eof() const
@@ -537,6 +683,8 @@ void Recordset::moveFirst()
     if (!isOpen())
         return;
     sqlite3_reset(d->stmt);
+    d->error.clear();
+    d->errorCode = 0;
     d->empty = !stepRow(*d);
 }
 
@@ -560,13 +708,18 @@ void Recordset::requery()
         return;
     d->finalize();
     d->count = -1;
+    d->error.clear();
+    d->errorCode = 0;
     d->stmt = d->db->prepare(d->sql, d->params);
     if (!d->stmt) {
         d->error = d->db->lastError();
+        d->errorCode = d->db->lastErrorCode();
         return;
     }
     d->db->registerRecordset(d);
     d->empty = !stepRow(*d);
+    if (d->empty && !d->error.isEmpty())
+        d->finalize();
 }
 
 int Recordset::fieldCount() const
@@ -606,7 +759,14 @@ qint64 Recordset::recordCount()
     if (!d || !d->db || !d->db->handle())
         return 0;
     if (d->count < 0) {
-        const QVariant n = d->db->scalar(QStringLiteral("SELECT count(*) FROM (") + d->sql + QLatin1Char(')'), d->params);
+        bool ok = false;
+        const QVariant n = d->db->scalar(QStringLiteral("SELECT count(*) FROM (") + d->sql + QLatin1Char(')'), d->params, &ok);
+        if (!ok) {
+            // The count could not be read whole: say so, never a short number.
+            d->error = d->db->lastError();
+            d->errorCode = d->db->lastErrorCode();
+            return 0;
+        }
         d->count = n.toLongLong();
     }
     return d->count;
@@ -694,8 +854,10 @@ bool Recordset::update()
             }
         }
     }
-    if (!ok)
+    if (!ok) {
         d->error = db.lastError();
+        d->errorCode = db.lastErrorCode();
+    }
     d->editMode = RecordsetState::EditMode::None;
     d->pending.clear();
     d->count = -1;
@@ -716,8 +878,10 @@ bool Recordset::del()
         return false;
     const bool ok = d->db->execute(QStringLiteral("DELETE FROM %1 WHERE rowid=?").arg(quoteIdentifier(d->table)),
                                    {d->rowid});
-    if (!ok)
+    if (!ok) {
         d->error = d->db->lastError();
+        d->errorCode = d->db->lastErrorCode();
+    }
     d->count = -1;
     return ok;
 }

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,19 @@ namespace vnk {
 
 class Recordset;
 struct RecordsetState;
+
+// A long file job: what it tells while it runs, and how it ended.
+struct FileJob {
+    // Percent done (0..100); called on the job's own thread.
+    std::function<void(int percent)> progress;
+    QString error;        // for the user; never an SQL text
+    bool damaged = false; // the source file could not be read whole
+    void report(int percent) const
+    {
+        if (progress)
+            progress(percent);
+    }
+};
 
 // One database file. SQL is SQLite's dialect with bound parameters ("?").
 // The LIKE operator follows the Jet wildcards (see JetLike.h). Yes/no values
@@ -33,11 +47,20 @@ public:
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }
     Mode mode() const { return m_mode; }
+    // The last error as the user may read it: what went wrong, never the
+    // statement. lastStatement() keeps the statement for the developer.
     QString lastError() const { return m_lastError; }
+    QString lastStatement() const { return m_lastStatement; }
+    // SQLite's primary result code of the last error (0 when none).
+    int lastErrorCode() const { return m_lastErrorCode; }
+    // The last error says the file is damaged or is no database.
+    bool damaged() const { return isDamage(m_lastErrorCode); }
+    static bool isDamage(int sqliteCode);
 
     bool execute(const QString& sql, const QVariantList& params = {});
-    // The first column of the first row, or an invalid QVariant.
-    QVariant scalar(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row, or an invalid QVariant. `ok` tells
+    // an empty result from a failed read.
+    QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
     qint64 lastInsertId() const;
     int changes() const;
 
@@ -48,7 +71,7 @@ public:
 
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
-    QStringList columnNames(const QString& table);
+    QStringList columnNames(const QString& table, bool* ok = nullptr);
     bool integrityOk();
 
     // A read-only recordset on the rows of a query.
@@ -64,24 +87,33 @@ public:
     static void closeAll();
     // Rewrites a database file compactly: VACUUM INTO a new file beside it,
     // then an atomic rename over the original. The original stays whole
-    // until the compacted file replaces it.
-    static bool compactFile(const QString& path, QString* error = nullptr);
+    // until the compacted file replaces it. A damaged file is refused
+    // (job->damaged) and left as it is.
+    static bool compactFile(const QString& path, FileJob* job = nullptr);
     // A consistent copy of a database file: its bytes copied under a read
     // lock (SQLite's online backup for a database in WAL mode).
     static bool backupFile(const QString& source, const QString& target, QString* error = nullptr);
+    static bool backupFile(const QString& source, const QString& target, FileJob& job);
+    // The file's bytes as they are, whether SQLite can read it or not: the
+    // copy of last resort of a damaged database. No database may be open on
+    // the file meanwhile (the caller closed them).
+    static bool copyFileAsIs(const QString& source, const QString& target, FileJob& job);
 
 private:
     friend class Recordset;
     struct StatementDeleter { void operator()(sqlite3_stmt* s) const; };
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
     Recordset openRecordset(const QString& sql, const QVariantList& params, const QString& table);
-    void setError(const QString& context);
+    void setError(const QString& statement);
+    void setError(int code, const QString& message, const QString& statement = {});
     void registerRecordset(const std::shared_ptr<RecordsetState>& state);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     Mode m_mode = Mode::ReadWrite;
     QString m_lastError;
+    QString m_lastStatement;
+    int m_lastErrorCode = 0;
     std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
 };
 
@@ -90,7 +122,13 @@ class Recordset {
 public:
     Recordset() = default;
 
+    // Open while its statement stands: false when the query could not start
+    // (failed() then tells why) and after close().
     bool isOpen() const;
+    // The query could not start, or a step ended in an error: the rows
+    // visited are not all the rows. eof() is then true.
+    bool failed() const;
+    bool damaged() const; // the error says the file is damaged
     bool eof() const;
     bool bof() const;
     void moveFirst();
@@ -140,6 +178,9 @@ private:
     bool m_ok = false;
     bool m_done = false;
 };
+
+// A table or column name as SQL text: in double quotes, quotes doubled.
+QString quoteIdentifier(const QString& name);
 
 // Binds a value as the database stores it (bool -1/0, dates as text).
 QVariant toStoredValue(const QVariant& value);

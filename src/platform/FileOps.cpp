@@ -6,6 +6,10 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +72,76 @@ bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)
             *error = file.errorString();
         return false;
     }
+    return true;
+}
+
+namespace {
+// fsync of a file or a folder by its path; false when it could not be done.
+bool syncPath(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), (folder ? O_RDONLY | O_DIRECTORY : O_RDONLY) | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+} // namespace
+
+bool copyFileWhole(const QString& source, const QString& target,
+                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error)
+{
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("无法读取文件：") + QDir::toNativeSeparators(source);
+        return false;
+    }
+    QFile out(target);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        if (error)
+            *error = QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target);
+        return false;
+    }
+    const qint64 total = in.size();
+    qint64 done = 0;
+    QByteArray buffer(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 n = in.read(buffer.data(), buffer.size());
+        if (n < 0) {
+            if (error)
+                *error = QStringLiteral("读取文件出错：") + QDir::toNativeSeparators(source);
+            return false;
+        }
+        if (n == 0)
+            break;
+        if (out.write(buffer.constData(), n) != n) {
+            if (error)
+                *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
+            return false;
+        }
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    if (!out.flush() || ::fsync(out.handle()) != 0) {
+        if (error)
+            *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
+        return false;
+    }
+    return true;
+}
+
+bool replaceFile(const QString& from, const QString& to, QString* error)
+{
+    syncPath(from, false);
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        if (error)
+            *error = QStringLiteral("无法替换文件：") + QDir::toNativeSeparators(to) + QStringLiteral("（")
+                     + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）");
+        return false;
+    }
+    syncPath(QFileInfo(to).absolutePath(), true);
     return true;
 }
 

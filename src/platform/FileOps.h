@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfoList>
 #include <QString>
+#include <functional>
 
 namespace vnk {
 
@@ -23,6 +24,16 @@ QFileInfoList sortedEntries(const QString& folder,
 // Writes a file whole or not at all: a temporary file beside it, flushed,
 // then renamed over the target. A crash leaves the old file as it was.
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+
+// Copies one file byte for byte into `target` (created or truncated) and
+// flushes it to the disk. `progress` hears the bytes copied so far and the
+// total. Reading stops at the first error; nothing is skipped.
+bool copyFileWhole(const QString& source, const QString& target,
+                   const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr);
+
+// Renames `from` over `to` as one step, then flushes the folder so that the
+// rename itself survives a crash. `from` is flushed first.
+bool replaceFile(const QString& from, const QString& to, QString* error = nullptr);
 
 // Copies a file or a folder tree. Symbolic links are skipped, never followed,
 // and nothing is written outside `target`. Existing files are replaced when

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QTextDocument>
 #include <QPalette>
 #include <QPushButton>
 #include <cmath>
@@ -105,6 +107,13 @@ void setInputBoxHandler(InputBoxHandler handler)
     inputBoxSlot() = std::move(handler);
 }
 
+QString plainToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
+}
+
 bool InputBox(const QString& prompt, const QString& title, QString& text, QWidget* parent)
 {
     if (inputBoxSlot())
@@ -112,6 +121,9 @@ bool InputBox(const QString& prompt, const QString& title, QString& text, QWidge
     QInputDialog dialog(parent ? parent : QApplication::activeWindow());
     dialog.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
     dialog.setLabelText(prompt);
+    // Prompts may quote names from the data.
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     dialog.setTextValue(text);
     dialog.setOkButtonText(QStringLiteral("确定"));
     dialog.setCancelButtonText(QStringLiteral("取消"));

@@ -55,6 +55,12 @@ bool InputBox(const QString& prompt, const QString& title, QString& text, QWidge
 using InputBoxHandler = std::function<bool(const QString& prompt, const QString& title, QString& text)>;
 void setInputBoxHandler(InputBoxHandler handler);
 
+// ---- plain text -----------------------------------------------------------
+// A tool tip that shows `text` exactly as it is. Qt takes any tip that looks
+// like markup for rich text (and would load the pictures it names), so such
+// a text goes escaped; every other text is returned unchanged.
+QString plainToolTip(const QString& text);
+
 // ---- fonts -----------------------------------------------------------------
 // Windows font names mapped to installed ones (宋体 and the like to Noto CJK).
 QString mapFontFamily(const QString& windowsName);

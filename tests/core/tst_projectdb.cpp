@@ -1,5 +1,9 @@
+#include "HostileProject.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
+#include "core/DataDamage.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 
@@ -98,6 +102,62 @@ private slots:
         QVERIFY(!WordLibDB.isOpen());
         QVERIFY(Load_DB());
         QVERIFY(WordLibDB.isOpen());
+    }
+
+    // Hostile database files: one clear message, nothing written, the project
+    // closed, and the next project opens as ever.
+    void hostileDatabases_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char* k : hostile::kinds())
+            if (!QByteArray(k).startsWith("damaged"))
+                QTest::newRow(k) << QString::fromLatin1(k);
+    }
+    void hostileDatabases()
+    {
+        QFETCH(QString, kind);
+        TestHome home;
+        home.createProject("Good");
+        const QString folder = home.createCurrentProject("Bad");
+        const hostile::Made made = hostile::make(folder, kind, home.path() + "/elsewhere");
+        const QByteArray before = testfiles::readFile(made.file);
+        const QDateTime stamp = QFileInfo(made.file).lastModified();
+
+        MessageBoxes boxes;
+        CheckHitsField();
+        QVERIFY(!Load_DB());
+        QVERIFY2(LoadDbError().contains(made.message), qPrintable(LoadDbError()));
+        QVERIFY2(!LoadDbError().contains("SELECT") && !LoadDbError().contains("sqlite_master"), qPrintable(LoadDbError()));
+        QVERIFY(!CurrentDB.isOpen());
+        QVERIFY(!CurrentRS.isOpen());
+        QVERIFY(boxes.seen.isEmpty()); // the caller shows the one message
+        QCOMPARE(testfiles::readFile(made.file), before);
+        QCOMPARE(QFileInfo(made.file).lastModified(), stamp);
+        QCOMPARE(QDir(QFileInfo(made.file).path()).entryList(QDir::Files).size(), 1); // no journal, no leftovers
+
+        SysSettings.LastProject = "Good";
+        DBPath = DatabaseFolderWithSlash("Good");
+        QVERIFY(Load_DB());
+        QVERIFY(CurrentDB.isOpen());
+    }
+
+    // A file that opens but whose first records cannot be read opens (what
+    // is left can be saved) and says so once.
+    void damagedPageOpensWithOneMessage()
+    {
+        TestHome home;
+        const QString folder = home.createCurrentProject("Torn");
+        hostile::make(folder, "damaged page of tblMain", {});
+        MessageBoxes boxes;
+        QVERIFY(Load_DB());
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(boxes.prompts(), QStringList{DatabaseDamageMessage()});
+        // Reads failing in the same turn add no second message.
+        ReportDatabaseDamage();
+        QCOMPARE(boxes.seen.size(), 1);
+        QCoreApplication::processEvents();
+        ReportDatabaseDamage();
+        QCOMPARE(boxes.seen.size(), 2);
     }
 
     void damagedDatabaseIsReported()

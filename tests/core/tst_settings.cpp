@@ -110,6 +110,91 @@ private slots:
         QVERIFY(!isOn(SysSettings.value(key)) || SysSettings.value(key) == QLatin1String("True"));
     }
 
+    // Files another program or a careless disk could leave: read in one pass
+    // or refused as damaged, never written by the reading.
+    void hostileFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("fontName");
+        QTest::addColumn<QString>("userName");
+        const QByteArray head = "<SysInfo><FontName>Arial</FontName><UserName>U</UserName><junk>";
+        const QByteArray tail = "</junk></SysInfo>";
+        const qint64 cap = kMaxConfigFileBytes;
+        QTest::newRow("1 MB, read") << head + QByteArray(cap - head.size() - tail.size(), 'x') + tail << "Arial" << "U";
+        QTest::newRow("1 MB and a byte, damaged") << head + QByteArray(cap - head.size() - tail.size() + 1, 'x') + tail
+                                                  << "SimSun" << "";
+        QTest::newRow("50 MB value, damaged") << "<SysInfo><FontName>" + QByteArray(50 << 20, 'v') + "</FontName></SysInfo>"
+                                              << "SimSun" << "";
+        QTest::newRow("200,000 nested elements, damaged")
+            << "<SysInfo>" + QByteArray("<a>").repeated(200000) + "<FontName>Deep</FontName>"
+                   + QByteArray("</a>").repeated(200000) + "</SysInfo>"
+            << "SimSun" << "";
+        QTest::newRow("100,000 nested elements, read")
+            << "<SysInfo>" + QByteArray("<a>").repeated(100000) + "<FontName>Deep</FontName>"
+                   + QByteArray("</a>").repeated(100000) + "</SysInfo>"
+            << "Deep" << "ANNOYMOUS";
+        QTest::newRow("value over its cap") << "<SysInfo><FontName>" + QByteArray(256, 'f') + "</FontName><UserName>U</UserName></SysInfo>"
+                                            << "SimSun" << "U";
+        QTest::newRow("value at its cap") << "<SysInfo><FontName>" + QByteArray(255, 'f') + "</FontName></SysInfo>"
+                                          << QString(255, QLatin1Char('f')) << "ANNOYMOUS";
+        QTest::newRow("key inside a key") << QByteArray("<SysInfo><UserName>a<FontName>b</FontName>c</UserName></SysInfo>")
+                                          << "b" << "abc";
+        QTest::newRow("external entity") << QByteArray("<!DOCTYPE SysInfo [<!ENTITY x SYSTEM \"file:///etc/passwd\">]>"
+                                                       "<SysInfo><UserName>a&x;b</UserName></SysInfo>")
+                                         << "SimSun" << "ab";
+        QTest::newRow("entity bomb") << QByteArray("<!DOCTYPE SysInfo [<!ENTITY a \"aaaaaaaaaa\">"
+                                                   "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">"
+                                                   "<!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">"
+                                                   "<!ENTITY d \"&c;&c;&c;&c;&c;&c;&c;&c;&c;&c;\">"
+                                                   "<!ENTITY e \"&d;&d;&d;&d;&d;&d;&d;&d;&d;&d;\">]>"
+                                                   "<SysInfo><FontName>Arial</FontName><UserName>&e;</UserName></SysInfo>")
+                                     << "SimSun" << "";
+    }
+    void hostileFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, fontName);
+        QFETCH(QString, userName);
+        TestHome home;
+        writeConfig(file);
+        const QDateTime written = QFileInfo(ConfigFilePath()).lastModified();
+        SetDefaultConfig();
+        ReadConfig();
+        QCOMPARE(SysSettings.FontName, fontName);
+        QCOMPARE(SysSettings.UserName, userName);
+        QVERIFY(ConfigFileRefusal().isEmpty());
+        QCOMPARE(QFileInfo(ConfigFilePath()).size(), qint64(file.size()));
+        QCOMPARE(QFileInfo(ConfigFilePath()).lastModified(), written);
+        // What is written back holds only the thirty capped values.
+        QVERIFY(WriteConfig());
+        QVERIFY(QFileInfo(ConfigFilePath()).size() < 4096);
+    }
+
+    // A settings file that is a link is neither read nor written through.
+    void linkedFileIsRefused()
+    {
+        TestHome home;
+        const QString outside = home.path() + "/outside.xml";
+        const QByteArray theirs = "<SysInfo><FontName>Theirs</FontName></SysInfo>";
+        {
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(theirs);
+        }
+        QVERIFY(QFile::link(outside, ConfigFilePath()));
+        SetDefaultConfig();
+        ReadConfig();
+        QCOMPARE(SysSettings.FontName, QStringLiteral("SimSun"));
+        QVERIFY(ConfigFileRefusal().contains(QStringLiteral("符号链接")));
+        QString why;
+        QVERIFY(!WriteConfig(&why));
+        QVERIFY(why.contains(QStringLiteral("符号链接")));
+        QVERIFY(QFileInfo(ConfigFilePath()).isSymLink());
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), theirs);
+    }
+
     void unwritableFileIsReportedNotFatal()
     {
         TestHome home;

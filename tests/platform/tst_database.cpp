@@ -1,7 +1,10 @@
+#include "DamagedDb.h"
 #include "platform/Database.h"
+#include "platform/DatabaseRepair.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sqlite3.h>
 
 using vnk::Database;
 using vnk::Recordset;
@@ -19,7 +22,183 @@ class TestDatabase : public QObject {
         return path;
     }
 
+    // A table of `rows` short rows over several leaf pages.
+    QString filledDb(const QString& name, int rows)
+    {
+        const QString path = freshDb(name);
+        Database db;
+        db.open(path);
+        db.begin();
+        for (int i = 0; i < rows; ++i)
+            db.execute("INSERT INTO t (Title, Flag) VALUES (?, ?)", {QStringLiteral("标题 %1").arg(i), i % 2});
+        db.commit();
+        return path;
+    }
+
+    static int liveStatements(Database& db)
+    {
+        int n = 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(db.handle(), nullptr); s; s = sqlite3_next_stmt(db.handle(), s))
+            ++n;
+        return n;
+    }
+
 private slots:
+    // A recordset dropped without close() gives its statement back: a
+    // hundred fills leave only the recordset still held.
+    void droppedRecordsetsFreeTheirStatements()
+    {
+        const QString path = filledDb("stmts.db", 50);
+        Database db;
+        QVERIFY(db.open(path));
+        Recordset shared;
+        for (int i = 0; i < 100; ++i) {
+            shared = (i % 2) ? db.query("SELECT * FROM t ORDER BY ID DESC") : db.table("t");
+            Recordset local = db.query("SELECT Title FROM t WHERE Flag = ?", {i % 2});
+            QVERIFY(!local.eof()); // stopped midway, as a listing does
+            QCOMPARE(shared.recordCount(), 50);
+        }
+        QCOMPARE(liveStatements(db), 1);
+        shared = Recordset();
+        QCOMPARE(liveStatements(db), 0);
+    }
+
+    // Every read that ends in an error says so: a query whose first step
+    // fails is not open, a loop that stops early is failed(), and neither a
+    // count nor a single value passes for a result.
+    void readErrorsAreReported_data()
+    {
+        QTest::addColumn<bool>("firstPage");
+        QTest::newRow("first page damaged") << true;
+        QTest::newRow("a later page damaged") << false;
+    }
+    void readErrorsAreReported()
+    {
+        QFETCH(bool, firstPage);
+        const QString path = filledDb(firstPage ? "first.db" : "later.db", 3000);
+        const QList<int> leaves = damage::leafPages(path, "t");
+        QVERIFY(leaves.size() > 4);
+        QVERIFY(damage::smashPage(path, firstPage ? leaves.first() : leaves[leaves.size() / 2]));
+
+        Database db;
+        QVERIFY(db.open(path, Database::Mode::ReadOnly));
+        Recordset rs = db.query("SELECT ID, Title FROM t ORDER BY ID");
+        int read = 0;
+        for (; !rs.eof(); rs.moveNext())
+            ++read;
+        QVERIFY(rs.failed());
+        QVERIFY(rs.damaged());
+        QCOMPARE(rs.isOpen(), !firstPage);
+        QVERIFY(read < 3000);
+        QCOMPARE(read == 0, firstPage);
+        QVERIFY2(!rs.lastError().contains("SELECT"), qPrintable(rs.lastError()));
+        QVERIFY(rs.lastError().startsWith(QStringLiteral("数据库文件已损坏")));
+
+        rs = db.query("SELECT ID FROM t ORDER BY ID");
+        QCOMPARE(rs.recordCount(), 0);
+        QVERIFY(rs.failed());
+        bool ok = true;
+        QVERIFY(!db.scalar("SELECT count(*) FROM t", {}, &ok).isValid());
+        QVERIFY(!ok);
+        QVERIFY(db.damaged());
+        QCOMPARE(db.lastStatement(), QStringLiteral("SELECT count(*) FROM t"));
+        // A well-read empty result is no error.
+        QVERIFY(!db.scalar("SELECT ID FROM t WHERE ID > 1000000", {}, &ok).isValid());
+        QVERIFY(ok);
+    }
+
+    void errorsNeverCarryTheStatement()
+    {
+        Database db;
+        QVERIFY(db.open(freshDb("errors.db")));
+        const QString sql = QStringLiteral("SELECT Secret FROM nowhere WHERE x = 'abc'");
+        QVERIFY(!db.execute(sql));
+        QVERIFY(!db.lastError().isEmpty());
+        QVERIFY2(!db.lastError().contains("SELECT") && !db.lastError().contains("abc"), qPrintable(db.lastError()));
+        QCOMPARE(db.lastStatement(), sql);
+        Recordset rs = db.query(sql);
+        QVERIFY(!rs.isOpen());
+        QVERIFY(rs.failed());
+        QVERIFY(!rs.damaged());
+        db.close();
+        QVERIFY(!db.execute("SELECT 1"));
+        QCOMPARE(db.lastError(), QStringLiteral("数据库未打开"));
+    }
+
+    // The rebuild keeps every row of the readable pages, rows whose long
+    // field lies on a damaged page with their other fields, the rowids of a
+    // table without an integer key, the indexes and the AUTOINCREMENT counter.
+    void salvageKeepsWhatCanBeRead()
+    {
+        const QString path = filledDb("salvage.db", 3000);
+        {
+            Database db;
+            QVERIFY(db.open(path));
+            QVERIFY(db.execute("CREATE TABLE c (ClassID TEXT, Category TEXT)"));
+            QVERIFY(db.execute("CREATE INDEX c_code ON c (ClassID)"));
+            for (int i = 0; i < 40; ++i)
+                QVERIFY(db.execute("INSERT INTO c VALUES (?, ?)", {QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("分类%1").arg(i)}));
+            QVERIFY(db.execute("DELETE FROM c WHERE rowid % 5 = 0")); // rowids with gaps
+            QVERIFY(db.execute("INSERT INTO t (Title, Stamp) VALUES ('long', ?)", {QString(30000, QChar(0x6587))}));
+            QVERIFY(db.execute("DELETE FROM t WHERE ID > 2990 AND ID < 3001"));
+            QVERIFY(db.execute("VACUUM"));
+        }
+        const qint64 longId = 3001;
+        QList<int> leaves = damage::leafPages(path, "t");
+        int lostPage = 0;
+        for (int page : leaves)
+            if (!damage::rowidsOnPage(path, page).contains(longId) && page != leaves.first()) {
+                lostPage = page;
+                break;
+            }
+        const QList<qint64> lost = damage::rowidsOnPage(path, lostPage);
+        QVERIFY(!lost.isEmpty());
+        QMap<qint64, QString> expected;
+        QStringList categories;
+        int overflowPage = 0;
+        {
+            Database db;
+            QVERIFY(db.open(path, Database::Mode::ReadOnly));
+            Recordset rs = db.query("SELECT ID, Title, Flag FROM t ORDER BY ID");
+            for (; !rs.eof(); rs.moveNext())
+                if (!lost.contains(rs.field(0).toLongLong()))
+                    expected.insert(rs.field(0).toLongLong(), rs.field(1).toString() + '|' + rs.field(2).toString());
+            Recordset cs = db.query("SELECT rowid, ClassID, Category FROM c ORDER BY rowid");
+            for (; !cs.eof(); cs.moveNext())
+                categories << cs.field(0).toString() + cs.field(1).toString() + cs.field(2).toString();
+            overflowPage = db.scalar("SELECT pageno FROM dbstat WHERE name = 't' AND pagetype = 'overflow' LIMIT 1").toInt();
+        }
+        QVERIFY(overflowPage > 0);
+        QVERIFY(damage::smashPage(path, lostPage));
+        QVERIFY(damage::smashPage(path, overflowPage));
+
+        const QString target = m_dir.filePath("salvaged.db");
+        vnk::FileJob job;
+        vnk::SalvageReport report;
+        QVERIFY2(vnk::salvageDatabase(path, target, QString(), job, &report), qPrintable(job.error));
+        QCOMPARE(report.unreadableRanges, 1);
+        QCOMPARE(report.rowsPartial, 1);
+
+        Database db;
+        QVERIFY(db.open(target, Database::Mode::ReadOnly));
+        QVERIFY(db.integrityOk());
+        QMap<qint64, QString> kept;
+        Recordset rs = db.query("SELECT ID, Title, Flag FROM t ORDER BY ID");
+        for (; !rs.eof(); rs.moveNext())
+            kept.insert(rs.field(0).toLongLong(), rs.field(1).toString() + '|' + rs.field(2).toString());
+        QCOMPARE(kept, expected);
+        QVERIFY(db.scalar("SELECT Stamp FROM t WHERE ID = ?", {longId}).isNull());
+        QStringList keptCategories;
+        Recordset cs = db.query("SELECT rowid, ClassID, Category FROM c ORDER BY rowid");
+        for (; !cs.eof(); cs.moveNext())
+            keptCategories << cs.field(0).toString() + cs.field(1).toString() + cs.field(2).toString();
+        QCOMPARE(keptCategories, categories);
+        QCOMPARE(db.scalar("SELECT count(*) FROM sqlite_master WHERE name = 'c_code'").toInt(), 1);
+        QCOMPARE(db.scalar("SELECT seq FROM sqlite_sequence WHERE name = 't'").toLongLong(), qint64(3001));
+        // The damaged file is only read.
+        QVERIFY(QFileInfo::exists(path));
+    }
+
     void recordsetAddEditDelete()
     {
         const QString path = freshDb("a.db");
@@ -161,7 +340,11 @@ private slots:
         }
         const qint64 before = QFileInfo(path).size();
         QString error;
-        QVERIFY2(Database::compactFile(path, &error), qPrintable(error));
+        vnk::FileJob job;
+        QList<int> percents;
+        job.progress = [&percents](int p) { percents << p; };
+        QVERIFY2(Database::compactFile(path, &job), qPrintable(job.error));
+        QVERIFY(!percents.isEmpty() && percents.last() == 100);
         QVERIFY(QFileInfo(path).size() < before);
         QVERIFY(!QFileInfo::exists(path + ".compact"));
         const QString copy = m_dir.filePath("copy.bak");
@@ -178,7 +361,9 @@ private slots:
         QVERIFY(junk.open(QIODevice::WriteOnly));
         junk.write("not a database at all");
         junk.close();
-        QVERIFY(!Database::compactFile(junk.fileName(), &error));
+        vnk::FileJob refused;
+        QVERIFY(!Database::compactFile(junk.fileName(), &refused));
+        QVERIFY(refused.damaged);
         QCOMPARE(QFile(junk.fileName()).size(), qint64(21));
     }
 };

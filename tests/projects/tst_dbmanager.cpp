@@ -1,7 +1,10 @@
 // Backup, restore and compaction of the open project's database, and the
 // manager window.
+#include "DamagedDb.h"
 #include "TestDialogs.h"
+#include "TestFiles.h"
 #include "TestHome.h"
+#include "TestWait.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
@@ -13,8 +16,10 @@
 #include <QCryptographicHash>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QThread>
 #include <QtTest>
 
 using namespace vnk;
@@ -82,6 +87,63 @@ QString makeProject(TestHome& home, int records)
     return file;
 }
 
+// A job as the window runs it: the program's connections closed first.
+template <typename Job>
+JobResult run(Job body)
+{
+    CloseAllDB();
+    FileJob job;
+    return body(job);
+}
+
+// Every row of tblMain by ID, as text.
+QMap<qint64, QString> rowsById(const QString& dbFile)
+{
+    QMap<qint64, QString> rows;
+    Database db;
+    if (!db.open(dbFile, Database::Mode::ReadOnly))
+        return rows;
+    Recordset rs = db.query(QStringLiteral("SELECT * FROM tblMain ORDER BY ID"));
+    for (; !rs.eof(); rs.moveNext()) {
+        QString row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row += rs.field(i).toString() + QLatin1Char('\x1f');
+        rows.insert(rs.field(QStringLiteral("ID")).toLongLong(), row);
+    }
+    return rows;
+}
+
+// A project whose tblMain has one damaged leaf page in its middle; gives
+// the rows it had and the IDs that page held.
+struct DamagedProject {
+    QString file;
+    QMap<qint64, QString> before;
+    QList<qint64> lostIds;
+    qint64 otherRows = 0; // of the tables left whole
+};
+DamagedProject makeDamagedProject(TestHome& home, int records)
+{
+    DamagedProject d;
+    d.file = makeProject(home, records);
+    {
+        Database db;
+        db.open(d.file);
+        db.execute(QStringLiteral("VACUUM")); // whole pages, no free ones
+    }
+    d.before = rowsById(d.file);
+    {
+        Database db;
+        db.open(d.file, Database::Mode::ReadOnly);
+        for (const char* t : {"tblCategory", "tblAttachment", "tblTemplate"})
+            d.otherRows += db.scalar(QStringLiteral("SELECT count(*) FROM ") + QLatin1String(t)).toLongLong();
+    }
+    const QList<int> leaves = damage::leafPages(d.file, QStringLiteral("tblMain"));
+    const int page = leaves.value(leaves.size() / 2);
+    d.lostIds = damage::rowidsOnPage(d.file, page);
+    damage::smashPage(d.file, page);
+    return d;
+}
+
 } // namespace
 
 class TestDbManager : public QObject {
@@ -99,10 +161,9 @@ private slots:
         QVERIFY(projectDatabaseReady());
 
         const QDate day(2024, 3, 5);
-        const JobResult backup = BackupDatabase(DBPath, day);
+        const JobResult backup = run([&](FileJob& j) { return BackupDatabase(DBPath, j, day); });
         QVERIFY2(backup.ok, qPrintable(backup.message));
         QCOMPARE(backup.message, QStringLiteral("2024-03-05.bak"));
-        QVERIFY(!CurrentDB.isOpen()); // every database closed for the job
         QVERIFY(!projectDatabaseReady());
         const QString bak = DBPath + QStringLiteral("2024-03-05.bak");
         QVERIFY(integrity(bak));
@@ -119,10 +180,10 @@ private slots:
             QVERIFY(db.execute(QStringLiteral("DELETE FROM tblMain WHERE ID < 100")));
         }
         const QByteArray later = contentDigest(file);
-        QVERIFY(BackupDatabase(DBPath, day).ok);
+        QVERIFY(run([&](FileJob& j) { return BackupDatabase(DBPath, j, day); }).ok);
         QCOMPARE(listBackups(DBPath), QStringList({QStringLiteral("2024-03-05.bak")}));
         QCOMPARE(contentDigest(bak), later);
-        QVERIFY(BackupDatabase(DBPath, day.addDays(1)).ok);
+        QVERIFY(run([&](FileJob& j) { return BackupDatabase(DBPath, j, day.addDays(1)); }).ok);
         QCOMPARE(listBackups(DBPath).size(), 2);
 
         // Restore from the first day's backup after another change.
@@ -132,14 +193,14 @@ private slots:
             QVERIFY(db.open(file));
             QVERIFY(db.execute(QStringLiteral("DELETE FROM tblMain")));
         }
-        const JobResult restored = RestoreDatabase(DBPath, QStringLiteral("2024-03-01.bak"));
+        const JobResult restored = run([&](FileJob& j) { return RestoreDatabase(DBPath, QStringLiteral("2024-03-01.bak"), j); });
         QVERIFY2(restored.ok, qPrintable(restored.message));
         QCOMPARE(restored.message, QStringLiteral("Restore job from 2024-03-01.bak to  database.mdb completed."));
         QVERIFY(integrity(file));
         QCOMPARE(contentDigest(file), later);
 
         // Compaction keeps every row and leaves a sound file.
-        QVERIFY(CompactDatabase(DBPath).ok);
+        QVERIFY(run([&](FileJob& j) { return CompactDatabase(DBPath, j); }).ok);
         QVERIFY(integrity(file));
         QCOMPARE(contentDigest(file), later);
         QVERIFY(Load_DB());
@@ -160,8 +221,7 @@ private slots:
         QFETCH(QByteArray, damage);
         TestHome home;
         const QString file = makeProject(home, 300);
-        QVERIFY(Load_DB());
-        QVERIFY(BackupDatabase(DBPath, QDate(2024, 1, 1)).ok);
+        QVERIFY(run([&](FileJob& j) { return BackupDatabase(DBPath, j, QDate(2024, 1, 1)); }).ok);
         const QString bak = DBPath + QStringLiteral("2024-01-01.bak");
         QByteArray bytes = fileBytes(bak);
         if (damage == "garbage")
@@ -184,7 +244,7 @@ private slots:
         f.close();
 
         const QByteArray before = fileBytes(file);
-        const JobResult r = RestoreDatabase(DBPath, QStringLiteral("2024-01-01.bak"));
+        const JobResult r = run([&](FileJob& j) { return RestoreDatabase(DBPath, QStringLiteral("2024-01-01.bak"), j); });
         QVERIFY(!r.ok);
         QVERIFY(r.message.startsWith(QStringLiteral("恢复失败，当前数据库未作改动")));
         QCOMPARE(fileBytes(file), before);
@@ -200,8 +260,81 @@ private slots:
         QFile::copy(file, home.path() + QStringLiteral("/PROJECTS/outside.bak"));
         const QByteArray before = fileBytes(file);
         for (const QString& name : {QStringLiteral("../../outside.bak"), QStringLiteral("missing.bak"), QStringLiteral("database.mdb")})
-            QVERIFY2(!RestoreDatabase(DBPath, name).ok, qPrintable(name));
+            QVERIFY2(!run([&](FileJob& j) { return RestoreDatabase(DBPath, name, j); }).ok, qPrintable(name));
         QCOMPARE(fileBytes(file), before);
+    }
+
+    // A damaged database can neither be compacted nor backed up compacted;
+    // the copy as it is and the repair save what is left.
+    void damagedDatabaseIsSavedAsItIsAndRepaired()
+    {
+        TestHome home;
+        const DamagedProject d = makeDamagedProject(home, 3000);
+        QVERIFY(!d.lostIds.isEmpty());
+        const QByteArray damagedBytes = fileBytes(d.file);
+
+        FileJob backupJob;
+        CloseAllDB();
+        const JobResult backup = BackupDatabase(DBPath, backupJob, QDate(2024, 5, 1));
+        QVERIFY(!backup.ok);
+        QVERIFY(backupJob.damaged);
+        QVERIFY2(!backup.message.contains(QStringLiteral("SELECT")) && !backup.message.contains(QStringLiteral("VACUUM")),
+                 qPrintable(backup.message));
+        QCOMPARE(fileBytes(d.file), damagedBytes); // refused, not half done
+        FileJob compactJob;
+        QVERIFY(!CompactDatabase(DBPath, compactJob).ok);
+        QVERIFY(compactJob.damaged);
+        QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList{QStringLiteral("database.mdb")});
+
+        const JobResult asIs = run([&](FileJob& j) { return BackupAsIs(DBPath, j, QDate(2024, 5, 1)); });
+        QVERIFY2(asIs.ok, qPrintable(asIs.message));
+        QCOMPARE(asIs.message, QStringLiteral("2024-05-01-原样.bak"));
+        QCOMPARE(fileBytes(DBPath + asIs.message), damagedBytes);
+
+        SalvageReport report;
+        FileJob repairJob;
+        QList<int> percents;
+        repairJob.progress = [&percents](int p) { percents << p; };
+        const JobResult repaired = RepairDatabase(DBPath, repairJob, &report);
+        QVERIFY2(repaired.ok, qPrintable(repaired.message));
+        QCOMPARE(percents.last(), 100);
+        // Every row of the undamaged pages, field for field; none of the lost page.
+        QMap<qint64, QString> expected = d.before;
+        for (qint64 id : d.lostIds)
+            expected.remove(id);
+        QCOMPARE(rowsById(d.file), expected);
+        QVERIFY(integrity(d.file));
+        QCOMPARE(report.rowsKept, qint64(expected.size()) + d.otherRows);
+        QCOMPARE(report.unreadableRanges, 1);
+        // The damaged original stays beside the new file.
+        const QStringList kept = QDir(DBPath).entryList({QStringLiteral("database.mdb.damaged-*")}, QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(fileBytes(DBPath + kept.first()), damagedBytes);
+        QVERIFY(repaired.message.contains(kept.first()));
+        // The repaired database is the program's again: it opens, counts and compacts.
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+        QCOMPARE(RecordTotal, qint64(expected.size()));
+        QVERIFY(run([&](FileJob& j) { return CompactDatabase(DBPath, j); }).ok);
+        // New records do not take the numbers of the lost ones.
+        QVERIFY(Load_DB());
+        QVERIFY(CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (ClassID, Title) VALUES ('98', 'new')")));
+        QVERIFY(CurrentDB.lastInsertId() > d.before.lastKey());
+    }
+
+    void leftoversOfKilledJobsGoWhenTheProjectOpens()
+    {
+        TestHome home;
+        const QString file = makeProject(home, 20);
+        const QStringList leftovers = {QStringLiteral("database.mdb.compact"), QStringLiteral("2024-01-01.bak.part"),
+                                       QStringLiteral("database.mdb.restore"), QStringLiteral("database.mdb.repair")};
+        for (const QString& name : leftovers)
+            QVERIFY(QFile::copy(file, DBPath + name));
+        QFile keep(DBPath + QStringLiteral("2024-01-01.bak"));
+        QVERIFY(keep.open(QIODevice::WriteOnly));
+        keep.close();
+        QVERIFY(Load_DB());
+        QCOMPARE(QDir(DBPath).entryList(QDir::Files),
+                 QStringList({QStringLiteral("2024-01-01.bak"), QStringLiteral("database.mdb")}));
     }
 
     void window()
@@ -213,6 +346,7 @@ private slots:
         MessageBoxes box(vbYes);
         auto* w = new frmDbManage(&main);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
         QCOMPARE(w->windowTitle(), QStringLiteral(" Database Management"));
         QCOMPARE(w->tabstrp->count(), 3);
         QCOMPARE(w->tabstrp->tabText(1), QStringLiteral("恢复"));
@@ -220,19 +354,27 @@ private slots:
         QCOMPARE(w->Label1[1]->text(), QStringLiteral("找到 0 个备份，请选择要恢复的数据库。"));
         QVERIFY(main.isEnabled());
 
+        // The job runs beside the window's thread, which keeps handling events.
         QSignalSpy closed(w, &frmDbManage::databaseClosed);
+        QSignalSpy finished(w, &frmDbManage::jobFinished);
         const QDate dayBefore = QDate::currentDate();
-        w->cmdBackupDB->click();
+        QTest::mouseClick(w->cmdBackupDB, Qt::LeftButton);
         QCOMPARE(closed.size(), 1);
+        QVERIFY(w->isBusy());
+        QVERIFY(w->prgJob->isVisible());
+        QVERIFY(!w->CmdTabClose->isEnabled());
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(finished[0][0].toBool());
+        QVERIFY(!w->prgJob->isVisible());
         QCOMPARE(w->Label1[0]->text(), QStringLiteral("数据库备份作业已完成"));
         // Named after the day of the backup, which may have turned meanwhile.
         const QString name = w->lblDB[0]->text().mid(QStringLiteral("Database/").size());
         QVERIFY2(name == backupFileName(dayBefore) || name == backupFileName(QDate::currentDate()), qPrintable(name));
-        QCOMPARE(w->lblDB[0]->text(), QStringLiteral("Database/") + name);
         QVERIFY(QFileInfo(DBPath + name).isFile());
         QCOMPARE(w->File1->count(), 0); // read when the window opened
 
-        w->cmdCompactDB->click();
+        QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 2; }));
         QCOMPARE(w->Label1[2]->text(), QStringLiteral("数据库压缩与修复作业已完成"));
         QVERIFY(box.seen.isEmpty());
         delete w;
@@ -246,28 +388,82 @@ private slots:
         const QByteArray emptied = fileBytes(file);
         w = new frmDbManage(&main);
         w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QSignalSpy restoredSpy(w, &frmDbManage::jobFinished);
         QCOMPARE(w->File1->count(), 1);
-        w->cmdRestoreDB->click(); // nothing selected: nothing happens
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton); // nothing selected: nothing happens
         QVERIFY(box.seen.isEmpty());
-        w->File1->setCurrentRow(0);
+        QVERIFY(!w->isBusy());
+        w->tabstrp->setCurrentIndex(1);
+        QTest::mouseClick(w->File1->viewport(), Qt::LeftButton, {}, w->File1->visualItemRect(w->File1->item(0)).center());
+        QCOMPARE(w->Label1[1]->text(), name);
         box.answer = vbNo;
-        w->cmdRestoreDB->click();
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
         QCOMPARE(box.seen.size(), 1);
         QCOMPARE(box.seen[0].style & 0x7, int(vbYesNo));
         QCOMPARE(fileBytes(file), emptied);
         box.answer = vbYes;
-        w->cmdRestoreDB->click();
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return restoredSpy.size() == 1; }));
         QCOMPARE(w->Label1[1]->text(), QStringLiteral("Restore job from ") + name + QStringLiteral(" to  database.mdb completed."));
         QVERIFY(count(file) > 0);
 
         // Closing opens the project again.
         QSignalSpy reopened(w, &frmDbManage::databaseReopened);
-        w->CmdTabClose->click();
+        QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);
         QCOMPARE(reopened.size(), 1);
         QVERIFY(reopened[0][0].toBool());
         QVERIFY(CurrentDB.isOpen());
         QCOMPARE(RecordTotal, count(file));
         QVERIFY(main.isEnabled());
+        delete w;
+    }
+
+    // The window with a damaged database: the backup offers the copy as it
+    // is, the compaction offers the repair; the window stays while a job runs.
+    void windowSavesWhatIsLeft()
+    {
+        TestHome home;
+        const DamagedProject d = makeDamagedProject(home, 2000);
+        const QByteArray damagedBytes = fileBytes(d.file);
+        MessageBoxes box(vbYes);
+        Load_DB(); // opens, and says the file is damaged
+        QWidget main;
+        auto* w = new frmDbManage(&main);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QSignalSpy finished(w, &frmDbManage::jobFinished);
+        QSignalSpy progress(w->prgJob, &QProgressBar::valueChanged);
+
+        QTest::mouseClick(w->cmdBackupDB, Qt::LeftButton);
+        // Closing is refused until the job ends.
+        w->close();
+        QVERIFY(w->isVisible());
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(box.shown(QStringLiteral("是否将数据库文件按原样复制为备份")));
+        const QString asIs = asIsBackupFileName(QDate::currentDate());
+        QVERIFY(QFileInfo::exists(DBPath + asIs) || QFileInfo::exists(DBPath + asIsBackupFileName(QDate::currentDate().addDays(-1))));
+        QVERIFY(w->lblDB[0]->text().endsWith(QStringLiteral("-原样.bak")));
+        QVERIFY(!progress.isEmpty());
+
+        w->tabstrp->setCurrentIndex(2);
+        box.seen.clear();
+        QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 2; }));
+        QVERIFY(box.shown(QStringLiteral("是否修复数据库")));
+        QVERIFY2(w->Label1[2]->text().startsWith(QStringLiteral("数据库修复作业已完成")), qPrintable(w->Label1[2]->text()));
+        testfiles::shot(w, "manager-repaired");
+        QMap<qint64, QString> expected = d.before;
+        for (qint64 id : d.lostIds)
+            expected.remove(id);
+        QCOMPARE(rowsById(d.file), expected);
+        QCOMPARE(QDir(DBPath).entryList({QStringLiteral("database.mdb.damaged-*")}, QDir::Files).size(), 1);
+        box.seen.clear();
+        QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(RecordTotal, qint64(expected.size()));
+        QVERIFY(box.seen.isEmpty()); // the repaired database reads whole
+        Q_UNUSED(damagedBytes);
         delete w;
     }
 
@@ -279,6 +475,7 @@ private slots:
         QVERIFY(!w.cmdBackupDB->isEnabled());
         QVERIFY(!w.cmdRestoreDB->isEnabled());
         QVERIFY(!w.cmdCompactDB->isEnabled());
+        QVERIFY(!w.cmdRepairDB->isEnabled());
         w.close();
         QVERIFY(!CurrentDB.isOpen());
     }

@@ -7,6 +7,8 @@
 #include "core/projects/ProjectStore.h"
 #include "core/projects/frmProperty.h"
 #include "core/projects/frmSynchronize.h"
+#include "core/DataDamage.h"
+#include "HostileProject.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 
@@ -196,6 +198,24 @@ private slots:
         QVERIFY(!ProjectPreviewSide::isProjectFolder(home.path()));
         QVERIFY(!side.open(home.path()));
         QVERIFY(!side.isOpen());
+    }
+
+    // A damaged project in the preview: said not to be whole, once.
+    void previewOfADamagedProjectSaysSo()
+    {
+        TestHome home;
+        MessageBoxes boxes;
+        QVERIFY(createProject(QStringLiteral("Torn")).ok);
+        hostile::make(ProjectsFolder() + QStringLiteral("/Torn"), QStringLiteral("damaged page of tblCategory"), {});
+        QWidget main;
+        frmSynchronize w(&main);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        w.chooseFolder = [](QWidget*, const QString&) { return ProjectsFolder() + QStringLiteral("/Torn"); };
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        QCOMPARE(boxes.prompts(), QStringList{DatabaseDamageMessage()});
+        // Sorted before the first row comes: nothing of it could be shown.
+        QVERIFY(w.TreeView2->topLevelItem(0)->childCount() < 90);
+        w.close();
     }
 
     void previewWithoutProject()

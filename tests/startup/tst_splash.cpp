@@ -1,4 +1,7 @@
+#include "TestDialogs.h"
 #include "TestHome.h"
+#include "TestPaths.h"
+#include "TestWait.h"
 #include "core/AppPaths.h"
 #include "core/Md5.h"
 #include "core/RunState.h"
@@ -10,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocalServer>
+#include <QProcess>
 #include <QProgressBar>
+#include <QSignalSpy>
 #include "controls/commandbutton/CommandButton.h"
 #include <QtTest>
 
@@ -243,14 +248,14 @@ private slots:
         TestHome home;
         const QString name = lockName(home);
         {
-            SingleInstance first(name);
-            SingleInstance second(name);
+            SingleInstance first(name, SingleInstance::defaultLockFile());
+            SingleInstance second(name, SingleInstance::defaultLockFile());
             QVERIFY(first.acquire());
             QVERIFY(!second.acquire());
             QVERIFY(!second.isHolder());
         }
         // The first is gone: the name is free again.
-        SingleInstance third(name);
+        SingleInstance third(name, SingleInstance::defaultLockFile());
         QVERIFY(third.acquire());
 
         // A start-up window that finds another instance stops before the settings.
@@ -263,6 +268,57 @@ private slots:
         QVERIFY(!loaded);
         QCOMPARE(run.progress, QList<int>{0});
         QVERIFY(!run.splash->isVisible());
+    }
+
+    // The lock is on the program folder: a second start with another
+    // runtime folder (so another socket) is refused all the same, writes
+    // nothing, and a start that reaches the socket raises the first window.
+    void secondStartOnTheFolderIsRefused()
+    {
+        TestHome home;
+        SingleInstance first(lockName(home), SingleInstance::defaultLockFile());
+        QVERIFY(first.acquire());
+        QSignalSpy raised(&first, &SingleInstance::raiseRequested);
+        SingleInstance sameSocket(lockName(home), SingleInstance::defaultLockFile());
+        QVERIFY(!sameSocket.acquire());
+        QVERIFY(waitUntil([&] { return raised.size() == 1; }));
+
+        QTemporaryDir otherRuntime;
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("VELNOMARK_HOME", home.path());
+        env.insert("XDG_RUNTIME_DIR", otherRuntime.path());
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        second.setProcessEnvironment(env);
+        second.start(QStringLiteral(VNK_STAGE_DIR) + "/Velnomark", {});
+        QVERIFY(second.waitForStarted());
+        const bool ended = waitUntil([&] { return second.state() == QProcess::NotRunning; });
+        if (!ended)
+            second.kill();
+        QVERIFY(ended);
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(second.exitCode(), 0);
+        QVERIFY(!QFile::exists(ConfigFilePath()));
+        QVERIFY(QDir(otherRuntime.path()).isEmpty());
+        QCOMPARE(raised.size(), 1); // its socket is elsewhere: nothing reached us
+    }
+
+    // A settings file that is a link: the defaults, and the user is told.
+    void linkedSettingsFileIsRefusedWithAMessage()
+    {
+        TestHome home;
+        const QString outside = home.path() + QStringLiteral("/theirs.xml");
+        QFile f(outside);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("<SysInfo><UserName>theirs</UserName></SysInfo>");
+        f.close();
+        QVERIFY(QFile::link(outside, ConfigFilePath()));
+        MessageBoxes boxes;
+        SplashRun run(lockName(home));
+        QCOMPARE(run.start(), frmSplash::Ready);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY(boxes.seen[0].prompt.contains(QStringLiteral("符号链接")));
+        QCOMPARE(run.splash->txtUserName->text(), QStringLiteral("ANONYMOUS"));
     }
 
     void leftoverSocketFileDoesNotBlock()

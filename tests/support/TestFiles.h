@@ -44,4 +44,12 @@ inline void answerFileDialog(const QString& path, QTimer& poll)
     poll.start(50);
 }
 
+// With VNK_SHOT_DIR set, a picture of `w` for a person to look at.
+inline void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 } // namespace testfiles

@@ -4,6 +4,7 @@
 #include "core/commands/CommandRegistry.h"
 #include "core/dbmanager/frmDbManage.h"
 #include "app/mainwindow/MainMenus.h"
+#include "app/mainwindow/frmMain.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
 #include "platform/DateText.h"
@@ -103,10 +104,24 @@ void ProjectListPane::registerCommands(CommandRegistry& registry)
         registry.add(keys, [this, key] { tbrProjects_ButtonClick(key); });
     }
     registry.add(QStringLiteral("mnuLvProjects_Synchronize"), [this] { m_commands->ShowPreview(); });
-    registry.add(QStringLiteral("System_DbManage"), [this] { frmDbManage::showFor(window()); });
+    registry.add(QStringLiteral("System_DbManage"), [this] {
+        frmDbManage* manager = frmDbManage::showFor(window());
+        connect(manager, &frmDbManage::databaseReopened, this, &ProjectListPane::databaseReopened, Qt::UniqueConnection);
+    });
     for (QAction* a : tbrProjects->actions())
         if (!a->objectName().isEmpty())
             registry.bind(a, QStringLiteral("tbrProjects.") + a->objectName());
+}
+
+void ProjectListPane::databaseReopened(bool ok)
+{
+    // A restore or a repair may have changed every category and record: the
+    // pages show the database as it is now, not as it was.
+    auto* main = qobject_cast<frmMain*>(window());
+    if (!ok || !main || SysSettings.LastProject.isEmpty())
+        return;
+    main->projectWasOpened(SysSettings.LastProject, false);
+    main->restoreLastPosition();
 }
 
 void ProjectListPane::resizeEvent(QResizeEvent*)

@@ -44,6 +44,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void databaseReopened(bool ok);
     void showInfoPage();
     void startRename();
 

@@ -116,6 +116,8 @@ public:
     void setSelectedTab(int tab);
     // Opening a project from the list or by creation: caption, tree, list.
     void projectWasOpened(const QString& name, bool fromList);
+    // Tree, list and record of LastNode and LastItem, as at start-up.
+    void restoreLastPosition();
     // How the exit routine ends the program (tests replace it).
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
 
@@ -144,7 +146,6 @@ private:
     void buildViewExtras();
     void placeBrowsers();
     void bringToFront(WebBrowser* browser);
-    void restoreLastPosition();
     void Form_Resize();
 
     MainLayout m_layout;

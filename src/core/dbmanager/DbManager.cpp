@@ -1,38 +1,69 @@
 #include "core/dbmanager/DbManager.h"
 
-#include "core/ProjectDb.h"
+#include "core/AppPaths.h"
 #include "core/RunState.h"
-#include "platform/Database.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cstdio>
+#include <QMutex>
+#include <QSet>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+#include <unistd.h>
 
 namespace vnk {
 
 namespace {
 
 const QString kDatabaseName = QStringLiteral("database.mdb");
+// What the jobs write beside database.mdb before it is whole.
+const QString kCompactSuffix = QStringLiteral(".compact");
+const QString kRestoreSuffix = QStringLiteral(".restore");
+const QString kRepairSuffix = QStringLiteral(".repair");
+const QString kPartSuffix = QStringLiteral(".part");
 
 QString databaseIn(const QString& folder)
 {
     return findCaseInsensitive(folder, kDatabaseName);
 }
 
-// Closes every database, then compacts database.mdb in place.
-JobResult closeAndCompact(const QString& databaseFolder, const QString& failurePrefix)
+QString folderKey(const QString& folder)
 {
-    CloseAllDB();
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+QMutex& busyMutex()
+{
+    static QMutex m;
+    return m;
+}
+
+QSet<QString>& busyFolders()
+{
+    static QSet<QString> folders;
+    return folders;
+}
+
+// The database file of a job, or why there is none to work on.
+QString jobDatabase(const QString& databaseFolder, QString* problem)
+{
     const QString database = databaseIn(databaseFolder);
-    if (!QFileInfo(database).isFile())
-        return JobResult::failure(QStringLiteral("未找到数据库文件：") + QDir::toNativeSeparators(database), vbCritical);
-    QString error;
-    if (!Database::compactFile(database, &error))
-        return JobResult::failure(failurePrefix + error, vbCritical);
-    return JobResult::success();
+    if (const QString refusal = LinkRefusal(database); !refusal.isEmpty())
+        *problem = refusal;
+    else if (!QFileInfo(database).isFile())
+        *problem = QStringLiteral("未找到数据库文件：") + QDir::toNativeSeparators(database);
+    return database;
+}
+
+JobResult damagedFailure(const QString& prefix, const FileJob& job)
+{
+    return JobResult::failure(prefix + job.error, vbCritical);
 }
 
 } // namespace
@@ -47,9 +78,37 @@ bool projectDatabaseReady()
     return !SysSettings.LastProject.isEmpty() && CurrentDB.isOpen();
 }
 
+bool databaseJobRunning(const QString& databaseFolder)
+{
+    if (databaseFolder.isEmpty())
+        return false;
+    const QMutexLocker lock(&busyMutex());
+    return busyFolders().contains(folderKey(databaseFolder));
+}
+
+void RemoveJobLeftovers(const QString& databaseFolder)
+{
+    if (databaseFolder.isEmpty() || databaseJobRunning(databaseFolder))
+        return;
+    const QString database = QFileInfo(databaseIn(databaseFolder)).fileName();
+    for (const QFileInfo& entry : sortedEntries(databaseFolder, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString name = entry.fileName();
+        const bool leftover = name == database + kCompactSuffix || name == database + kRestoreSuffix
+                              || name == database + kRepairSuffix
+                              || (name.endsWith(kPartSuffix) && name.size() > kPartSuffix.size());
+        if (leftover)
+            QFile::remove(entry.filePath());
+    }
+}
+
 QString backupFileName(const QDate& day)
 {
     return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".bak");
+}
+
+QString asIsBackupFileName(const QDate& day)
+{
+    return day.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("-原样.bak");
 }
 
 QStringList listBackups(const QString& databaseFolder)
@@ -61,37 +120,66 @@ QStringList listBackups(const QString& databaseFolder)
     return names;
 }
 
-JobResult BackupDatabase(const QString& databaseFolder, const QDate& day)
+JobResult BackupDatabase(const QString& databaseFolder, FileJob& job, const QDate& day)
 {
-    const JobResult compacted = closeAndCompact(databaseFolder, QStringLiteral("数据库备份失败："));
-    if (!compacted)
-        return compacted;
-    const QString database = databaseIn(databaseFolder);
-    QString error;
+    QString problem;
+    const QString database = jobDatabase(databaseFolder, &problem);
+    if (!problem.isEmpty())
+        return JobResult::failure(problem, vbCritical);
+    // The compaction takes the first half of the bar, the copy the second.
+    FileJob compact;
+    compact.progress = [&job](int p) { job.report(p / 2); };
+    if (!Database::compactFile(database, &compact)) {
+        job.damaged = compact.damaged;
+        job.error = compact.error;
+        return damagedFailure(QStringLiteral("数据库备份失败："), job);
+    }
     const QString name = backupFileName(day);
-    if (!Database::backupFile(database, QDir(databaseFolder).filePath(name), &error))
-        return JobResult::failure(QStringLiteral("数据库备份失败：") + error, vbCritical);
+    FileJob copy;
+    copy.progress = [&job](int p) { job.report(50 + p / 2); };
+    if (!Database::backupFile(database, QDir(databaseFolder).filePath(name), copy)) {
+        job.damaged = copy.damaged;
+        job.error = copy.error;
+        return damagedFailure(QStringLiteral("数据库备份失败："), job);
+    }
     return JobResult::success(name);
 }
 
-JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupName)
+JobResult BackupAsIs(const QString& databaseFolder, FileJob& job, const QDate& day)
 {
-    CloseAllDB();
+    QString problem;
+    const QString database = jobDatabase(databaseFolder, &problem);
+    if (!problem.isEmpty())
+        return JobResult::failure(problem, vbCritical);
+    const QString name = asIsBackupFileName(day);
+    if (!Database::copyFileAsIs(database, QDir(databaseFolder).filePath(name), job))
+        return JobResult::failure(QStringLiteral("数据库备份失败：") + job.error, vbCritical);
+    return JobResult::success(name);
+}
+
+JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupName, FileJob& job)
+{
     const QString backup = QDir(databaseFolder).filePath(backupName);
     const QFileInfo info(backup);
     if (!isPlainName(backupName) || info.isSymLink() || !info.isFile()
         || info.suffix().compare(QLatin1String("bak"), Qt::CaseInsensitive) != 0)
         return JobResult::failure(QStringLiteral("未找到备份文件：") + backupName, vbExclamation);
-
     const QString database = databaseIn(databaseFolder);
-    const QString temp = database + QStringLiteral(".restore");
+    if (const QString refusal = LinkRefusal(database); !refusal.isEmpty())
+        return JobResult::failure(refusal, vbCritical);
+
+    const QString temp = database + kRestoreSuffix;
     QFile::remove(temp);
     auto fail = [&](const QString& why) {
         QFile::remove(temp);
         return JobResult::failure(QStringLiteral("恢复失败，当前数据库未作改动：") + why, vbCritical);
     };
-    if (!QFile::copy(backup, temp))
-        return fail(QStringLiteral("无法复制备份文件 ") + backupName);
+    QString why;
+    // The copy is most of the work; the check of the copy the rest.
+    if (!copyFileWhole(backup, temp, [&job](qint64 done, qint64 total) {
+            job.report(total > 0 ? int(done * 80 / total) : 0);
+        }, &why))
+        return fail(why);
     if (QFileInfo(temp).size() != info.size())
         return fail(QStringLiteral("备份文件复制不完整"));
     {
@@ -104,21 +192,127 @@ JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupNa
         if (!sound)
             return fail(QStringLiteral("备份文件已损坏"));
     }
+    job.report(95);
     QFile(temp).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     // A journal left by a crash belongs to the old file; on the new one it
     // would be played back as if it were its own.
     QFile::remove(database + QStringLiteral("-journal"));
-    if (std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(database).constData()) != 0)
-        return fail(QStringLiteral("无法替换数据库文件"));
+    if (!replaceFile(temp, database, &why))
+        return fail(why);
+    job.report(100);
     return JobResult::success(QStringLiteral("Restore job from ") + backupName + QStringLiteral(" to  database.mdb completed."));
 }
 
-JobResult CompactDatabase(const QString& databaseFolder)
+JobResult CompactDatabase(const QString& databaseFolder, FileJob& job)
 {
-    const JobResult compacted = closeAndCompact(databaseFolder, QStringLiteral("数据库压缩失败："));
-    if (!compacted)
-        return compacted;
+    QString problem;
+    const QString database = jobDatabase(databaseFolder, &problem);
+    if (!problem.isEmpty())
+        return JobResult::failure(problem, vbCritical);
+    if (!Database::compactFile(database, &job))
+        return damagedFailure(QStringLiteral("数据库压缩失败："), job);
     return JobResult::success(QStringLiteral("数据库压缩与修复作业已完成"));
+}
+
+JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageReport* reportOut)
+{
+    QString problem;
+    const QString database = jobDatabase(databaseFolder, &problem);
+    if (!problem.isEmpty())
+        return JobResult::failure(problem, vbCritical);
+    const QString temp = database + kRepairSuffix;
+    QFile::remove(temp);
+    SalvageReport report;
+    if (!salvageDatabase(database, temp, TemplateDatabasePath(), job, &report)) {
+        QFile::remove(temp);
+        return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：") + job.error, vbCritical);
+    }
+    // The damaged file stays beside the new one, under a name no job reads.
+    const QString kept = database + QStringLiteral(".damaged-")
+                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString why;
+    const bool keptOk = ::link(QFile::encodeName(database).constData(), QFile::encodeName(kept).constData()) == 0
+                        || copyFileWhole(database, kept, {}, &why);
+    if (!keptOk) {
+        QFile::remove(temp);
+        return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：无法保留损坏的原文件（") + why
+                                      + QStringLiteral("）"),
+                                  vbCritical);
+    }
+    // A journal of the damaged file goes with it, never onto the new file.
+    const QString journal = database + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, kept + QStringLiteral("-journal"));
+    if (!replaceFile(temp, database, &why)) {
+        QFile::remove(temp);
+        return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：") + why, vbCritical);
+    }
+    if (reportOut)
+        *reportOut = report;
+    QString message = QStringLiteral("数据库修复作业已完成：保留 %1 条数据行").arg(report.rowsKept);
+    if (report.unreadableRanges > 0)
+        message += QStringLiteral("，%1 处损坏无法读取").arg(report.unreadableRanges);
+    if (report.rowsPartial > 0)
+        message += QStringLiteral("，%1 行部分内容丢失").arg(report.rowsPartial);
+    if (!report.tablesLost.isEmpty())
+        message += QStringLiteral("，表 %1 未能读出").arg(report.tablesLost.join(QStringLiteral("、")));
+    message += QStringLiteral("。损坏的原文件保留为 ") + QFileInfo(kept).fileName() + QStringLiteral("。");
+    return JobResult::success(message);
+}
+
+// ---- the runner --------------------------------------------------------------------
+
+DbJobRunner::DbJobRunner(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<vnk::JobResult>();
+}
+
+DbJobRunner::~DbJobRunner()
+{
+    if (m_thread) {
+        m_thread->wait();
+        delete m_thread;
+        const QMutexLocker lock(&busyMutex());
+        busyFolders().remove(m_folder);
+    }
+}
+
+bool DbJobRunner::start(const QString& databaseFolder, std::function<JobResult(FileJob&)> body)
+{
+    if (m_thread)
+        return false;
+    m_folder = folderKey(databaseFolder);
+    {
+        const QMutexLocker lock(&busyMutex());
+        busyFolders().insert(m_folder);
+    }
+    struct Outcome {
+        JobResult result;
+        bool damaged = false;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto last = std::make_shared<std::atomic<int>>(-1);
+    m_thread = QThread::create([this, body = std::move(body), outcome, last] {
+        FileJob job;
+        // Only changes cross to the window's thread.
+        job.progress = [this, last](int percent) {
+            if (last->exchange(percent) != percent)
+                emit progress(percent);
+        };
+        outcome->result = body(job);
+        outcome->damaged = job.damaged;
+    });
+    connect(m_thread, &QThread::finished, this, [this, outcome] {
+        m_thread->deleteLater();
+        m_thread = nullptr;
+        {
+            const QMutexLocker lock(&busyMutex());
+            busyFolders().remove(m_folder);
+        }
+        emit finished(outcome->result, outcome->damaged);
+    });
+    m_thread->start();
+    return true;
 }
 
 } // namespace vnk

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -19,21 +20,27 @@ namespace {
 QLabel* boxLabel(QWidget* parent)
 {
     auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
     label->setFrameShape(QFrame::Box);
     label->setAlignment(Qt::AlignCenter);
     label->setMinimumHeight(twipsToPixels(600));
     return label;
 }
 
-QWidget* page(QWidget* top, QLabel* note, QPushButton* button)
+QWidget* page(QWidget* top, QLabel* note, QPushButton* button, QPushButton* second = nullptr)
 {
     auto* w = new QWidget;
     auto* layout = new QVBoxLayout(w);
     if (top)
         layout->addWidget(top, 1);
+    // Room for a job's report of a few lines.
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setMinimumHeight(note->fontMetrics().lineSpacing() * 4 + 4);
     layout->addWidget(note);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
+    if (second)
+        row->addWidget(second);
     row->addWidget(button);
     layout->addLayout(row);
     return w;
@@ -42,7 +49,12 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button)
 
 frmDbManage* frmDbManage::showFor(QWidget* mainWindow)
 {
-    if (auto* open = mainWindow ? mainWindow->findChild<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : nullptr) {
+    const QList<frmDbManage*> managers =
+        mainWindow ? mainWindow->findChildren<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : QList<frmDbManage*>();
+    for (frmDbManage* open : managers) {
+        // A closed one has reopened the project already: it is not shown again.
+        if (!open->isVisible())
+            continue;
         open->raise();
         open->activateWindow();
         return open;
@@ -60,22 +72,25 @@ frmDbManage::frmDbManage(QWidget* mainWindow)
     setWindowTitle(QStringLiteral(" Database Management"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(twipsToPixels(5400), twipsToPixels(4800));
+    setFixedSize(twipsToPixels(5400), twipsToPixels(5100));
 
     tabstrp = new QTabWidget(this);
     lblDB[0] = boxLabel(this);
     lblDB[2] = boxLabel(this);
     for (QLabel*& l : Label1) {
         l = new QLabel(this);
+        l->setTextFormat(Qt::PlainText); // file names and reports come from the disk
         l->setWordWrap(true);
     }
     File1 = new QListWidget(this);
     cmdBackupDB = new QPushButton(QStringLiteral("备份数据库"), this);
     cmdRestoreDB = new QPushButton(QStringLiteral("恢复数据库"), this);
     cmdCompactDB = new QPushButton(QStringLiteral("压缩数据库"), this);
+    cmdRepairDB = new QPushButton(QStringLiteral("修复数据库"), this);
+    cmdRepairDB->setObjectName(QStringLiteral("cmdRepairDB"));
     picTabContainer[0] = page(lblDB[0], Label1[0], cmdBackupDB);
     picTabContainer[1] = page(File1, Label1[1], cmdRestoreDB);
-    picTabContainer[2] = page(lblDB[2], Label1[2], cmdCompactDB);
+    picTabContainer[2] = page(lblDB[2], Label1[2], cmdCompactDB, cmdRepairDB);
     tabstrp->addTab(picTabContainer[0], QStringLiteral("备份"));
     tabstrp->addTab(picTabContainer[1], QStringLiteral("恢复"));
     tabstrp->addTab(picTabContainer[2], QStringLiteral("压缩"));
@@ -83,9 +98,13 @@ frmDbManage::frmDbManage(QWidget* mainWindow)
     tabstrp->tabBar()->setTabData(1, QStringLiteral("TsDataRestore"));
     tabstrp->tabBar()->setTabData(2, QStringLiteral("TsDataCompact"));
 
+    prgJob = new QProgressBar(this);
+    prgJob->setRange(0, 100);
+    prgJob->setVisible(false);
     CmdTabClose = new QPushButton(QStringLiteral("退 出"), this);
     auto* bottom = new QHBoxLayout;
-    bottom->addStretch(1);
+    bottom->addWidget(prgJob, 1);
+    bottom->addStretch(0);
     bottom->addWidget(CmdTabClose);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabstrp, 1);
@@ -104,38 +123,124 @@ frmDbManage::frmDbManage(QWidget* mainWindow)
         cmdBackupDB->setEnabled(false);
         cmdRestoreDB->setEnabled(false);
         cmdCompactDB->setEnabled(false);
+        cmdRepairDB->setEnabled(false);
     }
     tabstrp->setCurrentIndex(0);
+
+    m_runner = new DbJobRunner(this);
+    connect(m_runner, &DbJobRunner::progress, prgJob, &QProgressBar::setValue);
+    connect(m_runner, &DbJobRunner::finished, this, &frmDbManage::jobDone);
 
     connect(cmdBackupDB, &QPushButton::clicked, this, &frmDbManage::cmdBackupDB_Click);
     connect(cmdRestoreDB, &QPushButton::clicked, this, &frmDbManage::cmdRestoreDB_Click);
     connect(cmdCompactDB, &QPushButton::clicked, this, &frmDbManage::cmdCompactDB_Click);
+    connect(cmdRepairDB, &QPushButton::clicked, this, &frmDbManage::cmdRepairDB_Click);
     connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Label1[1]->setText(item->text()); });
     connect(CmdTabClose, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void frmDbManage::cmdBackupDB_Click()
+bool frmDbManage::isBusy() const
 {
-    if (!databaseJobsAvailable())
+    return m_runner->isRunning();
+}
+
+QLabel* frmDbManage::labelOf(Job job) const
+{
+    switch (job) {
+    case Job::Restore: return Label1[1];
+    case Job::Compact:
+    case Job::Repair: return Label1[2];
+    default: return Label1[0];
+    }
+}
+
+void frmDbManage::setBusy(bool busy)
+{
+    const bool available = databaseJobsAvailable();
+    for (QPushButton* b : {cmdBackupDB, cmdRestoreDB, cmdCompactDB, cmdRepairDB})
+        b->setEnabled(!busy && available);
+    CmdTabClose->setEnabled(!busy);
+    prgJob->setValue(0);
+    prgJob->setVisible(busy);
+}
+
+void frmDbManage::startJob(Job job, const QString& backupName)
+{
+    if (isBusy() || !databaseJobsAvailable())
         return;
-    lblDB[0]->setText(QStringLiteral("database.mdb"));
-    lblDB[0]->repaint();
-    Hourglass wait;
+    // Every database of the window's thread closes before a file is touched;
+    // the job opens its own connection on its own thread.
     m_closedDatabase = true;
     emit databaseClosed();
-    const JobResult result = BackupDatabase(DBPath);
-    if (result) {
-        lblDB[0]->setText(QStringLiteral("Database/") + result.message);
-        Label1[0]->setText(QStringLiteral("数据库备份作业已完成"));
-    } else {
-        Label1[0]->setText(result.message);
-        MsgBox(result.message, result.icon, {}, this);
+    CloseAllDB();
+    m_job = job;
+    setBusy(true);
+    const QString folder = DBPath;
+    // The page's box names the file the job works on.
+    if (job != Job::Restore)
+        (labelOf(job) == Label1[0] ? lblDB[0] : lblDB[2])->setText(QStringLiteral("database.mdb"));
+    std::function<JobResult(FileJob&)> body;
+    switch (job) {
+    case Job::Backup: body = [folder](FileJob& j) { return BackupDatabase(folder, j); }; break;
+    case Job::BackupAsIs: body = [folder](FileJob& j) { return BackupAsIs(folder, j); }; break;
+    case Job::Restore: body = [folder, backupName](FileJob& j) { return RestoreDatabase(folder, backupName, j); }; break;
+    case Job::Compact: body = [folder](FileJob& j) { return CompactDatabase(folder, j); }; break;
+    case Job::Repair: body = [folder](FileJob& j) { return RepairDatabase(folder, j); }; break;
+    case Job::None: return;
     }
+    labelOf(job)->setText(QStringLiteral("正在处理，请稍候……"));
+    m_runner->start(folder, std::move(body));
+}
+
+void frmDbManage::jobDone(const JobResult& result, bool damaged)
+{
+    const Job job = m_job;
+    m_job = Job::None;
+    setBusy(false);
+    QLabel* label = labelOf(job);
+    if (result) {
+        switch (job) {
+        case Job::Backup:
+        case Job::BackupAsIs:
+            lblDB[0]->setText(QStringLiteral("Database/") + result.message);
+            Label1[0]->setText(QStringLiteral("数据库备份作业已完成"));
+            break;
+        default: label->setText(result.message); break;
+        }
+        emit jobFinished(true);
+        return;
+    }
+    label->setText(result.message);
+    // A damaged database cannot be compacted: what is left can still be
+    // saved, as it is or rebuilt.
+    QString offer;
+    Job next = Job::None;
+    if (damaged && job == Job::Backup) {
+        offer = QStringLiteral("数据库已损坏，无法压缩后备份。是否将数据库文件按原样复制为备份 ")
+                + asIsBackupFileName(QDate::currentDate()) + QStringLiteral("？");
+        next = Job::BackupAsIs;
+    } else if (damaged && job == Job::Compact) {
+        offer = QStringLiteral("数据库已损坏，无法压缩。是否修复数据库？\n修复将读出损坏文件中仍可读取的全部数据，"
+                               "建立新的数据库；损坏的原文件保留在数据库文件夹中。");
+        next = Job::Repair;
+    }
+    if (next == Job::None) {
+        MsgBox(result.message, result.icon, {}, this);
+    } else if (MsgBox(result.message + QStringLiteral("\n\n") + offer, vbQuestion | vbYesNo, {}, this) == vbYes) {
+        startJob(next);
+        return;
+    }
+    emit jobFinished(false);
+}
+
+void frmDbManage::cmdBackupDB_Click()
+{
+    startJob(Job::Backup);
 }
 
 void frmDbManage::cmdRestoreDB_Click()
 {
-    if (!databaseJobsAvailable())
+    if (isBusy() || !databaseJobsAvailable())
         return;
     QListWidgetItem* item = File1->currentItem();
     if (!item || !item->isSelected())
@@ -145,28 +250,24 @@ void frmDbManage::cmdRestoreDB_Click()
                vbQuestion | vbYesNo | vbDefaultButton2, {}, this)
         != vbYes)
         return;
-    Hourglass wait;
-    m_closedDatabase = true;
-    emit databaseClosed();
-    const JobResult result = RestoreDatabase(DBPath, backup);
-    Label1[1]->setText(result.message);
-    if (!result)
-        MsgBox(result.message, result.icon, {}, this);
+    startJob(Job::Restore, backup);
 }
 
 void frmDbManage::cmdCompactDB_Click()
 {
-    if (!databaseJobsAvailable())
+    startJob(Job::Compact);
+}
+
+void frmDbManage::cmdRepairDB_Click()
+{
+    if (isBusy() || !databaseJobsAvailable())
         return;
-    lblDB[2]->setText(QStringLiteral("database.mdb"));
-    lblDB[2]->repaint();
-    Hourglass wait;
-    m_closedDatabase = true;
-    emit databaseClosed();
-    const JobResult result = CompactDatabase(DBPath);
-    Label1[2]->setText(result.message);
-    if (!result)
-        MsgBox(result.message, result.icon, {}, this);
+    if (MsgBox(QStringLiteral("修复将读出数据库中仍可读取的全部数据，建立新的数据库 database.mdb；"
+                              "原文件保留在数据库文件夹中。是否继续？"),
+               vbQuestion | vbYesNo | vbDefaultButton2, {}, this)
+        != vbYes)
+        return;
+    startJob(Job::Repair);
 }
 
 void frmDbManage::reopen()
@@ -189,14 +290,23 @@ void frmDbManage::reopen()
 
 void frmDbManage::closeEvent(QCloseEvent* event)
 {
+    // A job is never cut off: the window waits for it.
+    if (isBusy()) {
+        event->ignore();
+        return;
+    }
     reopen();
     QDialog::closeEvent(event);
 }
 
 void frmDbManage::done(int result)
 {
+    if (isBusy())
+        return;
     reopen();
     QDialog::done(result);
+    if (testAttribute(Qt::WA_DeleteOnClose))
+        deleteLater();
 }
 
 } // namespace vnk

@@ -42,8 +42,11 @@ qint64 ProjectPreviewSide::recordCount()
 {
     if (!m_db.isOpen())
         return -1;
-    const QVariant n = m_db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"));
-    return n.isValid() ? n.toLongLong() : -1;
+    bool ok = false;
+    const QVariant n = m_db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &ok);
+    m_readError = ok ? QString() : m_db.lastError();
+    m_readDamaged = !ok && m_db.damaged();
+    return ok && n.isValid() ? n.toLongLong() : -1;
 }
 
 QList<PreviewNode> ProjectPreviewSide::tree(const QString& projectName)
@@ -69,6 +72,8 @@ QList<PreviewNode> ProjectPreviewSide::tree(const QString& projectName)
         nodes.append({key, parent, rs.text(QStringLiteral("Category"))});
         keys.insert(key);
     }
+    m_readError = rs.lastError();
+    m_readDamaged = rs.damaged();
     return nodes;
 }
 

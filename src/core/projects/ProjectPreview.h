@@ -35,9 +35,15 @@ public:
     // before children. A category whose parent code has no row hangs under
     // the project node.
     QList<PreviewNode> tree(const QString& projectName);
+    // The last read ended in an error (what it gave is not the whole), and
+    // whether the file is damaged.
+    QString readError() const { return m_readError; }
+    bool readDamaged() const { return m_readDamaged; }
 
 private:
     Database m_db;
+    QString m_readError;
+    bool m_readDamaged = false;
     QString m_path;
 };
 

@@ -139,6 +139,8 @@ JobResult createProject(const QString& name)
 
     QDir().mkpath(ProjectsFolder());
     const QString folder = folderOf(name);
+    if (const QString refusal = LinkRefusal(folder); !refusal.isEmpty())
+        return JobResult::failure(refusal, vbCritical);
     // mkdir, not mkpath: a folder made meanwhile by someone else is not ours.
     if (!QDir().mkdir(folder))
         return JobResult::failure(QStringLiteral("无法创建项目文件夹：") + QDir::toNativeSeparators(folder), vbCritical);
@@ -233,6 +235,9 @@ JobResult importProject(const ImportCandidate& candidate)
     const QString target = folderOf(existing.isEmpty() ? candidate.name : existing);
     if (isInsideFolder(target, candidate.folder) || isInsideFolder(candidate.folder, target))
         return JobResult::failure(QStringLiteral("导入失败：项目文件夹不能复制到自身。"), vbExclamation);
+    // Never copied through a link into a folder outside the program's.
+    if (const QString refusal = LinkRefusal(target); !refusal.isEmpty())
+        return JobResult::failure(refusal, vbCritical);
     const bool existed = QFileInfo::exists(target);
     if (!copyRecursive(candidate.folder, target)) {
         if (!existed)

@@ -46,6 +46,9 @@ frmProperty::frmProperty(const QString& projectName, QWidget* parent)
     lblLastEditTime = new QLabel(page);
     lblLocation = new QLabel(page);
     lblLocation->setWordWrap(true);
+    // Names and paths of the project, shown as they are.
+    for (QLabel* l : {lblCaption, lblSize, lblLastEditTime, lblLocation})
+        l->setTextFormat(Qt::PlainText);
     Command3 = new QPushButton(QStringLiteral("打开目录..."), page);
 
     auto* nameRow = new QHBoxLayout;

@@ -1,6 +1,7 @@
 #include "core/projects/frmSynchronize.h"
 
 #include "core/AppPaths.h"
+#include "core/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
 
@@ -59,6 +60,7 @@ frmSynchronize::frmSynchronize(QWidget* mainWindow)
     auto makeSide = [this](const QString& caption, QLabel*& label, QFrame*& shape, QTreeWidget*& tree,
                            QLineEdit*& text, QPushButton*& button, const QString& buttonText) {
         label = new QLabel(caption);
+        label->setTextFormat(Qt::PlainText); // it shows the chosen folder's name
         shape = titleBar(label, this);
         tree = new QTreeWidget(this);
         tree->setHeaderHidden(true);
@@ -136,6 +138,8 @@ void frmSynchronize::loadDb(const Side& s)
         return; // no database there: the title gets no count
     s.title->setText(s.title->text() + QStringLiteral(" (") + QString::number(qMax<qint64>(0, s.data->recordCount()))
                      + QStringLiteral(")"));
+    if (!s.data->readError().isEmpty())
+        ReportReadFailure(s.data->readError(), s.data->readDamaged(), this);
 }
 
 void frmSynchronize::fillTree(const Side& s)
@@ -155,6 +159,8 @@ void frmSynchronize::fillTree(const Side& s)
                                                           : categoryIcon);
         byKey.insert(node.key, item);
     }
+    if (!s.data->readError().isEmpty())
+        ReportReadFailure(s.data->readError(), s.data->readDamaged(), this);
     if (QTreeWidgetItem* root = byKey.value(QStringLiteral("C"))) {
         s.tree->setCurrentItem(root);
         root->setExpanded(true);

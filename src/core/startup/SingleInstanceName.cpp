@@ -20,4 +20,9 @@ QString SingleInstance::defaultName()
     return folder + QStringLiteral("/velnomark-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
+QString SingleInstance::defaultLockFile()
+{
+    return QDir(ProgramFolder()).filePath(QStringLiteral(".velnomark.lock"));
+}
+
 } // namespace vnk

@@ -103,6 +103,7 @@ void frmSplash::buildControls()
     lblLoading->setGeometry(twipsToPixels(2430), twipsToPixels(2160), width() - twipsToPixels(2430) - twipsToPixels(285),
                             twipsToPixels(240));
     lblLoading->setAttribute(Qt::WA_TranslucentBackground);
+    lblLoading->setTextFormat(Qt::PlainText);
     lblLoading->setStyleSheet(colorStyle(kStatusGrey));
 
     ProgressBar1 = new QProgressBar(this);
@@ -169,7 +170,7 @@ frmSplash::StartupResult frmSplash::startUp()
     setProgress(0);
 
     // A second instance ends here, before it reads any settings.
-    m_instance = new SingleInstance(m_instanceName, QCoreApplication::instance());
+    m_instance = new SingleInstance(m_instanceName, SingleInstance::defaultLockFile(), QCoreApplication::instance());
     if (!m_instance->acquire()) {
         m_state = Closed;
         hide();
@@ -184,6 +185,8 @@ frmSplash::StartupResult frmSplash::startUp()
 
     SetDefaultConfig();
     ReadConfig();
+    if (const QString refusal = ConfigFileRefusal(); !refusal.isEmpty())
+        MsgBox(refusal + QStringLiteral("\n程序使用默认设置，也不会写入该文件。"), vbExclamation, {}, this);
     // The login decides from what was read now, not from the file later.
     m_gate = LoginGateFromSettings();
     if (!m_gate.asksPassword())

@@ -53,9 +53,11 @@ bool RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram
 {
     if (!ConfirmExit(mainWindow))
         return false;
-    if (!WriteConfig())
-        MsgBox(QStringLiteral("设置无法保存到 ") + QDir::toNativeSeparators(ConfigFilePath()), vbExclamation,
-               ProgramTitle(), mainWindow);
+    QString why;
+    if (!WriteConfig(&why))
+        MsgBox(QStringLiteral("设置无法保存到 ") + QDir::toNativeSeparators(ConfigFilePath())
+                   + (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
+               vbExclamation, ProgramTitle(), mainWindow);
     TrayRemove();
     CloseAllDB();
     UnloadAllForms(mainWindow, endProgram);

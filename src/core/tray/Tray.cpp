@@ -2,6 +2,7 @@
 
 #include "core/RunState.h"
 #include "core/about/ProgramIcon.h"
+#include "platform/Forms.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -51,7 +52,7 @@ void TrayAdd(QWidget* window, QMenu* menu)
 void TraySetTip(const QString& text)
 {
     if (QSystemTrayIcon* icon = trayIcon())
-        icon->setToolTip(text.left(kTipChars));
+        icon->setToolTip(plainToolTip(text.left(kTipChars)));
 }
 
 void TrayBalloon(const QString& text)

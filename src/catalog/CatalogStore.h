@@ -12,8 +12,18 @@
 namespace vnk {
 
 class Database;
+class Recordset;
 
 // ---- categories ----------------------------------------------------------------
+
+struct CategoryRow {
+    QString code;
+    QString name;
+};
+// The rows of a recordset of (ClassID, Category) in the order a tree adds
+// them: parents before children (shorter codes first), names in collation
+// order among codes of one length. The recordset is left on its first row.
+QList<CategoryRow> categoryRowsInTreeOrder(Recordset& rows);
 
 // Trims the name and cuts it to 50 characters, as new names are stored.
 QString newCategoryName(const QString& answer);

@@ -37,6 +37,9 @@ ImportedText ImportedTextOf(const QString& path, const DocumentText& doc, TitleS
     }
     if (title.trimmed().isEmpty())
         title = QFileInfo(path).completeBaseName();
+    // Empty paragraphs at the end (a picture's, say) show nothing.
+    while (body.endsWith(QLatin1Char('\n')))
+        body.chop(1);
     return {title, PlainTextToHtml(body)};
 }
 

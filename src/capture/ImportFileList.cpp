@@ -28,6 +28,7 @@ namespace {
 
 // The icon list holds at most this many pictures, the stock ones included.
 constexpr int kMaxIcons = 150;
+constexpr int kTypingPauseMs = 300;
 
 } // namespace
 
@@ -58,7 +59,7 @@ void frmImportFiles::buildFilePage(QWidget* page)
     const int widths[] = {3000, 1600, 800, 600, 1000};
     for (int c = 0; c < 5; ++c)
         lvwList->setColumnWidth(c, twipsToPixels(widths[c]));
-    lvwList->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #e0e0e0; border-right: 1px solid #e0e0e0; }"));
+    lvwList->setAlternatingRowColors(true);
     lvwList->header()->setSectionsClickable(true);
     lvwList->header()->setSortIndicatorShown(false);
     connect(lvwList->header(), &QHeaderView::sectionClicked, this, [this](int column) {
@@ -103,14 +104,27 @@ void frmImportFiles::buildFilePage(QWidget* page)
         m_searchStop = true;
         setWindowTitle(QStringLiteral("查找操作已被取消"));
     });
-    connect(icboDirs, &QLineEdit::textChanged, this, [this] { SearchFiles(); });
+    // The search starts when the text has rested a moment: a path typed key
+    // by key would otherwise search "/" and every folder on the way.
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(kTypingPauseMs);
+    connect(&m_typing, &QTimer::timeout, this, &frmImportFiles::SearchFiles);
+    connect(icboDirs, &QLineEdit::textChanged, this, [this] {
+        if (m_searching)
+            m_searchStop = true; // it starts again with the new text
+        m_typing.start();
+    });
 }
 
 void frmImportFiles::cmdBrowse_Click()
 {
     const QString folder = browseFolder ? browseFolder(this) : QString();
-    if (!folder.isEmpty())
-        icboDirs->setText(folder);
+    if (folder.isEmpty())
+        return;
+    icboDirs->setText(folder);
+    // A chosen folder is searched at once.
+    m_typing.stop();
+    SearchFiles();
 }
 
 void frmImportFiles::setAllTicks(bool ticked)

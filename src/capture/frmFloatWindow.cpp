@@ -222,6 +222,8 @@ void frmFloatWindow::openSaveDialog(const QString& html, const QString& text)
 {
     if (!m_dialog) {
         m_dialog = new frmSaveOptions(this);
+        // A closed dialog is gone for the next capture, which loads a new one.
+        connect(m_dialog, &frmSaveOptions::unloaded, this, [this] { m_dialog = nullptr; });
         m_dialog->Form_Load();
     }
     m_dialog->txtSource->setText(strSource);

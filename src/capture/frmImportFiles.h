@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 
@@ -116,6 +117,7 @@ private:
     QString m_prefix;
     QString m_mainKeyAtOpen;
     // Search.
+    QTimer m_typing; // a search starts once the folder text rests
     bool m_searching = false;
     bool m_searchStop = false;
     bool m_searchAgain = false;

@@ -3,6 +3,7 @@
 // with their category and attachments, and documents read through the
 // document converter (Word, RTF) or directly (GBK and UTF-8 text).
 #include "../exchange/ProjectFixture.h"
+#include "CaptureFixtures.h"
 #include "TestFiles.h"
 #include "capture/BatchImport.h"
 #include "capture/CaptureSave.h"
@@ -15,53 +16,18 @@
 #include "platform/Gbk.h"
 #include "platform/convert/DocumentConverter.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using namespace vnk;
+using namespace capturefixtures;
 
 namespace {
-
-QByteArray pngBytes()
-{
-    QImage image(8, 6, QImage::Format_RGB32);
-    image.fill(QColor(200, 30, 30));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-// An RTF document with a title, two paragraphs and an embedded picture.
-QByteArray rtfDocument()
-{
-    QByteArray rtf = "{\\rtf1\\ansi\\ansicpg936\\deff0{\\fonttbl{\\f0 Arial;}}"
-                     "{\\info{\\title \\u21608?\\u25253?}}\n"
-                     "\\pard Weekly \\u25253?\\u21578? one\\par\n"
-                     "\\pard Second paragraph\\par\n"
-                     "\\pard{\\pict\\pngblip\\picw8\\pich6\\picwgoal240\\pichgoal180\n";
-    rtf += pngBytes().toHex();
-    rtf += "}\\par\n}";
-    return rtf;
-}
 
 QString fileNamesIn(const QString& folder)
 {
     return QDir(folder).entryList(QDir::Files).join(QLatin1Char(','));
 }
-
-// Hides the converter for the life of the object.
-class NoConverter {
-public:
-    NoConverter(const QString& emptyFolder) : m_path(qgetenv("PATH")) { qputenv("PATH", emptyFolder.toUtf8()); }
-    ~NoConverter() { qputenv("PATH", m_path); }
-
-private:
-    QByteArray m_path;
-};
 
 } // namespace
 

@@ -4,8 +4,10 @@
 #include "capture/HtmlFile.h"
 #include "platform/convert/DocumentConverter.h"
 
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 namespace vnk {
 
@@ -84,6 +86,22 @@ DocumentText ReadDocumentText(const QString& path)
         return doc;
     }
     }
+    return doc;
+}
+
+DocumentText ReadDocumentTextLive(const QString& path)
+{
+    if (!needsConverter(path))
+        return ReadDocumentText(path);
+    DocumentText doc;
+    QThread* worker = QThread::create([&doc, path] { doc = ReadDocumentText(path); });
+    QEventLoop loop;
+    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    if (!worker->isFinished())
+        loop.exec();
+    worker->wait();
+    delete worker;
     return doc;
 }
 

@@ -124,6 +124,7 @@ DroppedContent ContentOfDrop(const QMimeData* data, const QString& picturesFolde
                     QDir().mkpath(picturesFolder);
                     const QString copy = QDir(picturesFolder).filePath(GetRndFileName(file.suffix(), picturesFolder));
                     if (QFile::copy(file.absoluteFilePath(), copy)) {
+                        c.pictureCopies << copy;
                         c.html += QStringLiteral("<IMG src=\"") + attributeText(QUrl::fromLocalFile(copy).toString())
                             + QStringLiteral("\"><BR>");
                         continue;

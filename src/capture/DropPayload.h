@@ -4,6 +4,7 @@
 // title and the source come from), the content as HTML with its visible
 // text, and the source address that browsers put beside a selection.
 #include <QString>
+#include <QStringList>
 
 class QMimeData;
 
@@ -20,6 +21,7 @@ DragOffer OfferOf(const QMimeData* data);
 struct DroppedContent {
     QString html; // what the record's content starts from
     QString text; // its visible text
+    QStringList pictureCopies; // dropped pictures copied for the save
     bool isEmpty() const { return html.trimmed().isEmpty(); }
 };
 

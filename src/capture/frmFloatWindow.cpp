@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QDragEnterEvent>
+#include <QFile>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
@@ -97,6 +98,7 @@ frmFloatWindow::~frmFloatWindow()
     // The dialog belongs to this window; closing it gives the main window back.
     if (m_dialog)
         m_dialog->close();
+    forgetPictureCopies();
 }
 
 frmSaveOptions* frmFloatWindow::saveDialog() const
@@ -206,8 +208,11 @@ void frmFloatWindow::dropped(const QMimeData* data)
 {
     const DroppedContent content = ContentOfDrop(data, PendingPicturesFolder());
     strContent = content.html;
-    if (!content.isEmpty())
+    if (!content.isEmpty()) {
+        forgetPictureCopies();
+        m_pictureCopies = content.pictureCopies;
         openSaveDialog(content.html, content.text);
+    }
     backToIdle();
 }
 
@@ -223,7 +228,10 @@ void frmFloatWindow::openSaveDialog(const QString& html, const QString& text)
     if (!m_dialog) {
         m_dialog = new frmSaveOptions(this);
         // A closed dialog is gone for the next capture, which loads a new one.
-        connect(m_dialog, &frmSaveOptions::unloaded, this, [this] { m_dialog = nullptr; });
+        connect(m_dialog, &frmSaveOptions::unloaded, this, [this] {
+            m_dialog = nullptr;
+            forgetPictureCopies();
+        });
         m_dialog->Form_Load();
     }
     m_dialog->txtSource->setText(strSource);
@@ -237,6 +245,13 @@ void frmFloatWindow::openSaveDialog(const QString& html, const QString& text)
     m_dialog->showOwned();
     m_dialog->Fill_TreeCategories();
     emit captured();
+}
+
+void frmFloatWindow::forgetPictureCopies()
+{
+    for (const QString& copy : std::as_const(m_pictureCopies))
+        QFile::remove(copy);
+    m_pictureCopies.clear();
 }
 
 void frmFloatWindow::mnuBrowser_HideMe_Click()

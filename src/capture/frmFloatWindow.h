@@ -11,6 +11,7 @@
 #include "capture/CaptureHost.h"
 
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 #include <functional>
 
@@ -65,10 +66,14 @@ private:
     void dropped(const QMimeData* data);
     void backToIdle();
     void openSaveDialog(const QString& html, const QString& text);
+    void forgetPictureCopies();
     void mnuBrowser_HideMe_Click();
 
     CaptureHost m_host;
     QPointer<frmSaveOptions> m_dialog;
+    // Pictures of the drop in the dialog, copied for its save: gone when
+    // the dialog closes or shows another drop.
+    QStringList m_pictureCopies;
 };
 
 } // namespace vnk

@@ -15,7 +15,6 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,7 +22,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QThread>
 #include <QTreeWidget>
 
 namespace vnk {
@@ -49,24 +47,6 @@ QLabel* hintBar(QWidget* parent, const QString& text, const QRect& place)
     pal.setColor(QPalette::WindowText, Qt::black);
     l->setPalette(pal);
     return l;
-}
-
-// A document that goes through the converter is read on a thread of its
-// own, so that the window stays live and a stop can end the conversion.
-DocumentText readDocument(const QString& path)
-{
-    if (!needsConverter(path))
-        return ReadDocumentText(path);
-    DocumentText doc;
-    QThread* worker = QThread::create([&doc, path] { doc = ReadDocumentText(path); });
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    if (!worker->isFinished())
-        loop.exec();
-    worker->wait();
-    delete worker;
-    return doc;
 }
 
 } // namespace
@@ -397,7 +377,7 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
             ++failed;
             continue;
         }
-        const DocumentText doc = readDocument(path);
+        const DocumentText doc = ReadDocumentTextLive(path);
         if (m_stop)
             break;
         if (!doc.ok) {

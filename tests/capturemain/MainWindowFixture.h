@@ -8,6 +8,7 @@
 #include "core/SysSettings.h"
 #include "platform/Database.h"
 
+#include <QDir>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -40,6 +41,9 @@ struct MainWindowFixture {
     // `categories`: the values of an INSERT into tblCategory (ClassID, Category).
     explicit MainWindowFixture(const QString& categories)
     {
+        // Work folders of this test's own, apart from other programs'.
+        QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (home.path() + QStringLiteral("/tmp")).toUtf8());
         home.createCurrentProject(QStringLiteral("P"));
         vnk::Database db;
         db.open(vnk::ProjectDatabaseFile(QStringLiteral("P")));

@@ -26,6 +26,7 @@
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/convert/DocumentConverter.h"
+#include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
 #include <QAction>
@@ -177,6 +178,35 @@ private slots:
                              + PlainTextToHtml(QStringLiteral("追加 <的> 文字\n第二行"))});
         QCOMPARE(f.w->ListView->topLevelItemCount(), 1);
         QCOMPARE(shown.size(), 2);
+    }
+
+    // A picture file dropped becomes a record showing the picture, stored
+    // in the attachment folder; the copy made for the save goes.
+    void droppedPictureStored()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        fw->browserCaption = [] { return QString(); };
+        QTemporaryDir dir;
+        const QString pic = testfiles::writeFile(dir.filePath(QStringLiteral("照片.png")), pngBytes());
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(pic)});
+        dropOn(fw->Image1, &files);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d);
+        QCOMPARE(d->lblCategory->text(), QStringLiteral("当前分类：中转站"));
+        QCOMPARE(QDir(PendingPicturesFolder()).entryList(QDir::Files).size(), 1);
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        const QStringList stored = QDir(ProjectAttachmentFolder(QStringLiteral("P"))).entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(testfiles::readFile(ProjectAttachmentFolder(QStringLiteral("P")) + QLatin1Char('/') + stored.first()), pngBytes());
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Content FROM tblMain")),
+                 QStringList{QStringLiteral("98|<IMG src=\"") + stored.first() + QStringLiteral("\"><BR>")});
+        QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("D"));
+        QVERIFY(QDir(PendingPicturesFolder()).entryList(QDir::Files).isEmpty());
     }
 
     void floatWindowSwitchesAndMouse()

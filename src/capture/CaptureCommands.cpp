@@ -11,7 +11,9 @@
 #include "platform/Forms.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
+#include <QTimer>
 
 namespace vnk {
 
@@ -23,6 +25,8 @@ public:
     FloatWindowKeeper(const CaptureHost& host) : QObject(host.mainWindow), m_host(host)
     {
         setObjectName(QStringLiteral("FloatWindowKeeper"));
+        if (host.mainWindow)
+            host.mainWindow->installEventFilter(this);
     }
     ~FloatWindowKeeper() override { close(); }
 
@@ -46,6 +50,21 @@ public:
             m_window->close();
     }
     frmFloatWindow* window() const { return m_window; }
+
+protected:
+    // The window stays above the main window also where the window system
+    // keeps no window above the others (no window manager): it is raised
+    // whenever the main window comes up.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_window && m_window->isVisible()
+            && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+            QTimer::singleShot(0, m_window.data(), [w = m_window] {
+                if (w)
+                    w->raise();
+            });
+        return QObject::eventFilter(watched, event);
+    }
 
 private:
     CaptureHost m_host;

@@ -72,7 +72,9 @@ DragOffer OfferOf(const QMimeData* data)
     DragOffer offer;
     if (!data)
         return offer;
-    offer.plainText = offer.unicodeText = data->hasText();
+    offer.plainText = data->hasText();
+    // Formatted text is Unicode text too: a page's selection may come as HTML alone.
+    offer.unicodeText = data->hasText() || data->hasHtml();
     offer.fileList = data->hasUrls();
     for (const QString& format : data->formats()) {
         const QString f = format.toLower();

@@ -12,7 +12,7 @@ namespace vnk {
 
 struct DragOffer {
     bool plainText = false;   // text of any kind
-    bool unicodeText = false; // text as Unicode (every text on this desktop)
+    bool unicodeText = false; // text as Unicode (every text or HTML on this desktop)
     bool metafile = false;    // a drawing beside the text: a word processor's drag
     bool fileList = false;    // files or addresses
 };

@@ -377,7 +377,11 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
             ++failed;
             continue;
         }
+        // A conversion takes a while: the bar shows it is busy meanwhile.
+        if (needsConverter(path))
+            ProgressBar1->setRange(0, 0);
         const DocumentText doc = ReadDocumentTextLive(path);
+        ProgressBar1->setRange(0, 100);
         if (m_stop)
             break;
         if (!doc.ok) {
@@ -404,12 +408,12 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
         ProgressBar1->setValue(100);
         if (m_sinceListRefresh.elapsed() >= kListRefreshMs) {
             importer.commit();
-            refreshMainList(true);
+            refreshMainList();
         }
         emit fileImported(m_imported, total);
     }
     importer.commit();
-    refreshMainList(true);
+    refreshMainList();
     m_importing = false;
     if (failed > 0)
         lblInfo->setText(lblInfo->text() + QStringLiteral("\r\n") + QString::number(failed)
@@ -419,9 +423,9 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
         close();
 }
 
-void frmImportFiles::refreshMainList(bool now)
+void frmImportFiles::refreshMainList()
 {
-    if (!now || !m_host.list)
+    if (!m_host.list)
         return;
     m_host.list->Fill_ListView(0, QString());
     m_sinceListRefresh.restart();

@@ -110,7 +110,7 @@ private:
     void FillFileList(const QStringList& paths);
     void setAllTicks(bool ticked);
     void ImportSelectedDoc2DB(const QString& rootFolder);
-    void refreshMainList(bool now);
+    void refreshMainList();
 
     CaptureHost m_host;
     int m_step = 0;

@@ -311,6 +311,11 @@ bool frmSaveOptions::SaveCapturedContent()
     return true;
 }
 
+void frmSaveOptions::reject()
+{
+    close();
+}
+
 void frmSaveOptions::closeEvent(QCloseEvent* event)
 {
     if (m_float && m_float->host().mainWindow)

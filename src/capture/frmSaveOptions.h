@@ -69,6 +69,8 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Escape closes the dialog as Cancel does.
+    void reject() override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

@@ -19,6 +19,7 @@
 #include "catalog/RecordList.h"
 #include "catalog/keywords/KeywordExtractor.h"
 #include "controls/commandbutton/CommandButton.h"
+#include "controls/tabs/ctlTabs.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -178,6 +179,38 @@ private slots:
                              + PlainTextToHtml(QStringLiteral("追加 <的> 文字\n第二行"))});
         QCOMPARE(f.w->ListView->topLevelItemCount(), 1);
         QCOMPARE(shown.size(), 2);
+    }
+
+    // The filter page's option turns the question about a saved page off.
+    void filterPageTurnsTheQuestionOff()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        fw->browserCaption = [] { return QStringLiteral("页 - 浏览器"); };
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<p>内容</p>"));
+        selection.setData(QStringLiteral("text/x-moz-url-priv"), utf16(QStringLiteral("https://example.com/p")));
+        MessageBoxes boxes;
+        for (int round = 0; round < 2; ++round) {
+            dropOn(fw->Image1, &selection);
+            frmSaveOptions* d = fw->saveDialog();
+            QVERIFY(d);
+            if (round == 1) {
+                QVERIFY(!d->framer[2]->isVisible());
+                QTest::mouseClick(d->ctlTabs1, Qt::LeftButton, {}, d->ctlTabs1->geometryNow().full[1].fillRect().center());
+                QVERIFY(d->framer[2]->isVisible() && !d->framer[1]->isVisible());
+                d->Check5->setFocus();
+                QTest::keyClick(d->Check5, Qt::Key_Space);
+                QVERIFY(!d->Check5->isChecked());
+            }
+            QSignalSpy closed(d, &frmSaveOptions::unloaded);
+            click(d->cmdSave);
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        }
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT Title, Source FROM tblMain")),
+                 (QStringList{QStringLiteral("页|https://example.com/p"), QStringLiteral("页|https://example.com/p")}));
     }
 
     // A picture file dropped becomes a record showing the picture, stored

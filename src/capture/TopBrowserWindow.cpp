@@ -62,10 +62,27 @@ QString TopBrowserWindowCaption()
     const xcb_atom_t stacking = atom(c, "_NET_CLIENT_LIST_STACKING");
     const xcb_atom_t wmName = atom(c, "_NET_WM_NAME");
     const xcb_atom_t utf8 = atom(c, "UTF8_STRING");
+    // The window manager's list of the programs' windows, bottom to top;
+    // without a window manager the top-level windows themselves, in the
+    // same order.
+    QList<xcb_window_t> windows;
     const QByteArray list = property(c, screen->root, stacking, XCB_ATOM_WINDOW);
-    const auto* windows = reinterpret_cast<const xcb_window_t*>(list.constData());
-    // Bottom to top: the last browser in the list is the topmost one.
-    for (qsizetype i = list.size() / qsizetype(sizeof(xcb_window_t)) - 1; i >= 0; --i) {
+    for (qsizetype k = 0; k + qsizetype(sizeof(xcb_window_t)) <= list.size(); k += sizeof(xcb_window_t))
+        windows.append(*reinterpret_cast<const xcb_window_t*>(list.constData() + k));
+    if (windows.isEmpty()) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr));
+        if (tree) {
+            const xcb_window_t* children = xcb_query_tree_children(tree.get());
+            for (int k = 0; k < xcb_query_tree_children_length(tree.get()); ++k) {
+                Reply<xcb_get_window_attributes_reply_t> a(
+                    xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[k]), nullptr));
+                if (a && a->map_state == XCB_MAP_STATE_VIEWABLE)
+                    windows.append(children[k]);
+            }
+        }
+    }
+    // The last browser in the list is the topmost one.
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) {
         // WM_CLASS holds the instance and the class, each ended by a NUL.
         const QList<QByteArray> names = property(c, windows[i], XCB_ATOM_WM_CLASS, XCB_ATOM_STRING).split('\0');
         bool browser = false;

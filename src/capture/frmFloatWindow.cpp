@@ -12,6 +12,7 @@
 #include "records/html/ResourceLocaliser.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -160,6 +161,15 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
         if (e->button() == Qt::RightButton)
             mnuBrowser->popup(e->globalPosition().toPoint());
         else
+            m_pressAt = e->globalPosition().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        // The window system moves the window once the pointer moves with the
+        // button down; a click or a double-click stays a click.
+        auto* e = static_cast<QMouseEvent*>(event);
+        if ((e->buttons() & Qt::LeftButton)
+            && (e->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
             DragForm(this);
         return true;
     }

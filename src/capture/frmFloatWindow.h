@@ -74,6 +74,7 @@ private:
     // Pictures of the drop in the dialog, copied for its save: gone when
     // the dialog closes or shows another drop.
     QStringList m_pictureCopies;
+    QPoint m_pressAt;
 };
 
 } // namespace vnk

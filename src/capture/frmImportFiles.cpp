@@ -276,8 +276,10 @@ void frmImportFiles::cmdNext_Click()
     MarkImportStep(n);
     setWindowTitle(QStringLiteral("文件导入向导 - ") + kStepLabels[n]);
     cmdBack->setEnabled(true);
+    // The files page goes on once a search has listed files (those of an
+    // earlier search count as well).
     if (n == 2)
-        cmdNext->setEnabled(false);
+        cmdNext->setEnabled(lvwList->topLevelItemCount() > 0);
     if (n == 4) {
         cmdNext->setEnabled(false);
         cmdBack->setEnabled(false);

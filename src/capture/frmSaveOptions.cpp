@@ -179,7 +179,8 @@ void frmSaveOptions::Form_Load()
     const qint64 id = m_lastItem.toLongLong(&number);
     if (!number || !CurrentDB.scalar(QStringLiteral("SELECT 1 FROM tblMain WHERE ID = ?"), {id}).isValid())
         return;
-    Check1->setText(AppendCaption(RecordTitle(CurrentDB, id)));
+    // A title is text, never an access key.
+    Check1->setText(AppendCaption(RecordTitle(CurrentDB, id)).replace(QLatin1Char('&'), QLatin1String("&&")));
 }
 
 void frmSaveOptions::showOwned()

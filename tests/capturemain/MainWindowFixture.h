@@ -15,8 +15,10 @@
 
 namespace capturefixtures {
 
+// A click where a user can click: on a control shown and enabled.
 inline void click(QWidget* w)
 {
+    QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName() + QStringLiteral(" cannot be clicked")));
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
 }
 

@@ -49,6 +49,9 @@ struct Fixture : MainWindowFixture {
 void typeFolder(frmImportFiles* wizard, const QString& folder)
 {
     QSignalSpy searched(wizard, &frmImportFiles::searchFinished);
+    wizard->icboDirs->setFocus();
+    QTest::keyClick(wizard->icboDirs, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(wizard->icboDirs, Qt::Key_Delete);
     typeInto(wizard->icboDirs, folder);
     QTRY_VERIFY_WITH_TIMEOUT(!searched.isEmpty() && wizard->icboDirs->text() == folder
                                  && wizard->cmdBrowse->isEnabled(), 60000);
@@ -180,6 +183,7 @@ private slots:
         wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
         click(wiz->cmdNext);
         click(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
         QSignalSpy closed(wiz, &frmImportFiles::unloaded);
         connect(wiz, &frmImportFiles::fileImported, wiz, [wiz](int n) {
             if (n == 100)
@@ -214,17 +218,41 @@ private slots:
         QCOMPARE(wiz->importPrefix(), QStringLiteral("0101"));
         QCOMPARE(wiz->Label8->text(), QStringLiteral("目标位置：甲 (idprefix: 0101 )"));
 
-        // Start with nothing listed, then with nothing ticked.
-        for (int i = 0; i < 4; ++i)
-            click(wiz->cmdNext);
+        // Start with nothing listed: a search that found files, then one
+        // that found none.
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QVERIFY(!wiz->cmdNext->isEnabled());
+        QTemporaryDir dir;
+        testfiles::writeFile(dir.filePath(QStringLiteral("x/a.txt")), "a");
+        QDir().mkpath(dir.filePath(QStringLiteral("empty")));
+        typeFolder(wiz, dir.filePath(QStringLiteral("x")));
+        typeFolder(wiz, dir.filePath(QStringLiteral("empty")));
+        QCOMPARE(wiz->lvwList->topLevelItemCount(), 0);
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
         click(wiz->cmdStart2Import);
         QCOMPARE(boxes.prompts().last(), QStringLiteral("没有选择任何文件，请点击“浏览”重新搜索文件"));
         QCOMPARE(boxes.seen.last().style, vbCritical);
         QVERIFY(wiz->cmdStart2Import->isEnabled());
-        QTemporaryDir dir;
-        testfiles::writeFile(dir.filePath(QStringLiteral("x/a.txt")), "a");
+
+        // On the last page only Cancel leads on.
+        QVERIFY(!wiz->cmdBack->isEnabled());
+        click(wiz->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.wizard(), 60000);
+
+        // Files listed and none ticked: the wizard closes.
+        f.w->menus.Data_ImportFiles->trigger();
+        wiz = f.wizard();
+        QVERIFY(wiz);
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
         typeFolder(wiz, dir.filePath(QStringLiteral("x")));
         QCOMPARE(wiz->lvwList->topLevelItemCount(), 1);
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
         QSignalSpy closed(wiz, &frmImportFiles::unloaded);
         click(wiz->cmdStart2Import);
         QCOMPARE(boxes.prompts().last(), QStringLiteral("请选择需要添加的文件！"));
@@ -234,6 +262,48 @@ private slots:
         QCOMPARE(SysSettings.LastNode, lastNode);
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C02"));
         QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblCategory")), QStringList{QStringLiteral("3")});
+    }
+
+    // A target without a free code left is refused at the start, and the
+    // first page lets the user choose another.
+    void fullTargetRefused()
+    {
+        Fixture f;
+        for (int i = 0; i < 100; ++i)
+            QVERIFY(CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES (?, ?)"),
+                                      {QStringLiteral("02%1").arg(i, 2, 10, QLatin1Char('0')), QStringLiteral("c%1").arg(i)}));
+        f.w->TreeView->Fill_TreeCategories();
+        QTemporaryDir dir;
+        testfiles::writeFile(dir.filePath(QStringLiteral("in/a.txt")), "A\nbody");
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C02")));
+        f.w->menus.Data_ImportFiles->trigger();
+        frmImportFiles* wiz = f.wizard();
+        QVERIFY(wiz);
+        QCOMPARE(NewCategoryID.toString(), QString());
+        QCOMPARE(wiz->importPrefix(), QString());
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        typeFolder(wiz, dir.filePath(QStringLiteral("in")));
+        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
+        MessageBoxes boxes;
+        click(wiz->cmdStart2Import);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY(boxes.prompts().first().startsWith(QStringLiteral("无法在所选位置建立导入分类")));
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QVERIFY(wiz->cmdBack->isEnabled() && wiz->cmdStart2Import->isEnabled());
+        for (int i = 0; i < 4; ++i)
+            click(wiz->cmdBack);
+        clickNode(wiz->TreeView, wiz->TreeView->nodeByKey(QStringLiteral("C01")));
+        for (int i = 0; i < 4; ++i)
+            click(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        click(wiz->cmdStart2Import);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("0101|A")});
     }
 };
 

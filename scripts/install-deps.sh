@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libxkbcommon-dev
+  libxcb1-dev            # the capture reads the browser window's caption
   libsqlite3-dev sqlite3
   libzip-dev
   libopencc-dev

@@ -1,6 +1,7 @@
 #include "core/AppPaths.h"
 #include "core/about/ProgramIcon.h"
 #include "app/mainwindow/frmMain.h"
+#include "app/mainwindow/MainToolbar.h"
 #include "core/startup/SingleInstance.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/Tray.h"
@@ -31,6 +32,8 @@ int main(int argc, char** argv)
         window->Form_Load(progress);
     };
     hooks.showMainWindow = [&] { window->show(); };
+    hooks.setFloatButton = [&](bool down) { window->Toolbar->setValue(9, down ? 1 : 0); };
+    hooks.showFloatWindow = [&] { window->SwitchFloatWindow(1); };
     hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };
     hooks.trayMenu = [&] { return window ? static_cast<QMenu*>(window->mnuSystray) : nullptr; };
 

@@ -5,10 +5,12 @@
 #include "platform/Database.h"
 #include "platform/FileOps.h"
 
+#include <QCollator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 
 namespace vnk {
 
@@ -304,6 +306,26 @@ QString templateAppliedText(TemplateKind kind, const QString& caption, const QSt
 {
     return (kind == TemplateKind::Page ? QStringLiteral("已将页面模板 ") : QStringLiteral("已将内容模板 ")) + caption
            + QStringLiteral(" 应用于：") + nodeText;
+}
+
+QList<CategoryRow> categoryRowsInTreeOrder(Recordset& rows, QString* readError, bool* damaged)
+{
+    QList<CategoryRow> out;
+    for (; !rows.eof(); rows.moveNext())
+        out.append({rows.field(0).toString(), rows.field(1).toString()});
+    if (readError)
+        *readError = rows.lastError();
+    if (damaged)
+        *damaged = rows.damaged();
+    rows.moveFirst();
+    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(out.begin(), out.end(), [&](const CategoryRow& a, const CategoryRow& b) {
+        if (a.code.size() != b.code.size())
+            return a.code.size() < b.code.size();
+        return collator.compare(a.name, b.name) < 0;
+    });
+    return out;
 }
 
 } // namespace vnk

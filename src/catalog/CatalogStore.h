@@ -12,8 +12,20 @@
 namespace vnk {
 
 class Database;
+class Recordset;
 
 // ---- categories ----------------------------------------------------------------
+
+struct CategoryRow {
+    QString code;
+    QString name;
+};
+// The rows of a recordset of (ClassID, Category) in the order a tree adds
+// them: parents before children (shorter codes first), names in collation
+// order among codes of one length. The recordset is left on its first row.
+// A read that ended in an error leaves its text in `readError` and whether
+// the file is damaged in `damaged`.
+QList<CategoryRow> categoryRowsInTreeOrder(Recordset& rows, QString* readError = nullptr, bool* damaged = nullptr);
 
 // Trims the name and cuts it to 50 characters, as new names are stored.
 QString newCategoryName(const QString& answer);

@@ -10,7 +10,6 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
-#include <QCollator>
 #include <QDrag>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -153,29 +152,16 @@ void CategoryTree::Fill_TreeCategories()
     if (!CurrentDB.isOpen())
         return;
 
-    // Parents before children (shorter codes first), names in collation
-    // order among codes of one length.
     CategoryRS = CurrentDB.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory"));
-    struct Row { QString code, name; };
-    std::vector<Row> rows;
-    for (; !CategoryRS.eof(); CategoryRS.moveNext())
-        rows.push_back({CategoryRS.field(0).toString(), CategoryRS.field(1).toString()});
     // A read that ended in an error is said, never shown as the whole tree.
-    const QString readError = CategoryRS.lastError();
-    const bool damaged = CategoryRS.damaged();
-    CategoryRS.moveFirst();
-    QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
-        if (a.code.size() != b.code.size())
-            return a.code.size() < b.code.size();
-        return collator.compare(a.name, b.name) < 0;
-    });
+    QString readError;
+    bool damaged = false;
+    const QList<CategoryRow> rows = categoryRowsInTreeOrder(CategoryRS, &readError, &damaged);
     const QIcon closed = catalogIcon(5);
     const QIcon open = catalogIcon(6);
     QIcon folder = closed;
     folder.addPixmap(open.pixmap(16), QIcon::Selected);
-    for (const Row& row : rows) {
+    for (const CategoryRow& row : rows) {
         // A row that cannot become a node is skipped without a message.
         if (!isCategoryCode(row.code) || m_nodes.contains(kRootKey + row.code))
             continue;

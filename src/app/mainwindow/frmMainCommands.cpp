@@ -6,6 +6,7 @@
 #include "app/mainwindow/frmMain.h"
 
 #include "app/mainwindow/ProjectListPane.h"
+#include "capture/CaptureCommands.h"
 #include "catalog/CatalogCommands.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -118,6 +119,12 @@ void frmMain::registerCommands()
     registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
     viewExtras->registerCommands(r, projectOpen);
     registerPublishCommands(r, this, TreeView, projectOpen);
+    registerCaptureCommands(r, {this, TreeView, ListView, projectOpen, [this] { return Form_Unload(); },
+                                [this](int panel, const QString& text) { StatusBar->setText(panel, text); },
+                                [this] {
+                                    menus.mnuFloatWindowSwitcher->setChecked(false);
+                                    Toolbar->setValue(9, 0);
+                                }});
 }
 
 void frmMain::bindCommands()

@@ -1,0 +1,153 @@
+#include "capture/CaptureCommands.h"
+
+#include "capture/SingleFileImport.h"
+#include "capture/frmFloatWindow.h"
+#include "capture/frmImportFiles.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/CommandGuards.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/commands/CommandRegistry.h"
+#include "platform/Forms.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QTimer>
+
+namespace vnk {
+
+namespace {
+
+// Keeps the floating window of one main window.
+class FloatWindowKeeper : public QObject {
+public:
+    FloatWindowKeeper(const CaptureHost& host) : QObject(host.mainWindow), m_host(host)
+    {
+        setObjectName(QStringLiteral("FloatWindowKeeper"));
+        if (host.mainWindow)
+            host.mainWindow->installEventFilter(this);
+    }
+    ~FloatWindowKeeper() override { close(); }
+
+    void show()
+    {
+        if (!m_window) {
+            m_window = new frmFloatWindow(m_host);
+            m_window->Form_Load(); // loading shows it
+        } else {
+            m_window->show();
+        }
+    }
+    void hide()
+    {
+        if (m_window)
+            m_window->hide();
+    }
+    void close()
+    {
+        if (m_window)
+            m_window->close();
+    }
+    frmFloatWindow* window() const { return m_window; }
+
+protected:
+    // The window stays above the main window also where the window system
+    // keeps no window above the others (no window manager): it is raised
+    // whenever the main window comes up.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_window && m_window->isVisible()
+            && (event->type() == QEvent::Show || event->type() == QEvent::WindowActivate))
+            QTimer::singleShot(0, m_window.data(), [w = m_window] {
+                if (w)
+                    w->raise();
+            });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    CaptureHost m_host;
+    QPointer<frmFloatWindow> m_window;
+};
+
+FloatWindowKeeper* keeperOf(QWidget* mainWindow)
+{
+    return mainWindow ? mainWindow->findChild<FloatWindowKeeper*>(QStringLiteral("FloatWindowKeeper"),
+                                                                  Qt::FindDirectChildrenOnly)
+                      : nullptr;
+}
+
+} // namespace
+
+frmFloatWindow* floatWindowOf(QWidget* mainWindow)
+{
+    FloatWindowKeeper* keeper = keeperOf(mainWindow);
+    return keeper ? keeper->window() : nullptr;
+}
+
+void ImportSingleFile(const CaptureHost& host, bool wordDocument)
+{
+    if (!CurrentDB.isOpen() || SysSettings.LastProject.isEmpty())
+        return;
+    // Letter case counts in file names here: both spellings are offered.
+    const QString filter = wordDocument
+        ? QStringLiteral("WORD 文件(*.doc *.DOC *.docx *.DOCX *.rtf *.RTF)")
+        : QStringLiteral("HTML 文件(*.htm *.HTM *.html *.HTML)");
+    const QString path = QDir::toNativeSeparators(
+        QFileDialog::getOpenFileName(host.mainWindow, QStringLiteral("打开文件"), ProgramFolder(), filter));
+    if (path.isEmpty())
+        return;
+    if (host.statusText)
+        host.statusText(5, QStringLiteral("正在导入文件，请稍候。。。"));
+    QString page = path;
+    if (wordDocument) {
+        Hourglass hourglass;
+        const DocumentConverter::Result converted = ConvertDoc2Html(path);
+        if (!converted.ok) {
+            // Nothing is imported: no page of an earlier conversion stands in.
+            MsgBox(converted.error, vbExclamation, {}, host.mainWindow);
+            return;
+        }
+        page = converted.outputFile;
+    }
+    SavedRecord saved;
+    {
+        Hourglass hourglass;
+        saved = ImportHtmlPage(CurrentDB, page, path, host.tree ? host.tree->selectedKey() : QString(),
+                               SysSettings.UserName);
+    }
+    if (!saved.ok) {
+        MsgBox(QStringLiteral("导入失败：") + saved.error, vbExclamation, {}, host.mainWindow);
+        return;
+    }
+    IDKey = saved.idKey;
+    ShowCapturedRecord(host, saved.id, saved.code, saved.title, true);
+}
+
+void ImportFiles(const CaptureHost& host)
+{
+    if (!host.tree || !CurrentDB.isOpen())
+        return;
+    const QString key = host.tree->selectedKey();
+    if (key.isEmpty() || !CheckImportTarget(key))
+        return;
+    NewCategoryID = host.tree->GetNewClassID(key, -1);
+    frmImportFiles::Open(host);
+}
+
+void registerCaptureCommands(CommandRegistry& registry, const CaptureHost& host)
+{
+    auto* keeper = new FloatWindowKeeper(host);
+    registry.add(QStringLiteral("FloatWindow.Show"), [keeper] { keeper->show(); });
+    registry.add(QStringLiteral("FloatWindow.Hide"), [keeper] { keeper->hide(); });
+    registry.add(QStringLiteral("FloatWindow.Close"), [keeper] { keeper->close(); });
+
+    const auto projectOpen = host.projectOpen ? host.projectOpen : [] { return CurrentDB.isOpen(); };
+    registry.add(QStringLiteral("File_Import_Html"), [host] { ImportSingleFile(host, false); }, projectOpen);
+    registry.add(QStringLiteral("File_Import_Word"), [host] { ImportSingleFile(host, true); }, projectOpen);
+    registry.add({QStringLiteral("Data_ImportFiles"), QStringLiteral("mnuTreeView_ImportFiles")},
+                 [host] { ImportFiles(host); }, projectOpen);
+}
+
+} // namespace vnk

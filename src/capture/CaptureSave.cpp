@@ -1,0 +1,111 @@
+#include "capture/CaptureSave.h"
+
+#include "capture/HtmlFile.h"
+#include "catalog/keywords/KeywordExtractor.h"
+#include "core/util/StrConvert.h"
+#include "platform/Database.h"
+#include "platform/DateText.h"
+#include "records/html/HttpFetch.h"
+#include "records/html/ResourceLocaliser.h"
+#include "records/html/TagFilter.h"
+#include "records/keys/RecordKeys.h"
+
+#include <QDateTime>
+
+namespace vnk {
+
+QString CategoryOfNodeKey(const QString& nodeKey)
+{
+    QString code = nodeKey;
+    code.remove(QLatin1Char('C'));
+    return code.size() < 2 ? QStringLiteral("98") : code;
+}
+
+QString TreeKeyOfRecordCode(const QString& code)
+{
+    bool number = false;
+    const int top = code.left(2).toInt(&number);
+    return number && top >= 98 ? QStringLiteral("D") : QStringLiteral("C") + code;
+}
+
+bool SourceAlreadySaved(Database& db, const QString& source)
+{
+    return db.scalar(QStringLiteral("SELECT 1 FROM tblMain WHERE Source = ? COLLATE NOCASE LIMIT 1"), {source}).isValid();
+}
+
+QString DownloadPageHtml(const QString& address)
+{
+    const QUrl url(TrimBlanks(address));
+    if (!url.isValid() || url.isRelative())
+        return {};
+    const FetchResult fetched = FetchUrl(url);
+    return fetched.ok ? DecodeHtmlBytes(fetched.body) : QString();
+}
+
+QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
+                        const std::function<QString(const QString&)>& downloadPage)
+{
+    QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : DownloadPageHtml);
+    content = SaveHtmlImages(content);
+    return FilterHtmlTags(content, QStringLiteral("iframe,script,object"));
+}
+
+SavedRecord AddRecordRow(Database& db, const NewRecordRow& row)
+{
+    SavedRecord saved;
+    saved.idKey = NewIDKey(db);
+    saved.code = row.code;
+    saved.title = row.title;
+    const QString now = dateTimeText(QDateTime::currentDateTime());
+    // Empty texts rather than nulls: the record's page and lists read texts.
+    auto text = [](const QString& s) { return s.isNull() ? QStringLiteral("") : s; };
+    saved.ok = db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Author, Keywords, Content, Others,"
+                                         " Source, Creator, Editor, TimeCreate, TimeEdit)"
+                                         " VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                          {saved.idKey, text(row.code), text(row.title), text(row.author), text(row.keywords),
+                           text(row.content), text(row.others), text(row.source), text(row.userName),
+                           text(row.userName), now, now});
+    if (saved.ok)
+        saved.id = db.lastInsertId();
+    else
+        saved.error = db.lastError();
+    return saved;
+}
+
+QString RecordTitle(Database& db, qint64 id)
+{
+    return db.scalar(QStringLiteral("SELECT Title FROM tblMain WHERE ID = ?"), {id}).toString();
+}
+
+SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& f)
+{
+    SavedRecord saved;
+    QString keywords = f.keywords;
+    if (TrimBlanks(keywords).isEmpty())
+        keywords = ExtractKeywords(f.title);
+
+    if (f.appendTo > 0) {
+        Recordset rs = db.table(QStringLiteral("tblMain"), QStringLiteral("ID = ?"), {f.appendTo});
+        if (rs.isOpen() && !rs.eof()) {
+            saved.appended = true;
+            saved.id = f.appendTo;
+            saved.idKey = rs.text(QStringLiteral("IDKey"));
+            saved.title = rs.text(QStringLiteral("Title"));
+            saved.code = rs.text(QStringLiteral("ClassID"));
+            const QString content = rs.text(QStringLiteral("Content")) + AppendSeparator(f.separator) + f.content;
+            rs.edit();
+            rs.setField(QStringLiteral("Content"), content);
+            if (!TrimBlanks(f.others).isEmpty())
+                rs.setField(QStringLiteral("Others"), f.others);
+            rs.setField(QStringLiteral("Editor"), f.userName);
+            rs.setField(QStringLiteral("TimeEdit"), dateTimeText(QDateTime::currentDateTime()));
+            saved.ok = rs.update();
+            if (!saved.ok)
+                saved.error = rs.lastError();
+            return saved;
+        }
+    }
+    return AddRecordRow(db, {f.code, f.title, f.author, keywords, f.content, f.others, f.source, f.userName});
+}
+
+} // namespace vnk

@@ -1,0 +1,69 @@
+#pragma once
+// Turning captured and imported content into tblMain rows.
+#include "capture/CaptureText.h"
+
+#include <QString>
+
+namespace vnk {
+
+class Database;
+
+// The category a record goes to when the node `nodeKey` is chosen: the key
+// without its "C"s; the transfer category "98" for the root, "D" and "E".
+QString CategoryOfNodeKey(const QString& nodeKey);
+// The main tree's node that shows records of `code`: "D" for a code from 98
+// on, else "C" + code.
+QString TreeKeyOfRecordCode(const QString& code);
+
+// True when a record of the project already came from `source` (letter case
+// aside, as the database compares texts).
+bool SourceAlreadySaved(Database& db, const QString& source);
+
+// The page at `address` as text; "" when it cannot be fetched.
+QString DownloadPageHtml(const QString& address);
+
+// The content a save keeps: built by the save mode, its web pictures stored
+// in the attachment folder, and its frames, scripts and objects removed.
+// `downloadPage` fetches the whole page (DownloadPageHtml when empty).
+QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
+                        const std::function<QString(const QString&)>& downloadPage = {});
+
+// A new tblMain row: every text field as given (empty texts for none),
+// the user as creator and editor, now as both times.
+struct NewRecordRow {
+    QString code, title, author, keywords, content, others, source, userName;
+};
+
+struct CaptureFields {
+    QString title, author, keywords, others, source, content;
+    QString code;           // the category chosen
+    QString userName;
+    qint64 appendTo = 0;    // the record to append to; 0 for a new record
+    int separator = 0;      // AppendSeparator index
+};
+
+struct SavedRecord {
+    bool ok = false;
+    bool appended = false;
+    qint64 id = 0;
+    QString idKey;
+    QString code;   // the record's category after the save
+    QString title;
+    QString error;
+};
+
+// Adds the row under a new record key.
+SavedRecord AddRecordRow(Database& db, const NewRecordRow& row);
+
+// Writes a capture. Empty keywords become the keywords of the title. A new
+// record gets every field of the dialog. Appending adds the separator and
+// the new content to the record's own and keeps the record as it was (its
+// key, title, source, category, author, keywords, creator and creation
+// time); the remarks are the dialog's when it has any. A record to append
+// to that no longer exists gets a new record instead.
+SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& fields);
+
+// The title of the record `id` ("" when there is none).
+QString RecordTitle(Database& db, qint64 id);
+
+} // namespace vnk

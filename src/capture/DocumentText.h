@@ -1,0 +1,47 @@
+#pragma once
+// The plain text of a document that the batch import files as a record:
+// pages and text files are read here, Word and RTF documents through the
+// document converter.
+#include <QString>
+
+namespace vnk {
+
+struct DocumentText {
+    bool ok = false;
+    QString text;        // paragraphs ended by line feeds
+    QString title;       // the document's own title, where it has one (a page's title element)
+    QString error;
+    bool converterMissing = false;
+};
+
+// True when the file is read through the document converter (anything but
+// a page or a text file).
+bool needsConverter(const QString& path);
+
+// Reads the text of the file at `path`, by its kind: a page's visible text,
+// a text file's text (byte-order mark, UTF-8 or GBK), else the converter's
+// plain text of the document.
+DocumentText ReadDocumentText(const QString& path);
+
+// The same, while the window stays live: a document that goes through the
+// converter is read on a thread of its own and the event loop runs
+// meanwhile, so that a stop can end the conversion (DocumentConverter::cancel).
+DocumentText ReadDocumentTextLive(const QString& path);
+
+// The longest body a record gets from a document, in characters.
+inline constexpr int kMaxImportedBody = 65536;
+
+struct TitleAndBody {
+    QString title;
+    QString body;
+};
+
+// A document's first line as its title, the rest as its body: leading line
+// breaks passed over, the title's leading blanks removed; a text without a
+// line break gives no title and the whole text as body. A body longer than
+// kMaxImportedBody is cut there and ended with "……".
+TitleAndBody SplitTitleAndBody(const QString& text);
+// The body cut as SplitTitleAndBody cuts it.
+QString CutImportedBody(const QString& body);
+
+} // namespace vnk

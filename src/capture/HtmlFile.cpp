@@ -1,0 +1,102 @@
+#include "capture/HtmlFile.h"
+
+#include "platform/Gbk.h"
+#include "records/html/HtmlScan.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace vnk {
+
+namespace {
+
+// Decodes by a byte-order mark; false when there is none.
+bool decodeByBom(const QByteArray& bytes, QString& text)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        text = QString::fromUtf8(bytes.mid(3));
+        return true;
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        QStringDecoder d(bytes.startsWith("\xFF\xFE") ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        text = d.decode(bytes.mid(2));
+        return true;
+    }
+    return false;
+}
+
+// The charset a page declares in its first few kilobytes, "" for none.
+QString declaredCharset(const QByteArray& bytes)
+{
+    static const QRegularExpression meta(
+        QStringLiteral("<meta\\b[^>]*?charset\\s*=\\s*[\"']?\\s*([A-Za-z0-9_.:-]+)"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = meta.match(QString::fromLatin1(bytes.left(8192)));
+    return m.hasMatch() ? m.captured(1).toLower() : QString();
+}
+
+} // namespace
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    QStringDecoder d(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    // The decoding runs only when its result is taken.
+    const QString text = d.decode(bytes);
+    return !d.hasError();
+}
+
+QString DecodeTextBytes(const QByteArray& bytes)
+{
+    QString text;
+    if (decodeByBom(bytes, text))
+        return text;
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : gbkDecode(bytes);
+}
+
+QString DecodeHtmlBytes(const QByteArray& bytes)
+{
+    QString text;
+    if (decodeByBom(bytes, text))
+        return text;
+    const QString charset = declaredCharset(bytes);
+    if (!charset.isEmpty()) {
+        // GB2312 pages hold GBK characters more often than not.
+        if (charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") || charset == QLatin1String("x-gbk")
+            || charset == QLatin1String("cp936") || charset == QLatin1String("windows-936"))
+            return gbkDecode(bytes);
+        QStringDecoder d(charset.toLatin1().constData());
+        if (d.isValid())
+            return d.decode(bytes);
+    }
+    return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : gbkDecode(bytes);
+}
+
+QString ReadHtmlFile(const QString& path, bool* ok)
+{
+    QFile f(path);
+    const bool opened = f.open(QIODevice::ReadOnly);
+    if (ok)
+        *ok = opened;
+    if (!opened)
+        return {};
+    QString text = DecodeHtmlBytes(f.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (text.isEmpty())
+        return text;
+    if (!text.endsWith(QLatin1Char('\n')))
+        text += QLatin1Char('\n');
+    return text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+}
+
+QString HtmlPageTitle(const QString& html)
+{
+    static const QRegularExpression title(QStringLiteral("<title\\b[^>]*>([^<]*)</title\\s*>"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QString last;
+    for (auto it = title.globalMatch(html); it.hasNext();)
+        last = it.next().captured(1);
+    return decodeEntities(last).simplified();
+}
+
+} // namespace vnk

@@ -1,0 +1,24 @@
+#pragma once
+// Reading pages and text files whose encoding nobody states for sure.
+#include <QByteArray>
+#include <QString>
+
+namespace vnk {
+
+// A page's bytes as text: a byte-order mark first, then the charset its
+// <meta> declares, then UTF-8 when the bytes are valid UTF-8, else GBK.
+QString DecodeHtmlBytes(const QByteArray& bytes);
+// A text file's bytes: a byte-order mark, else UTF-8 when valid, else GBK.
+QString DecodeTextBytes(const QByteArray& bytes);
+// True when the bytes are valid UTF-8.
+bool isValidUtf8(const QByteArray& bytes);
+
+// A page file read line by line, each line followed by CR LF (the last one
+// too). False in `ok` when the file cannot be read.
+QString ReadHtmlFile(const QString& path, bool* ok = nullptr);
+
+// The text of the page's last title element (the tags in any letter case),
+// entities decoded and blanks and line breaks run together; "" without one.
+QString HtmlPageTitle(const QString& html);
+
+} // namespace vnk

@@ -1,0 +1,240 @@
+// The import wizard's third page: the folder, its search and the list of
+// the files found, with their ticks.
+#include "capture/FileSearch.h"
+#include "capture/frmImportFiles.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/util/FileMan.h"
+#include "platform/Forms.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QGroupBox>
+#include <QHash>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QUrl>
+
+namespace vnk {
+
+namespace {
+
+// The icon list holds at most this many pictures, the stock ones included.
+constexpr int kMaxIcons = 150;
+constexpr int kTypingPauseMs = 300;
+
+} // namespace
+
+void frmImportFiles::buildFilePage(QWidget* page)
+{
+    auto* frame = new QGroupBox(QStringLiteral("搜索文件"), page);
+    frame->setGeometry(twipsRect(60, 0, 4900, 3990));
+    icboDirs = new QLineEdit(frame);
+    icboDirs->setObjectName(QStringLiteral("icboDirs"));
+    icboDirs->setGeometry(twipsRect(120, 300, 3400, 315));
+    cmdBrowse = new QPushButton(QStringLiteral("浏览(&B)"), frame);
+    cmdBrowse->setObjectName(QStringLiteral("cmdBrowse"));
+    cmdBrowse->setGeometry(twipsRect(3600, 285, 1200, 345));
+    chkSubs = new QCheckBox(QStringLiteral("包含子目录"), frame);
+    chkSubs->setObjectName(QStringLiteral("chkSubs"));
+    chkSubs->setGeometry(twipsRect(120, 690, 2400, 270));
+    chkSubs->setChecked(true);
+
+    lvwList = new QTreeWidget(frame);
+    lvwList->setObjectName(QStringLiteral("lvwList"));
+    lvwList->setGeometry(twipsRect(120, 1020, 4660, 2490));
+    lvwList->setRootIsDecorated(false);
+    lvwList->setUniformRowHeights(true);
+    lvwList->setAllColumnsShowFocus(true);
+    lvwList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvwList->setHeaderLabels({QStringLiteral("名称"), QStringLiteral("所在文件夹"), QStringLiteral("大小"),
+                              QStringLiteral("类型"), QStringLiteral("修改时间")});
+    const int widths[] = {3000, 1600, 800, 600, 1000};
+    for (int c = 0; c < 5; ++c)
+        lvwList->setColumnWidth(c, twipsToPixels(widths[c]));
+    lvwList->setAlternatingRowColors(true);
+    lvwList->header()->setSectionsClickable(true);
+    lvwList->header()->setSortIndicatorShown(false);
+    connect(lvwList->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // Cells compare as texts, always ascending.
+        lvwList->sortItems(column, Qt::AscendingOrder);
+    });
+    connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* row) {
+        if (row)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(row->text(1) + row->text(0)));
+    });
+    // Ticking many files one by one is tedious: the list's popup ticks them all.
+    lvwList->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* all = new QAction(QStringLiteral("全部选中"), lvwList);
+    all->setObjectName(QStringLiteral("mnuList_CheckAll"));
+    auto* none = new QAction(QStringLiteral("全部取消"), lvwList);
+    none->setObjectName(QStringLiteral("mnuList_CheckNone"));
+    lvwList->addActions({all, none});
+    connect(all, &QAction::triggered, this, [this] { setAllTicks(true); });
+    connect(none, &QAction::triggered, this, [this] { setAllTicks(false); });
+
+    lblHint = new QLabel(QStringLiteral("点击“浏览”，搜索文件。"), frame);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    lblHint->setTextFormat(Qt::PlainText);
+    lblHint->setGeometry(twipsRect(120, 3570, 4660, 300));
+    lblHint->setAutoFillBackground(true);
+    QPalette pal = lblHint->palette();
+    pal.setColor(QPalette::Window, colorFromNumber(0x00D0FFFF));
+    lblHint->setPalette(pal);
+
+    // Below the visible area: reached by its access key (Alt+C) only.
+    cmdCancelSearch = new QPushButton(QStringLiteral("停止查找(&C)"), this);
+    cmdCancelSearch->setObjectName(QStringLiteral("cmdCancelSearch"));
+    cmdCancelSearch->setGeometry(twipsRect(2300, 4995, 1500, 345));
+    cmdCancelSearch->setEnabled(false);
+    cboSearch = new QComboBox(this);
+    cboSearch->addItem(QStringLiteral("*.doc"));
+    cboSearch->setEnabled(false);
+    cboSearch->setGeometry(twipsRect(4000, 4995, 1500, 315));
+
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmImportFiles::cmdBrowse_Click);
+    connect(cmdCancelSearch, &QPushButton::clicked, this, [this] {
+        m_searchStop = true;
+        setWindowTitle(QStringLiteral("查找操作已被取消"));
+    });
+    // The search starts when the text has rested a moment: a path typed key
+    // by key would otherwise search "/" and every folder on the way.
+    m_typing.setSingleShot(true);
+    m_typing.setInterval(kTypingPauseMs);
+    connect(&m_typing, &QTimer::timeout, this, &frmImportFiles::SearchFiles);
+    connect(icboDirs, &QLineEdit::textChanged, this, [this] {
+        if (m_searching)
+            m_searchStop = true; // it starts again with the new text
+        m_typing.start();
+    });
+}
+
+void frmImportFiles::cmdBrowse_Click()
+{
+    const QString folder = browseFolder ? browseFolder(this) : QString();
+    if (folder.isEmpty())
+        return;
+    icboDirs->setText(folder);
+    // A chosen folder is searched at once.
+    m_typing.stop();
+    SearchFiles();
+}
+
+void frmImportFiles::setAllTicks(bool ticked)
+{
+    for (int i = 0; i < lvwList->topLevelItemCount(); ++i)
+        lvwList->topLevelItem(i)->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
+}
+
+void frmImportFiles::SearchFiles()
+{
+    if (icboDirs->text().trimmed().isEmpty())
+        return;
+    if (m_searching) {
+        // A new text while a search runs: that one stops, and the search
+        // starts again with the new text once it has returned.
+        m_searchStop = true;
+        m_searchAgain = true;
+        return;
+    }
+    m_searching = true;
+    do {
+        m_searchAgain = false;
+        m_searchStop = false;
+        {
+            Hourglass hourglass;
+            cmdCancelSearch->setEnabled(true);
+            cmdBrowse->setEnabled(false);
+            lvwList->setSortingEnabled(false);
+            setWindowTitle(QStringLiteral("正在查找文件，请稍候..."));
+            lvwList->clear();
+            if (chkSubs->isChecked())
+                SearchFolderTree();
+            else
+                SearchSingleFolder();
+            cmdCancelSearch->setEnabled(false);
+            cmdBrowse->setEnabled(!m_importing);
+        }
+    } while (m_searchAgain && !m_closeWhenDone);
+    m_searching = false;
+    if (lvwList->topLevelItemCount() > 0 && !m_importing)
+        cmdNext->setEnabled(true);
+    emit searchFinished(lvwList->topLevelItemCount());
+    if (m_closeWhenDone)
+        close();
+}
+
+void frmImportFiles::SearchSingleFolder()
+{
+    QStringList files;
+    FindFilesInSingleDir(icboDirs->text(), cboSearch->currentText(), files);
+    FillFileList(files);
+}
+
+void frmImportFiles::SearchFolderTree()
+{
+    QStringList patterns;
+    const QStringList all = importTypePatterns();
+    for (int i = 0; i < List1->count() && i < all.size(); ++i)
+        if (List1->item(i)->checkState() == Qt::Checked)
+            patterns << all[i];
+    const FolderSearchResult found = vnk::SearchFolderTree(icboDirs->text(), patterns, [this](const QString& folder) {
+        DoEvents();
+        if (m_searchStop)
+            return false;
+        lblHint->setText(QStringLiteral("搜索目录:") + folder);
+        return true;
+    });
+    if (found.stopped)
+        return;
+    lblHint->setText(QStringLiteral("正在将查找到的文件信息添加到列表中..."));
+    FillFileList(found.files);
+    lblHint->setText(QStringLiteral("搜索 ") + QString::number(found.folderCount) + QStringLiteral(" 个目录，找到 ")
+                     + QString::number(found.files.size()) + QStringLiteral(" 个文件。"));
+}
+
+void frmImportFiles::FillFileList(const QStringList& paths)
+{
+    QStyle* style = this->style();
+    const QIcon stock = style->standardIcon(QStyle::SP_FileIcon);
+    QHash<QString, QIcon> icons = {
+        {QStringLiteral("Default"), stock},
+        {QStringLiteral("IcoEXE"), style->standardIcon(QStyle::SP_ComputerIcon)},
+        {QStringLiteral("IcoICO"), stock},
+        {QStringLiteral("IcoANI"), stock},
+        {QStringLiteral("IcoCUR"), stock},
+        {QStringLiteral("IcoLNK"), style->standardIcon(QStyle::SP_FileLinkIcon)},
+    };
+    static const QStringList stockKinds = {QStringLiteral("EXE"), QStringLiteral("ICO"), QStringLiteral("CUR"),
+                                           QStringLiteral("ANI"), QStringLiteral("LNK")};
+    QList<QTreeWidgetItem*> rows;
+    rows.reserve(paths.size());
+    for (const QString& path : paths) {
+        const FileInfo info = GetFileInfo(path);
+        const QString key = QStringLiteral("Ico") + info.Ext;
+        if (icons.size() < kMaxIcons && !stockKinds.contains(info.Ext) && !icons.contains(key)) {
+            const QPixmap icon = GetFileIcon(path, 1);
+            if (!icon.isNull())
+                icons.insert(key, QIcon(icon));
+        }
+        auto* row = new QTreeWidgetItem({info.Name, info.Folder, info.SizeText, info.Ext, info.DateText});
+        row->setIcon(0, icons.value(key, icons.value(QStringLiteral("Default"))));
+        row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+        row->setCheckState(0, Qt::Unchecked);
+        rows.append(row);
+    }
+    lvwList->addTopLevelItems(rows);
+    if (!paths.isEmpty()) {
+        const FileInfo last = GetFileInfo(paths.last());
+        lblHint->setText(last.Folder + last.Name);
+    }
+}
+
+} // namespace vnk

@@ -1,0 +1,39 @@
+#include "capture/SingleFileImport.h"
+
+#include "capture/HtmlFile.h"
+#include "records/html/ResourceLocaliser.h"
+
+#include <QFileInfo>
+
+namespace vnk {
+
+SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
+                           const QString& userName)
+{
+    bool read = false;
+    QString content = ReadHtmlFile(pagePath, &read);
+    if (!read) {
+        SavedRecord saved;
+        saved.error = QStringLiteral("无法读取文件：") + pagePath;
+        return saved;
+    }
+    const QString baseFolder = QFileInfo(pagePath).absolutePath();
+    const QString title = HtmlPageTitle(content);
+    content = CopySrcFiles(content, baseFolder);
+    content = CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder);
+
+    NewRecordRow row;
+    row.code = CategoryOfNodeKey(nodeKey);
+    row.title = title.isEmpty() ? kUntitledRecord : title;
+    row.content = content;
+    row.source = source;
+    row.userName = userName;
+    return AddRecordRow(db, row);
+}
+
+DocumentConverter::Result ConvertDoc2Html(const QString& documentPath)
+{
+    return DocumentConverter::convert(documentPath, QStringLiteral("html"), QStringLiteral("html"));
+}
+
+} // namespace vnk

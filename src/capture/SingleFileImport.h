@@ -1,0 +1,24 @@
+#pragma once
+// One HTML page or one Word document becomes a record of the open project.
+#include "capture/CaptureSave.h"
+#include "platform/convert/DocumentConverter.h"
+
+namespace vnk {
+
+// The default title of an imported page without one.
+inline const QString kUntitledRecord = QStringLiteral("新建 VNK 文件");
+
+// Reads the page at `pagePath` and stores it as a new record of `db` under
+// the category of the node `nodeKey`, with `source` as its source: the
+// page's title (the default without one), its text line by line, and the
+// pictures, style sheets and files it names beside itself copied into the
+// attachment folder. Title and content are stored as read.
+SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
+                           const QString& userName);
+
+// Converts a Word, RTF or other office document to an HTML page with its
+// pictures beside it, in a fresh folder of its own. A failed conversion
+// leaves no page from an earlier one to be taken for it.
+DocumentConverter::Result ConvertDoc2Html(const QString& documentPath);
+
+} // namespace vnk

@@ -1,0 +1,274 @@
+#include "capture/frmFloatWindow.h"
+
+#include "capture/CaptureText.h"
+#include "capture/DropPayload.h"
+#include "capture/TopBrowserWindow.h"
+#include "capture/frmSaveOptions.h"
+#include "catalog/keywords/KeywordExtractor.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/util/Browse.h"
+#include "platform/Forms.h"
+#include "records/html/ResourceLocaliser.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace vnk {
+
+namespace {
+
+// The window's picture: an in-tray with an arrow on a blue ground.
+QPixmap dropPicture()
+{
+    QPixmap pm(48, 48);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient g(0, 0, 0, 48);
+    g.setColorAt(0, QColor(0x3A, 0x7B, 0xD5));
+    g.setColorAt(1, QColor(0x1E, 0x3C, 0x7D));
+    p.setBrush(g);
+    p.setPen(QPen(QColor(0x12, 0x2A, 0x5C), 1.5));
+    p.drawRoundedRect(QRectF(1, 1, 46, 46), 8, 8);
+    QPainterPath tray;
+    tray.moveTo(10, 28);
+    tray.lineTo(10, 38);
+    tray.lineTo(38, 38);
+    tray.lineTo(38, 28);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(Qt::white, 3.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(tray);
+    p.drawLine(QPointF(24, 9), QPointF(24, 29));
+    p.drawLine(QPointF(17, 22), QPointF(24, 29));
+    p.drawLine(QPointF(31, 22), QPointF(24, 29));
+    return pm;
+}
+
+} // namespace
+
+frmFloatWindow::frmFloatWindow(const CaptureHost& host)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
+    , m_host(host)
+{
+    setObjectName(QStringLiteral("frmFloatWindow"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(ProgramTitle());
+    setFixedSize(twipsToPixels(690), twipsToPixels(630));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, colorFromNumber(0x80000005)); // the system window colour
+    setPalette(pal);
+
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(dropPicture());
+    Image1->setScaledContents(true);
+    Image1->setToolTip(QStringLiteral("将网页内容、文字或文件拖放到这里保存"));
+    Image1->installEventFilter(this);
+
+    mnuBrowser = new QMenu(this);
+    mnuBrowser->setObjectName(QStringLiteral("mnuBrowser"));
+    mnuBrowser_HideMe = mnuBrowser->addAction(QStringLiteral("隐藏浮窗"));
+    mnuBrowser_HideMe->setObjectName(QStringLiteral("mnuBrowser_HideMe"));
+    mnuBrowser_Unload = mnuBrowser->addAction(QStringLiteral("退出系统"));
+    mnuBrowser_Unload->setObjectName(QStringLiteral("mnuBrowser_Unload"));
+    connect(mnuBrowser_HideMe, &QAction::triggered, this, &frmFloatWindow::mnuBrowser_HideMe_Click);
+    connect(mnuBrowser_Unload, &QAction::triggered, this, [this] {
+        if (m_host.exitProgram)
+            m_host.exitProgram();
+    });
+
+    browserCaption = TopBrowserWindowCaption;
+}
+
+frmFloatWindow::~frmFloatWindow()
+{
+    // The dialog belongs to this window; closing it gives the main window back.
+    if (m_dialog)
+        m_dialog->close();
+    forgetPictureCopies();
+}
+
+frmSaveOptions* frmFloatWindow::saveDialog() const
+{
+    return m_dialog;
+}
+
+void frmFloatWindow::Form_Load()
+{
+    hide();
+    Image1->setGeometry(rect());
+    if (m_host.mainWindow) {
+        const QRect main = m_host.mainWindow->frameGeometry();
+        move(main.left() + twipsToPixels(10500), main.top());
+    }
+    // The window stays above the others; a window system without
+    // transparency leaves it opaque.
+    setWindowOpacity(180.0 / 255.0);
+    show();
+    Image1->setAcceptDrops(true);
+}
+
+void frmFloatWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    Image1->setGeometry(rect());
+}
+
+bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != Image1)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter: {
+        auto* e = static_cast<QDragEnterEvent*>(event);
+        // Nothing can be saved while no project is open.
+        if (m_host.projectOpen && !m_host.projectOpen()) {
+            e->ignore();
+            return true;
+        }
+        dragOver(e->mimeData());
+        e->acceptProposedAction();
+        return true;
+    }
+    case QEvent::DragMove:
+        static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+        return true;
+    case QEvent::DragLeave:
+        backToIdle();
+        return true;
+    case QEvent::Drop: {
+        auto* e = static_cast<QDropEvent*>(event);
+        e->acceptProposedAction();
+        dropped(e->mimeData());
+        return true;
+    }
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() == Qt::RightButton)
+            mnuBrowser->popup(e->globalPosition().toPoint());
+        else
+            m_pressAt = e->globalPosition().toPoint();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        // The window system moves the window once the pointer moves with the
+        // button down; a click or a double-click stays a click.
+        auto* e = static_cast<QMouseEvent*>(event);
+        if ((e->buttons() & Qt::LeftButton)
+            && (e->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
+            DragForm(this);
+        return true;
+    }
+    case QEvent::MouseButtonDblClick: {
+        if (QWidget* main = m_host.mainWindow) {
+            if (main->isMinimized()) {
+                main->showNormal();
+                main->activateWindow();
+            } else {
+                main->showMinimized();
+            }
+        }
+        return true;
+    }
+    default:
+        return QWidget::eventFilter(watched, event);
+    }
+}
+
+void frmFloatWindow::dragOver(const QMimeData* data)
+{
+    const DragOffer offer = OfferOf(data);
+    if (offer.plainText)
+        strTitle1 = DraggedTextTitle(data->text());
+    if (offer.unicodeText && !offer.metafile) {
+        GetBrowserTitleAndUrl(data);                // a selection out of a browser
+    } else if (offer.plainText && offer.metafile) {
+        strTitle = strTitle1;                       // text out of a word processor
+        strSource.clear();
+    } else if (offer.fileList) {
+        GetBrowserTitleAndUrl(data);
+    }
+}
+
+void frmFloatWindow::GetBrowserTitleAndUrl(const QMimeData* data)
+{
+    const QString caption = browserCaption ? browserCaption() : QString();
+    // Without a browser window the title comes with a dragged link, or from
+    // the dragged text itself.
+    strTitle2 = caption.isEmpty() ? LinkTitleOf(data) : CaptionTitle(caption);
+    strTitle = strTitle2.isEmpty() ? strTitle1 : strTitle2;
+    strSource = SourceAddressOf(data);
+}
+
+void frmFloatWindow::dropped(const QMimeData* data)
+{
+    const DroppedContent content = ContentOfDrop(data, PendingPicturesFolder());
+    strContent = content.html;
+    if (!content.isEmpty()) {
+        forgetPictureCopies();
+        m_pictureCopies = content.pictureCopies;
+        openSaveDialog(content.html, content.text);
+    }
+    backToIdle();
+}
+
+void frmFloatWindow::backToIdle()
+{
+    strTitle.clear();
+    strSource.clear();
+    strContent.clear();
+}
+
+void frmFloatWindow::openSaveDialog(const QString& html, const QString& text)
+{
+    if (!m_dialog) {
+        m_dialog = new frmSaveOptions(this);
+        // A closed dialog is gone for the next capture, which loads a new one.
+        connect(m_dialog, &frmSaveOptions::unloaded, this, [this] {
+            m_dialog = nullptr;
+            forgetPictureCopies();
+        });
+        m_dialog->Form_Load();
+    }
+    m_dialog->txtSource->setText(strSource);
+    m_dialog->txtTitle->setText(strTitle);
+    m_dialog->txtKeywords->setText(ExtractKeywords(strTitle));
+    m_dialog->txtContent->setPlainText(html);
+    m_dialog->txtContentText->setPlainText(text);
+    const bool recordOpen = !SysSettings.LastItem.isEmpty();
+    m_dialog->Check1->setVisible(recordOpen);
+    m_dialog->Combo1->setVisible(recordOpen);
+    m_dialog->showOwned();
+    m_dialog->Fill_TreeCategories();
+    emit captured();
+}
+
+void frmFloatWindow::forgetPictureCopies()
+{
+    for (const QString& copy : std::as_const(m_pictureCopies))
+        QFile::remove(copy);
+    m_pictureCopies.clear();
+}
+
+void frmFloatWindow::mnuBrowser_HideMe_Click()
+{
+    hide();
+    if (m_host.floatWindowHidden)
+        m_host.floatWindowHidden();
+}
+
+} // namespace vnk

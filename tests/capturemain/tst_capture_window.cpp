@@ -1,0 +1,344 @@
+// The capture through the real main window: the floating window shown and
+// hidden by its switches, content dropped on its picture, the save dialog
+// filled in with keys and clicks, and the record that comes out of it; and
+// the single-file imports from the menu.
+#include "../capture/CaptureFixtures.h"
+#include "MainWindowFixture.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "TestHome.h"
+#include "TestWait.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/frmMain.h"
+#include "capture/CaptureCommands.h"
+#include "capture/CaptureText.h"
+#include "capture/CategoryPicker.h"
+#include "capture/frmFloatWindow.h"
+#include "capture/frmSaveOptions.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/keywords/KeywordExtractor.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "controls/tabs/ctlTabs.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "platform/Database.h"
+#include "platform/Gbk.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/convert/DocumentConverter.h"
+#include "records/html/ResourceLocaliser.h"
+#include "records/keys/RecordKeys.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vnk;
+using namespace capturefixtures;
+
+namespace {
+
+QByteArray utf16(const QString& text)
+{
+    return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+}
+
+// A drag of `data` over the picture of the floating window, dropped there.
+void dropOn(QWidget* target, QMimeData* data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+}
+
+void chooseByKeys(QComboBox* box, int index)
+{
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+}
+
+struct Fixture : MainWindowFixture {
+    Fixture() : MainWindowFixture(QStringLiteral("('01','甲'), ('0100','子')")) {}
+    frmFloatWindow* floatWindow() const { return floatWindowOf(w.get()); }
+};
+
+} // namespace
+
+class TestCaptureWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void captureSavedAndAppended()
+    {
+        Fixture f;
+        QSignalSpy shown(f.w->ListView, &RecordList::showRecordRequested);
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        QVERIFY(f.w->menus.mnuFloatWindowSwitcher->isChecked());
+        QCOMPARE(fw->x(), f.w->frameGeometry().left() + 700);
+        fw->browserCaption = [] { return QStringLiteral("新闻标题 - 网站 - Chromium"); };
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("01"));
+
+        // A selection out of a browser.
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<!--StartFragment--><p>第一段</p><script>alert(1)</script>"
+                                         "<iframe src=\"http://x/\"></iframe><p>第二段</p><!--EndFragment-->"));
+        selection.setText(QStringLiteral("第一段\n第二段"));
+        selection.setData(QStringLiteral("text/x-moz-url-priv"), utf16(QStringLiteral("https://news.example.com/a.htm")));
+        QSignalSpy captured(fw, &frmFloatWindow::captured);
+        dropOn(fw->Image1, &selection);
+        QCOMPARE(captured.size(), 1);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(!f.w->isEnabled());
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("新闻标题"));
+        QCOMPARE(d->txtSource->text(), QStringLiteral("https://news.example.com/a.htm"));
+        QCOMPARE(d->txtKeywords->text(), ExtractKeywords(QStringLiteral("新闻标题")));
+        QCOMPARE(d->lblCategory->text(), QStringLiteral("当前分类：甲"));
+        QVERIFY(!d->Check1->isVisible());
+        QVERIFY(fw->strContent.isEmpty() && fw->strSource.isEmpty());
+        shot(d, QStringLiteral("capture-dialog"));
+
+        // The title button switches between the browser's title and the text's first line.
+        click(d->cmdTitle);
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("第一段"));
+        click(d->cmdTitle);
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("新闻标题"));
+        clickNode(d->TreeView, d->TreeView->nodeByKey(QStringLiteral("C0100")));
+        QCOMPARE(d->lblCategory->text(), QStringLiteral("当前分类：子"));
+        typeInto(d->txtAuthor, QStringLiteral("记者"));
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QVERIFY(f.w->isEnabled());
+        const QStringList saved = f.rows(QStringLiteral("SELECT ID, ClassID, Title, Author, Content, Source, Creator FROM tblMain"));
+        QCOMPARE(saved.size(), 1);
+        const QString id = saved.first().section(QLatin1Char('|'), 0, 0);
+        QCOMPARE(saved.first().section(QLatin1Char('|'), 1),
+                 QStringLiteral("0100|新闻标题|记者|<p>第一段</p><p>第二段</p>|https://news.example.com/a.htm|writer"));
+        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("新闻标题"));
+        QVERIFY(f.w->ListView->topLevelItem(0)->isSelected());
+        QCOMPARE(SysSettings.LastItem, id);
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("0100"));
+        QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C0100"));
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(SysMode, EditMode::View);
+
+        // The same page again: asked, and No stores nothing.
+        {
+            MessageBoxes boxes(vbNo);
+            dropOn(fw->Image1, &selection);
+            d = fw->saveDialog();
+            QVERIFY(d && d->Check1->isVisible());
+            QSignalSpy closedAgain(d, &frmSaveOptions::unloaded);
+            click(d->cmdSave);
+            QTRY_COMPARE_WITH_TIMEOUT(closedAgain.size(), 1, 60000);
+            QCOMPARE(boxes.prompts(), QStringList{QStringLiteral(" 已保存过该网页内容，\r\n\r\n 是否重新保存？")});
+            QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("1")});
+            QVERIFY(f.w->isEnabled());
+        }
+
+        // Plain text appended to the open record, as text, after a rule.
+        // Without a browser window the text's first line is the title.
+        fw->browserCaption = [] { return QString(); };
+        QMimeData text;
+        text.setText(QStringLiteral("追加 <的> 文字\n第二行"));
+        dropOn(fw->Image1, &text);
+        d = fw->saveDialog();
+        QVERIFY(d->Check1->isVisible());
+        QCOMPARE(d->Check1->text(), QStringLiteral("追加到[ 新闻标题… ]"));
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("追加 <的> 文字"));
+        d->Check1->setFocus();
+        QTest::keyClick(d->Check1, Qt::Key_Space);
+        QVERIFY(d->Check1->isChecked());
+        chooseByKeys(d->Combo1, 3);
+        chooseByKeys(d->Combo2, 4);
+        QCOMPARE(d->Combo2->currentText(), QStringLiteral("保存网页中选中部分的文字（TEXT 格式）"));
+        QSignalSpy appended(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(appended.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title, Author, Content FROM tblMain")),
+                 QStringList{QStringLiteral("0100|新闻标题|记者|<p>第一段</p><p>第二段</p><HR>")
+                             + PlainTextToHtml(QStringLiteral("追加 <的> 文字\n第二行"))});
+        QCOMPARE(f.w->ListView->topLevelItemCount(), 1);
+        QCOMPARE(shown.size(), 2);
+    }
+
+    // The filter page's option turns the question about a saved page off.
+    void filterPageTurnsTheQuestionOff()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        fw->browserCaption = [] { return QStringLiteral("页 - 浏览器"); };
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<p>内容</p>"));
+        selection.setData(QStringLiteral("text/x-moz-url-priv"), utf16(QStringLiteral("https://example.com/p")));
+        MessageBoxes boxes;
+        for (int round = 0; round < 2; ++round) {
+            dropOn(fw->Image1, &selection);
+            frmSaveOptions* d = fw->saveDialog();
+            QVERIFY(d);
+            if (round == 1) {
+                QVERIFY(!d->framer[2]->isVisible());
+                QTest::mouseClick(d->ctlTabs1, Qt::LeftButton, {}, d->ctlTabs1->geometryNow().full[1].fillRect().center());
+                QVERIFY(d->framer[2]->isVisible() && !d->framer[1]->isVisible());
+                d->Check5->setFocus();
+                QTest::keyClick(d->Check5, Qt::Key_Space);
+                QVERIFY(!d->Check5->isChecked());
+            }
+            QSignalSpy closed(d, &frmSaveOptions::unloaded);
+            click(d->cmdSave);
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        }
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT Title, Source FROM tblMain")),
+                 (QStringList{QStringLiteral("页|https://example.com/p"), QStringLiteral("页|https://example.com/p")}));
+    }
+
+    // A picture file dropped becomes a record showing the picture, stored
+    // in the attachment folder; the copy made for the save goes.
+    void droppedPictureStored()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        fw->browserCaption = [] { return QString(); };
+        QTemporaryDir dir;
+        const QString pic = testfiles::writeFile(dir.filePath(QStringLiteral("照片.png")), pngBytes());
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(pic)});
+        dropOn(fw->Image1, &files);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d);
+        QCOMPARE(d->lblCategory->text(), QStringLiteral("当前分类：中转站"));
+        QCOMPARE(QDir(PendingPicturesFolder()).entryList(QDir::Files).size(), 1);
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        const QStringList stored = QDir(ProjectAttachmentFolder(QStringLiteral("P"))).entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        QCOMPARE(testfiles::readFile(ProjectAttachmentFolder(QStringLiteral("P")) + QLatin1Char('/') + stored.first()), pngBytes());
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Content FROM tblMain")),
+                 QStringList{QStringLiteral("98|<IMG src=\"") + stored.first() + QStringLiteral("\"><BR>")});
+        QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("D"));
+        QVERIFY(QDir(PendingPicturesFolder()).entryList(QDir::Files).isEmpty());
+    }
+
+    void floatWindowSwitchesAndMouse()
+    {
+        Fixture f;
+        f.w->menus.mnuFloatWindowSwitcher->trigger();
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        QCOMPARE(f.w->Toolbar->value(9), 1);
+
+        // Its popup hides it; the switches show it hidden.
+        QTest::mousePress(fw->Image1, Qt::RightButton, {}, fw->Image1->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(fw->mnuBrowser->isVisible(), 60000);
+        QCOMPARE(fw->mnuBrowser->actions().size(), 2);
+        fw->mnuBrowser->hide();
+        fw->mnuBrowser_HideMe->trigger();
+        QVERIFY(!fw->isVisible());
+        QVERIFY(!f.w->menus.mnuFloatWindowSwitcher->isChecked());
+        QCOMPARE(f.w->Toolbar->value(9), 0);
+        // Shown again, it is the same window.
+        f.w->Toolbar->click(9);
+        QCOMPARE(f.floatWindow(), fw);
+        QVERIFY(fw->isVisible());
+
+        // A double-click minimises the main window, the next restores it.
+        QTest::mouseDClick(fw->Image1, Qt::LeftButton, {}, fw->Image1->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isMinimized(), 60000);
+        QTest::mouseDClick(fw->Image1, Qt::LeftButton, {}, fw->Image1->rect().center());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->isMinimized(), 60000);
+
+        // "退出系统" answered No changes nothing.
+        {
+            MessageBoxes boxes(vbNo);
+            fw->mnuBrowser_Unload->trigger();
+            QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("真要退出吗？")});
+            QVERIFY(f.w->isVisible() && fw->isVisible());
+        }
+        // Releasing the tool-bar button unloads it.
+        QPointer<frmFloatWindow> gone = fw;
+        f.w->Toolbar->click(9);
+        QTRY_VERIFY_WITH_TIMEOUT(!gone, 60000);
+        QVERIFY(!f.w->menus.mnuFloatWindowSwitcher->isChecked());
+    }
+
+    void singleFileImports()
+    {
+        Fixture f;
+        QSignalSpy shown(f.w->ListView, &RecordList::showRecordRequested);
+        QTemporaryDir dir;
+        const QString page = testfiles::writeFile(dir.filePath(QStringLiteral("plan.htm")),
+                                                  gbkEncode(QStringLiteral("<title>项目计划</title><p>正文</p>")));
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C")));
+        QTimer poll;
+        testfiles::answerFileDialog(page, poll);
+        f.w->menus.File_Import_Html->trigger();
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title, Source FROM tblMain")),
+                 QStringList{QStringLiteral("98|项目计划|") + page});
+        QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("D"));
+        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("项目计划"));
+        QCOMPARE(SysSettings.LastItem, f.rows(QStringLiteral("SELECT ID FROM tblMain")).first());
+        QCOMPARE(shown.size(), 1);
+        QVERIFY(isRecordKey(IDKey.toString()));
+
+        if (!DocumentConverter::available())
+            QSKIP("LibreOffice is not installed");
+        // A Word document, filed in the category selected.
+        const QString rtf = testfiles::writeFile(dir.filePath(QStringLiteral("weekly.rtf")), rtfDocument());
+        const DocumentConverter::Result made = DocumentConverter::convert(rtf, QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"));
+        QVERIFY2(made.ok, qPrintable(made.error));
+        const QString doc = dir.filePath(QStringLiteral("weekly.doc"));
+        QVERIFY(QFile::copy(made.outputFile, doc));
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QTimer poll2;
+        testfiles::answerFileDialog(doc, poll2);
+        f.w->menus.File_Import_Word->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title, Source FROM tblMain ORDER BY ID DESC LIMIT 1")),
+                 QStringList{QStringLiteral("01|周报|") + doc});
+        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("周报"));
+        QCOMPARE(QDir(ProjectAttachmentFolder(QStringLiteral("P"))).entryList(QDir::Files).size(), 1);
+
+        // Without the converter: its message, and nothing imported.
+        QTemporaryDir empty;
+        NoConverter hidden(empty.path());
+        MessageBoxes boxes;
+        QTimer poll3;
+        testfiles::answerFileDialog(doc, poll3);
+        f.w->menus.File_Import_Word->trigger();
+        QCOMPARE(boxes.prompts(), QStringList{DocumentConverter::missingMessage()});
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("2")});
+        QCOMPARE(shown.size(), 2);
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestCaptureWindow t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_capture_window.moc"

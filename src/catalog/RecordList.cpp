@@ -10,6 +10,7 @@
 #include "catalog/RecordCommands.h"
 #include "core/AppPaths.h"
 #include "core/commands/CommandRegistry.h"
+#include "core/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
@@ -20,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QStyle>
 
 namespace vnk {
@@ -128,6 +130,16 @@ QTreeWidgetItem* RecordList::selectedItem() const
 qint64 RecordList::selectedId() const
 {
     return idOfItemKey(keyOf(selectedItem()));
+}
+
+void RecordList::removeItemsOf(const QList<qint64>& ids)
+{
+    // One pass over the list, whatever the number of records: a lookup per
+    // record would scan the list once for each.
+    const QSet<qint64> gone(ids.begin(), ids.end());
+    for (int i = topLevelItemCount() - 1; i >= 0; --i)
+        if (gone.contains(idOfItemKey(keyOf(topLevelItem(i)))))
+            delete takeTopLevelItem(i);
 }
 
 void RecordList::removeSelectedItems()
@@ -253,8 +265,13 @@ void RecordList::fillFrom(const QString& sql, const QVariantList& params)
     for (; !CurrentRS.eof(); CurrentRS.moveNext())
         items << new RecordItem(CurrentRS.field(idCol).toLongLong(), CurrentRS.field(titleCol).toString(),
                                 listDateText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
-    CurrentRS.moveFirst(); // left open on its first row for the next reader
+    // The recordset stays at its end: moving back to the first row would run
+    // the whole sorted query a second time, and no one reads it after a fill.
     addTopLevelItems(items);
+    if (!CurrentRS.lastError().isEmpty()) {
+        ReportDatabaseDamage(this);
+        return;
+    }
     if (!items.isEmpty())
         emit statusText(1, QStringLiteral("Sum: %1 / %2").arg(items.size()).arg(RecordTotal));
     else if (!tmpSearchstring.isEmpty())
@@ -283,6 +300,10 @@ void RecordList::ListView_Click()
 
 void RecordList::ListView_DblClick()
 {
+    // Into the editor only while there is an editor to go to: without one
+    // the double-click changes nothing, as the popup's editor items do.
+    if (SysMode == EditMode::View && !(m_registry && m_registry->available(QStringLiteral("mnuListView_Edit"))))
+        return;
     if (SysMode != EditMode::View) {
         emit modeButtonChanged(false);
         SysMode = EditMode::View;
@@ -362,8 +383,7 @@ void RecordList::DeleteSelectedRecords()
         return;
     }
     RecordTotal -= r.purged.size();
-    for (qint64 id : r.movedToBin + r.purged)
-        delete itemByKey(itemKeyOfId(id));
+    removeItemsOf(r.movedToBin + r.purged);
     if (m_tree && m_tree->selectedKey() == kRecycleKey)
         Fill_ListView(0, QString());
     SysSettings.LastItem.clear();
@@ -435,6 +455,7 @@ QStringList RecordList::editorCommandKeys()
 
 void RecordList::bindCommands(CommandRegistry& registry)
 {
+    m_registry = &registry;
     for (const QString& key : editorCommandKeys())
         registry.bind(action(key));
 }

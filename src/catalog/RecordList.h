@@ -48,6 +48,8 @@ public:
     QList<qint64> selectedIds() const;   // first to last
     qint64 selectedId() const;           // the current (selected) item's record, 0 for none
     void removeSelectedItems();
+    // Removes the items of these records, in one pass.
+    void removeItemsOf(const QList<qint64>& ids);
 
     // The right-button flag: false while the last press on the list or the
     // tree was the right button; clicks do nothing then.
@@ -105,6 +107,7 @@ private:
     QTreeWidgetItem* selectedItem() const;
 
     QPointer<CategoryTree> m_tree;
+    QPointer<CommandRegistry> m_registry; // the editor's commands, once bound
     std::function<bool()> m_modeButtonDown;
     bool m_rightButtonFlag = false;
     bool m_searchPending = false;

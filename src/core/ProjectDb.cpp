@@ -1,6 +1,7 @@
 #include "core/ProjectDb.h"
 
 #include "core/AppPaths.h"
+#include "core/ListIndexes.h"
 #include "core/RunState.h"
 
 #include <QDir>
@@ -70,6 +71,7 @@ bool Load_DB()
         LoadDbErrorText = CurrentDB.lastError();
         return false;
     }
+    CreateListIndexes(CurrentDB); // ignored when refused: the lists read the rows then
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
     // The word dictionary goes and comes back with the project database.

@@ -81,6 +81,7 @@ void frmMain::buildLeftPane()
     // Page 2: the projects.
     projectCommands = new ProjectCommands(this);
     projectPane = new ProjectListPane(projectCommands, &menus, framer[1]);
+    connect(projectPane, &ProjectListPane::projectsPageRequested, this, [this] { setSelectedTab(2); });
     connect(projectCommands, &ProjectCommands::projectOpened, this, [this](const QString& name, bool created) {
         projectWasOpened(name, !created);
     });

@@ -1,0 +1,338 @@
+// The first minutes of a new user, through the real main window: keys typed
+// into the focused search box, clicks on the visible tree and list items,
+// the menu items and tool-bar buttons a user presses.
+#include "TestDialogs.h"
+#include "TestHome.h"
+#include "TestWait.h"
+#include "app/mainwindow/ProjectListPane.h"
+#include "app/mainwindow/QtChinese.h"
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
+#include "controls/tabs/ctlTabs.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/commands/CommandRegistry.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vnk;
+
+namespace {
+
+// A project with two categories and a few records; the main window loaded
+// and shown as at start-up.
+struct Road {
+    TestHome home;
+    MessageBoxes boxes{vbYes};
+    std::unique_ptr<frmMain> w;
+
+    explicit Road(const QString& lastNode = {}, bool searchBar = true, const QStringList& otherProjects = {})
+    {
+        for (const QString& name : otherProjects)
+            home.createProject(name);
+        home.createCurrentProject("P");
+        Database db;
+        db.open(ProjectDatabaseFile("P"));
+        db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲类'), ('02','乙类')");
+        db.execute("INSERT INTO tblMain (ClassID, Title, Content, TimeEdit) VALUES "
+                   "('01','令人兴奋的消息','一','2026-01-01 00:00:00'), ('01','平常的一天','二','2026-01-02 00:00:00'),"
+                   "('02','兴奋剂','三','2026-01-03 00:00:00'), ('98','中转','四','2026-01-04 00:00:00')");
+        db.close();
+        SetDefaultConfig();
+        SysSettings.ShowSearchBar = searchBar ? QStringLiteral("True") : QStringLiteral("False");
+        SysSettings.LastNode = lastNode;
+        w = std::make_unique<frmMain>();
+        w->resize(1100, 720);
+        w->Form_Load({});
+        w->show();
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+    }
+
+    QStringList listTitles() const
+    {
+        QStringList t;
+        for (int i = 0; i < w->ListView->topLevelItemCount(); ++i)
+            t << w->ListView->topLevelItem(i)->text(0);
+        return t;
+    }
+    QStringList scopeEntries() const
+    {
+        QStringList e;
+        for (int i = 0; i < w->fraSearch->comClass->count(); ++i)
+            e << w->fraSearch->comClass->itemText(i);
+        return e;
+    }
+    void clickItem(QTreeWidget* view, QTreeWidgetItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        view->scrollToItem(item);
+        QTest::mouseClick(view->viewport(), button, {}, view->visualItemRect(item).center());
+    }
+    void clickNode(const QString& key) { clickItem(w->TreeView, w->TreeView->nodeByKey(key)); }
+    void clickButton(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
+    // Typed text arrives as key events on the widget that has the focus.
+    static void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+};
+
+bool boxShown(const MessageBoxes& boxes, const QString& text)
+{
+    return boxes.prompts().contains(text);
+}
+
+} // namespace
+
+class TestMainRoad : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { LoadQtChinese(QCoreApplication::instance()); }
+
+    // The search box: keys go to the box that has the focus.
+    void searchBoxKeys()
+    {
+        Road r;
+        QComboBox* box = r.w->fraSearch->txtSearchString;
+        QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, box->lineEdit()->rect().center());
+        QVERIFY(waitUntil([&] { return QApplication::focusWidget() && box->isAncestorOf(QApplication::focusWidget())
+                                       || QApplication::focusWidget() == box; }));
+
+        r.type(QStringLiteral("a"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(boxShown(r.boxes, SearchLengthMessage()));
+
+        box->setEditText(QString());
+        r.type(QStringLiteral("兴奋"));
+        QCOMPARE(box->currentText(), QStringLiteral("兴奋"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        // Scope entry 0 is the root at start: the whole project but the bin.
+        QCOMPARE(r.listTitles(), QStringList({"兴奋剂", "令人兴奋的消息"}));
+        QCOMPARE(tmpSearchstring, QStringLiteral("兴奋"));
+        QCOMPARE(box->currentText(), QString()); // emptied by the listing
+
+        const int before = r.boxes.seen.size();
+        r.type(QStringLiteral("ab[c:"));
+        QCOMPARE(box->currentText(), QStringLiteral("abc"));
+        QCOMPARE(r.boxes.seen.size(), before + 2);
+        QCOMPARE(r.boxes.prompts().last(), SearchRefusedCharMessage());
+    }
+
+    // The scope box after node clicks, and at start-up with a restored category.
+    void scopeBoxKeepsAllCategories()
+    {
+        {
+            Road r;
+            QCOMPARE(r.scopeEntries(), QStringList({"所有分类"}));
+            for (const QString& key : {QStringLiteral("C01"), QStringLiteral("C02"), QStringLiteral("E")}) {
+                r.clickNode(key);
+                const QString name = r.w->TreeView->nodeByKey(key)->text(0);
+                QCOMPARE(r.scopeEntries(), QStringList({name, "所有分类"}));
+                QCOMPARE(r.w->fraSearch->comClass->currentIndex(), 0);
+            }
+            // "所有分类" searches the whole project from a category.
+            r.clickNode(QStringLiteral("C01"));
+            r.w->fraSearch->comClass->setCurrentIndex(1);
+            QComboBox* box = r.w->fraSearch->txtSearchString;
+            box->setFocus();
+            r.type(QStringLiteral("兴奋"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            QCOMPARE(r.listTitles(), QStringList({"兴奋剂", "令人兴奋的消息"}));
+        }
+        Road restored(QStringLiteral("02"));
+        QCOMPARE(restored.scopeEntries(), QStringList({"乙类", "所有分类"}));
+        QCOMPARE(restored.w->fraSearch->comClass->currentIndex(), 0);
+    }
+
+    // Without a record editor, nothing takes the program into an edit mode.
+    void doubleClickWithoutEditorChangesNothing()
+    {
+        Road r;
+        r.clickNode(QStringLiteral("C01"));
+        QTreeWidgetItem* item = r.w->ListView->topLevelItem(0);
+        const QPoint at = r.w->ListView->visualItemRect(item).center();
+        QTest::mouseClick(r.w->ListView->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(r.w->ListView->viewport(), Qt::LeftButton, {}, at);
+        if (!r.w->commands->available(QStringLiteral("mnuListView_Edit"))) {
+            QCOMPARE(SysMode, EditMode::View);
+            QCOMPARE(r.w->Toolbar->value(4), 0);
+            for (const QString& key : RecordList::editorCommandKeys())
+                QVERIFY2(!r.w->ListView->action(key)->isEnabled(), qPrintable(key));
+        } else {
+            // With the editor there, the double-click opens the record in it.
+            QCOMPARE(SysMode, EditMode::Edit);
+            QCOMPARE(r.w->Toolbar->value(4), 1);
+        }
+    }
+
+    // Delete in the list shows the deleted page with its picture.
+    void deletedPageShowsItsPicture()
+    {
+        Road r;
+        r.clickNode(QStringLiteral("C01"));
+        r.clickItem(r.w->ListView, r.w->ListView->topLevelItem(0));
+        QTest::keyClick(r.w->ListView, Qt::Key_Delete);
+        QVERIFY(boxShown(r.boxes, QStringLiteral(" 真的要删除所选记录吗？ ")));
+        QCOMPARE(r.listTitles().size(), 1);
+        WebBrowser* view = r.w->WebBrowser1;
+        QVERIFY(waitUntil([&] { return view->isDocumentComplete() && view->documentHtml().contains("file_deleted.gif"); }));
+        QVERIFY(waitUntil([&] {
+            return view->evaluate(QStringLiteral("document.images.length && document.images[0].complete "
+                                                 "? document.images[0].naturalWidth : 0")).toInt() > 0;
+        }));
+    }
+
+    // Panel 1 shows the total of the project just opened, and has room for large totals.
+    void statusPanelShowsTheProjectsSum()
+    {
+        Road r({}, true, {QStringLiteral("Empty")});
+        QCOMPARE(r.w->StatusBar->text(1), QStringLiteral("Sum: 4"));
+        r.w->setSelectedTab(2);
+        QTreeWidget* projects = r.w->projectPane->lvProjects;
+        QVERIFY(waitUntil([&] { return projects->topLevelItemCount() == 2; }));
+        QTreeWidgetItem* row = projects->findItems(QStringLiteral("Empty"), Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        const QPoint at = projects->visualItemRect(row).center();
+        QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(projects->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("Empty"));
+        QCOMPARE(r.w->StatusBar->text(1), QStringLiteral("Sum: 0"));
+
+        QLabel* panel = r.w->StatusBar->panel(1);
+        const QString big = QStringLiteral("Sum: 98000 / 100000");
+        QVERIFY(panel->fontMetrics().horizontalAdvance(big) <= panel->contentsRect().width() - 2 * panel->indent());
+    }
+
+    // The options page's 确定 saves every time it is pressed.
+    void optionsSaveTwice()
+    {
+        Road r;
+        r.w->menus.mnuSysConfig->trigger();
+        WebBrowser* view = r.w->WebBrowser1;
+        QVERIFY(waitUntil([&] { return view->isDocumentComplete() && view->elementValue("FontName") == "SimSun"; }));
+        QVERIFY(view->clickElement("ShowTitle"));
+        QVERIFY(view->clickElement("SaveConfig"));
+        QVERIFY(waitUntil([&] { return r.boxes.prompts().count(QStringLiteral("成功保存当前设置！")) == 1; }));
+        QCOMPARE(SysSettings.ShowTitle, QStringLiteral("False"));
+        QVERIFY(view->clickElement("ShowTitle"));
+        QVERIFY(view->clickElement("SaveConfig"));
+        QVERIFY(waitUntil([&] { return r.boxes.prompts().count(QStringLiteral("成功保存当前设置！")) == 2; }));
+        QCOMPARE(SysSettings.ShowTitle, QStringLiteral("True"));
+
+        // Every background picture the page offers is there.
+        for (int i = 1; i <= 10; ++i) {
+            const QString file = QDir(ImageFolder()).filePath(QStringLiteral("BG%1.JPG").arg(i, 2, 10, QLatin1Char('0')));
+            QVERIFY2(!QImage(file).isNull(), qPrintable(file));
+        }
+        QVERIFY(view->setElementValue("BackImage", "BG02.JPG"));
+        view->evaluate(QStringLiteral("window.bg = new Image(); bg.src = document.getElementById('ImagePath').value + "
+                                      "document.getElementById('BackImage').value; 1"));
+        QVERIFY(waitUntil([&] { return view->evaluate(QStringLiteral("bg.complete ? bg.naturalWidth : 0")).toInt() == 96; }));
+    }
+
+    // 新建项目 from the File menu: the project list first, the new row on top;
+    // 导出 with no row selected says so.
+    void newProjectFromTheMenuAndExportWithoutSelection()
+    {
+        Road r;
+        r.home.createProject("Zeta");
+        r.w->setSelectedTab(1);
+        int tabWhenAsked = 0;
+        InputBoxes inputs([&](const QString&, const QString&, QString& text) {
+            tabWhenAsked = r.w->SelectedTab();
+            text = QStringLiteral("  Alpha  ");
+            return true;
+        });
+        r.w->menus.mnuFile_NewProject->trigger();
+        QCOMPARE(tabWhenAsked, 2);
+        QVERIFY(r.w->framer[1]->isVisible());
+        QTreeWidget* projects = r.w->projectPane->lvProjects;
+        QCOMPARE(projects->topLevelItem(0)->text(0), QStringLiteral("Alpha"));
+        QVERIFY(projects->topLevelItem(0)->isSelected());
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("Alpha"));
+
+        // Ctrl+click takes the selection away; then the tool bar's export.
+        QTest::mouseClick(projects->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                          projects->visualItemRect(projects->topLevelItem(0)).center());
+        QVERIFY(projects->selectedItems().isEmpty());
+        QWidget* exportButton = r.w->projectPane->tbrProjects->widgetForAction(
+            r.w->projectPane->tbrProjects->findChild<QAction*>(QStringLiteral("Export")));
+        r.clickButton(exportButton);
+        QVERIFY(boxShown(r.boxes, QStringLiteral("请选择要导出的项目。")));
+    }
+
+    // The search bar takes the cursor when shown; the hidden left pane's tab
+    // captions never show through the tool bar.
+    void searchBarFocusAndHiddenLeftPane()
+    {
+        Road r({}, false);
+        QVERIFY(!r.w->fraSearch->isVisible());
+        r.clickButton(r.w->Toolbar->button(7));
+        QVERIFY(r.w->fraSearch->isVisible());
+        QVERIFY(waitUntil([&] { return QApplication::focusWidget() == r.w->fraSearch->txtSearchString; }));
+
+        r.clickButton(r.w->picSwitcher[1]);
+        QVERIFY(r.w->picSwitcher[0]->isVisible());
+        QVERIFY(r.w->fraToolbar->width() >= r.w->fraRight->width());
+        // The frames over the hidden pane look the same whether the pane
+        // under them is there or not.
+        const auto framesPicture = [&] {
+            const QRect area = r.w->fraToolbar->geometry().united(r.w->fraSearch->geometry());
+            return r.w->client->grab(area).toImage();
+        };
+        const QImage withPane = framesPicture();
+        r.w->fraLeft->hide();
+        const QImage withoutPane = framesPicture();
+        r.w->fraLeft->show();
+        QCOMPARE(withPane, withoutPane);
+    }
+
+    // Qt's own buttons speak Chinese, and a small message box shows its whole title.
+    void chineseButtonsAndWholeTitles()
+    {
+        QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Open)->text(), QStringLiteral("打开"));
+
+        int width = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                width = box->width();
+                box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->buttons().first()->click();
+            }
+        });
+        poll.start(20);
+        MsgBox(QStringLiteral("好"), vbOKOnly);
+        poll.stop();
+        const int title = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(ProgramTitle());
+        QVERIFY2(width >= title + 150, qPrintable(QString::number(width)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    app.setApplicationDisplayName(ProgramTitle());
+    TestMainRoad test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_mainroad.moc"

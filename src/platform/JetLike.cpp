@@ -102,6 +102,24 @@ JetPattern::JetPattern(const QByteArray& utf8Pattern)
             break;
         }
     }
+    if (!m_fast) {
+        // Every match holds each run of plain literals: the longest one is
+        // looked for in the bytes first, and a text without it is refused
+        // before it is decoded at all.
+        std::string run, longest;
+        for (const Token& t : m_tokens) {
+            if (t.kind == Token::Literal && (t.ch < 128 || caseless(t.ch))) {
+                run += QString::fromUcs4(&t.ch, 1).toStdString();
+                continue;
+            }
+            if (run.size() > longest.size())
+                longest = run;
+            run.clear();
+        }
+        if (run.size() > longest.size())
+            longest = run;
+        m_required = longest;
+    }
     if (m_fast) {
         m_leadingStar = !m_tokens.empty() && m_tokens.front().kind == Token::Star;
         m_trailingStar = !m_tokens.empty() && m_tokens.back().kind == Token::Star;
@@ -272,6 +290,8 @@ bool JetPattern::matches(const char* utf8Text, size_t length) const
 {
     if (m_fast)
         return matchSegments(utf8Text, length);
+    if (!m_required.empty() && !findSegment(utf8Text, utf8Text + length, m_required))
+        return false;
     return matchGeneral(decodeUtf8(utf8Text, length));
 }
 

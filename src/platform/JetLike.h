@@ -33,6 +33,8 @@ private:
     bool m_leadingStar = false;
     bool m_trailingStar = false;
     std::vector<std::string> m_segments; // ASCII letters lowered
+    // General form: a literal run every match holds (ASCII letters lowered).
+    std::string m_required;
 };
 
 bool jetLike(const QString& pattern, const QString& text);

@@ -118,6 +118,13 @@ VNK_BENCH("main road: a user's clicks on the large project")
     using namespace vnk;
     ensureSpreadCategory(ctx, QStringLiteral("96"), 10, 3); // about 10,000 records
     ensureSpreadCategory(ctx, QStringLiteral("95"), 33, 5); // about 3,000 records to move
+    {
+        // A word in one record of a hundred, for a search with a usual number of hits.
+        vnk::Database db;
+        db.open(ctx.databasePath);
+        if (db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ID = 7 AND Content LIKE '*稀有词*'")).toInt() == 0)
+            db.execute(QStringLiteral("UPDATE tblMain SET Content = Content || '<p>稀有词</p>' WHERE ID % 100 = 7"));
+    }
     setMsgBoxHandler([](const MsgBoxRequest&) { return int(vbYes); });
     SetDefaultConfig();
     SysSettings.LastProject = ctx.project;
@@ -163,7 +170,8 @@ VNK_BENCH("main road: a user's clicks on the large project")
     sqlite3_open_v2(ctx.databasePath.toUtf8().constData(), &native, SQLITE_OPEN_READONLY, nullptr);
     w.fraSearch->comFields->setCurrentIndex(1);
     struct Case { QString what, ours, like; };
-    const QList<Case> cases = {{QStringLiteral("with hits"), QStringLiteral("知识"), QStringLiteral("%知识%")},
+    const QList<Case> cases = {{QStringLiteral("with 1% hits"), QStringLiteral("稀有词"), QStringLiteral("%稀有词%")},
+                               {QStringLiteral("with 90% hits"), QStringLiteral("network"), QStringLiteral("%network%")},
                                {QStringLiteral("without hits"), QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
                                {QStringLiteral("with ?"), QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")}};
     clickNode(w, QStringLiteral("C"));

@@ -241,7 +241,19 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
             MsgBox(lq.error, vbExclamation);
             return;
         }
-        q = {lq.sql, lq.params};
+        // A search or a tag reads through every record: off the window's thread.
+        const ListFill fill = RunListQueryWithProgress(lq, ListItemStyle::Record, window());
+        if (!fill.ok()) {
+            ReportDatabaseDamage(this);
+        } else {
+            showFill(fill);
+            if (fill.rowCount > 0)
+                emit statusText(1, SumStatusText(fill.rowCount));
+            else if (!tmpSearchstring.isEmpty())
+                MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
+        }
+        emit searchTextClearRequested();
+        return;
     } else {
         const QString selected = m_tree ? m_tree->selectedCode() : SysSettings.LastNode;
         q = categoryListQuery(SysSettings.LastNode, selected, m_tree && m_tree->excludeSubclass(), lstNumber);
@@ -273,7 +285,7 @@ void RecordList::fillFrom(const QString& sql, const QVariantList& params)
         return;
     }
     if (!items.isEmpty())
-        emit statusText(1, QStringLiteral("Sum: %1 / %2").arg(items.size()).arg(RecordTotal));
+        emit statusText(1, SumStatusText(items.size()));
     else if (!tmpSearchstring.isEmpty())
         MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
 }

@@ -10,6 +10,7 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
+#include "catalog/search/SearchQueries.h"
 #include "controls/tabs/ctlTabs.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -133,6 +135,33 @@ private slots:
         QCOMPARE(box->currentText(), QStringLiteral("abc"));
         QCOMPARE(r.boxes.seen.size(), before + 2);
         QCOMPARE(r.boxes.prompts().last(), SearchRefusedCharMessage());
+    }
+
+    // A search through every record's content reads off the window's thread:
+    // while it runs, the window's event loop turns and a busy box shows.
+    void contentSearchShowsProgress()
+    {
+        Road r;
+        setListProgressDelay(0);
+        r.w->fraSearch->comFields->setCurrentIndex(1); // 内容
+        bool seenWhileEmpty = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress"));
+            if (box && box->isVisible() && r.w->ListView->topLevelItemCount() == 0)
+                seenWhileEmpty = true;
+        });
+        poll.start(0);
+        QComboBox* box = r.w->fraSearch->txtSearchString;
+        box->setFocus();
+        r.type(QStringLiteral("三"));
+        r.type(QStringLiteral("*"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        poll.stop();
+        setListProgressDelay(400);
+        QVERIFY(seenWhileEmpty);
+        QCOMPARE(r.listTitles(), QStringList({"兴奋剂"}));
+        QVERIFY(!r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress")));
     }
 
     // The scope box after node clicks, and at start-up with a restored category.

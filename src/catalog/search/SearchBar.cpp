@@ -242,8 +242,8 @@ void SearchBar::RunPageSearch(const PageSearchValues& values)
     }
     addToHistory(text);
 
-    const ListFill fill = RunListQuery(SearchListQuery(text, field, ScopeAllCategories, QString()),
-                                       ListItemStyle::PageSearch);
+    const ListFill fill = RunListQueryWithProgress(SearchListQuery(text, field, ScopeAllCategories, QString()),
+                                                   ListItemStyle::PageSearch, window());
     emit pageSearchListed(fill);
     if (!fill.ok())
         MsgBox(fill.error, vbExclamation, {}, this);

@@ -17,7 +17,7 @@ declare -A allowed=(
   [app]="app capture exchange publish records catalog core controls platform"
 )
 # Files the viewer compiles its own copies of.
-viewer_files="controls/resizer/ core/util/EscapeKana publish/PageTemplateChoice catalog/search/Translate"
+viewer_files="controls/resizer/ controls/common/ core/util/EscapeKana core/startup/SingleInstance publish/PageTemplateChoice catalog/search/Translate"
 status=0
 while IFS= read -r line; do
   file=${line%%:*}

@@ -1,14 +1,10 @@
 #include "core/startup/SingleInstance.h"
 
-#include "core/AppPaths.h"
+// Kept free of everything but Qt: the disk viewer compiles its own copy
+// (defaultName, which knows the program folder, lives apart).
 
-#include <QCryptographicHash>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QStandardPaths>
-
-#include <unistd.h>
 
 namespace vnk {
 
@@ -18,16 +14,6 @@ SingleInstance::SingleInstance(const QString& name, QObject* parent)
 }
 
 SingleInstance::~SingleInstance() = default;
-
-QString SingleInstance::defaultName()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
-    const QByteArray home = QDir(ProgramFolder()).absolutePath().toUtf8();
-    const QByteArray hash = QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12);
-    return folder + QStringLiteral("/velnomark-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
-}
 
 bool SingleInstance::acquire()
 {

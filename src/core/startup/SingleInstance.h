@@ -11,7 +11,7 @@ namespace vnk {
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    explicit SingleInstance(const QString& name = defaultName(), QObject* parent = nullptr);
+    explicit SingleInstance(const QString& name, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // True when this is the only instance (it now holds the name); false when

@@ -467,6 +467,12 @@ void WebBrowser::print()
         startPrint(&m_printer);
 }
 
+void WebBrowser::printWithoutDialog()
+{
+    if (!m_printing)
+        startPrint(&m_printer);
+}
+
 bool WebBrowser::printToFile(const QString& filePath)
 {
     if (m_printing)

@@ -121,6 +121,8 @@ public:
 
     // ---- commands --------------------------------------------------------------
     void print();                               // the print dialog, then print
+    // Prints to printer() as it stands (its printer or its file), without a dialog.
+    void printWithoutDialog();
     // Prints to a PDF file through the same printer path, without a dialog;
     // printFinished (of QWebEngineView) tells the end.
     bool printToFile(const QString& filePath);

@@ -1,0 +1,238 @@
+// Usage: vnk_bench_viewer [program folder]
+// The disk viewer on a disk folder of the large project (made by the
+// generator when missing), read from a read-only mount of that folder when
+// the machine allows one: the window shown, each category level's first
+// screen listed, a one-word search beside SQLite's own LIKE scan, and the
+// memory the viewer took.
+#include "LargeProject.h"
+
+#include "platform/FileOps.h"
+#include "platform/Gbk.h"
+#include "platform/browser/DocScheme.h"
+#include "viewer/DiskListModel.h"
+#include "viewer/ViewerWidgets.h"
+#include "viewer/frmMain.h"
+#include "viewer/frmSplash.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QStorageInfo>
+#include <QTest>
+#include <QTreeView>
+#include <cstdio>
+#include <sqlite3.h>
+
+using vnk::viewer::frmMain;
+
+namespace {
+
+void report(const QString& what, double ms, const QString& size, const QString& goal = {})
+{
+    std::printf("%-60s %10.2f ms   [%s]%s%s\n", qPrintable(what), ms, qPrintable(size), goal.isEmpty() ? "" : "   goal: ",
+                qPrintable(goal));
+    std::fflush(stdout);
+}
+
+double msSince(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+// A line of /proc/self/status in megabytes ("VmHWM", "VmRSS").
+double statusMegabytes(const char* key)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The disk folder as the disk publication lays it out: settings, help, the database.
+QString makeDiskFolder(const QString& programFolder, const QString& database)
+{
+    const QString disk = programFolder + QStringLiteral("/Large.DSK");
+    const QString target = disk + QStringLiteral("/Database/database.mdb");
+    if (!QFileInfo::exists(target) || QFileInfo(target).size() != QFileInfo(database).size()) {
+        QDir().mkpath(disk + QStringLiteral("/Database"));
+        QDir().mkpath(disk + QStringLiteral("/HELP"));
+        QFile::remove(target);
+        if (!QFile::copy(database, target))
+            return {};
+        vnk::atomicWrite(disk + QStringLiteral("/sysConfig.ini"),
+                         vnk::gbkEncode(QStringLiteral("[sysinfo]\r\nDatabaseName=大型光盘\r\n")));
+        vnk::atomicWrite(disk + QStringLiteral("/HELP/HELP.HTM"), "<html><body>help</body></html>");
+    }
+    return disk;
+}
+
+// A read-only view of the folder (a bind mount), as a disc would be; the
+// folder itself when the machine does not allow one.
+QString readOnlyView(const QString& folder, bool* mounted)
+{
+    const QString view = folder + QStringLiteral(".ro");
+    QDir().mkpath(view);
+    *mounted = false;
+    if (QStorageInfo(view).isReadOnly() && QFileInfo::exists(view + QStringLiteral("/sysConfig.ini"))) {
+        *mounted = true;
+        return view;
+    }
+    if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), folder, view}) == 0) {
+        if (QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("remount,bind,ro"), view}) == 0) {
+            *mounted = true;
+            return view;
+        }
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});
+    }
+    return folder;
+}
+
+double sqliteLikeScan(const QString& path, const QString& word, const char* tail, qint64* rows)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const QByteArray sql =
+        QStringLiteral("SELECT ID, Title, TimeEdit FROM tblMain WHERE Content LIKE '%%1%'%2").arg(word, QString::fromLatin1(tail)).toUtf8();
+    QElapsedTimer t;
+    t.start();
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    qint64 n = 0;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        n += sqlite3_column_bytes(stmt, 1) >= 0 ? 1 : 0;
+    sqlite3_finalize(stmt);
+    const double ms = msSince(t);
+    sqlite3_close(db);
+    *rows = n;
+    return ms;
+}
+
+// Clicks a category node and waits until the list shows its first screen.
+double listCategory(frmMain& w, const QString& key, qint64* rows)
+{
+    QTreeWidgetItem* node = w.TreeView->itemByKey(key);
+    w.TreeView->scrollToItem(node);
+    QCoreApplication::processEvents();
+    const QPoint at = w.TreeView->visualItemRect(node).center();
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(w.TreeView->viewport(), Qt::LeftButton, {}, at);
+    // The first screen: every row the view shows, painted.
+    w.ListView->viewport()->repaint();
+    const double ms = msSince(t);
+    *rows = w.listModel()->rowCount();
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));
+    const QString folder = QFileInfo(app.arguments().value(1, QDir::tempPath() + QStringLiteral("/vnk-bench"))).absoluteFilePath();
+    QDir().mkpath(folder + QStringLiteral("/resources"));
+    const QString staged = QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources");
+    if (!QFileInfo::exists(folder + QStringLiteral("/resources/VNK.QTX")))
+        vnk::copyRecursive(staged, folder + QStringLiteral("/resources"));
+    const QString database = folder + QStringLiteral("/PROJECTS/Large/Database/database.mdb");
+    if (!QFileInfo::exists(database)) {
+        std::printf("creating the large project in %s ...\n", qPrintable(folder));
+        std::fflush(stdout);
+        if (makeLargeProject(folder, QStringLiteral("Large"), LargeProjectSpec()).isEmpty())
+            return 1;
+    }
+    const QString disk = makeDiskFolder(folder, database);
+    if (disk.isEmpty())
+        return 1;
+    bool mounted = false;
+    const QString view = readOnlyView(disk, &mounted);
+    std::printf("== disk viewer on %s (%s)\n", qPrintable(view),
+                mounted ? "a read-only mount" : "a writable folder: no read-only mount allowed here");
+    std::fflush(stdout);
+    qputenv("ZEPH_DISK_FOLDER", view.toUtf8());
+    vnk::viewer::frmMain::setEndViewerHook([] {});
+
+    // The window: the start-up window's load (which loads the main window
+    // with the database and its tree) until the main window is shown.
+    QElapsedTimer t;
+    t.start();
+    auto* splash = new vnk::viewer::frmSplash();
+    splash->setInstanceName(folder + QStringLiteral("/bench-viewer.lock"));
+    splash->Form_Load();
+    frmMain* w = splash->mainWindow();
+    splash->close();
+    w->show();
+    w->repaint();
+    report(QStringLiteral("viewer window shown (load, database, tree of 2,000 categories)"), msSince(t),
+           w->panelText(1) + (mounted ? QStringLiteral(", immutable") : QString()), QStringLiteral("< 1500 ms"));
+
+    // Each level of the tree, and the whole disk.
+    const QList<QPair<QString, QString>> nodes = {
+        {QStringLiteral("C"), QStringLiteral("the whole disk")},
+        {QStringLiteral("C01"), QStringLiteral("a top category")},
+        {QStringLiteral("C0101"), QStringLiteral("a middle category")},
+        {QStringLiteral("C010101"), QStringLiteral("a leaf category")},
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& [key, what] : nodes) {
+            qint64 rows = 0;
+            const double ms = listCategory(*w, key, &rows);
+            if (pass == 1)
+                report(QStringLiteral("first screen of %1 listed by title").arg(what), ms,
+                       QStringLiteral("%1 records").arg(rows), QStringLiteral("< 100 ms"));
+        }
+
+    // A one-word search over all content, typed into the search box.
+    w->TreeView->setCurrentItem(w->TreeView->itemByKey(QStringLiteral("C")));
+    qint64 all = 0;
+    listCategory(*w, QStringLiteral("C"), &all);
+    w->txtFields->setCurrentIndex(1);
+    const QString dbPath = view + QStringLiteral("/Database/database.mdb");
+    // (The viewer searches for two to twenty characters.)
+    for (const QString& word : {QStringLiteral("的一"), QStringLiteral("分类"), QStringLiteral("Network")}) {
+        qint64 nativeRows = 0, sortedRows = 0;
+        sqliteLikeScan(dbPath, word, "", &nativeRows);   // the file in the cache
+        double native = 1e12, sorted = 1e12, ours = 1e12;
+        qint64 ourRows = 0;
+        for (int i = 0; i < 3; ++i) {
+            native = std::min(native, sqliteLikeScan(dbPath, word, "", &nativeRows));
+            sorted = std::min(sorted, sqliteLikeScan(dbPath, word, " ORDER BY Title", &sortedRows));
+            QLineEdit* edit = w->txtSearchString->lineEdit();
+            edit->setText(word);
+            QElapsedTimer s;
+            s.start();
+            QTest::keyClick(edit, Qt::Key_Return);
+            w->ListView->viewport()->repaint();
+            ours = std::min(ours, msSince(s));
+            ourRows = w->listModel()->rowCount();
+        }
+        report(QStringLiteral("SQLite LIKE '%%1%' over Content").arg(word), native, QStringLiteral("%1 records").arg(nativeRows));
+        report(QStringLiteral("SQLite LIKE '%%1%' over Content, by title").arg(word), sorted,
+               QStringLiteral("%1 records").arg(sortedRows));
+        report(QStringLiteral("viewer search \"%1\" in 正文, listed by title").arg(word), ours,
+               QStringLiteral("%1 records, %2 x the scan, %3 x the scan by title")
+                   .arg(ourRows)
+                   .arg(ours / native, 0, 'f', 2)
+                   .arg(ours / sorted, 0, 'f', 2),
+               QStringLiteral("<= 1.25 x SQLite"));
+    }
+    std::printf("%-60s %10.1f MB   [now %0.1f MB]   goal: < 300 MB\n", "viewer process memory, peak resident",
+                statusMegabytes("VmHWM"), statusMegabytes("VmRSS"));
+    delete w;
+    // The engine's helper processes may still hold the folder: detach the mount lazily.
+    if (mounted)
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});
+    return 0;
+}

@@ -1,0 +1,23 @@
+#include "core/startup/SingleInstance.h"
+
+#include "core/AppPaths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <unistd.h>
+
+namespace vnk {
+
+QString SingleInstance::defaultName()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    const QByteArray home = QDir(ProgramFolder()).absolutePath().toUtf8();
+    const QByteArray hash = QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12);
+    return folder + QStringLiteral("/velnomark-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
+}
+
+} // namespace vnk

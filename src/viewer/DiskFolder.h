@@ -1,0 +1,29 @@
+#pragma once
+// Where the viewer finds its disk folder, its settings file and the user's
+// temporary folder. The viewer reads the folder it was started from; tests
+// and a reader who keeps the program elsewhere name the folder in the
+// environment variable ZEPH_DISK_FOLDER.
+#include <QString>
+
+namespace vnk {
+
+// The disk folder, without a trailing slash.
+QString diskFolder();
+// A file or folder of the disk folder, found without regard to letter case
+// ("Database/database.mdb"); the path as written when nothing matches.
+QString diskFile(const QString& relativePath);
+// The settings file: sysConfig.ini of the disk folder, found without regard to case.
+QString iniFilePath();
+
+// The value of `keyName` in section `appName` of the settings file `fileName`;
+// the empty text when the file, the section or the key is missing. Section
+// and key names are matched without regard to case, blanks around the value
+// are dropped and so is one pair of quotes around it. The file is read as
+// GBK text. Values of any length are kept whole.
+QString GetFromINI(const QString& appName, const QString& keyName, const QString& fileName);
+
+// The user's private temporary folder of the viewer (mode 0700), with a
+// trailing slash; worked out once per run.
+QString DirTemp();
+
+} // namespace vnk

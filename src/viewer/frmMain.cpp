@@ -1,0 +1,466 @@
+#include "viewer/frmMain.h"
+
+#include "controls/resizer/Resizer.h"
+#include "core/startup/SingleInstance.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+#include "platform/Gbk.h"
+#include "platform/browser/WebBrowser.h"
+#include "viewer/DiskFolder.h"
+#include "viewer/DiskListModel.h"
+#include "viewer/DiskReport.h"
+#include "viewer/GraphicButton.h"
+#include "viewer/TitleBar.h"
+#include "viewer/ViewerWidgets.h"
+#include "viewer/frmAbout.h"
+#include "viewer/frmSplash.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPrinterInfo>
+#include <QScreen>
+#include <QStyle>
+#include <QTimer>
+#include <QToolBar>
+#include <QTreeView>
+#include <QWindow>
+
+namespace vnk::viewer {
+
+namespace {
+
+std::function<void()>& endViewerHook()
+{
+    static std::function<void()> hook = [] { QCoreApplication::exit(0); };
+    return hook;
+}
+
+QIcon standardIcon(QStyle::StandardPixmap which)
+{
+    return QApplication::style()->standardIcon(which);
+}
+
+QAction* keyedAction(QToolBar* bar, const QString& key, const QIcon& icon, const QString& caption, const QString& tip)
+{
+    QAction* a = bar->addAction(icon, caption);
+    a->setObjectName(key);
+    a->setData(key);
+    a->setToolTip(tip);
+    return a;
+}
+
+} // namespace
+
+void frmMain::setEndViewerHook(std::function<void()> hook)
+{
+    endViewerHook() = hook ? std::move(hook) : [] { QCoreApplication::exit(0); };
+}
+
+frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmMain"));
+    // The window's own caption; the drawn title bar shows the disk's title.
+    setWindowTitle(QStringLiteral("Zeph_DisK1.0"));
+    setWindowIcon(QIcon(viewerIcon()));
+    // An ordinary caption's client area plus the caption it loses.
+    resize(twipsToPixels(11865), twipsToPixels(9000));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->geometry().center() - rect().center());
+    buildControls();
+    Form_Load();
+}
+
+frmMain::~frmMain()
+{
+    // Listings drop their temporary tables while the database is still open.
+    m_listModel->setRows({});
+    m_rsRecords = {};
+    m_db.close();
+}
+
+QAction* frmMain::toolbarAction(const QString& key) const
+{
+    return Toolbar->findChild<QAction*>(key);
+}
+
+QAction* frmMain::recordsAction(const QString& key) const
+{
+    return tbrRecords->findChild<QAction*>(key);
+}
+
+QString frmMain::panelText(int panel) const
+{
+    return StatusBar->panelText(panel);
+}
+
+void frmMain::holdInstanceLock(std::unique_ptr<SingleInstance> lock)
+{
+    m_instanceLock = std::move(lock);
+}
+
+// ---- controls ----------------------------------------------------------------------------
+
+void frmMain::buildControls()
+{
+    buildFrame1();
+
+    fraLeft = new QFrame(this);
+    fraLeft->setObjectName(QStringLiteral("fraLeft"));
+    static_cast<QFrame*>(fraLeft)->setFrameShape(QFrame::Box);
+    fraLeft->installEventFilter(this);
+    Resizer1 = new Resizer(fraLeft, ResizerBuild::Viewer);
+    Resizer1->setObjectName(QStringLiteral("Resizer1"));
+    Resizer1->setOrientation(0);
+    Resizer1->setBorderStyle(0);
+    Resizer1->setBackColor(0x80000005u);
+    Resizer1->setAppearance(0);
+    Resizer1->move(1, 1);
+    TreeView = new ViewerTree(Resizer1);
+    TreeView->setIconSize(QSize(16, 16));
+    auto* list = new RecordListView(Resizer1);
+    ListView = list;
+    m_listModel = new DiskListModel(this);
+    ListView->setModel(m_listModel);
+    ListView->setRootIsDecorated(false);
+    ListView->setUniformRowHeights(true);
+    ListView->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView->header()->setSectionsClickable(true);
+    ListView->header()->setSortIndicatorShown(false);
+    ListView->header()->resizeSection(0, 150);
+    connect(ListView, &QTreeView::clicked, this, [this] { ListView_Click(); });
+    connect(list, &RecordListView::selectionKeyMoved, this, [this] { ListView_Click(); });
+    connect(ListView->header(), &QHeaderView::sectionClicked, this, &frmMain::ListView_ColumnClick);
+    connect(TreeView, &ViewerTree::NodeClick, this, &frmMain::TreeView_NodeClick);
+
+    fraRight = new QFrame(this);
+    fraRight->setObjectName(QStringLiteral("fraRight"));
+    static_cast<QFrame*>(fraRight)->setFrameShape(QFrame::Box);
+    fraRight->installEventFilter(this);
+    webBrowser = new WebBrowser(fraRight);
+    webBrowser->setObjectName(QStringLiteral("WebBrowser"));
+
+    pctVerticalSlider = new SliderBar(this);
+    auto* slider = static_cast<SliderBar*>(pctVerticalSlider);
+    pctVerticalShadow = new QWidget(this);
+    pctVerticalShadow->setObjectName(QStringLiteral("pctVerticalShadow"));
+    pctVerticalShadow->setAutoFillBackground(true);
+    QPalette shadow = pctVerticalShadow->palette();
+    shadow.setColor(QPalette::Window, colorFromNumber(0x80000010u));
+    pctVerticalShadow->setPalette(shadow);
+    pctVerticalShadow->hide();
+    connect(slider, &SliderBar::MouseDown, this, [this](int) { m_splitterDragging = true; });
+    connect(slider, &SliderBar::MouseMove, this, [this](int x) {
+        if (!m_splitterDragging)
+            return;
+        // Only the shadow follows the pointer; the panes move on release.
+        m_panes.shadow.left = m_panes.slider.left + x;
+        pctVerticalShadow->move(twipsToPixels(m_panes.shadow.left), pctVerticalShadow->y());
+        pctVerticalShadow->show();
+        pctVerticalShadow->raise();
+    });
+    connect(slider, &SliderBar::MouseUp, this, [this](int) {
+        m_splitterDragging = false;
+        pctVerticalShadow->hide();
+        LayoutPanes();
+    });
+
+    btnContract = new ucGraphicButton(this);
+    btnContract->setObjectName(QStringLiteral("btnContract"));
+    btnContract->move(twipsToPixels(2220), twipsToPixels(900));
+    btnContract->setToolTip(QStringLiteral("收缩"));
+    connect(btnContract, &ucGraphicButton::Click, this, &frmMain::btnContract_Click);
+    btnExpand = new ucGraphicButton(this);
+    btnExpand->setObjectName(QStringLiteral("btnExpand"));
+    btnExpand->move(twipsToPixels(2640), twipsToPixels(900));
+    btnExpand->setToolTip(QStringLiteral("展开"));
+    connect(btnExpand, &ucGraphicButton::Click, this, &frmMain::btnExpand_Click);
+
+    StatusBar = new StatusPanels(this);
+    StatusBar->setFixedHeight(twipsToPixels(270));
+
+    picMenuDivider = new QWidget(this);
+    picMenuDivider->setObjectName(QStringLiteral("picMenuDivider"));
+    picMenuDivider->setAutoFillBackground(true);
+    QPalette divider = picMenuDivider->palette();
+    divider.setColor(QPalette::Window, colorFromNumber(0xC0C0C0));
+    picMenuDivider->setPalette(divider);
+
+    picTitleBar = new TitleBar(this);
+    lblTitleBar = picTitleBar->lblTitleBar;
+    picMin = picTitleBar->picMin;
+    picMax = picTitleBar->picMax;
+    picClose = picTitleBar->picClose;
+    connect(picTitleBar, &TitleBar::resized, this, &frmMain::layoutTitleBar);
+    connect(picTitleBar, &TitleBar::moveRequested, this, &frmMain::startWindowMove);
+    connect(picClose, &TitleButton::clicked, this, &QWidget::close);
+    connect(picMax, &TitleButton::clicked, this, &frmMain::picMax_Click);
+    connect(picMin, &TitleButton::clicked, this, &frmMain::picMin_Click);
+
+    // The title bar's buttons keep their whole face: no grip lies over them.
+    for (Qt::Edges e : {Qt::Edges(Qt::LeftEdge), Qt::Edges(Qt::RightEdge), Qt::Edges(Qt::TopEdge),
+                        Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::LeftEdge,
+                        Qt::BottomEdge | Qt::RightEdge})
+        m_edgeGrips << new EdgeGrip(e, this);
+}
+
+void frmMain::buildFrame1()
+{
+    Frame1 = new QFrame(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Frame1->setAutoFillBackground(true);
+
+    Toolbar = new QToolBar(Frame1);
+    Toolbar->setObjectName(QStringLiteral("Toolbar"));
+    Toolbar->setIconSize(QSize(16, 16));
+    Toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    keyedAction(Toolbar, QStringLiteral("WebView"), standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("页面"),
+                QStringLiteral("显示当前"));
+    keyedAction(Toolbar, QStringLiteral("CreateReoprt"), standardIcon(QStyle::SP_FileDialogDetailedView),
+                QStringLiteral("报表"), QStringLiteral("创建报表"));
+    keyedAction(Toolbar, QStringLiteral("SaveWeb"), standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存"),
+                QStringLiteral("保存当前页"));
+    keyedAction(Toolbar, QStringLiteral("Print"), standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("打印"),
+                QStringLiteral("打印当前"));
+    keyedAction(Toolbar, QStringLiteral("Help"), standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("帮助"),
+                QStringLiteral("帮助"));
+    keyedAction(Toolbar, QStringLiteral("About"), standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于"),
+                QStringLiteral("关于..."));
+    connect(Toolbar, &QToolBar::actionTriggered, this, [this](QAction* a) { Toolbar_ButtonClick(a->data().toString()); });
+
+    tbrRecords = new QToolBar(Frame1);
+    tbrRecords->setObjectName(QStringLiteral("tbrRecords"));
+    tbrRecords->setIconSize(QSize(16, 16));
+    tbrRecords->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    keyedAction(tbrRecords, QStringLiteral("First"), standardIcon(QStyle::SP_MediaSkipBackward), QString(),
+                QStringLiteral("首记录"));
+    keyedAction(tbrRecords, QStringLiteral("Previous"), standardIcon(QStyle::SP_MediaSeekBackward), QString(),
+                QStringLiteral("上一记录"));
+    keyedAction(tbrRecords, QStringLiteral("Next"), standardIcon(QStyle::SP_MediaSeekForward), QString(),
+                QStringLiteral("下一记录"));
+    keyedAction(tbrRecords, QStringLiteral("Last"), standardIcon(QStyle::SP_MediaSkipForward), QString(),
+                QStringLiteral("尾记录"));
+    connect(tbrRecords, &QToolBar::actionTriggered, this,
+            [this](QAction* a) { tbrRecords_ButtonClick(a->data().toString()); });
+
+    comCat = new QComboBox(Frame1);
+    comCat->setObjectName(QStringLiteral("comCat"));
+    comCat->setEditable(true);
+    comCat->setEditText(QStringLiteral("所有类别"));
+    comCat->setEnabled(false);
+    txtFields = new QComboBox(Frame1);
+    txtFields->setObjectName(QStringLiteral("txtFields"));
+    txtFields->addItem(QStringLiteral("标题"), 0);
+    txtFields->addItem(QStringLiteral("正文"), 1);
+    txtFields->addItem(QStringLiteral("所有字段"), 2);
+    txtFields->setCurrentIndex(-1);
+    txtSearchString = new QComboBox(Frame1);
+    txtSearchString->setObjectName(QStringLiteral("txtSearchString"));
+    txtSearchString->setEditable(true);
+    txtSearchString->setInsertPolicy(QComboBox::NoInsert);
+    txtSearchString->setToolTip(QStringLiteral(" [多关键词全文检索]"));
+    txtSearchString->lineEdit()->installEventFilter(this);
+    btnSearch = new ucGraphicButton(Frame1);
+    btnSearch->setObjectName(QStringLiteral("btnSearch"));
+    btnSearch->setToolTip(QStringLiteral("检索"));
+    btnSearch->move(twipsToPixels(11250), twipsToPixels(225));
+    connect(btnSearch, &ucGraphicButton::Click, this, &frmMain::btnSearch_Click);
+
+    // Left to right: the two tool bars, then the search area ending at the
+    // search button.
+    const int top = twipsToPixels(120);
+    Toolbar->adjustSize();
+    Toolbar->move(2, top);
+    tbrRecords->adjustSize();
+    tbrRecords->move(Toolbar->geometry().right() + 4, top);
+    const int searchRight = btnSearch->x() - 4;
+    txtSearchString->setGeometry(searchRight - 110, top + 2, 110, 22);
+    txtFields->setGeometry(txtSearchString->x() - 4 - 58, top + 2, 58, 22);
+    const int catLeft = tbrRecords->geometry().right() + 6;
+    comCat->setGeometry(catLeft, top + 2, std::max(40, txtFields->x() - 4 - catLeft), 22);
+}
+
+// ---- load ----------------------------------------------------------------------------------
+
+void frmMain::Form_Load()
+{
+    SetControls();
+    InitSplitter();
+    LayoutPanes();
+
+    IniFile = iniFilePath();
+    TempFolder = DirTemp();
+    if (QFileInfo(IniFile).isFile()) {
+        DiskTitle = GetFromINI(QStringLiteral("sysinfo"), QStringLiteral("DatabaseName"), IniFile);
+        lblTitleBar->setText(DiskTitle);
+    } else {
+        setWindowTitle(QStringLiteral("Zeph_DB 1.0"));
+        lblTitleBar->setText(QStringLiteral("Zeph_DB 1.0"));
+    }
+    m_dbOpen = OpenDiskDB();
+    // The search field and the start page come up whether or not the
+    // database opened: the disk's help still serves the reader.
+    txtFields->setCurrentIndex(0);
+    AppFolder = diskFolder();
+    while (AppFolder.size() > 1 && AppFolder.endsWith(QLatin1Char('/')))
+        AppFolder.chop(1);
+    showHelpPage();
+}
+
+void frmMain::showHelpPage()
+{
+    webBrowser->navigate(QUrl::fromLocalFile(resolveCaseInsensitive(AppFolder, QStringLiteral("HELP/HELP.HTM"))));
+}
+
+bool frmMain::OpenDiskDB()
+{
+    const QString path = diskFile(QStringLiteral("Database/database.mdb"));
+    QString error;
+    if (!m_db.open(path, &error)) {
+        m_openError = QStringLiteral("无法打开光盘数据库：\n%1\n\n%2").arg(QDir::toNativeSeparators(path), error);
+        return false;
+    }
+    m_rsRecords = RecordCursor(m_db.wholeTable(), 0);
+    m_rsRecords.moveLast();
+    StatusBar->setPanelText(1, QStringLiteral("DB Items: ") + QString::number(m_db.recordCount()));
+    FillCategoryTree();
+    return true;
+}
+
+void frmMain::paintEvent(QPaintEvent*)
+{
+    // The window's own background, seen in the gaps between its panes.
+    QPainter(this).fillRect(rect(), Qt::black);
+}
+
+void frmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    // Told once the window stands, not behind the start-up window.
+    if (!m_openError.isEmpty())
+        QTimer::singleShot(0, this, [this] { MsgBox(m_openError, vbExclamation, QStringLiteral("Zeph_DB"), this); });
+}
+
+// ---- tool bars -------------------------------------------------------------------------------
+
+void frmMain::Toolbar_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("WebView"))
+        ShowWebView();
+    else if (key == QLatin1String("CreateReoprt"))
+        CreateReport();
+    else if (key == QLatin1String("SaveWeb"))
+        webBrowser->saveAs();
+    else if (key == QLatin1String("Print"))
+        PrintPage();
+    else if (key == QLatin1String("Help"))
+        showHelpPage();
+    else if (key == QLatin1String("About"))
+        ShowAbout();
+}
+
+void frmMain::PrintPage()
+{
+    webBrowser->setFocus();
+    QPrinter* printer = webBrowser->printer();
+    // Without a printer to print to, the reader chooses one (or a file).
+    if (printer->outputFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull())
+        webBrowser->print();
+    else
+        webBrowser->printWithoutDialog();
+}
+
+void frmMain::ShowAbout()
+{
+    if (m_about)
+        return;
+    // A window of its own (a child would be disabled with the main window),
+    // kept above the main window.
+    m_about = new frmAbout();
+    connect(m_about, &QObject::destroyed, this, [this] { setEnabled(true); });
+    m_about->winId();
+    if (m_about->windowHandle() && windowHandle())
+        m_about->windowHandle()->setTransientParent(windowHandle());
+    m_about->show();
+    m_about->activateWindow();
+    m_about->setFocus();
+    setEnabled(false);
+}
+
+void frmMain::tbrRecords_ButtonClick(const QString& key)
+{
+    if (key == QLatin1String("First"))
+        m_rsRecords.moveFirst();
+    else if (key == QLatin1String("Previous"))
+        m_rsRecords.movePrevious();
+    else if (key == QLatin1String("Next"))
+        m_rsRecords.moveNext();
+    else if (key == QLatin1String("Last"))
+        m_rsRecords.moveLast();
+    if (const qint64 id = m_rsRecords.currentId())
+        SelRecordID = QString::number(id);
+    ShowWebView();
+}
+
+void frmMain::CreateReport()
+{
+    if (!m_dbOpen || m_listModel->rowCount() == 0)
+        return;
+    const QTreeWidgetItem* node = TreeView->currentItem();
+    qint64 lastId = 0;
+    const QString page = buildReport(m_db, *m_listModel->rows(), {node ? node->text(0) : QString(), DiskTitle}, &lastId);
+    if (lastId)
+        SelRecordID = QString::number(lastId);
+    if (page.isEmpty())
+        return;
+    QString error;
+    if (!atomicWrite(reportPath(), gbkEncode(toCrLf(page + QLatin1Char('\n'))), &error)) {
+        MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + error, vbExclamation,
+               QStringLiteral("Zeph_DB"), this);
+        return;
+    }
+    webBrowser->navigate(QUrl::fromLocalFile(reportPath()));
+    emit reportWritten(reportPath());
+}
+
+// ---- shutdown --------------------------------------------------------------------------------
+
+void frmMain::closeEvent(QCloseEvent* event)
+{
+    if (MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this) != vbYes) {
+        event->ignore();
+        return;
+    }
+    CloseDiskDB();
+    EndViewer();
+    event->accept();
+    endViewerHook()();
+}
+
+void frmMain::CloseDiskDB()
+{
+    m_listModel->setRows({});
+    m_rsRecords = {};
+    m_db.close();
+    m_dbOpen = false;
+}
+
+void frmMain::EndViewer()
+{
+    // Every other window of the viewer goes first: the About box, and the
+    // start-up window when it was never clicked away.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this && (qobject_cast<frmAbout*>(w) || qobject_cast<frmSplash*>(w)))
+            w->close();
+}
+
+} // namespace vnk::viewer

@@ -1,0 +1,162 @@
+#pragma once
+// The viewer's working window: its own title bar, the tool strip with the
+// search area, the category tree over the record list on the left, the page
+// browser on the right and the status bar. It opens the disk database for
+// reading and holds the state the tree, the list, the search, the record
+// page and the report share.
+#include "viewer/DiskDatabase.h"
+#include "viewer/ListResult.h"
+#include "viewer/PaneLayout.h"
+#include "viewer/frmAbout.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QModelIndex;
+class QToolBar;
+class QTreeView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace vnk {
+class Resizer;
+class SingleInstance;
+class WebBrowser;
+}
+
+namespace vnk::viewer {
+
+class DiskListModel;
+class StatusPanels;
+class TitleBar;
+class TitleButton;
+class ViewerTree;
+class ucGraphicButton;
+class frmAbout;
+
+class frmMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // ---- controls ------------------------------------------------------------------
+    TitleBar* picTitleBar = nullptr;
+    QLabel* lblTitleBar = nullptr;
+    TitleButton* picMin = nullptr;
+    TitleButton* picMax = nullptr;
+    TitleButton* picClose = nullptr;
+    QWidget* picMenuDivider = nullptr;
+    QWidget* Frame1 = nullptr;
+    QToolBar* Toolbar = nullptr;
+    QToolBar* tbrRecords = nullptr;
+    QComboBox* comCat = nullptr;
+    QComboBox* txtFields = nullptr;
+    QComboBox* txtSearchString = nullptr;
+    ucGraphicButton* btnSearch = nullptr;
+    ucGraphicButton* btnContract = nullptr;
+    ucGraphicButton* btnExpand = nullptr;
+    QWidget* pctVerticalSlider = nullptr;
+    QWidget* pctVerticalShadow = nullptr;
+    QWidget* fraLeft = nullptr;
+    QWidget* fraRight = nullptr;
+    Resizer* Resizer1 = nullptr;
+    ViewerTree* TreeView = nullptr;
+    QTreeView* ListView = nullptr;
+    WebBrowser* webBrowser = nullptr;
+    StatusPanels* StatusBar = nullptr;
+
+    QAction* toolbarAction(const QString& key) const;
+    QAction* recordsAction(const QString& key) const;
+    QString panelText(int panel) const;   // 1 to 4
+
+    // ---- state -------------------------------------------------------------------------
+    QString IniFile;
+    QString TempFolder;
+    QString DiskTitle;
+    QString AppFolder;
+    QString SelClassID;
+    QString SelRecordID;
+    QString SearchText;
+    DiskDatabase& dbDisk() { return m_db; }
+    const RecordCursor& rsRecords() const { return m_rsRecords; }
+    DiskListModel* listModel() const { return m_listModel; }
+    const PaneGeometry& paneGeometry() const { return m_panes; }
+    frmAbout* aboutBox() const { return m_about; }
+    // The report file the report button writes.
+    QString reportPath() const { return TempFolder + QStringLiteral("REPORT.HTM"); }
+
+    // ---- public operations -------------------------------------------------------------
+    void ShowWebView();
+    void SetControls();
+    void holdInstanceLock(std::unique_ptr<SingleInstance> lock);
+    // How the program ends once the reader confirmed the quit (tests record it).
+    static void setEndViewerHook(std::function<void()> hook);
+
+signals:
+    void reportWritten(const QString& path);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // frmMain.cpp: load, database, tool bars, shutdown
+    void buildControls();
+    void buildFrame1();
+    void Form_Load();
+    bool OpenDiskDB();
+    void Toolbar_ButtonClick(const QString& key);
+    void tbrRecords_ButtonClick(const QString& key);
+    void CreateReport();
+    void PrintPage();
+    void ShowAbout();
+    void CloseDiskDB();
+    void EndViewer();
+    // frmMainChrome.cpp: the drawn title bar and the panes' geometry
+    void InitSplitter();
+    void LayoutPanes();
+    void applyPaneGeometry();
+    void layoutTitleBar();
+    void layoutFrames();
+    void picMax_Click();
+    void picMin_Click();
+    void startWindowMove();
+    // frmMainList.cpp: tree, list, search
+    void FillCategoryTree();
+    // False (with the reason) when the database refused the search; the list then stays.
+    bool FillRecordList(QString* error = nullptr);
+    void TreeView_NodeClick(QTreeWidgetItem* node);
+    void btnExpand_Click();
+    void btnContract_Click();
+    void ListView_Click();
+    void ListView_ColumnClick(int column);
+    void btnSearch_Click();
+    bool searchKeyFilter(QKeyEvent* event);
+    // Where the page browser shows the disk's start and help page.
+    void showHelpPage();
+
+    DiskDatabase m_db;
+    bool m_dbOpen = false;
+    QString m_openError;
+    RecordCursor m_rsRecords;
+    DiskListModel* m_listModel = nullptr;
+    int m_sortKey = 0;
+    int m_sortOrder = 0;   // 0 ascending, 1 descending
+    PaneGeometry m_panes;
+    bool m_splitterDragging = false;
+    bool m_shownOnce = false;
+    QPointer<frmAbout> m_about;
+    std::unique_ptr<SingleInstance> m_instanceLock;
+    QList<QWidget*> m_edgeGrips;
+};
+
+} // namespace vnk::viewer

@@ -1,0 +1,51 @@
+// The record page of the main window.
+#include "viewer/frmMain.h"
+
+#include "platform/browser/WebBrowser.h"
+#include "publish/PageTemplateChoice.h"
+#include "viewer/DiskFolder.h"
+#include "viewer/DiskListModel.h"
+#include "viewer/DiskPage.h"
+#include "viewer/ViewerWidgets.h"
+
+#include <QTreeView>
+
+namespace vnk::viewer {
+
+void frmMain::ShowWebView()
+{
+    webBrowser->raise();
+    if (!m_dbOpen || m_listModel->rowCount() == 0)
+        return;
+    if (SelRecordID.isEmpty()) {
+        const QModelIndex current = ListView->currentIndex();
+        if (!current.isValid() || !ListView->selectionModel()->isSelected(current))
+            return;
+        SelRecordID = QString::number(m_listModel->idAt(current.row()));
+    }
+    bool isNumber = false;
+    const qint64 id = SelRecordID.trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        return;
+    const auto record = m_db.record(id);
+    if (!record)
+        return;
+    QString categoryName, route;
+    if (!m_db.categoryRoute(record->classId, &categoryName, &route))
+        return;
+
+    // Only the built-in page's own script runs; a stored template's scripts
+    // and anything in the record stay inert.
+    DocumentOptions options{diskFolder(), false, ScriptPolicy::Nonce, newScriptNonce()};
+    QString builtIn = DiskPageTemplate();
+    builtIn.replace(QStringLiteral("$ScriptNonce$"), options.scriptNonce);
+    const QString pageTemplate = GetPageTemplate(m_db.db(), record->classId, builtIn);
+    const QString page = buildDiskPage(pageTemplate, *record, {route, SearchText});
+
+    SelRecordID = QString::number(record->id);
+    StatusBar->setPanelText(3, QStringLiteral("ClassName: ") + categoryName);
+    StatusBar->setPanelText(4, QStringLiteral("IDKey: ") + record->idKey);
+    webBrowser->writeDocument(page, options);
+}
+
+} // namespace vnk::viewer

@@ -1,0 +1,45 @@
+// Zeph_DuvU2.0: the read-only viewer of a disk folder published by Velnomark.
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "viewer/TitleBar.h"
+#include "viewer/frmMain.h"
+#include "viewer/frmSplash.h"
+
+#include <QApplication>
+#include <QPointer>
+#include <QTimer>
+
+int main(int argc, char** argv)
+{
+    // The browser's document scheme must be known before the application starts.
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    app.setApplicationName(QStringLiteral("Zeph_DuvU2.0"));
+    app.setWindowIcon(QIcon(vnk::viewer::viewerIcon()));
+    app.setQuitOnLastWindowClosed(false);   // only the quit question ends the viewer
+    app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));   // the title of message boxes that name none
+
+    auto* splash = new vnk::viewer::frmSplash();
+    if (splash->Form_Load() != vnk::viewer::frmSplash::Started)
+        return 0;
+    QPointer<vnk::viewer::frmMain> window = splash->mainWindow();
+    splash->show();
+    // For looking at the viewer without a person: ZEPH_SCREENSHOT names a
+    // picture of the main window, taken once its start page stands; then the
+    // viewer ends.
+    const QString shot = qEnvironmentVariable("ZEPH_SCREENSHOT");
+    if (!shot.isEmpty()) {
+        QTimer::singleShot(500, splash, [splash, window, shot] {
+            splash->Form_Click();
+            window->webBrowser->whenComplete([window, shot] {
+                QTimer::singleShot(1000, window, [window, shot] {
+                    QCoreApplication::exit(window->grab().save(shot) ? 0 : 1);
+                });
+            });
+        });
+    }
+    const int rc = app.exec();
+    delete window.data();
+    return rc;
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Real input on the viewer's main window, and what it shows.
+#include "viewer/frmMain.h"
+
+#include <QStringList>
+
+class QToolBar;
+
+// The titles in the record list, top to bottom.
+QStringList listedTitles(vnk::viewer::frmMain& w);
+// A mouse click on a tree node (by key), a list row, a tool bar button (by key).
+void clickNode(vnk::viewer::frmMain& w, const QString& key);
+void clickRow(vnk::viewer::frmMain& w, int row);
+void clickAction(QToolBar* bar, const QString& key);
+// Types an expression into the search box and presses Enter.
+void search(vnk::viewer::frmMain& w, const QString& text);
+// The text of an element of the page now shown, once its document is
+// complete; "" before.
+QString pageText(vnk::viewer::frmMain& w, const QString& id);

@@ -99,16 +99,21 @@ qint64 nativeCount(sqlite3* db, const QString& sql)
 }
 
 // A category of its own holding every record whose ID leaves `remainder`
-// divided by `modulus`: records spread through the whole file.
-void ensureSpreadCategory(const BenchContext& ctx, const QString& code, int modulus, int remainder)
+// divided by `modulus`: records spread through the whole file. Found by its
+// name, wherever an earlier run moved it; its code.
+QString ensureSpreadCategory(const BenchContext& ctx, const QString& code, int modulus, int remainder)
 {
     vnk::Database db;
     db.open(ctx.databasePath);
-    if (db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {code}).toInt() == 0) {
-        db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,'','')"),
-                   {code, QStringLiteral("分散 %1").arg(code)});
-        db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID % ? = ?"), {code, modulus, remainder});
-    }
+    const QString name = QStringLiteral("分散 %1").arg(code);
+    const QVariant existing = db.scalar(QStringLiteral("SELECT ClassID FROM tblCategory WHERE Category = ? "
+                                                       "ORDER BY length(ClassID) LIMIT 1"), {name});
+    if (existing.isValid())
+        return existing.toString();
+    db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,'','')"),
+               {code, name});
+    db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID % ? = ?"), {code, modulus, remainder});
+    return code;
 }
 
 } // namespace
@@ -116,8 +121,8 @@ void ensureSpreadCategory(const BenchContext& ctx, const QString& code, int modu
 VNK_BENCH("main road: a user's clicks on the large project")
 {
     using namespace vnk;
-    ensureSpreadCategory(ctx, QStringLiteral("96"), 10, 3); // about 10,000 records
-    ensureSpreadCategory(ctx, QStringLiteral("95"), 33, 5); // about 3,000 records to move
+    const QString spreadKey = QStringLiteral("C") + ensureSpreadCategory(ctx, QStringLiteral("96"), 10, 3); // ~10,000 records
+    const QString movedKey = QStringLiteral("C") + ensureSpreadCategory(ctx, QStringLiteral("95"), 33, 5); // ~3,000 to move
     {
         // A word in one record of a hundred, for a search with a usual number of hits.
         vnk::Database db;
@@ -154,7 +159,7 @@ VNK_BENCH("main road: a user's clicks on the large project")
         (i == 0 ? firstRoot : root.emplace_back()) = since(t);
         rootRows = w.ListView->topLevelItemCount();
         t.restart();
-        clickNode(w, QStringLiteral("C96"));
+        clickNode(w, spreadKey);
         painted(w);
         (i == 0 ? firstSpread : spread.emplace_back()) = since(t);
         spreadRows = w.ListView->topLevelItemCount();
@@ -229,20 +234,17 @@ VNK_BENCH("main road: a user's clicks on the large project")
 
     // A category dropped under another and back: the move, the re-keyed tree, the list.
     std::vector<double> moves;
-    const qint64 moved = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID LIKE '95*'")).toLongLong();
-    for (int i = 0; i < 4; ++i) {
-        const bool down = i % 2 == 0;
-        QTreeWidgetItem* source = down ? w.TreeView->nodeByKey(QStringLiteral("C95")) : nullptr;
-        if (!down)
-            for (QTreeWidgetItem* n : w.TreeView->findItems(QStringLiteral("分散 95"), Qt::MatchExactly | Qt::MatchRecursive))
-                source = n;
-        QTreeWidgetItem* target = w.TreeView->nodeByKey(down ? QStringLiteral("C01") : QStringLiteral("C"));
-        if (!source || !target)
-            break;
-        w.TreeView->setCurrentItem(source);
+    const QString movedCode = movedKey.mid(1);
+    const qint64 moved = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE substr(ClassID, 1, ?) = ?"),
+                                          {movedCode.size(), movedCode}).toLongLong();
+    QTreeWidgetItem* movedNode = w.TreeView->nodeByKey(movedKey);
+    for (int i = 0; i < 4 && movedNode; ++i) {
+        // Down under the first category, then back to the top level.
+        QTreeWidgetItem* target = w.TreeView->nodeByKey(i % 2 == 0 ? QStringLiteral("C01") : QStringLiteral("C"));
+        w.TreeView->setCurrentItem(movedNode);
         QElapsedTimer t;
         t.start();
-        w.TreeView->moveCategoryNode(source, target);
+        w.TreeView->moveCategoryNode(movedNode, target);
         painted(w);
         moves.push_back(since(t));
     }
@@ -250,7 +252,7 @@ VNK_BENCH("main road: a user's clicks on the large project")
            QStringLiteral("%1 records, %2 moves").arg(moved).arg(moves.size()), QStringLiteral("< 200 ms for 3,000 records"));
 
     // 10,000 selected records deleted (to the recycle bin), then put back.
-    clickNode(w, QStringLiteral("C96"));
+    clickNode(w, spreadKey);
     painted(w);
     const int selected = w.ListView->topLevelItemCount();
     w.ListView->selectAll();
@@ -259,12 +261,12 @@ VNK_BENCH("main road: a user's clicks on the large project")
     w.ListView->DeleteSelectedRecords();
     painted(w);
     const double deleteMs = since(del);
-    CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '96' WHERE ID % 10 = 3"));
+    CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID % 10 = 3"), {spreadKey.mid(1)});
     report(QStringLiteral("select all, Delete: records to the recycle bin"), deleteMs, QStringLiteral("%1 records").arg(selected),
            QStringLiteral("< 2 s"));
 
     // Memory over a hundred clicks.
-    const QStringList nodes = {QStringLiteral("C"), QStringLiteral("C96"), QStringLiteral("C01"), QStringLiteral("D"),
+    const QStringList nodes = {QStringLiteral("C"), spreadKey, QStringLiteral("C01"), QStringLiteral("D"),
                                QStringLiteral("C0101")};
     double at50 = 0;
     for (int i = 0; i < 100; ++i) {

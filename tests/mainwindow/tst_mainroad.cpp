@@ -96,6 +96,14 @@ struct Road {
     }
 };
 
+// With VNK_SHOT_DIR set, a picture of the window for a person to look at.
+void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 bool boxShown(const MessageBoxes& boxes, const QString& text)
 {
     return boxes.prompts().contains(text);
@@ -176,6 +184,9 @@ private slots:
                 QCOMPARE(r.scopeEntries(), QStringList({name, "所有分类"}));
                 QCOMPARE(r.w->fraSearch->comClass->currentIndex(), 0);
             }
+            r.w->fraSearch->comClass->showPopup();
+            shot(r.w.get(), "scope-box");
+            r.w->fraSearch->comClass->hidePopup();
             // "所有分类" searches the whole project from a category.
             r.clickNode(QStringLiteral("C01"));
             r.w->fraSearch->comClass->setCurrentIndex(1);
@@ -226,6 +237,17 @@ private slots:
             return view->evaluate(QStringLiteral("document.images.length && document.images[0].complete "
                                                  "? document.images[0].naturalWidth : 0")).toInt() > 0;
         }));
+        if (!qEnvironmentVariableIsEmpty("VNK_SHOT_DIR")) {
+            // The picture once the page has painted it (the red cross).
+            waitUntil([&] {
+                const QImage page = view->grab().toImage();
+                for (int y = 100; y < 240 && y < page.height(); ++y)
+                    if (page.pixelColor(page.width() / 2, y).red() > 180 && page.pixelColor(page.width() / 2, y).green() < 90)
+                        return true;
+                return false;
+            }, 10000);
+            shot(r.w.get(), "deleted-page");
+        }
     }
 
     // Panel 1 shows the total of the project just opened, and has room for large totals.
@@ -331,6 +353,7 @@ private slots:
         const QImage withoutPane = framesPicture();
         r.w->fraLeft->show();
         QCOMPARE(withPane, withoutPane);
+        shot(r.w.get(), "left-pane-hidden");
     }
 
     // Qt's own buttons speak Chinese, and a small message box shows its whole title.

@@ -1,6 +1,7 @@
 // The category tree fill, a click on a 10,000-record category and the move
 // of a category with about 5,000 records in its subtree, on a copy of the
 // large project (the move and the listing set-up change it).
+#include "BenchProject.h"
 #include "BenchRegistry.h"
 
 #include "catalog/CategoryTree.h"
@@ -16,29 +17,10 @@
 #include <QElapsedTimer>
 #include <QFile>
 
-namespace {
-
-// A copy of the large project that the benchmarks may change, opened as
-// the current project.
-bool openCopy(const BenchContext& ctx, const QString& name)
-{
-    const QString folder = vnk::ProjectFolder(name);
-    vnk::removeRecursive(folder);
-    QDir().mkpath(vnk::ProjectDatabaseFolder(name));
-    QDir().mkpath(vnk::ProjectAttachmentFolder(name));
-    if (!vnk::Database::backupFile(ctx.databasePath, vnk::ProjectDatabaseFile(name)))
-        return false;
-    vnk::SysSettings.LastProject = name;
-    vnk::DBPath = vnk::DatabaseFolderWithSlash(name);
-    return vnk::Load_DB();
-}
-
-} // namespace
-
 VNK_BENCH("catalog: tree, listing and category move")
 {
     const QString copy = QStringLiteral("CatalogBench");
-    if (!openCopy(ctx, copy)) {
+    if (!openBenchCopy(ctx, copy)) {
         report(QStringLiteral("catalog: could not copy the large project"), 0, vnk::LoadDbError());
         return;
     }

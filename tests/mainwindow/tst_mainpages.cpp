@@ -190,20 +190,21 @@ private slots:
     void unbuiltCommandsAreDisabled()
     {
         Fixture f;
-        for (QAction* a : {f.w->menus.Edit_CreateNew, f.w->menus.File_Import_Html, f.w->menus.File_Import_Word})
+        for (QAction* a : {f.w->menus.File_Import_Html, f.w->menus.File_Import_Word})
             QVERIFY2(!a->isEnabled(), qPrintable(a->objectName()));
         for (QAction* a : {f.w->menus.mnuFile_NewProject, f.w->menus.File_Print, f.w->menus.Edit_Delete,
                            f.w->menus.View_ShowTags, f.w->menus.mnuSysConfig, f.w->menus.Help_About,
                            f.w->menus.Tool_Camera, f.w->menus.Data_ExportData, f.w->menus.Data_ExportCHM,
-                           f.w->menus.System_Publish_Disk})
+                           f.w->menus.System_Publish_Disk, f.w->menus.Edit_CreateNew})
             QVERIFY2(a->isEnabled(), qPrintable(a->objectName()));
-        QVERIFY(!f.w->Toolbar->button(2)->isEnabled());
+        QVERIFY(!f.w->Toolbar->button(9)->isEnabled());
+        QVERIFY(f.w->Toolbar->button(2)->isEnabled());
         QVERIFY(f.w->Toolbar->button(5)->isEnabled());
         // The popups' items that other parts answer show the same way.
         QVERIFY(!f.w->TreeView->action("mnuTreeView_ImportFiles")->isEnabled());
         QVERIFY(f.w->TreeView->action("mnuTreeView_ExportData")->isEnabled());
         QVERIFY(f.w->TreeView->action("mnuTreeview_Expand")->isEnabled());
-        QVERIFY(!f.w->ListView->action("mnuListView_Edit")->isEnabled());
+        QVERIFY(f.w->ListView->action("mnuListView_Edit")->isEnabled());
         QVERIFY(f.w->ListView->action("mnuListView_Delete")->isEnabled());
         // The tags page fills on its first showing and counts into panel 1.
         f.w->menus.View_ShowTags->trigger();

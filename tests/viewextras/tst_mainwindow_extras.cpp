@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include "records/RecordPane.h"
+
 #include <QtTest>
 
 using namespace vnk;
@@ -167,7 +169,11 @@ private slots:
         // Nothing happens while the record has no pictures.
         QTest::mouseClick(f.w->StatusBar->panel(8), Qt::LeftButton);
         QVERIFY(!openViewer());
-        f.w->lstImages = {QStringLiteral("20240101000000999.jpg")};
+        // Shown again with a picture in its content, the record lists it.
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE Title = ?",
+                          {QStringLiteral("<img src='20240101000000999.jpg'>"), QStringLiteral("第一篇")});
+        f.clickRecord(QStringLiteral("第一篇"));
+        QTRY_COMPARE(f.w->recordPane->lstImages(), QStringList{QStringLiteral("20240101000000999.jpg")});
         QTest::mouseClick(f.w->StatusBar->panel(8), Qt::LeftButton);
         QTRY_VERIFY(openViewer());
         frmFullImage* viewer = openViewer();

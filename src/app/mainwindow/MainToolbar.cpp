@@ -93,39 +93,4 @@ void MainToolbar::click(int button)
         b->click();
 }
 
-QStringList MarkerToolbar::keys()
-{
-    return {QStringLiteral("white"), QStringLiteral("yellow"), QStringLiteral("green"), QStringLiteral("blue"),
-            QStringLiteral("red")};
-}
-
-MarkerToolbar::MarkerToolbar(QWidget* parent) : QWidget(parent)
-{
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
-    const QStringList names = {QStringLiteral("清除标记"), QStringLiteral("黄色标记"), QStringLiteral("绿色标记"),
-                               QStringLiteral("蓝色标记"), QStringLiteral("红色标记")};
-    const QList<QColor> colours = {Qt::white, QColor(255, 255, 0), QColor(0, 200, 0), QColor(80, 140, 255),
-                                   QColor(255, 60, 60)};
-    for (int i = 0; i < 5; ++i) {
-        auto* b = new QToolButton(this);
-        b->setObjectName(keys()[i]);
-        b->setToolTip(names[i]);
-        b->setAutoRaise(true);
-        QPixmap pm(16, 16);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setPen(Qt::darkGray);
-        p.setBrush(colours[i]);
-        p.drawRoundedRect(1, 3, 13, 10, 2, 2);
-        p.end();
-        b->setIcon(QIcon(pm));
-        b->setFixedSize(twipsToPixels(360), twipsToPixels(330));
-        const QString key = keys()[i];
-        connect(b, &QToolButton::clicked, this, [this, key] { emit ButtonClick(key); });
-        layout->addWidget(b);
-    }
-}
-
 } // namespace vnk

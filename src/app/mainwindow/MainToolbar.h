@@ -28,14 +28,5 @@ private:
     QList<QToolButton*> m_buttons; // index 0 is button 1 (the separator)
 };
 
-// The marker tool bar "tbrMarker" of the record page: five colour buttons.
-class MarkerToolbar : public QWidget {
-    Q_OBJECT
-public:
-    explicit MarkerToolbar(QWidget* parent = nullptr);
-    static QStringList keys();
-signals:
-    void ButtonClick(const QString& key);
-};
 
 } // namespace vnk

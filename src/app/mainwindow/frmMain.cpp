@@ -17,6 +17,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
 #include "records/tools/ViewExtras.h"
 
 #include <QApplication>
@@ -121,7 +122,7 @@ void frmMain::buildPanes()
     picSwitcher[0]->hide();
 
     Toolbar = new MainToolbar(fraToolbar);
-    tbrMarker = new MarkerToolbar(fraToolbar);
+    tbrMarker = new HighlighterBar(fraToolbar);
 
     buildLeftPane();
     buildBrowsers();
@@ -166,7 +167,7 @@ void frmMain::buildViewExtras()
         Toolbar->setValue(4, 0);
         bringToFront(WebBrowser1);
     };
-    shell.shownPictures = [this] { return lstImages; };
+    shell.shownPictures = [this] { return recordPane->lstImages(); };
     shell.floatButtonDown = [this] { return Toolbar->value(9) == 1; };
     shell.setFloatWindowVisible = [this](bool visible) {
         commands->run(visible ? QStringLiteral("FloatWindow.Show") : QStringLiteral("FloatWindow.Hide"));
@@ -184,6 +185,15 @@ void frmMain::buildViewExtras()
     attachmentPane = viewExtras->pane;
     lvAttachment = attachmentPane->lvAttachment;
     tbrAttachment = attachmentPane->tbrAttachment;
+    // The record pane lists each shown record's attachments; a new record's
+    // first save stores the files listed while it was being written.
+    connect(recordPane, &RecordPane::attachmentListRequested, attachmentPane, &AttachmentPane::Fill_AttachmentList);
+    connect(recordPane, &RecordPane::attachmentsClearRequested, attachmentPane, &AttachmentPane::Clear);
+    connect(recordPane, &RecordPane::newRecordSaved, this, [this](const QString& idKey) {
+        QString error;
+        if (!attachmentPane->StorePendingAttachments(idKey, &error))
+            MsgBox(QStringLiteral("附件没有全部保存：") + error, vbExclamation);
+    });
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)
@@ -331,11 +341,7 @@ void frmMain::Form_Load(const LoadProgress& progress)
     step(30, QStringLiteral("Setting system default values..."));
     step(40, QStringLiteral("loading web editor..."));
     Help_Home_Click();
-    // The editor page set comes with the record editor; until it is there the
-    // editor browser stays empty.
-    const QString editorPage = QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm"));
-    if (QFileInfo::exists(editorPage))
-        WebBrowser2->navigate(editorPage);
+    recordPane->loadEditorPage();
     step(70, QStringLiteral("Setting user defined configuration..."));
     readWindowSize();
     fraSearch->comClass->clear();

@@ -17,6 +17,9 @@ class QTreeWidget;
 
 namespace vnk {
 
+class HighlighterBar;
+class RecordPane;
+
 class AttachmentPane;
 class CategoryTree;
 class CommandRegistry;
@@ -79,7 +82,7 @@ public:
     MainMenus menus;
     SystrayMenu* mnuSystray = nullptr;
     MainToolbar* Toolbar = nullptr;
-    MarkerToolbar* tbrMarker = nullptr;
+    HighlighterBar* tbrMarker = nullptr;
     MainStatusBar* StatusBar = nullptr;
     QWidget* client = nullptr;
     QWidget* fraLeft = nullptr;
@@ -102,14 +105,13 @@ public:
     TagsView* lvTags = nullptr;
     WebBrowser* WebBrowser1 = nullptr; // the record view
     WebBrowser* WebBrowser2 = nullptr; // the editor page
+    RecordPane* recordPane = nullptr;  // the record page and the editor over the two browsers
     // The attachment pane with its list and tool bar, the pie chart, saving
     // the page, the picture viewer and the Tool menu.
     ViewExtras* viewExtras = nullptr;
     AttachmentPane* attachmentPane = nullptr;
     QTreeWidget* lvAttachment = nullptr;
     QToolBar* tbrAttachment = nullptr;
-    // The stored names of the shown record's pictures, filled by the record page.
-    QStringList lstImages;
 
     // The selected tab of the left tab strip (1 to 3).
     int SelectedTab() const;

@@ -12,6 +12,8 @@
 #include "core/options/OptionsPage.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/RecordCommands.h"
+#include "records/RecordPane.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -27,11 +29,13 @@ void frmMain::buildBrowsers()
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     addresses->attach(WebBrowser1);
     addresses->attach(WebBrowser2);
-    connect(WebBrowser1, &WebBrowser::ContextMenu, this, [](const QPoint&, bool& handled) {
-        // The program's own page menu belongs to the record view; the
-        // browser's menu shows meanwhile.
-        handled = false;
-    });
+    recordPane = new RecordPane(WebBrowser1, WebBrowser2, ListView, TreeView, this);
+    recordPane->setHighlighterBar(tbrMarker);
+    recordPane->setStatusText([this](int panel, const QString& text) { StatusBar->setText(panel, text); });
+    recordPane->setModeButton([this] { return Toolbar->value(4) == 1; },
+                              [this](bool down) { Toolbar->setValue(4, down ? 1 : 0); });
+    connectRecordList(ListView, recordPane);
+    connect(this, &frmMain::showRecordRequested, recordPane, &RecordPane::ShowWebView);
 }
 
 void frmMain::registerAddresses()
@@ -52,15 +56,13 @@ void frmMain::registerAddresses()
         if (!ok)
             return;
         const SaveSysConfigResult result = m_options.SaveSysConfig(parsePageFields(fields.toString()));
-        if (result.editorStyleChanged) {
-            const QString editorPage = QDir(EditorFolder()).filePath(QStringLiteral("WebEditor.htm"));
-            if (QFileInfo::exists(editorPage))
-                WebBrowser2->navigate(editorPage);
-        }
+        if (result.editorStyleChanged)
+            recordPane->loadEditorPage();
         if (result.saved)
             ListView->ListView_Click();
     });
     registerCatalogAddresses(*addresses, ListView);
+    registerRecordAddresses(*addresses, recordPane);
     // Any other command address is refused, never loaded as a page.
     static const QRegularExpression commandAddress(QStringLiteral("%[A-Za-z]+%"));
     addresses->add([](const QString& url) { return commandAddress.match(url).hasMatch(); }, {},

@@ -17,6 +17,9 @@
 #include "exchange/ExchangeCommands.h"
 #include "publish/PublishCommands.h"
 #include "platform/browser/WebBrowser.h"
+#include "catalog/templates/TemplateCommands.h"
+#include "records/RecordCommands.h"
+#include "records/RecordPane.h"
 #include "records/tools/ViewExtras.h"
 
 #include <QAction>
@@ -110,6 +113,8 @@ void frmMain::registerCommands()
     }, projectOpen);
 
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
+    registerRecordCommands(r, recordPane, ListView, projectOpen);
+    registerTemplateCommands(r, TreeView, this, [this] { recordPane->ShowWebView(); }, projectOpen);
     registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
     viewExtras->registerCommands(r, projectOpen);
     registerPublishCommands(r, this, TreeView, projectOpen);

@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QTimer>
+#include <algorithm>
 
 namespace vnk {
 
@@ -81,7 +82,43 @@ WebBrowser::~WebBrowser()
 
 void WebBrowser::startLoad(const QUrl& url)
 {
+    m_deferredLoad.clear();
     noteLoad(url);
+    m_page->load(url);
+}
+
+void WebBrowser::loadWhenHeldStops(const QUrl& url)
+{
+    const bool heldStillRunning = std::any_of(m_heldBack.begin(), m_heldBack.end(),
+                                              [&](const QUrl& held) { return sameAddress(held, url); });
+    if (!heldStillRunning) {
+        startLoad(url);
+        return;
+    }
+    // The engine is still stopping the navigation we held back; a load of the
+    // same address started now is stopped with it. Start it after that stop
+    // (or, should the engine report none, a moment later).
+    noteLoad(url);
+    m_deferredLoad = url;
+    if (!m_deferTimer) {
+        m_deferTimer = new QTimer(this);
+        m_deferTimer->setSingleShot(true);
+        connect(m_deferTimer, &QTimer::timeout, this, [this] {
+            m_heldBack.removeIf([this](const QUrl& held) { return sameAddress(held, m_deferredLoad); });
+            startDeferredLoad();
+        });
+    }
+    m_deferTimer->start(1000);
+}
+
+void WebBrowser::startDeferredLoad()
+{
+    if (m_deferredLoad.isEmpty())
+        return;
+    if (m_deferTimer)
+        m_deferTimer->stop();
+    const QUrl url = m_deferredLoad;
+    m_deferredLoad.clear();
     m_page->load(url);
 }
 
@@ -138,6 +175,8 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         for (qsizetype i = 0; i < m_heldBack.size(); ++i) {
             if (sameAddress(m_heldBack[i], info.url())) {
                 m_heldBack.removeAt(i);
+                if (sameAddress(m_deferredLoad, info.url()))
+                    startDeferredLoad();
                 return;
             }
         }
@@ -235,7 +274,7 @@ void WebBrowser::handleNavigation(const NavigationRequest& request)
     if (scheme == QLatin1String("file") || scheme == QLatin1String(kDocScheme)
         || request.rawUrl == QUrl(QStringLiteral("about:blank"))) {
         m_lastTrustedDoc = 0;
-        startLoad(request.rawUrl);
+        loadWhenHeldStops(request.rawUrl);
     }
     // Anything else (mailto:, data:, javascript:, other programs' schemes) is dropped.
 }

@@ -4,6 +4,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QPrinter>
+#include <QTimer>
 #include <QUrl>
 #include <QVariant>
 #include <QWebEngineDownloadRequest>
@@ -166,6 +167,8 @@ QWebEngineProfile* browserProfile();
     // Runs `work` now, or after the synchronous call that is waiting.
     void afterSyncCall(std::function<void()> work);
     void startLoad(const QUrl& url);
+    void loadWhenHeldStops(const QUrl& url);
+    void startDeferredLoad();
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer);
@@ -173,6 +176,10 @@ QWebEngineProfile* browserProfile();
     BrowserPage* m_page = nullptr;
     QUrl m_expectedUrl;        // the load started last
     QList<QUrl> m_heldBack;    // navigations held back, whose stop is not ours
+    // A held-back navigation the handler let through: loaded once the engine
+    // has stopped the held one, which would otherwise stop this load too.
+    QUrl m_deferredLoad;
+    QTimer* m_deferTimer = nullptr;
     bool m_loading = false;
     bool m_inSyncCall = false;
     int m_timeoutMs = 10000;

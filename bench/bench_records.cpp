@@ -1,0 +1,165 @@
+// The record pane: a record of 200 KB with 50 pictures shown as a page and
+// saved from the editor; a record of 5 MB through the editor and back; arrow
+// keys through a list of 10,000 records with the record page following.
+#include "BenchProject.h"
+#include "BenchRegistry.h"
+
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/commands/AddressRouter.h"
+#include "core/commands/CommandRegistry.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordCommands.h"
+#include "records/RecordPane.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QImage>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace {
+
+QString bigContent(int bytes, int pictures, const QString& project)
+{
+    QString html;
+    const QString folder = vnk::ProjectAttachmentFolder(project);
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    for (int i = 0; i < pictures; ++i) {
+        const QString name = QStringLiteral("20260101000%1.jpg").arg(100000 + i);
+        picture.save(folder + QLatin1Char('/') + name);
+        html += QStringLiteral("<p><img src=\"%1\"></p>").arg(name);
+    }
+    int n = 0;
+    while (html.size() < bytes / 2)   // about three bytes a character in UTF-8
+        html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>\n").arg(++n);
+    return html;
+}
+
+// Waits for `done` while the window system runs; false after `limitMs`.
+bool waitFor(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+struct Pane {
+    QWidget window;
+    vnk::CategoryTree tree{&window};
+    vnk::RecordList list{&window};
+    vnk::WebBrowser* view = new vnk::WebBrowser(&window);
+    vnk::WebBrowser* editor = new vnk::WebBrowser(&window);
+    vnk::CommandRegistry registry;
+    vnk::AddressRouter router;
+    vnk::RecordPane* pane = nullptr;
+    bool modeDown = false;
+    Pane()
+    {
+        tree.setRecordList(&list);
+        list.setCategoryTree(&tree);
+        pane = new vnk::RecordPane(view, editor, &list, &tree, &window);
+        pane->setModeButton([this] { return modeDown; }, [this](bool d) { modeDown = d; });
+        router.attach(view);
+        router.attach(editor);
+        vnk::registerRecordAddresses(router, pane);
+        vnk::registerRecordCommands(registry, pane, &list, [] { return true; });
+        vnk::connectRecordList(&list, pane);
+        window.resize(1200, 800);
+        list.setGeometry(0, 0, 300, 800);
+        view->setGeometry(300, 0, 900, 800);
+        editor->setGeometry(300, 0, 900, 800);
+        window.show();
+        pane->loadEditorPage();
+    }
+};
+
+} // namespace
+
+VNK_BENCH("records: record page, editor and save")
+{
+    const QString copy = QStringLiteral("RecordsBench");
+    if (!openBenchCopy(ctx, copy)) {
+        report(QStringLiteral("records: could not copy the large project"), 0, vnk::LoadDbError());
+        return;
+    }
+    vnk::setMsgBoxHandler([](const vnk::MsgBoxRequest&) { return int(vnk::vbOK); });
+    Pane p;
+    p.tree.Fill_TreeCategories();
+
+    const QString content = bigContent(200 * 1024, 50, copy);
+    vnk::CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords) "
+                                          "VALUES ('20260101000000999', '98', '大记录', ?, '知识 管理')"),
+                           {content});
+    const qint64 id = vnk::CurrentDB.lastInsertId();
+    p.tree.selectKey(QStringLiteral("D"));
+    p.list.setRightButtonFlag(true);
+    p.tree.Treeview_NodeClick();
+    p.list.setCurrentItem(p.list.itemByKey(QStringLiteral("ID%1").arg(id)));
+
+    // Shown: from the click to the page's load.
+    const double shown = bestOf(5, [&] {
+        vnk::SysSettings.LastItem = QString::number(id);
+        p.pane->ShowWebView();
+        waitFor([&] { return p.view->isDocumentComplete(); }, 60000);
+    });
+    report(QStringLiteral("ShowWebView"), shown, QStringLiteral("%1 KB, 50 pictures").arg(content.toUtf8().size() / 1024),
+           QStringLiteral("< 150 ms"));
+
+    vnk::SysMode = vnk::EditMode::Edit;
+    p.pane->ShowRecord();
+    waitFor([&] { return p.pane->editorPage().editorReady(); }, 60000);
+    const double saved = bestOf(5, [&] { p.pane->SaveRecord(); });
+    report(QStringLiteral("SaveRecord"), saved, QStringLiteral("%1 KB").arg(content.toUtf8().size() / 1024),
+           QStringLiteral("< 150 ms"));
+
+    // 5 MB through the editor: opened, saved, stored exactly as it was.
+    const QString huge = bigContent(5 * 1024 * 1024, 0, copy);
+    vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {huge, id});
+    QElapsedTimer t;
+    t.start();
+    p.pane->ShowRecord();
+    waitFor([&] {
+        return p.editor->evaluate(QStringLiteral("vnkBodyLoaded()")).toBool();
+    }, 300000);
+    const double opened = t.nsecsElapsed() / 1e6;
+    t.restart();
+    p.pane->SaveRecord();
+    const double huge_saved = t.nsecsElapsed() / 1e6;
+    const bool same = vnk::CurrentDB.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id}).toString() == huge;
+    report(QStringLiteral("ShowRecord, 5 MB into the editor"), opened, QStringLiteral("%1 KB").arg(huge.toUtf8().size() / 1024));
+    report(QStringLiteral("SaveRecord, 5 MB"), huge_saved,
+           same ? QStringLiteral("content byte-identical") : QStringLiteral("CONTENT CHANGED"));
+
+    // Arrow keys through 10,000 records: the record page follows each key.
+    vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '0205' WHERE ID <= 10000"));
+    p.tree.Fill_TreeCategories();
+    p.tree.selectKey(QStringLiteral("C0205"));
+    p.tree.Treeview_NodeClick();
+    vnk::SysMode = vnk::EditMode::View;
+    p.modeDown = false;
+    p.list.setFocus();
+    p.list.setCurrentItem(p.list.topLevelItem(0));
+    const int keys = 200;
+    t.restart();
+    for (int i = 0; i < keys; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(&p.list, &down);
+        waitFor([&] { return p.view->isDocumentComplete(); }, 60000);
+    }
+    report(QStringLiteral("Arrow key to record page shown, per key"), t.nsecsElapsed() / 1e6 / keys,
+           QStringLiteral("%1 keys in a list of %2").arg(keys).arg(p.list.topLevelItemCount()));
+    vnk::setMsgBoxHandler(nullptr);
+}

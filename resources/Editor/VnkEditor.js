@@ -1,0 +1,207 @@
+/* The hosted editor page's side of the program's interface: the inputs it
+ * fills and reads by name, the elements "gethtml" and "sethtml", the
+ * functions VerifyFocus and insertHTML, and the command addresses. The
+ * editing itself is CKEditor's. */
+(function () {
+    'use strict';
+
+    var editor = null;
+    var ready = false;
+    var pending = null;   // a body handed over before the editor could take it
+    var loaded = '';      // the body last loaded, exactly as the program gave it
+    var fullPage = false;
+    var insertions = [];  // HTML to insert once a body being loaded is in
+    var changed = false;  // the user changed the body since it was loaded
+
+    function field(name) {
+        var all = document.getElementsByName(name);
+        return all.length ? all[all.length - 1] : null;
+    }
+
+    // Commands go to the program as navigations it catches.
+    function command(address) {
+        window.location.href = address;
+    }
+    window.vnkCommand = command;
+
+    var toolbars = {
+        full: [
+            ['Source', '-', 'Save', 'NewPage', 'Preview', 'Print', '-', 'Templates'],
+            ['Cut', 'Copy', 'Paste', 'PasteText', 'PasteFromWord', '-', 'Undo', 'Redo'],
+            ['Find', 'Replace', '-', 'SelectAll', 'RemoveFormat'],
+            '/',
+            ['Bold', 'Italic', 'Underline', 'Strike', 'Subscript', 'Superscript'],
+            ['NumberedList', 'BulletedList', '-', 'Outdent', 'Indent', 'Blockquote', 'CreateDiv'],
+            ['JustifyLeft', 'JustifyCenter', 'JustifyRight', 'JustifyBlock'],
+            ['Link', 'Unlink', 'Anchor'],
+            ['Image', 'Table', 'HorizontalRule', 'Smiley', 'SpecialChar', 'PageBreak'],
+            '/',
+            ['Styles', 'Format', 'Font', 'FontSize'],
+            ['TextColor', 'BGColor'],
+            ['Maximize', 'ShowBlocks']
+        ],
+        simple: [
+            ['Source', '-', 'Save', '-', 'Undo', 'Redo', '-', 'RemoveFormat'],
+            ['Bold', 'Italic', 'Underline', '-', 'NumberedList', 'BulletedList', '-', 'Outdent', 'Indent'],
+            ['JustifyLeft', 'JustifyCenter', 'JustifyRight'],
+            ['Link', 'Unlink', 'Image', 'Table'],
+            ['Format', 'Font', 'FontSize', 'TextColor', 'BGColor']
+        ],
+        mini: [
+            ['Save', '-', 'Bold', 'Italic', 'Underline', '-', 'TextColor', 'BGColor', '-', 'Link', 'Image']
+        ]
+    };
+
+    // The four looks the options offer: a tool-bar set and a colour each.
+    var looks = {
+        gray: { toolbar: 'full', skin: 'moono-lisa', uiColor: '#D6D6D6' },
+        coolblue: { toolbar: 'full', skin: 'kama', uiColor: '#9AB8F3' },
+        simple: { toolbar: 'simple', skin: 'moono-lisa', uiColor: '#EFEFEF' },
+        mini: { toolbar: 'mini', skin: 'moono-lisa', uiColor: '#EFEFEF' }
+    };
+
+    function look() {
+        var name = document.body.getAttribute('data-editor-style') || 'gray';
+        return looks[name] || looks.gray;
+    }
+
+    function fitHeight() {
+        if (!editor || !ready) return;
+        var area = document.getElementById('editorArea');
+        var top = area.getBoundingClientRect().top;
+        var h = Math.max(120, window.innerHeight - top - 2);
+        editor.resize('100%', h);
+    }
+
+    function loadBody(value) {
+        loaded = value;
+        if (!editor || !ready) {
+            pending = value;
+            return;
+        }
+        pending = value;
+        editor.setData(value, {
+            callback: function () {
+                if (pending !== value) return;
+                pending = null;
+                changed = false;
+                editor.resetDirty();
+                if (editor.undoManager) editor.undoManager.reset();
+                flushInsertions();
+            }
+        });
+    }
+
+    // The body as it stands: what was loaded when nothing changed since, so a
+    // body the user did not touch is stored exactly as it came. In the source
+    // view the text is always taken as it stands.
+    function currentBody() {
+        if (pending !== null) return pending;
+        if (!editor || !ready) return loaded;
+        if (editor.mode === 'wysiwyg' && !changed) return loaded;
+        return editor.getData();
+    }
+
+    function create() {
+        var l = look();
+        var config = {
+            language: 'zh-cn',
+            allowedContent: true,
+            fullPage: fullPage,
+            entities: false,
+            basicEntities: true,
+            skin: l.skin,
+            uiColor: l.uiColor,
+            toolbar: toolbars[l.toolbar],
+            removePlugins: 'elementspath,resize,uploadimage,uploadwidget,filetools,notificationaggregator',
+            baseHref: document.baseURI,
+            startupFocus: false,
+            height: 300
+        };
+        if (editor) {
+            ready = false;
+            var keep = editor;
+            editor = null;
+            keep.destroy(true);
+        }
+        editor = CKEDITOR.replace('editorArea', config);
+        editor.on('change', function () {
+            if (pending === null) changed = true;
+        });
+        editor.on('instanceReady', function () {
+            ready = true;
+            document.body.setAttribute('data-editor-ready', 'true');
+            fitHeight();
+            var body = pending !== null ? pending : loaded;
+            pending = null;
+            loadBody(body);
+        });
+        // The tool bar's save button saves through the program.
+        editor.on('save', function (evt) {
+            evt.cancel();
+            command('%SAVE%');
+            return false;
+        });
+    }
+
+    // The template editor edits page templates as whole pages and content
+    // templates as fragments; the mode input says which.
+    function wantsFullPage() {
+        var modeInput = document.getElementById('tmpmode');
+        return !!modeInput && modeInput.value === '页面模板';
+    }
+
+    window.VerifyFocus = function () {
+        if (editor && ready) editor.focus();
+        return true;
+    };
+
+    function flushInsertions() {
+        if (!insertions.length) return;
+        editor.focus();
+        while (insertions.length) editor.insertHtml(insertions.shift());
+    }
+
+    // An insertion while a body is still being loaded waits for it, so the
+    // body does not replace what was inserted.
+    window.insertHTML = function (html) {
+        if (!editor) return false;
+        insertions.push(String(html));
+        if (ready && pending === null) flushInsertions();
+        return true;
+    };
+
+    // For the program's waits: true once the editing surface is up.
+    window.vnkEditorReady = function () { return ready; };
+    // True once the body last handed over is in the editing surface.
+    window.vnkBodyLoaded = function () { return ready && pending === null; };
+
+    window.addEventListener('DOMContentLoaded', function () {
+        var get = document.getElementById('gethtml');
+        var set = document.getElementById('sethtml');
+        get.addEventListener('click', function () {
+            field('content1').value = currentBody();
+        });
+        set.addEventListener('click', function () {
+            var full = wantsFullPage();
+            if (document.getElementById('tmpmode') && full !== fullPage) {
+                fullPage = full;
+                loaded = field('content1').value;
+                pending = loaded;
+                create();
+                return;
+            }
+            loadBody(field('content1').value);
+        });
+        var buttons = document.querySelectorAll('[data-command]');
+        for (var i = 0; i < buttons.length; ++i) {
+            buttons[i].addEventListener('click', function (e) {
+                e.preventDefault();
+                command(this.getAttribute('data-command'));
+            });
+        }
+        fullPage = wantsFullPage();
+        create();
+        window.addEventListener('resize', fitHeight);
+    });
+})();

@@ -1,0 +1,61 @@
+#pragma once
+// A page of the editor page set (resources/Editor/) hosted in a browser: the
+// program fills and reads its inputs by name, moves the body between the
+// input "content1" and the editing surface with the elements "sethtml" and
+// "gethtml", and runs its functions VerifyFocus and insertHTML. Every call
+// waits for the page; a call that fails or times out says so, and its
+// caller must not take an empty value from it.
+#include "platform/browser/WebBrowser.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace vnk {
+
+class WebBrowser;
+
+class HostedEditorPage {
+public:
+    explicit HostedEditorPage(WebBrowser* browser = nullptr) : m_browser(browser) {}
+    void setBrowser(WebBrowser* browser) { m_browser = browser; }
+    WebBrowser* browser() const { return m_browser; }
+
+    // Writes the page `fileName` of the editor folder into the browser as a
+    // page of the program (its commands are honoured), after replacing each
+    // "$name$" marker of `markers`. Its document id; 0 when the file is missing.
+    quint64 load(const QString& fileName, const QMap<QString, QString>& markers = {});
+    // True while the browser shows the page written last by load().
+    bool isShown() const;
+    quint64 documentId() const { return m_document; }
+
+    struct Result {
+        bool ok = false;          // the page answered
+        bool hasElement = false;  // it has "gethtml" (read) or "sethtml" (fill)
+    };
+    // Gives each input whose name is a key of `values` that value (all inputs
+    // of one name); then, with `loadBody`, clicks "sethtml".
+    Result fillInputs(const QVariantMap& values, bool loadBody);
+    // Gives every input of the page an empty value.
+    bool clearAllInputs();
+    // With `copyBody`, clicks "gethtml" first; then reads the inputs named
+    // (the last input of a name counts). Without "gethtml" nothing is read.
+    Result readInputs(const QStringList& names, QMap<QString, QString>* values, bool copyBody = true);
+    // Sets the value of the element with id `id`; false when it is missing.
+    bool setElementById(const QString& id, const QString& value);
+    bool elementExists(const QString& id);
+    // Gives the editing surface the focus.
+    bool VerifyFocus();
+    // Inserts HTML at the caret (after VerifyFocus).
+    bool insertHTML(const QString& html);
+    // Whether the editing surface is up (the editor loads after the page).
+    bool editorReady();
+
+private:
+    QPointer<WebBrowser> m_browser;
+    quint64 m_document = 0;
+};
+
+} // namespace vnk

@@ -1,0 +1,112 @@
+#include "records/RecordCommands.h"
+
+#include "catalog/RecordList.h"
+#include "core/RunState.h"
+#include "core/commands/AddressRouter.h"
+#include "core/commands/CommandRegistry.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace vnk {
+
+void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordList* list,
+                            std::function<bool()> projectOpen)
+{
+    auto notViewing = [projectOpen] { return projectOpen() && SysMode != EditMode::View; };
+
+    // A new record is prepared and stored at once.
+    registry.add({QStringLiteral("Edit_CreateNew"), QStringLiteral("Toolbar.AddNew")}, [pane] {
+        SysMode = EditMode::AddNew;
+        pane->ShowNewRecord();
+        pane->SaveRecord();
+    }, projectOpen);
+    registry.add({QStringLiteral("Edit_Save"), QStringLiteral("Toolbar.Save")}, [pane] { pane->SaveRecord(); },
+                 notViewing);
+    registry.add({QStringLiteral("Edit_Modify"), QStringLiteral("View_Edit")}, [pane] { pane->ShowRecord(); },
+                 projectOpen);
+    registry.add(QStringLiteral("View_Web"), [pane] { pane->ShowWebView(); }, projectOpen);
+
+    // The mode button has changed its state when this runs.
+    registry.add(QStringLiteral("Toolbar.SwitchMode"), [pane, list] {
+        const bool edit = pane->modeButtonDown();
+        if (list->topLevelItemCount() == 0) {
+            if (edit) {
+                SysMode = EditMode::AddNew;
+                pane->ShowNewRecord();
+            }
+            return;
+        }
+        SysSettings.LastItem = RecordList::keyOf(list->currentItem()).remove(QStringLiteral("ID"));
+        if (edit) {
+            SysMode = EditMode::Edit;
+            pane->ShowRecord();
+        } else {
+            SysMode = EditMode::View;
+            pane->ShowWebView();
+        }
+    }, projectOpen);
+
+    if (HighlighterBar* bar = pane->highlighterBar()) {
+        for (const QString& key : HighlighterBar::colourKeys()) {
+            const QString command = QStringLiteral("tbrMarker.") + key;
+            QPointer<HighlighterBar> guarded(bar);
+            registry.add(command, [pane, guarded, key] {
+                if (guarded)
+                    pane->tbrMarker_ButtonClick(HighlighterBar::colourKeys().indexOf(key) + 2, key, guarded->isDown(key));
+            });
+            registry.bind(bar->button(key), command);
+        }
+    }
+
+    // The record page's menu.
+    registry.add(QStringLiteral("mnuWebBrowserContext_SelectAll"), [pane] { pane->viewBrowser()->selectAll(); });
+    registry.add(QStringLiteral("mnuWebBrowserContext_Copy"), [pane] { pane->viewBrowser()->copy(); });
+    registry.add(QStringLiteral("mnuWebBrowserContext_Pint"), [pane] { pane->viewBrowser()->print(); });
+    // Saving the page, the picture viewer and adding attachments are the view
+    // extras' commands; their items here run them by key.
+    for (QAction* a : pane->pageActions())
+        registry.bind(a);
+    // Enabled only while the shown record has pictures.
+    pane->pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(false);
+
+    // The record list's popup items that lead into the editor.
+    registry.add(QStringLiteral("mnuListView_AddNew"), [list] { list->AddNew(); }, projectOpen);
+    registry.add(QStringLiteral("mnuListView_Edit"), [list] { list->Edit(); }, projectOpen);
+    registry.add(QStringLiteral("mnuListView_InsertInnerLink"), [list] { list->InsertInnerLink(); }, projectOpen);
+}
+
+void registerRecordAddresses(AddressRouter& router, RecordPane* pane)
+{
+    pane->setAddressRouter(&router);
+    router.add(QStringLiteral("%SAVEMARKER%"), PageKind::Record, [pane](const NavigationRequest&) {
+        // Only while a pen is down: a link in the record itself saves nothing.
+        if (pane->MarkerMode() == QLatin1String("TRUE"))
+            pane->SaveMarkedContent();
+    });
+    router.add(QStringLiteral("%SAVE%"), PageKind::Editor, [pane](const NavigationRequest&) { pane->SaveRecord(); });
+    for (const char* field : {"Title", "Author", "Keywords", "Others"}) {
+        const QString name = QLatin1String(field);
+        router.add(QStringLiteral("%Save") + name + QLatin1Char('%'), PageKind::Editor,
+                   [pane, name](const NavigationRequest&) { pane->SaveRecordField(name); });
+    }
+    // An inner link followed in the editor leaves it without saving.
+    router.add([](const QString& url) { return url.toUpper().contains(QLatin1String("PID2")); }, PageKind::Editor,
+               [pane](const NavigationRequest& request) { pane->followInnerLink(request.url); });
+}
+
+void connectRecordList(RecordList* list, RecordPane* pane)
+{
+    QObject::connect(list, &RecordList::showRecordRequested, pane, &RecordPane::ShowWebView);
+    QObject::connect(list, &RecordList::editRecordRequested, pane, &RecordPane::ShowRecord);
+    QObject::connect(list, &RecordList::newRecordRequested, pane, &RecordPane::ShowNewRecord);
+    QObject::connect(list, &RecordList::editorScriptRequested, pane, [pane](const QString& script) {
+        if (pane->editorPage().isShown())
+            pane->editorBrowser()->evaluate(script);
+    });
+}
+
+} // namespace vnk

@@ -1,0 +1,137 @@
+#pragma once
+// The record pane of the main window: the read-only record page in the view
+// browser (WebBrowser1) with its page menu and highlighter, and the hosted
+// editor page in the editor browser (WebBrowser2) with the saves from it,
+// and the command addresses and inner links of both. The main window owns
+// one and lends it the browsers, the record list, the category tree, the
+// status bar and the mode button.
+#include "catalog/templates/HostedEditorPage.h"
+#include "core/commands/AddressRouter.h"
+#include "records/editor/RecordSave.h"
+#include "records/view/HighlighterBar.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QWidget;
+
+namespace vnk {
+
+class AddressRouter;
+class CategoryTree;
+class HighlighterBar;
+class RecordList;
+class WebBrowser;
+
+class RecordPane : public QObject {
+    Q_OBJECT
+public:
+    RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, CategoryTree* tree, QWidget* window);
+    ~RecordPane() override;
+
+    // ---- what the main window lends ------------------------------------------------
+    void setStatusText(std::function<void(int panel, const QString& text)> setter) { m_status = std::move(setter); }
+    // The mode button (button 4, "SwitchMode"): down while the editor is in front.
+    void setModeButton(std::function<bool()> isDown, std::function<void(bool down)> setDown);
+    bool modeButtonDown() const { return m_modeDown && m_modeDown(); }
+    // The marker tool bar this pane answers (the main window places it);
+    // its buttons run their commands through the registry.
+    void setHighlighterBar(HighlighterBar* bar) { m_markerBar = bar; }
+    HighlighterBar* highlighterBar() const { return m_markerBar; }
+    // Where the pages this pane writes are made known, so that their command
+    // addresses are honoured from them alone.
+    void setAddressRouter(AddressRouter* router) { m_router = router; }
+    // The resource localiser the full save passes the body through before
+    // the row is written (pictures fetched or copied into the project); by
+    // default SaveHtmlImages.
+    void setPictureStore(std::function<QString(const QString& html)> saveHtmlImages)
+    {
+        m_saveHtmlImages = std::move(saveHtmlImages);
+    }
+
+    // ---- the record page (view browser) --------------------------------------------
+    void ShowWebView();
+    void SaveMarkedContent();
+    void tbrMarker_ButtonClick(int index, const QString& key, bool down);
+    QMenu* mnuWebBrowserContext() const { return m_pageMenu; }
+    QAction* pageAction(const QString& name) const;
+    QList<QAction*> pageActions() const;
+    // The bare stored names of the shown record's JPG pictures.
+    const QStringList& lstImages() const { return m_images; }
+    QString MarkerMode() const { return m_markerMode; }
+    QString MarkerBackColor() const { return m_markerBackColor; }
+    quint64 recordDocument() const { return m_recordDocument; }
+
+    // ---- the editor page (editor browser) ------------------------------------------
+    // Loads WebEditor.htm in the look of EditorStyle; a record it held is
+    // filled in again once the new page is up.
+    void loadEditorPage();
+    void ShowRecord();
+    void ShowNewRecord();
+    void SaveRecord();
+    void SaveRecordField(const QString& fieldName);
+    // Inserts HTML at the editor's caret (inner links, screenshots).
+    bool insertIntoEditor(const QString& html);
+    HostedEditorPage& editorPage() { return m_editorPage; }
+    // The record the editor holds (0 while it holds a new or no record).
+    qint64 editorRecordId() const { return m_editorRecordId; }
+
+    // Shows the record of an inner link's key in the view browser.
+    void followInnerLink(const QString& address);
+    WebBrowser* viewBrowser() const { return m_view; }
+    WebBrowser* editorBrowser() const { return m_editor; }
+
+signals:
+    // Fill_AttachmentList of the attachment pane, for this record key.
+    void attachmentListRequested(const QString& idKey);
+    // Empty the attachment list (a new record is being prepared).
+    void attachmentsClearRequested();
+    // A new record was stored: files listed for it meanwhile go with it.
+    void newRecordSaved(const QString& idKey, qint64 id);
+
+private:
+    void buildPageMenu(QWidget* window);
+    void showPane(bool editorInFront);
+    void status(int panel, const QString& text);
+    void setModeDown(bool down);
+    void showPictureCount();
+    bool fillEditor(const QVariantMap& values, bool* hasSetHtml);
+    bool readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml);
+    // The editor's inputs after its body was copied out; none (and a message
+    // when the page did not answer) when there is nothing to save from.
+    std::optional<EditorFields> readEditorFields(const QStringList& names);
+    void refillEditorAfterReload();
+    QString prefillTitle(QString* address) const;
+    void insertNewRecord(const RecordValues& values);
+    void redisplayBody(const QString& readBody, const QString& savedBody);
+    void renameListItem(qint64 id, const QString& title);
+
+    QPointer<WebBrowser> m_view;
+    QPointer<WebBrowser> m_editor;
+    QPointer<RecordList> m_list;
+    QPointer<CategoryTree> m_tree;
+    QPointer<HighlighterBar> m_markerBar;
+    QPointer<AddressRouter> m_router;
+    HostedEditorPage m_editorPage;
+    std::function<void(int, const QString&)> m_status;
+    std::function<bool()> m_modeDown;
+    std::function<void(bool)> m_setModeDown;
+    std::function<QString(const QString&)> m_saveHtmlImages;
+
+    QMenu* m_pageMenu = nullptr;
+    QStringList m_images;
+    QString m_markerMode;
+    QString m_markerBackColor;
+    quint64 m_recordDocument = 0;   // the record page written last
+    qint64 m_pageRecordId = 0;      // the record that page shows
+    qint64 m_editorRecordId = 0;    // the record the editor was filled with
+    bool m_editorFilled = false;    // the editor holds what the program put there
+    QVariantMap m_editorValues;     // what it was filled with, for a reload
+};
+
+} // namespace vnk

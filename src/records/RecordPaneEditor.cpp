@@ -1,0 +1,336 @@
+// The record pane's editor side: the hosted editor page, showing a record
+// in it, preparing a new record, and the full and per-field saves.
+#include "records/RecordPane.h"
+
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/RunState.h"
+#include "core/commands/AddressRouter.h"
+#include "core/util/EscapeKana.h"
+#include "core/util/StrConvert.h"
+#include "platform/Forms.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/keys/RecordKeys.h"
+#include "records/page/RecordPage.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QRegularExpression>
+#include <QTreeWidgetItem>
+
+namespace vnk {
+
+namespace {
+
+const QStringList kRecordInputs = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
+                                   QStringLiteral("content1"), QStringLiteral("others"), QStringLiteral("source")};
+
+QString editorStyle()
+{
+    static const QStringList looks = {QStringLiteral("gray"), QStringLiteral("coolblue"), QStringLiteral("simple"),
+                                      QStringLiteral("mini")};
+    return looks.contains(SysSettings.EditorStyle) ? SysSettings.EditorStyle : looks.first();
+}
+
+void editorNotReady()
+{
+    MsgBox(QStringLiteral("编辑页面没有响应，记录没有保存。"), vbExclamation);
+}
+
+} // namespace
+
+void RecordPane::loadEditorPage()
+{
+    const quint64 document =
+        m_editorPage.load(QStringLiteral("WebEditor.htm"), {{QStringLiteral("EditorStyle"), editorStyle()}});
+    if (m_router && document)
+        m_router->pageWritten(m_editor, document, PageKind::Editor);
+    m_editorFilled = false;
+}
+
+// A new editor page (another look) gets back what the old one held.
+void RecordPane::refillEditorAfterReload()
+{
+    if (m_editorValues.isEmpty() || !m_editorPage.isShown() || m_editorFilled)
+        return;
+    bool hasSetHtml = false;
+    fillEditor(m_editorValues, &hasSetHtml);
+}
+
+bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
+{
+    m_editorValues = values;
+    m_editorFilled = false;
+    // The call waits for a page that is still loading.
+    const HostedEditorPage::Result r = m_editorPage.fillInputs(values, true);
+    *hasSetHtml = r.hasElement;
+    m_editorFilled = r.ok && m_editorPage.isShown();
+    return m_editorFilled;
+}
+
+bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml)
+{
+    // A page that was never filled (still loading, or a failed fill) holds
+    // nothing of the record: saving from it could only lose what is stored.
+    if (!m_editorFilled)
+        return false;
+    const HostedEditorPage::Result r = m_editorPage.readInputs(names, values, true);
+    *hasGetHtml = r.hasElement;
+    return r.ok && m_editorPage.isShown();
+}
+
+std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& names)
+{
+    QMap<QString, QString> in;
+    bool hasGetHtml = false;
+    if (!readEditor(names, &in, &hasGetHtml)) {
+        editorNotReady();
+        return std::nullopt;
+    }
+    if (!hasGetHtml)
+        return std::nullopt;
+    EditorFields fields;
+    fields.title = in.value(QStringLiteral("title"));
+    fields.author = in.value(QStringLiteral("author"));
+    fields.keywords = in.value(QStringLiteral("keywords"));
+    fields.content = in.value(QStringLiteral("content1"));
+    fields.others = in.value(QStringLiteral("others"));
+    fields.source = in.value(QStringLiteral("source"));
+    return fields;
+}
+
+bool RecordPane::insertIntoEditor(const QString& html)
+{
+    return m_editorPage.insertHTML(html) && m_editorPage.isShown();
+}
+
+// ---- showing a record in the editor ---------------------------------------------------
+
+void RecordPane::ShowRecord()
+{
+    const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
+    if (!m_list || m_list->topLevelItemCount() == 0)
+        return;
+    if (SysSettings.LastItem.isEmpty())
+        SysSettings.LastItem = RecordList::keyOf(m_list->currentItem()).remove(QStringLiteral("ID"));
+    if (SysSettings.LastItem.isEmpty())
+        return;
+    setModeDown(true);
+    showPane(true);
+
+    Recordset rs = CurrentDB.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"),
+                                   {SysSettings.LastItem.trimmed().toLongLong()});
+    if (!rs.isOpen() || rs.eof())
+        return;
+    const qint64 id = rs.field("ID").toLongLong();
+    const QString name = categoryName(CurrentDB, rs.text("ClassID"));
+    if (!name.isEmpty())
+        status(5, QStringLiteral("ClassName: ") + name);
+
+    QStringList images;
+    const QString body = prefixStoredNames(EscapeKana(rs.field("Content"), false), prefix, &images);
+    m_images = images;
+    pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(false);
+
+    const QVariantMap values = {
+        {QStringLiteral("category"), name},          {QStringLiteral("title"), rs.text("Title")},
+        {QStringLiteral("author"), rs.text("Author")}, {QStringLiteral("keywords"), rs.text("Keywords")},
+        {QStringLiteral("content1"), body},          {QStringLiteral("others"), rs.text("Others")},
+        {QStringLiteral("source"), rs.text("Source")},
+    };
+    const QString key = rs.text("IDKey");
+    rs.close();
+    bool hasSetHtml = false;
+    if (!fillEditor(values, &hasSetHtml)) {
+        // Saves stay refused until a fill succeeds.
+        m_editorRecordId = 0;
+        return;
+    }
+    m_editorRecordId = id;
+    if (!hasSetHtml)
+        return;
+    IDKey = key;
+    status(6, QStringLiteral("IDKey: ") + key);
+    showPictureCount();
+    emit attachmentListRequested(key);
+}
+
+// ---- a new record ------------------------------------------------------------------------
+
+// The title guessed from what the user copied last: the clipboard text's
+// first line (cut to 40 characters and "..."); with content copied from a
+// web page, also the page's address when the clipboard names it.
+QString RecordPane::prefillTitle(QString* address) const
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data)
+        return {};
+    const QStringList formats = data->formats();
+    bool fromBrowser = formats.contains(QStringLiteral("text/html"));
+    for (const QString& f : formats)
+        if (f.contains(QLatin1String("rtf"), Qt::CaseInsensitive) || f.contains(QLatin1String("Rich Text")))
+            fromBrowser = false;
+    if (fromBrowser) {
+        for (const char* f : {"text/x-moz-url-priv", "chromium/x-source-url"}) {
+            const QByteArray raw = data->data(QLatin1String(f));
+            if (!raw.isEmpty()) {
+                *address = QString::fromUtf8(raw).section(QLatin1Char('\n'), 0, 0).trimmed();
+                address->remove(QChar(0));
+                break;
+            }
+        }
+    }
+    QString text = data->text();
+    const qsizetype br = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
+    if (br >= 0)
+        text = text.left(br + 1);
+    if (text.size() > 40)
+        text = text.left(40) + QStringLiteral("...");
+    return text.trimmed();
+}
+
+void RecordPane::ShowNewRecord()
+{
+    if (SysSettings.LastProject.isEmpty())
+        return;
+    setModeDown(true);
+    SysMode = EditMode::AddNew;
+    showPane(true);
+    emit attachmentsClearRequested();
+
+    QString address;
+    const QString title = prefillTitle(&address);
+    QString category;
+    if (m_tree && m_tree->currentItem())
+        category = m_tree->currentItem()->text(0);
+    const QVariantMap values = {
+        {QStringLiteral("category"), category}, {QStringLiteral("title"), title},
+        {QStringLiteral("author"), QString()},  {QStringLiteral("keywords"), QString()},
+        {QStringLiteral("content1"), QString()}, {QStringLiteral("others"), QString()},
+        {QStringLiteral("source"), address},
+    };
+    m_editorRecordId = 0;
+    bool hasSetHtml = false;
+    fillEditor(values, &hasSetHtml);
+}
+
+// ---- saves ----------------------------------------------------------------------------
+
+void RecordPane::SaveRecord()
+{
+    if (SysSettings.LastProject.isEmpty())
+        return;
+    const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
+    const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
+    if (!read)
+        return;
+    const EditorFields& fields = *read;
+
+    // The category of a new record: the selected node; the root, the transfer
+    // category and the recycle bin give the transfer category.
+    const QString code = m_tree ? m_tree->selectedKey().remove(QLatin1Char('C')) : QString();
+    if (code.size() < 2) {
+        status(5, QStringLiteral("ClassName: 中转站"));
+        SysSettings.LastNode = QStringLiteral("98");
+    } else if (m_tree && m_tree->currentItem()) {
+        status(5, QStringLiteral("ClassName: ") + m_tree->currentItem()->text(0));
+    }
+
+    const QString body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
+    const RecordValues values = fullSaveValues(fields, body, prefix);
+    QString savedBody = body;
+    savedBody.remove(prefix);
+    m_editorValues.insert(QStringLiteral("title"), fields.title);
+    m_editorValues.insert(QStringLiteral("author"), fields.author);
+    m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
+    m_editorValues.insert(QStringLiteral("others"), fields.others);
+    m_editorValues.insert(QStringLiteral("source"), fields.source);
+
+    // With no record in the editor a save stores what was typed as a new record.
+    if (SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty()) {
+        insertNewRecord(values);
+    } else {
+        if (!updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime())) {
+            MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
+            return;
+        }
+        if (!values.title.trimmed().isEmpty())
+            renameListItem(m_editorRecordId, values.title);
+        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
+    }
+    redisplayBody(fields.content, savedBody);
+    SysMode = EditMode::Edit;
+}
+
+void RecordPane::insertNewRecord(const RecordValues& values)
+{
+    const QString key = NewIDKey(CurrentDB);
+    const qint64 id = insertRecord(CurrentDB, key, SysSettings.LastNode, values, SysSettings.UserName,
+                                   QDateTime::currentDateTime());
+    if (id == 0) {
+        MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
+        return;
+    }
+    IDKey = key;
+    m_editorRecordId = id;
+    status(6, QStringLiteral("IDKey: ") + key);
+    emit newRecordSaved(key, id);
+    if (m_list) {
+        const Recordset rs = CurrentDB.query(QStringLiteral("SELECT Title, TimeEdit FROM tblMain WHERE ID = ?"), {id});
+        QTreeWidgetItem* item = m_list->insertRecordItem(id, rs.text("Title"), rs.text("TimeEdit"));
+        SysSettings.LastItem = QString::number(id);
+        m_list->editItem(item, 0);
+    } else {
+        SysSettings.LastItem = QString::number(id);
+    }
+}
+
+// The saved body goes back into the editor with the prefixes in place, but
+// only when saving changed it (pictures stored): otherwise the caret and the
+// undo steps stay.
+void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody)
+{
+    const QString shown = prefixStoredNames(savedBody, editorAttachmentPrefix(SysSettings.LastProject));
+    m_editorValues.insert(QStringLiteral("content1"), shown);
+    if (shown == readBody)
+        return;
+    if (m_editorPage.fillInputs({{QStringLiteral("content1"), shown}}, true).ok)
+        m_editorPage.VerifyFocus();
+}
+
+void RecordPane::renameListItem(qint64 id, const QString& title)
+{
+    if (!m_list)
+        return;
+    if (QTreeWidgetItem* item = m_list->itemByKey(QStringLiteral("ID") + QString::number(id)))
+        item->setText(0, title.left(100).trimmed());
+}
+
+void RecordPane::SaveRecordField(const QString& fieldName)
+{
+    // A record not stored yet has no row to write into: storing it whole
+    // keeps what was typed and touches no other record.
+    if (SysMode == EditMode::AddNew || m_editorRecordId == 0) {
+        SaveRecord();
+        return;
+    }
+    const std::optional<EditorFields> read = readEditorFields(
+        {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"), QStringLiteral("others")});
+    if (!read)
+        return;
+    const EditorFields& fields = *read;
+    if (!saveRecordFields(CurrentDB, m_editorRecordId, fields)) {
+        MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
+        return;
+    }
+    m_editorValues.insert(QStringLiteral("title"), fields.title);
+    m_editorValues.insert(QStringLiteral("author"), fields.author);
+    m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
+    m_editorValues.insert(QStringLiteral("others"), fields.others);
+    if (fieldName.toUpper() == QLatin1String("TITLE") && !fields.title.trimmed().isEmpty())
+        renameListItem(m_editorRecordId, fields.title);
+}
+
+} // namespace vnk

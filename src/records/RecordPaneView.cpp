@@ -1,0 +1,245 @@
+// The record pane's view side: the record page, its page menu, the
+// highlighter and the highlight save, and the addresses of both browsers.
+#include "records/RecordPane.h"
+
+#include "catalog/CatalogAddresses.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordCommands.h"
+#include "core/commands/AddressRouter.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/html/ResourceLocaliser.h"
+#include "records/page/RecordPage.h"
+#include "records/view/HighlighterBar.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+namespace vnk {
+
+namespace {
+
+// The marking cursor: a highlighter pen (the page cannot show animated cursors).
+QString markerCursor()
+{
+    return QStringLiteral(
+        "url(\"data:image/svg+xml;utf8,<svg xmlns='http://www.w3.org/2000/svg' width='20' height='20'>"
+        "<path d='M2 18 L5 12 L8 15 Z' fill='%23f0c000' stroke='%23333'/>"
+        "<rect x='6' y='4' width='12' height='6' rx='1' transform='rotate(-45 12 7)' fill='%23ffe680' "
+        "stroke='%23333'/></svg>\") 2 18, text");
+}
+
+} // namespace
+
+RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, CategoryTree* tree, QWidget* window)
+    : QObject(window), m_view(view), m_editor(editor), m_list(list), m_tree(tree), m_editorPage(editor)
+{
+    buildPageMenu(window);
+    if (m_view) {
+        connect(m_view, &WebBrowser::ContextMenu, this, [this](const QPoint& pos, bool& handled) {
+            // The program's own page menu only when the setting says exactly so.
+            if (SysSettings.ShowSysMenu != QLatin1String("True"))
+                return;
+            handled = true;
+            m_pageMenu->popup(pos);
+        });
+    }
+    if (m_editor)
+        connect(m_editor, &WebBrowser::DocumentComplete, this, [this] { refillEditorAfterReload(); });
+    m_saveHtmlImages = [](const QString& html) { return SaveHtmlImages(html); };
+}
+
+RecordPane::~RecordPane() = default;
+
+void RecordPane::setModeButton(std::function<bool()> isDown, std::function<void(bool)> setDown)
+{
+    m_modeDown = std::move(isDown);
+    m_setModeDown = std::move(setDown);
+}
+
+void RecordPane::status(int panel, const QString& text)
+{
+    if (m_status)
+        m_status(panel, text);
+}
+
+void RecordPane::setModeDown(bool down)
+{
+    if (m_setModeDown && (!m_modeDown || m_modeDown() != down))
+        m_setModeDown(down);
+}
+
+void RecordPane::showPane(bool editorInFront)
+{
+    WebBrowser* front = editorInFront ? m_editor : m_view;
+    WebBrowser* back = editorInFront ? m_view : m_editor;
+    if (front)
+        front->raise();
+    if (back)
+        back->lower();
+}
+
+void RecordPane::showPictureCount()
+{
+    pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(!m_images.isEmpty());
+    status(8, QString::number(m_images.size()));
+}
+
+// ---- the page menu ----------------------------------------------------------------
+
+// The items run through the command registry (registerRecordCommands).
+void RecordPane::buildPageMenu(QWidget* window)
+{
+    m_pageMenu = new QMenu(QStringLiteral("PopUp_WebBrowser"), window);
+    m_pageMenu->setObjectName(QStringLiteral("mnuWebBrowserContext"));
+    auto add = [this](const char* name, const QString& caption) {
+        m_pageMenu->addAction(caption)->setObjectName(QLatin1String(name));
+    };
+    add("mnuWebBrowserContext_SelectAll", QStringLiteral("全选"));
+    add("mnuWebBrowserContext_Copy", QStringLiteral("复制"));
+    m_pageMenu->addSeparator();
+    add("mnuWebBrowserContext_SaveAs_Htm", QStringLiteral("另存为网页"));
+    add("mnuWebBrowserContext_SaveAs_Doc", QStringLiteral("另存为文档"));
+    add("mnuWebBrowserContext_Pint", QStringLiteral("打印(&V)..."));
+    m_pageMenu->addSeparator();
+    add("mnuWebBrowserContext_ImageFull", QStringLiteral("查看图片"));
+    m_pageMenu->addSeparator();
+    add("mnuWebBrowserContext_AddAttachment", QStringLiteral("添加附件..."));
+}
+
+QList<QAction*> RecordPane::pageActions() const
+{
+    QList<QAction*> all;
+    for (QAction* a : m_pageMenu->actions())
+        if (!a->isSeparator())
+            all << a;
+    return all;
+}
+
+QAction* RecordPane::pageAction(const QString& name) const
+{
+    return m_pageMenu->findChild<QAction*>(name);
+}
+
+// ---- the record page -----------------------------------------------------------------
+
+void RecordPane::ShowWebView()
+{
+    setModeDown(false);
+    showPane(false);
+    if (!m_list || !m_view || m_list->topLevelItemCount() == 0)
+        return;
+    if (SysSettings.LastItem.isEmpty()) {
+        SysSettings.LastItem = RecordList::keyOf(m_list->currentItem()).remove(QStringLiteral("ID"));
+    }
+    if (SysSettings.LastItem.trimmed().isEmpty())
+        return;
+    bool isNumber = false;
+    const qint64 id = SysSettings.LastItem.trimmed().toLongLong(&isNumber);
+    if (!isNumber)
+        return;
+
+    const RecordPagePaths paths = recordPagePaths(SysSettings.LastProject);
+    const QString nonce = newScriptNonce();
+    // The page starts in the highlighter state of the last one.
+    const PageMarker marker{m_markerMode, m_markerBackColor,
+                            m_markerMode == QLatin1String("TRUE") ? markerCursor() : QString()};
+    RecordPage page = BuildRecordPage(CurrentDB, id, SysSettings, tmpSearchstring, paths, nonce, &marker);
+    // A record that is gone (purged meanwhile) leaves the page as it was.
+    if (!page.found)
+        return;
+
+    m_images = page.images;
+    showPictureCount();
+    SysSettings.LastItem = QString::number(page.id);
+    status(5, QStringLiteral("ClassName: ") + page.categoryName);
+    status(6, QStringLiteral("Loading Document ..."));
+    DocumentOptions options{ProjectAttachmentFolder(SysSettings.LastProject), true, ScriptPolicy::Nonce, nonce};
+    m_recordDocument = m_view->writeDocument(page.html, options);
+    if (m_router)
+        m_router->pageWritten(m_view, m_recordDocument, PageKind::Record);
+    m_pageRecordId = page.id;
+    status(6, QStringLiteral("Document done"));
+    status(6, QStringLiteral("IDKey: ") + page.idKey);
+    emit attachmentListRequested(page.idKey);
+}
+
+// ---- the highlighter ----------------------------------------------------------------
+
+void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
+{
+    if (SysMode != EditMode::View || !m_markerBar)
+        return;
+    for (const QString& other : HighlighterBar::colourKeys())
+        if (other != key)
+            m_markerBar->setDown(other, false);
+    bool ok = false;
+    QString answer;
+    if (m_view && m_view->currentDocumentId() == m_recordDocument && m_recordDocument != 0) {
+        const QString script =
+            down ? QStringLiteral("(function(c,k){var m=document.getElementById('sMarkerMode'),"
+                                  "b=document.getElementById('sBackColor');if(!m||!b)return null;"
+                                  "m.value='TRUE';document.body.style.cursor=k;b.value=c;var v=b.value;"
+                                  "if(typeof doMarker=='function')doMarker();return v;})(%1,%2)")
+                       .arg(WebBrowser::jsLiteral(HighlighterBar::colourOf(key)), WebBrowser::jsLiteral(markerCursor()))
+                 : QStringLiteral("(function(){var m=document.getElementById('sMarkerMode');if(!m)return null;"
+                                  "m.value='FALSE';document.body.style.cursor='auto';return '';})()");
+        const QVariant v = m_view->evaluate(script, &ok);
+        ok = ok && !v.isNull() && v.typeId() == QMetaType::QString;
+        answer = v.toString();
+    }
+    if (!ok) {
+        // A page without the highlighter (home, options, a chart) or no answer.
+        m_markerBar->releaseAll();
+        return;
+    }
+    if (down) {
+        m_markerMode = QStringLiteral("TRUE");
+        m_markerBackColor = answer;
+    } else {
+        m_markerMode = QStringLiteral("FALSE");
+    }
+}
+
+void RecordPane::SaveMarkedContent()
+{
+    if (!m_view || m_pageRecordId == 0)
+        return;
+    // The search-word marks are the page's, not the record's: they go.
+    bool ok = false;
+    const QVariant html = m_view->evaluate(
+        QStringLiteral("(function(){var c=document.getElementById('iContent');if(!c)return null;"
+                       "c=c.cloneNode(true);var l=c.querySelectorAll('[%1]');"
+                       "for(var i=l.length-1;i>=0;i--){var s=l[i];while(s.firstChild)"
+                       "s.parentNode.insertBefore(s.firstChild,s);s.parentNode.removeChild(s);}"
+                       "return c.innerHTML;})()")
+            .arg(QLatin1String(kSearchMarkAttribute)),
+        &ok);
+    if (!ok || html.typeId() != QMetaType::QString) {
+        MsgBox(QStringLiteral("无法读取页面内容，标记没有保存。"), vbExclamation);
+        return;
+    }
+    const QString content = unprefixRecordHtml(html.toString(), recordPagePaths(SysSettings.LastProject));
+    if (!saveRecordContent(CurrentDB, m_pageRecordId, content)) {
+        MsgBox(QStringLiteral("标记没有保存：") + CurrentDB.lastError(), vbExclamation);
+        return;
+    }
+    SysMode = EditMode::View;
+}
+
+// ---- inner links ----------------------------------------------------------------------
+
+void RecordPane::followInnerLink(const QString& address)
+{
+    if (const qint64 id = recordIdOfKey(CurrentDB, innerLinkKey(address)))
+        SysSettings.LastItem = QString::number(id);
+    SysMode = EditMode::View;
+    ShowWebView();
+}
+
+} // namespace vnk

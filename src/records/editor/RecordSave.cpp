@@ -1,0 +1,105 @@
+#include "records/editor/RecordSave.h"
+
+#include "core/util/EscapeKana.h"
+#include "core/util/StrConvert.h"
+#include "platform/Database.h"
+#include "platform/DateText.h"
+
+#include <QRegularExpression>
+
+namespace vnk {
+
+QString cutStoredText(const QString& text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    qsizetype cut = length;
+    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+        --cut;
+    // A token or an entity that begins before the cut and ends after it goes whole.
+    static const QRegularExpression unit(QStringLiteral("Jn[0-9]{1,2};|&(#[0-9]+|#[xX][0-9A-Fa-f]+|[A-Za-z][A-Za-z0-9]*);"));
+    const qsizetype from = std::max<qsizetype>(0, cut - 12);
+    auto it = unit.globalMatch(text, from);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        if (m.capturedStart() >= cut)
+            break;
+        if (m.capturedEnd() > cut) {
+            cut = m.capturedStart();
+            break;
+        }
+    }
+    return text.left(cut);
+}
+
+QString editorAttachmentPrefix(const QString& project)
+{
+    return QStringLiteral("../../projects/") + project + QStringLiteral("/Attachment/");
+}
+
+QString storedSource(const QString& text)
+{
+    const QString trimmed = TrimBlanks(text);
+    static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://\\S+$"));
+    if (address.match(trimmed).hasMatch())
+        return TextToHtml(trimmed);
+    return cutStoredText(TextToHtml(trimmed), 100);
+}
+
+RecordValues fullSaveValues(const EditorFields& f, const QString& content, const QString& editorPrefix)
+{
+    RecordValues v;
+    QString body = content;
+    if (!editorPrefix.isEmpty())
+        body.remove(editorPrefix);
+    v.title = cutStoredText(EscapeKana(f.title, true), 100);
+    v.author = cutStoredText(f.author, 100);
+    v.keywords = cutStoredText(f.keywords, 100);
+    v.content = EscapeKana(body, true);
+    v.others = EscapeKana(f.others, true);
+    v.source = storedSource(f.source);
+    return v;
+}
+
+bool updateRecord(Database& db, qint64 id, const RecordValues& v, const QString& user, const QDateTime& now)
+{
+    // A blank title keeps the stored one: titles are never blank.
+    if (!db.execute(QStringLiteral("UPDATE tblMain SET Title = CASE WHEN trim(?1) = '' THEN Title ELSE ?1 END, "
+                                   "Author = ?, Keywords = ?, Content = ?, Others = ?, Source = ?, Editor = ?, TimeEdit = ? WHERE ID = ?"),
+                    {v.title, v.author, v.keywords, v.content, v.others, v.source, user, dateTimeText(now), id}))
+        return false;
+    return db.changes() == 1;
+}
+
+qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, const RecordValues& v,
+                    const QString& user, const QDateTime& now)
+{
+    const QString stamp = dateTimeText(now);
+    const QString title = v.title.isEmpty() ? QStringLiteral("新建 VNK 文档") : v.title;
+    if (!db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Author, Keywords, Content, Others, "
+                                   "Source, Creator, Editor, TimeCreate, TimeEdit) VALUES (?,?,?,?,?,?,?,?,?,?,?,?)"),
+                    {idKey, classId, title, v.author, v.keywords, v.content, v.others, v.source, user, user, stamp,
+                     stamp}))
+        return 0;
+    return db.lastInsertId();
+}
+
+bool saveRecordFields(Database& db, qint64 id, const EditorFields& f)
+{
+    // A blank title keeps the stored one: titles are never blank.
+    if (!db.execute(QStringLiteral("UPDATE tblMain SET Title = CASE WHEN trim(?1) = '' THEN Title ELSE ?1 END, "
+                                   "Author = ?, Keywords = ?, Others = ? WHERE ID = ?"),
+                    {cutStoredText(f.title, 100), cutStoredText(f.author, 100), cutStoredText(f.keywords, 100),
+                     EscapeKana(f.others, true), id}))
+        return false;
+    return db.changes() == 1;
+}
+
+bool saveRecordContent(Database& db, qint64 id, const QString& content)
+{
+    if (!db.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {content, id}))
+        return false;
+    return db.changes() == 1;
+}
+
+} // namespace vnk

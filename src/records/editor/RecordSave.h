@@ -1,0 +1,60 @@
+#pragma once
+// Writing a record back from the editor page or the record page: the stored
+// text conventions (bare stored names, katakana tokens, field lengths) and
+// the rows written. Plain functions, no widgets.
+#include <QDateTime>
+#include <QString>
+
+namespace vnk {
+
+class Database;
+
+// The editor page's inputs, as read after its body was copied out.
+struct EditorFields {
+    QString category;
+    QString title;
+    QString author;
+    QString keywords;
+    QString content;   // content1
+    QString others;
+    QString source;
+};
+
+// The first `length` characters, cut back so that no katakana token
+// ("Jn0;" to "Jn25;"), entity or surrogate pair is split.
+QString cutStoredText(const QString& text, int length);
+
+// "../../projects/<project>/Attachment/": how the editor page, lying in the
+// program's editor folder, reaches the project's stored files.
+QString editorAttachmentPrefix(const QString& project);
+
+// What a full save stores, worked out from the editor's fields.
+struct RecordValues {
+    QString title;     // escaped, cut to 100
+    QString author;    // cut to 100
+    QString keywords;  // cut to 100, never escaped
+    QString content;   // stored names bare, escaped
+    QString others;    // escaped
+    QString source;    // trimmed, as HTML; a lone address is kept whole
+};
+// `content` is the body after the pictures were stored (SaveHtmlImages).
+RecordValues fullSaveValues(const EditorFields& fields, const QString& content, const QString& editorPrefix);
+
+// The source field as stored: blanks trimmed; a single address as it is
+// (never cut, so it stays usable); other text as HTML, cut to 100.
+QString storedSource(const QString& text);
+
+// Updates record `id` (every field of the full save, the title included
+// unless it is blank); false when the row is missing or the write failed.
+bool updateRecord(Database& db, qint64 id, const RecordValues& values, const QString& user, const QDateTime& now);
+// Adds a record with `idKey` in category `classId`, titled "新建 VNK 文档"
+// when the title is empty; its ID, or 0 on failure.
+qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, const RecordValues& values,
+                    const QString& user, const QDateTime& now);
+// The per-field save: title, author and keywords cut to 100, the remarks
+// escaped; editor and edit time stay. False when the row is missing.
+bool saveRecordFields(Database& db, qint64 id, const EditorFields& fields);
+// The highlight save: `content` goes into Content as it is. False when the row is missing.
+bool saveRecordContent(Database& db, qint64 id, const QString& content);
+
+} // namespace vnk

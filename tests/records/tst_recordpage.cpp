@@ -1,0 +1,214 @@
+// The record page as text: the template's markers, the search-word marks,
+// the stored names and the related records.
+#include "TestHome.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "platform/Database.h"
+#include "records/page/RecordPage.h"
+
+#include <QtTest>
+
+using namespace vnk;
+
+class TestRecordPage : public QObject {
+    Q_OBJECT
+
+    struct Fixture {
+        TestHome home;
+        Database db;
+        SysSettingsRecord s;
+        RecordPagePaths paths{QStringLiteral("file:///P/Attachment/"), QStringLiteral("file:///E/sysimage/"),
+                              QStringLiteral("file:///I/")};
+        Fixture()
+        {
+            home.createCurrentProject("P");
+            db.open(ProjectDatabaseFile("P"));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','A'), ('0102','B')");
+            for (const auto& k : SysSettingsRecord::keys())
+                if (QByteArray(k.name).startsWith("Show"))
+                    s.*(k.field) = QStringLiteral("True");
+            s.ScrollInterval = "40";
+            s.FontName = "SimSun";
+            s.FontSize = "14px";
+            s.ForeColor = "#000000";
+            s.BackColor = "#FFFFFF";
+        }
+        qint64 add(const QString& classId, const QString& title, const QString& content, const QString& keywords = {},
+                   const QString& author = {}, const QString& source = {}, const QString& others = {})
+        {
+            db.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Author, Keywords, Content, Others, Source, Creator, "
+                       "Editor, TimeCreate, TimeEdit) VALUES (?,?,?,?,?,?,?,?,'张三','李四','2026-01-02 03:04:05',"
+                       "'2026-02-03 04:05:06')",
+                       {QStringLiteral("2026010203040%1").arg(db.scalar("SELECT count(*) FROM tblMain").toInt() + 100),
+                        classId, title, author, keywords, content, others, source});
+            return db.lastInsertId();
+        }
+        RecordPage page(qint64 id, const QString& search = {})
+        {
+            return BuildRecordPage(db, id, s, search, paths, QStringLiteral("N0nce"));
+        }
+    };
+
+private slots:
+    void markersAreFilledFromTheRow()
+    {
+        Fixture f;
+        const qint64 id = f.add("0102", "T<1>", "<p>正文</p>", "", "作者甲", "", "备注");
+        const RecordPage p = f.page(id);
+        QVERIFY(p.found);
+        QCOMPARE(p.categoryName, QStringLiteral("B"));
+        const QString& h = p.html;
+        QVERIFY(h.contains("<TITLE>T&lt;1&gt;</TITLE>"));
+        QVERIFY(h.contains("<DIV id='iCategory'>【分类路径】 → A → B</DIV>"));
+        QVERIFY(h.contains("<DIV id='iTitle'>T&lt;1&gt;</DIV>"));
+        QVERIFY(h.contains("<DIV id='iAuthor'>【作者】作者甲</DIV>"));
+        QVERIFY(h.contains("<DIV id='iContent'><p>正文</p></DIV>"));
+        QVERIFY(h.contains("<DIV id='iOthers'>【备注信息】备注</DIV>"));
+        QVERIFY(h.contains("<DIV id='iCreator'>【录入人员】张三</DIV>"));
+        QVERIFY(h.contains("<DIV id='iEditor'>【编辑人员】李四</DIV>"));
+        QVERIFY(h.contains("<DIV id='iTimecreate'>【录入时间】2026-01-02 03:04:05</DIV>"));
+        QVERIFY(h.contains("<DIV id='iTimeedit'>【修改时间】2026-02-03 04:05:06</DIV>"));
+        QVERIFY(h.contains("<DIV id='iRelatedarticles'></DIV>"));
+        QVERIFY(h.contains("tInterval=40;"));
+        QVERIFY(h.contains("FONT-FAMILY:SimSun;"));
+        QVERIFY(h.contains("BACKGROUND:URL('file:///I/');"));
+        QVERIFY(h.contains("<script nonce=\"N0nce\""));
+        QVERIFY(!h.contains('$'));
+    }
+
+    void switchesAndBlankFields_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("on");
+        QTest::newRow("True") << "True" << true;
+        QTest::newRow("lower") << "true" << false;
+        QTest::newRow("capitals") << "TRUE" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void switchesAndBlankFields()
+    {
+        QFETCH(QString, flag);
+        QFETCH(bool, on);
+        Fixture f;
+        f.s.ShowTitle = flag;
+        f.s.ShowCategory = flag;
+        const qint64 id = f.add("98", "标题", "x", "kw", "   ");
+        const QString h = f.page(id).html;
+        QCOMPARE(h.contains("<DIV id='iTitle'>"), on);
+        QCOMPARE(h.contains("【分类路径】中转站"), on);
+        QVERIFY(h.contains("<TITLE>标题</TITLE>"));
+        QVERIFY(!h.contains("iAuthor'>"));     // blanks only
+        QVERIFY(!h.contains("【关键词】"));      // the template has no keywords line
+    }
+
+    void aValueHoldingAMarkerIsNotFilledAgain()
+    {
+        Fixture f;
+        const qint64 id = f.add("99", "$Content$ and $Source$", "ZQXW", "", "", "src");
+        const RecordPage p = f.page(id);
+        QCOMPARE(p.categoryName, QStringLiteral("回收站"));
+        QVERIFY(p.html.contains("<DIV id='iTitle'>$Content$ and $Source$</DIV>"));
+        QCOMPARE(p.html.count("ZQXW"), 1);
+    }
+
+    void sourceLink_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("address") << "http://a.cn/x?a=1" << "<a href='http://a.cn/x?a=1' target=_blank>http://a.cn/x?a=1</a>";
+        QTest::newRow("capitals stay text") << "HTTP://A.CN" << "【资料来源】HTTP://A.CN</DIV>";
+        QTest::newRow("words before") << "见 http://a.cn" << "<a href='见 http://a.cn' target=_blank>";
+        QTest::newRow("quote escaped") << "http://a.cn/'x" << "<a href='http://a.cn/&#39;x'";
+    }
+    void sourceLink()
+    {
+        QFETCH(QString, source);
+        QFETCH(QString, shown);
+        Fixture f;
+        QVERIFY(f.page(f.add("98", "t", "c", "", "", source)).html.contains(shown));
+    }
+
+    void searchWordsAreMarkedInTextOnly_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("expected");
+        const QString y = "<span data-vnk-search style=' BACKGROUND:#FFFF40; BORDER-BOTTOM: #000000 1px dotted; "
+                          "TEXT-TRANSFORM: uppercase'>";
+        const QString b = "<span data-vnk-search style=' BACKGROUND:#409FFF; BORDER-BOTTOM: #000000 1px dotted; "
+                          "TEXT-TRANSFORM: uppercase'>";
+        QTest::newRow("colours by position, case kept")
+            << "Apple apple pear" << "Apple and pear" << y + "Apple</span> apple " + b + "pear</span>";
+        QTest::newRow("tags and attributes untouched")
+            << "<a title='pear' href='pear.htm'>pear</a>" << "x x pear" << "<a title='pear' href='pear.htm'>" + b + "pear</span></a>";
+        QTest::newRow("entities untouched") << "AT&amp;T amp" << "amp" << "AT&amp;T " + y + "amp</span>";
+        QTest::newRow("styles and comments untouched")
+            << "<style>p{}</style><!-- p -->p" << "p" << "<style>p{}</style><!-- p -->" + y + "p</span>";
+        QTest::newRow("double blank gives an empty word")
+            << "a b" << "x  b" << "a " + b + "b</span>";
+    }
+    void searchWordsAreMarkedInTextOnly()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, search);
+        QFETCH(QString, expected);
+        QCOMPARE(highlightSearchWords(content, search), expected);
+    }
+
+    void storedNamesGetTheFolderOnce()
+    {
+        const QString n = "20260101010101123";
+        const QString content = "<img src='" + n + ".jpg'><img src=" + n + ".jpg>" + n + ".jpg <img src=\"" + n
+                                + ".JPG\"> <img src='http://x.cn/" + n + ".jpg'> <img src='a/" + n
+                                + ".png'> 20260101010101124.gif 20260101010101125.jpeg";
+        QStringList jpg;
+        const QString out = prefixStoredNames(content, "P/", &jpg);
+        QCOMPARE(jpg, QStringList{n + ".jpg"});
+        QCOMPARE(out.count("P/" + n + ".jpg"), 3);
+        QVERIFY(out.contains("\"" + n + ".JPG\""));               // the other spelling stays bare
+        QVERIFY(out.contains("'http://x.cn/" + n + ".jpg'"));     // a web address is left alone
+        QVERIFY(out.contains("'a/" + n + ".png'"));               // so is a path
+        QVERIFY(out.contains("P/20260101010101124.gif"));
+        QVERIFY(out.contains("P/20260101010101125.jpeg"));
+        QCOMPARE(bareStoredNames(content), (QStringList{n + ".jpg", "20260101010101124.gif", "20260101010101125.jpe"}));
+    }
+
+    void pagePicturesAndEditorImages()
+    {
+        Fixture f;
+        const qint64 id = f.add("98", "sysimage/t", "<img src='sysimage/a.gif'><img src='20260101010101123.jpg'>");
+        const RecordPage p = f.page(id);
+        QCOMPARE(p.images, QStringList{"20260101010101123.jpg"});
+        QVERIFY(p.html.contains("src='file:///E/sysimage/a.gif'"));
+        QVERIFY(p.html.contains("src='file:///P/Attachment/20260101010101123.jpg'"));
+        QVERIFY(p.html.contains("<TITLE>sysimage/t</TITLE>"));
+        // The highlight save turns both back.
+        QCOMPARE(unprefixRecordHtml("<img src='file:///E/sysimage/a.gif'><img src='file:///P/Attachment/1.jpg'>", f.paths),
+                 QStringLiteral("<img src='sysimage/a.gif'><img src='1.jpg'>"));
+    }
+
+    void relatedArticles()
+    {
+        Fixture f;
+        const qint64 self = f.add("98", "自己", "c", "知识 管理");
+        for (int i = 0; i < 6; ++i)
+            f.add("98", QStringLiteral("相关%1<b>").arg(i), "c", "知识库");
+        f.add("98", "无关", "c", "其他");
+        const QString block = BuildRelatedArticles(f.db, "知识 管理", self);
+        QCOMPARE(block.count("<li>"), 5);
+        QVERIFY(!block.contains("自己"));
+        QVERIFY(block.contains("【相关文章：知识 管理】"));
+        QVERIFY(block.contains("相关0&lt;b&gt;"));
+        QVERIFY(block.contains("href='http://PID2026"));
+        QCOMPARE(BuildRelatedArticles(f.db, "   ", self), QString());
+        QCOMPARE(BuildRelatedArticles(f.db, "无此词", self), QString());
+        // Two blanks make an empty word, which every record with keywords holds.
+        QCOMPARE(BuildRelatedArticles(f.db, "无此词  x", self).count("<li>"), 5);
+        // Quotes and wildcards are plain characters.
+        QCOMPARE(BuildRelatedArticles(f.db, "'*", self), QString());
+    }
+};
+
+QTEST_MAIN(TestRecordPage)
+#include "tst_recordpage.moc"

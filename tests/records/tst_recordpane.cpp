@@ -1,0 +1,391 @@
+// The record pane with its real browsers and the real editor page: showing,
+// editing and saving records with keys and clicks, inner links, command
+// addresses and the highlighter.
+#include "TestHome.h"
+#include "TestShot.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "catalog/CatalogAddresses.h"
+#include "core/commands/AddressRouter.h"
+#include "core/commands/CommandRegistry.h"
+#include "records/RecordCommands.h"
+#include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
+
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QMimeData>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vnk;
+
+static constexpr int kWait = 60000;
+
+
+struct Fixture {
+    TestHome home;
+    QWidget window;
+    QWidget* right = nullptr;
+    CategoryTree* tree = nullptr;
+    RecordList* list = nullptr;
+    WebBrowser* view = nullptr;
+    WebBrowser* editor = nullptr;
+    HighlighterBar* marker = nullptr;
+    RecordPane* pane = nullptr;
+    CommandRegistry registry;
+    AddressRouter router;
+    QMap<int, QString> panels;
+    bool modeDown = false;
+    QStringList messages;
+
+    Fixture()
+    {
+        home.createCurrentProject("P");
+        {
+            Database db;
+            db.open(ProjectDatabaseFile("P"));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')");
+        }
+        SetDefaultConfig();
+        SysSettings.LastProject = "P";
+        SysSettings.UserName = "测试员";
+        setMsgBoxHandler([this](const MsgBoxRequest& r) {
+            messages << r.prompt;
+            return int(vbOK);
+        });
+        Load_DB();
+        auto* layout = new QHBoxLayout(&window);
+        auto* left = new QWidget(&window);
+        auto* leftLayout = new QVBoxLayout(left);
+        marker = new HighlighterBar(left);
+        tree = new CategoryTree(left);
+        list = new RecordList(left);
+        tree->setRecordList(list);
+        leftLayout->addWidget(marker);
+        leftLayout->addWidget(tree);
+        leftLayout->addWidget(list);
+        right = new QWidget(&window);
+        layout->addWidget(left, 1);
+        layout->addWidget(right, 3);
+        editor = new WebBrowser(right);
+        view = new WebBrowser(right);
+        pane = new RecordPane(view, editor, list, tree, &window);
+        pane->setHighlighterBar(marker);
+        pane->setStatusText([this](int p, const QString& t) { panels[p] = t; });
+        pane->setModeButton([this] { return modeDown; }, [this](bool d) { modeDown = d; });
+        router.attach(view);
+        router.attach(editor);
+        registerRecordAddresses(router, pane);
+        registerCatalogAddresses(router, list);
+        registerRecordCommands(registry, pane, list, [] { return true; });
+        connectRecordList(list, pane);
+        window.resize(1300, 800);
+        window.show();
+        const QRect r(QPoint(0, 0), right->size());
+        view->setGeometry(r);
+        editor->setGeometry(r);
+        tree->Fill_TreeCategories();
+        pane->loadEditorPage();
+    }
+    ~Fixture() { setMsgBoxHandler(nullptr); }
+
+    qint64 add(const QString& title, const QString& content, const QString& keywords = {},
+               const QString& classId = "98")
+    {
+        const qint64 n = CurrentDB.scalar("SELECT count(*) FROM tblMain").toLongLong();
+        CurrentDB.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES (?,?,?,?,?,?)",
+                          {QStringLiteral("20260101000000%1").arg(100 + n), classId, title, content, keywords,
+                           "2026-01-01 00:00:00"});
+        return CurrentDB.lastInsertId();
+    }
+    QString field(qint64 id, const QString& name)
+    {
+        return CurrentDB.scalar(QStringLiteral("SELECT %1 FROM tblMain WHERE ID = ?").arg(name), {id}).toString();
+    }
+    // A click on the category's node lists its records.
+    void listCategory(const QString& key)
+    {
+        QTreeWidgetItem* node = tree->nodeByKey(key);
+        QVERIFY(node);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+        QCOMPARE(tree->currentItem(), node);
+    }
+    void select(qint64 id)
+    {
+        QTreeWidgetItem* item = list->itemByKey(QStringLiteral("ID%1").arg(id));
+        QVERIFY(item);
+        list->setCurrentItem(item);
+        SysSettings.LastItem = QString::number(id);
+    }
+    bool editorUp()
+    {
+        return pane->editorPage().isShown() && pane->editorPage().editorReady();
+    }
+    QString editorData()
+    {
+        return editor->evaluate("CKEDITOR.instances.editorArea.getData()").toString();
+    }
+};
+
+// The centre of an element in the browser's widget, from a script that
+// gives the element; inside the editor's frame when `inFrame`.
+static QPoint centreOf(WebBrowser* b, const QString& element, bool inFrame = false)
+{
+    const QString script =
+        inFrame ? QStringLiteral("(function(){var f=document.querySelector('.cke_wysiwyg_frame');"
+                                 "var fr=f.getBoundingClientRect();var e=(function(document){return %1;})"
+                                 "(f.contentDocument);var r=e.getBoundingClientRect();"
+                                 "return JSON.stringify({x:fr.left+r.left+Math.min(r.width/2,20),y:fr.top+r.top+r.height/2});})()")
+                      .arg(element)
+                : QStringLiteral("(function(){var r=(%1).getBoundingClientRect();"
+                                 "return JSON.stringify({x:r.left+r.width/2,y:r.top+r.height/2});})()")
+                      .arg(element);
+    const QJsonObject o = QJsonDocument::fromJson(b->evaluate(script).toString().toUtf8()).object();
+    return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
+}
+
+// Where an element's text stands.
+static QRect textRect(WebBrowser* b, const QString& element)
+{
+    const QString script = QStringLiteral("(function(){var g=document.createRange();g.selectNodeContents(%1);"
+                                          "var r=g.getBoundingClientRect();"
+                                          "return JSON.stringify({x:r.left,y:r.top,w:r.width,h:r.height});})()")
+                               .arg(element);
+    const QJsonObject o = QJsonDocument::fromJson(b->evaluate(script).toString().toUtf8()).object();
+    return QRect(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()), qRound(o["w"].toDouble()),
+                 qRound(o["h"].toDouble()));
+}
+
+static void click(WebBrowser* b, const QPoint& p)
+{
+    QTest::mouseClick(b->focusProxy(), Qt::LeftButton, {}, p);
+}
+
+// Typed text, one key event per character (Chinese included).
+static void type(WebBrowser* b, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, b->focusProxy(), Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
+class TestRecordPane : public QObject {
+    Q_OBJECT
+
+private slots:
+    void editAndSaveWithKeysAndClicks()
+    {
+        Fixture f;
+        const QString pic = "20260101000000111.jpg";
+        const qint64 id = f.add("标题Jn1;", "<p>正文ガ</p><p><img src=\"" + pic + "\"></p>");
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(ProjectAttachmentFolder("P") + "/" + pic));
+        f.listCategory("D");
+        f.select(id);
+        SysMode = EditMode::Edit;
+        f.pane->ShowRecord();
+        QVERIFY(f.modeDown);
+        QCOMPARE(f.panels[5], QStringLiteral("ClassName: 中转站"));
+        QCOMPARE(f.panels[8], QStringLiteral("1"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("正文ガ"), kWait);
+        QVERIFY(f.editorData().contains("../../projects/P/Attachment/" + pic));
+        QCOMPARE(f.editor->elementValue("title"), QStringLiteral("标题Jn1;"));
+        QCOMPARE(f.editor->elementValue("category"), QStringLiteral("中转站"));
+        // The stored picture shows in the editor: the relative prefix reaches the project.
+        QTRY_COMPARE_WITH_TIMEOUT(f.editor->evaluate("document.querySelector('.cke_wysiwyg_frame').contentDocument"
+                                                     ".querySelector('img').naturalWidth").toInt(),
+                                  30, kWait);
+        testShot(&f.window, "editor");
+
+        // A new title typed into its box and saved with the box's own save mark.
+        click(f.editor, centreOf(f.editor, "document.getElementById('title')"));
+        QTest::keyClick(f.editor->focusProxy(), Qt::Key_End);
+        type(f.editor, "新]");
+        QTRY_COMPARE_WITH_TIMEOUT(f.editor->elementValue("title"), QStringLiteral("标题Jn1;新]"), kWait);
+        click(f.editor, centreOf(f.editor, "document.querySelector('[data-command=\"%SaveTitle%\"]')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(id, "Title"), QStringLiteral("标题Jn1;新]"), kWait);
+        QCOMPARE(f.list->itemByKey(QStringLiteral("ID%1").arg(id))->text(0), QStringLiteral("标题Jn1;新]"));
+
+        // Words typed into the body, saved with the editor's save button.
+        click(f.editor, centreOf(f.editor, "document.querySelector('p')", true));
+        QTest::keyClick(f.editor->focusProxy(), Qt::Key_End);
+        type(f.editor, "abc");
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("正文ガabc"), kWait);
+        click(f.editor, centreOf(f.editor, "document.querySelector('.cke_button__save')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{" 修改记录已经保存 "}, kWait);
+        const QString content = f.field(id, "Content");
+        QVERIFY2(content.contains("正文Jn1;abc"), qPrintable(content));
+        QVERIFY(content.contains("src=\"" + pic + "\""));
+        QCOMPARE(f.field(id, "Editor"), QStringLiteral("测试员"));
+        QCOMPARE(SysMode, EditMode::Edit);
+    }
+
+    void untouchedBodyIsStoredAsItCame()
+    {
+        Fixture f;
+        const QString body = "<P ALIGN=center>Odd   <B>markup</B>&nbsp;&#x41;<BR><IMG SRC=20260101000000111.jpg>\r\n";
+        const qint64 id = f.add("t", body);
+        f.listCategory("D");
+        f.select(id);
+        SysMode = EditMode::Edit;
+        f.pane->ShowRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("markup"), kWait);
+        click(f.editor, centreOf(f.editor, "document.querySelector('.cke_button__save')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+        QCOMPARE(f.field(id, "Content"), body);
+    }
+
+    void newRecordSavedWhileTheEditorPageLoads()
+    {
+        Fixture f;
+        const qint64 other = f.add("别的记录", "不可改动");
+        f.listCategory("C01");
+        QGuiApplication::clipboard()->setText(QString(50, QChar(u'长')) + "\nsecond line");
+        // The page is still loading: the fill and the save wait for it.
+        f.pane->loadEditorPage();
+        f.pane->ShowNewRecord();
+        QCOMPARE(SysMode, EditMode::AddNew);
+        SysSettings.LastItem = QString::number(other);
+        f.pane->SaveRecordField("Author");   // no row yet: stored as a new record
+        const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        QVERIFY(id != other);
+        QCOMPARE(f.field(id, "Title"), QString(40, QChar(u'长')) + "...");
+        QCOMPARE(f.field(id, "ClassID"), QStringLiteral("01"));
+        QCOMPARE(f.field(other, "Content"), QStringLiteral("不可改动"));
+        QCOMPARE(f.list->topLevelItem(0)->text(0), QString(40, QChar(u'长')) + "...");
+        QVERIFY(f.list->topLevelItem(0)->isSelected());
+        QCOMPARE(SysSettings.LastItem, QString::number(id));
+        QCOMPARE(SysMode, EditMode::Edit);
+        QCOMPARE(f.editor->elementValue("category"), QStringLiteral("资料"));
+        QVERIFY(f.messages.isEmpty());
+    }
+
+    void insertHtmlKeepsQuotesAndLineBreaks()
+    {
+        Fixture f;
+        const qint64 id = f.add("t", "<p>x</p>");
+        f.listCategory("D");
+        f.select(id);
+        f.pane->ShowRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("<p>x</p>"), kWait);
+        QVERIFY(f.pane->insertIntoEditor("<a href=\"http://PID20260101000000100\">it's \"q\"\nline</a>"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("it&#39;s &quot;q&quot;") || f.editorData().contains("it's \"q\""),
+                                 kWait);
+        QVERIFY(f.editorData().contains("http://PID20260101000000100"));
+    }
+
+    void innerLinksAndCommandsFromTheRecordPage()
+    {
+        Fixture f;
+        const qint64 b = f.add("目标记录", "<p>B</p>");
+        const QString keyB = f.field(b, "IDKey");
+        const QString bodyA = "<p><a id='cmd' href='%SAVEMARKER%'>命令</a></p><p><a id='inner' href='http://PID" + keyB
+                              + "'>内部链接</a></p>";
+        const qint64 a = f.add("起始记录", bodyA);
+        f.listCategory("D");
+        f.select(a);
+        SysMode = EditMode::View;
+        f.pane->ShowWebView();
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "起始记录", kWait);
+        // A command address in the record's own links does nothing.
+        CurrentDB.execute("UPDATE tblMain SET Content = 'changed elsewhere' WHERE ID = ?", {a});
+        click(f.view, centreOf(f.view, "document.getElementById('cmd')"));
+        click(f.view, centreOf(f.view, "document.getElementById('inner')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.view->title(), QStringLiteral("目标记录"), kWait);
+        QCOMPARE(SysSettings.LastItem, QString::number(b));
+        QCOMPARE(f.field(a, "Content"), QStringLiteral("changed elsewhere"));
+
+        // A right-click shows the program's page menu only when the setting says exactly "True".
+        QMenu* menu = f.pane->mnuWebBrowserContext();
+        SysSettings.ShowSysMenu = "true";
+        QTest::mouseClick(f.view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
+        QVERIFY(!menu->isVisible());
+        SysSettings.ShowSysMenu = "True";
+        QTest::mouseClick(f.view->focusProxy(), Qt::RightButton, {}, QPoint(40, 40));
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kWait);
+        QVERIFY(!f.pane->pageAction("mnuWebBrowserContext_ImageFull")->isEnabled());
+        menu->hide();
+        // Script in a record never runs.
+        const qint64 c = f.add("脚本", "<p id='p'>x</p><script>document.title='ran';</script>"
+                                        "<img src='none.png' onerror=\"document.title='ran'\">");
+        f.listCategory("D");
+        f.select(c);
+        f.pane->ShowWebView();
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->elementValue("p") == "x", kWait);
+        QCOMPARE(f.view->title(), QStringLiteral("脚本"));
+    }
+
+    void highlighterMarksAndStoresTheSelection()
+    {
+        Fixture f;
+        const qint64 id = f.add("标记", "<p id='w'>apple pear</p><p>other</p>");
+        f.listCategory("D");
+        f.select(id);
+        SysMode = EditMode::View;
+        tmpSearchstring = "apple";
+        f.pane->ShowWebView();
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "标记", kWait);
+        testShot(&f.window, "recordpage");
+        // Text selected first, then the yellow pen pressed: marked and stored at once.
+        f.view->evaluate("(function(){var t=document.getElementById('w').lastChild;var r=document.createRange();"
+                         "r.setStart(t,1);r.setEnd(t,5);var s=getSelection();s.removeAllRanges();s.addRange(r);})()");
+        QTest::mouseClick(f.marker->button("yellow"), Qt::LeftButton);
+        QVERIFY(f.marker->isDown("yellow"));
+        QCOMPARE(f.pane->MarkerMode(), QStringLiteral("TRUE"));
+        QCOMPARE(f.pane->MarkerBackColor(), QStringLiteral("#FFFF80"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(id, "Content").contains("background-color"), kWait);
+        const QString stored = f.field(id, "Content");
+        QVERIFY2(stored.contains(">pear</span>"), qPrintable(stored));
+        QVERIFY(stored.contains("apple"));              // the search mark's capitals were never the record's
+        QVERIFY(!stored.contains("data-vnk-search"));
+        QVERIFY(!stored.contains("file:"));
+
+        // With the pen down, a word selected by the mouse is marked on release.
+        const QRect words = textRect(f.view, "document.querySelectorAll('#iContent p')[1]");
+        QWidget* surface = f.view->focusProxy();
+        QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(words.left() + 1, words.center().y()));
+        QTest::mouseMove(surface, words.center());
+        QTest::mouseMove(surface, QPoint(words.right() + 2, words.center().y()));
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, QPoint(words.right() + 2, words.center().y()));
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(id, "Content").contains(QRegularExpression("<span[^>]*background-color[^>]*>other</span>")),
+                                 kWait);
+
+        // Green pressed: yellow comes up. Pressed again: marking ends.
+        QTest::mouseClick(f.marker->button("green"), Qt::LeftButton);
+        QVERIFY(!f.marker->isDown("yellow"));
+        QCOMPARE(f.view->elementValue("sBackColor"), QStringLiteral("#00FF00"));
+        QTest::mouseClick(f.marker->button("green"), Qt::LeftButton);
+        QCOMPARE(f.view->elementValue("sMarkerMode"), QStringLiteral("FALSE"));
+        QCOMPARE(f.pane->MarkerBackColor(), QStringLiteral("#00FF00"));
+
+        // On a page without the highlighter every pen comes up.
+        f.router.pageWritten(f.view, f.view->writeDocument("<p>home</p>", DocumentOptions::programPage()),
+                             PageKind::Home);
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->documentText().contains("home"), kWait);
+        QTest::mouseClick(f.marker->button("red"), Qt::LeftButton);
+        QVERIFY(!f.marker->isDown("red"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestRecordPane test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_recordpane.moc"

@@ -1,0 +1,204 @@
+// The record pane in the real main window: its commands run from the menus,
+// the tool bars and the list with real clicks and keys, its addresses only
+// from the pages the program wrote for them.
+#include "TestHome.h"
+#include "TestShot.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/commands/AddressRouter.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
+
+#include <QClipboard>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenuBar>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vnk;
+
+static constexpr int kWait = 60000;
+
+
+static QPoint centreOf(WebBrowser* b, const QString& element)
+{
+    const QJsonObject o = QJsonDocument::fromJson(
+                              b->evaluate(QStringLiteral("(function(){var r=(%1).getBoundingClientRect();"
+                                                         "return JSON.stringify({x:r.left+r.width/2,y:r.top+r.height/2});})()")
+                                              .arg(element))
+                                  .toString()
+                                  .toUtf8())
+                              .object();
+    return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
+}
+
+struct Fixture {
+    TestHome home;
+    std::unique_ptr<frmMain> w;
+    QStringList messages;
+    qint64 first = 0;
+    qint64 second = 0;
+
+    Fixture()
+    {
+        home.createProject("P");
+        {
+            Database db;
+            db.open(ProjectDatabaseFile("P"));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')");
+            db.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
+                       "('20260101000000101','01','第一篇','<p>第一篇的正文：知识管理</p><p><a id=\"cmd\" href=\"%SAVE%\">保存?</a></p>','知识','2026-01-01 00:00:00'),"
+                       "('20260101000000102','01','第二篇','<p>第二篇</p>','知识','2026-01-02 00:00:00')");
+        }
+        SetDefaultConfig();
+        SysSettings.LastProject = "P";
+        SysSettings.UserName = "测试员";
+        setMsgBoxHandler([this](const MsgBoxRequest& r) {
+            messages << r.prompt;
+            return int(vbOK);
+        });
+        w = std::make_unique<frmMain>();
+        w->resize(1300, 850);
+        w->Form_Load({});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        first = CurrentDB.scalar("SELECT ID FROM tblMain WHERE Title = '第一篇'").toLongLong();
+        second = CurrentDB.scalar("SELECT ID FROM tblMain WHERE Title = '第二篇'").toLongLong();
+    }
+    ~Fixture()
+    {
+        w.reset();
+        setMsgBoxHandler(nullptr);
+    }
+    void clickNode(const QString& key)
+    {
+        CategoryTree* tree = w->TreeView;
+        QTreeWidgetItem* node = tree->nodeByKey(key);
+        QVERIFY(node);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+    void clickRecord(qint64 id)
+    {
+        RecordList* list = w->ListView;
+        QTreeWidgetItem* item = list->itemByKey(QStringLiteral("ID%1").arg(id));
+        QVERIFY(item);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+    }
+    QString field(qint64 id, const QString& name)
+    {
+        return CurrentDB.scalar(QStringLiteral("SELECT %1 FROM tblMain WHERE ID = ?").arg(name), {id}).toString();
+    }
+    bool editorUp() { return w->recordPane->editorPage().isShown() && w->recordPane->editorPage().editorReady(); }
+};
+
+class TestRecordWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void viewEditSaveThroughTheWindow()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        WebBrowser* editor = f.w->WebBrowser2;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 2, kWait);
+        f.clickRecord(f.first);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("第一篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
+        QCOMPARE(f.w->addresses->shownPage(view), PageKind::Record);
+        testShot(f.w.get(), "window-record");
+
+        // A link to a command address inside a record is refused.
+        QSignalSpy refused(f.w->addresses, &AddressRouter::refused);
+        QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, centreOf(view, "document.getElementById('cmd')"));
+        QTRY_COMPARE_WITH_TIMEOUT(refused.size(), 1, kWait);
+        QVERIFY(f.messages.isEmpty());
+
+        // The mode button opens the editor on the record.
+        f.w->Toolbar->button(4)->click();
+        QCOMPARE(SysMode, EditMode::Edit);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第一篇"), kWait);
+        QCOMPARE(f.w->addresses->shownPage(editor), PageKind::Editor);
+
+        // Typed keywords, saved with Ctrl+S from the window.
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, "document.getElementById('keywords')"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End);
+        QTest::keyClicks(editor->focusProxy(), " kw");
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("keywords"), QStringLiteral("知识 kw"), kWait);
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"), kWait);
+        QCOMPARE(f.messages, QStringList{" 修改记录已经保存 "});
+        testShot(f.w.get(), "window-editor");
+
+        // The mode button again: back to the record page.
+        f.w->Toolbar->button(4)->click();
+        QCOMPARE(SysMode, EditMode::View);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->addresses->shownPage(view), PageKind::Record, kWait);
+    }
+
+    void newRecordFromTheMenuAndPopup()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 2, kWait);
+        QGuiApplication::clipboard()->setText(QStringLiteral("剪贴板的标题"));
+        f.w->menus.Edit_CreateNew->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 3, kWait);
+        const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        QCOMPARE(f.field(id, "Title"), QStringLiteral("剪贴板的标题"));
+        QCOMPARE(f.field(id, "ClassID"), QStringLiteral("01"));
+        QCOMPARE(f.field(id, "Creator"), QStringLiteral("测试员"));
+        QCOMPARE(SysMode, EditMode::Edit);
+        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("剪贴板的标题"));
+
+        // The list's popup item inserts an inner link into the editor.
+        f.clickRecord(f.second);
+        QAction* link = f.w->ListView->action("mnuListView_InsertInnerLink");
+        QVERIFY(link->isEnabled());
+        link->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString()
+                                     .contains("http://PID20260101000000102"),
+                                 kWait);
+    }
+
+    void markerPensFromTheToolBar()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 2, kWait);
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->title(), QStringLiteral("第二篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->isDocumentComplete(), kWait);
+        f.w->WebBrowser1->evaluate("(function(){var r=document.createRange();"
+                                   "r.selectNodeContents(document.querySelector('#iContent p'));"
+                                   "getSelection().removeAllRanges();getSelection().addRange(r);})()");
+        QTest::mouseClick(f.w->tbrMarker->button("red"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.second, "Content").contains("background-color: rgb(255, 0, 0)"), kWait);
+        // The next record page takes the pen over.
+        f.clickRecord(f.first);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->title(), QStringLiteral("第一篇"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->elementValue("sMarkerMode"), QStringLiteral("TRUE"), kWait);
+        QCOMPARE(f.w->WebBrowser1->elementValue("sBackColor"), QStringLiteral("#FF0000"));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestRecordWindow test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_recordwindow.moc"

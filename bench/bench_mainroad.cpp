@@ -157,12 +157,12 @@ VNK_BENCH("main road: a user's clicks on the large project")
         clickNode(w, QStringLiteral("C"));
         painted(w);
         (i == 0 ? firstRoot : root.emplace_back()) = since(t);
-        rootRows = w.ListView->topLevelItemCount();
+        rootRows = w.ListView->rowCount();
         t.restart();
         clickNode(w, spreadKey);
         painted(w);
         (i == 0 ? firstSpread : spread.emplace_back()) = since(t);
-        spreadRows = w.ListView->topLevelItemCount();
+        spreadRows = w.ListView->rowCount();
     }
     report(QStringLiteral("click the root: list shown and painted (median)"), median(root),
            QStringLiteral("%1 rows; first run %2 ms").arg(rootRows).arg(firstRoot, 0, 'f', 1), QStringLiteral("< 100 ms"));
@@ -192,7 +192,7 @@ VNK_BENCH("main road: a user's clicks on the large project")
             searchBar(w, c.ours);
             painted(w);
             (i == 0 ? first : ours.emplace_back()) = since(t);
-            listed = w.ListView->topLevelItemCount();
+            listed = w.ListView->rowCount();
             w.fraSearch->comClass->setCurrentIndex(1);
             t.restart();
             hits = nativeCount(native, QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE Content LIKE '%1' "
@@ -254,7 +254,7 @@ VNK_BENCH("main road: a user's clicks on the large project")
     // 10,000 selected records deleted (to the recycle bin), then put back.
     clickNode(w, spreadKey);
     painted(w);
-    const int selected = w.ListView->topLevelItemCount();
+    const int selected = w.ListView->rowCount();
     w.ListView->selectAll();
     QElapsedTimer del;
     del.start();

@@ -70,8 +70,8 @@ struct Road {
     QStringList listTitles() const
     {
         QStringList t;
-        for (int i = 0; i < w->ListView->topLevelItemCount(); ++i)
-            t << w->ListView->topLevelItem(i)->text(0);
+        for (int i = 0; i < w->ListView->rowCount(); ++i)
+            t << w->ListView->textAt(i);
         return t;
     }
     QStringList scopeEntries() const
@@ -156,7 +156,7 @@ private slots:
         QTimer poll;
         connect(&poll, &QTimer::timeout, [&] {
             auto* box = r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress"));
-            if (box && box->isVisible() && r.w->ListView->topLevelItemCount() == 0)
+            if (box && box->isVisible() && r.w->ListView->rowCount() == 0)
                 seenWhileEmpty = true;
         });
         poll.start(0);
@@ -206,8 +206,7 @@ private slots:
     {
         Road r;
         r.clickNode(QStringLiteral("C01"));
-        QTreeWidgetItem* item = r.w->ListView->topLevelItem(0);
-        const QPoint at = r.w->ListView->visualItemRect(item).center();
+        const QPoint at = r.w->ListView->visualRect(r.w->ListView->indexOfRow(0)).center();
         QTest::mouseClick(r.w->ListView->viewport(), Qt::LeftButton, {}, at);
         QTest::mouseDClick(r.w->ListView->viewport(), Qt::LeftButton, {}, at);
         if (!r.w->commands->available(QStringLiteral("mnuListView_Edit"))) {
@@ -227,7 +226,8 @@ private slots:
     {
         Road r;
         r.clickNode(QStringLiteral("C01"));
-        r.clickItem(r.w->ListView, r.w->ListView->topLevelItem(0));
+        QTest::mouseClick(r.w->ListView->viewport(), Qt::LeftButton, {},
+                          r.w->ListView->visualRect(r.w->ListView->indexOfRow(0)).center());
         QTest::keyClick(r.w->ListView, Qt::Key_Delete);
         QVERIFY(boxShown(r.boxes, QStringLiteral(" 真的要删除所选记录吗？ ")));
         QCOMPARE(r.listTitles().size(), 1);

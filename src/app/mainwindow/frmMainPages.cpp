@@ -182,12 +182,7 @@ void frmMain::restoreLastPosition()
         }
     }
     ListView->clearSelection();
-    QTreeWidgetItem* match = SysSettings.LastItem.isEmpty()
-                                 ? nullptr
-                                 : ListView->itemByKey(QStringLiteral("ID") + SysSettings.LastItem);
-    if (match) {
-        match->setSelected(true);
-        ListView->setCurrentItem(match);
+    if (!SysSettings.LastItem.isEmpty() && ListView->selectKey(QStringLiteral("ID") + SysSettings.LastItem)) {
         emit showRecordRequested();
     } else {
         Help_Home_Click();

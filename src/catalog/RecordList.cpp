@@ -263,12 +263,17 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
             MsgBox(lq.error, vbExclamation);
             return;
         }
-        // A search or a tag reads through every record: off the window's thread.
-        const ListFill fill = RunListQueryWithProgress(lq, ListItemStyle::Record, window());
+        // A search or a tag reads through every record: off the window's
+        // thread, and only the IDs; the rows come when they are in sight.
+        const ListFill fill = RunListQueryWithProgress({idsOnly(lq.sql), lq.params, {}}, ListItemStyle::Record, window());
         if (!fill.ok()) {
             ReportDatabaseDamage(this);
         } else {
-            showFill(fill);
+            std::vector<qint64> ids;
+            ids.reserve(static_cast<size_t>(fill.items.size()));
+            for (const ListItemData& d : fill.items)
+                ids.push_back(d.id);
+            m_model->showIds(std::move(ids));
             if (fill.rowCount > 0)
                 emit statusText(1, SumStatusText(fill.rowCount));
             else if (!tmpSearchstring.isEmpty())
@@ -281,7 +286,7 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
     const SqlQuery q = categoryListQuery(SysSettings.LastNode, selected, m_tree && m_tree->excludeSubclass(), lstNumber);
     m_listSql = q.sql;
     m_listParams = q.params;
-    listIds(QStringLiteral("SELECT ID FROM (") + q.sql + QLatin1Char(')'), q.params);
+    listIds(idsOnly(q.sql), q.params);
     if (rowCount() > 0)
         emit statusText(1, SumStatusText(rowCount()));
     else if (!tmpSearchstring.isEmpty())

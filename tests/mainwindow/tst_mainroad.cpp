@@ -22,6 +22,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -170,6 +171,45 @@ private slots:
         QVERIFY(seenWhileEmpty);
         QCOMPARE(r.listTitles(), QStringList({"兴奋剂"}));
         QVERIFY(!r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress")));
+    }
+
+    // A long listing: rows read as they scroll into sight, the header sorts.
+    void longListReadsRowsAsTheyShow()
+    {
+        Road r;
+        // Written through the program's own connection, as its imports do.
+        Database& db = CurrentDB;
+        db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('03','长列表')");
+        QVERIFY2(db.begin(), qPrintable(db.lastError()));
+        for (int i = 1; i <= 450; ++i)
+            db.execute("INSERT INTO tblMain (ClassID, Title, TimeEdit, BookMark) VALUES ('03', ?, ?, ?)",
+                       {QStringLiteral("第%1条").arg(i, 3, 10, QLatin1Char('0')),
+                        QStringLiteral("2026-02-%1 00:00:00").arg(1 + i % 28, 2, 10, QLatin1Char('0')), i == 7 ? -1 : 0});
+        QVERIFY2(db.commit(), qPrintable(db.lastError()));
+        RecordTotal = 454;
+        r.w->TreeView->Fill_TreeCategories();
+        r.clickNode(QStringLiteral("C03"));
+        RecordList* list = r.w->ListView;
+        QCOMPARE(list->rowCount(), 450);
+        QCOMPARE(r.w->StatusBar->text(1), QStringLiteral("Sum: 450 / 454"));
+        // Bookmarked first, then the newest.
+        QCOMPARE(list->textAt(0), QStringLiteral("第007条"));
+        QCOMPARE(list->textAt(1), QStringLiteral("第450条"));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(0)).center());
+        QTest::keyClick(list, Qt::Key_End);
+        QCOMPARE(list->currentIndex().row(), 449);
+        QCOMPARE(list->currentIndex().data().toString(), QStringLiteral("第001条"));
+        QCOMPARE(list->indexOfRow(449).data(Qt::ToolTipRole).toString(), QStringLiteral("第001条"));
+        // "标题" twice: one way, then the other; the current record stays current.
+        QHeaderView* header = list->header();
+        const QPoint title(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(list->textAt(0), QStringLiteral("第450条"));
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题 ▽"));
+        QCOMPARE(list->textAt(list->currentIndex().row()), QStringLiteral("第001条"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, title);
+        QCOMPARE(list->textAt(0), QStringLiteral("第001条"));
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("标题 △"));
     }
 
     // The scope box after node clicks, and at start-up with a restored category.

@@ -51,16 +51,12 @@ QVariant run(Page& page, const QString& script)
 
 bool load(Page& page)
 {
-    QEventLoop loop;
     bool ok = false;
-    QObject::connect(&page, &QWebEnginePage::loadFinished, &loop, [&](bool done) {
-        ok = done;
-        loop.quit();
-    });
+    QObject scope; // the connection ends with this function
+    // A fresh page may first report the end of the load it had before.
+    QObject::connect(&page, &QWebEnginePage::loadFinished, &scope, [&](bool done) { ok = ok || done; });
     page.setHtml(OptionsPageTemplate(), QUrl::fromLocalFile(QDir::tempPath() + QStringLiteral("/")));
-    QTimer::singleShot(kPatience, &loop, &QEventLoop::quit);
-    loop.exec();
-    return ok;
+    return waitUntil([&] { return ok; });
 }
 
 } // namespace

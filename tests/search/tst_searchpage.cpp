@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <QtTest>
 
 namespace {
@@ -44,7 +45,10 @@ bool load(QWebEnginePage& page, const QString& html)
 {
     QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
     page.setHtml(html, QUrl(QStringLiteral("http://velnomark.invalid/")));
-    return loaded.wait(kPatience) && loaded.first().first().toBool();
+    // A fresh page may first report the end of the load it had before.
+    return waitUntil([&] {
+        return std::any_of(loaded.begin(), loaded.end(), [](const QList<QVariant>& a) { return a.first().toBool(); });
+    });
 }
 
 } // namespace

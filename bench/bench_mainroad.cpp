@@ -164,6 +164,11 @@ VNK_BENCH("main road: a user's clicks on the large project")
         (i == 0 ? firstSpread : spread.emplace_back()) = since(t);
         spreadRows = w.ListView->rowCount();
     }
+    if (!qEnvironmentVariableIsEmpty("VNK_SHOT_DIR")) {
+        clickNode(w, QStringLiteral("C"));
+        painted(w);
+        w.grab().save(qEnvironmentVariable("VNK_SHOT_DIR") + QStringLiteral("/large-root.png"));
+    }
     report(QStringLiteral("click the root: list shown and painted (median)"), median(root),
            QStringLiteral("%1 rows; first run %2 ms").arg(rootRows).arg(firstRoot, 0, 'f', 1), QStringLiteral("< 100 ms"));
     const double afterRoot = residentMb();

@@ -42,7 +42,7 @@ VNK_BENCH("catalog: tree, listing and category move")
     list.setRightButtonFlag(true);
     const double click = bestOf(5, [&] { tree.Treeview_NodeClick(); });
     report(QStringLiteral("click on a category: its list shown"), click,
-           QStringLiteral("%1 records listed").arg(list.topLevelItemCount()), QStringLiteral("< 100 ms"));
+           QStringLiteral("%1 records listed").arg(list.rowCount()), QStringLiteral("< 100 ms"));
 
     // The rewrite of both tables alone: 04 becomes 0350 and back.
     {

@@ -107,7 +107,7 @@ VNK_BENCH("records: record page, editor and save")
     p.tree.selectKey(QStringLiteral("D"));
     p.list.setRightButtonFlag(true);
     p.tree.Treeview_NodeClick();
-    p.list.setCurrentItem(p.list.itemByKey(QStringLiteral("ID%1").arg(id)));
+    p.list.selectKey(QStringLiteral("ID%1").arg(id));
 
     // Shown: from the click to the page's load.
     const double shown = bestOf(5, [&] {
@@ -151,7 +151,7 @@ VNK_BENCH("records: record page, editor and save")
     vnk::SysMode = vnk::EditMode::View;
     p.modeDown = false;
     p.list.setFocus();
-    p.list.setCurrentItem(p.list.topLevelItem(0));
+    p.list.setCurrentIndex(p.list.indexOfRow(0));
     const int keys = 200;
     t.restart();
     for (int i = 0; i < keys; ++i) {
@@ -160,6 +160,6 @@ VNK_BENCH("records: record page, editor and save")
         waitFor([&] { return p.view->isDocumentComplete(); }, 60000);
     }
     report(QStringLiteral("Arrow key to record page shown, per key"), t.nsecsElapsed() / 1e6 / keys,
-           QStringLiteral("%1 keys in a list of %2").arg(keys).arg(p.list.topLevelItemCount()));
+           QStringLiteral("%1 keys in a list of %2").arg(keys).arg(p.list.rowCount()));
     vnk::setMsgBoxHandler(nullptr);
 }

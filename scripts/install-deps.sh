@@ -17,6 +17,7 @@ PACKAGES=(
   # the program
   libqt6svg6             # SVG pictures in the program's own windows
   fonts-noto-cjk
+  qt6-translations-l10n  # Qt's own dialogs and buttons in Chinese
   libreoffice-writer-nogui   # Word and RTF documents
   fp-utils-3.2.2         # chmcmd, the e-book compiler (and chmls, for the tests)
   ckeditor               # CKEditor 4, the editor of the editor page set

@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 #include "core/about/ProgramIcon.h"
+#include "app/mainwindow/QtChinese.h"
 #include "app/mainwindow/frmMain.h"
 #include "app/mainwindow/MainToolbar.h"
 #include "core/startup/SingleInstance.h"
@@ -21,6 +22,7 @@ int main(int argc, char** argv)
     app.setApplicationName(vnk::ProgramTitle());
     app.setApplicationDisplayName(vnk::ProgramTitle());
     app.setWindowIcon(vnk::ProgramIcon());
+    vnk::LoadQtChinese(&app);
     // The main window may sit hidden in the tray while a small window closes:
     // only the exit routine ends the program.
     app.setQuitOnLastWindowClosed(false);

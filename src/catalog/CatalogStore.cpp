@@ -211,18 +211,20 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
         if (!tx.ok())
             return failed();
         for (qint64 id : ids) {
-            Recordset rs = db.query(QStringLiteral("SELECT ClassID, Content, IDKey FROM tblMain WHERE ID = ?"), {id});
+            // The content is read only for a record that is purged.
+            Recordset rs = db.query(QStringLiteral("SELECT ClassID, IDKey FROM tblMain WHERE ID = ?"), {id});
             if (rs.eof())
                 continue;
-            if (rs.text(QStringLiteral("ClassID")) != kRecycleCode) {
+            const QString classId = rs.text(QStringLiteral("ClassID"));
+            const QString key = rs.text(QStringLiteral("IDKey"));
+            rs.close();
+            if (classId != kRecycleCode) {
                 if (!db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID = ?"), {kRecycleCode, id}))
                     return failed();
                 result.movedToBin << id;
                 continue;
             }
-            candidates << storedFileNames(rs.text(QStringLiteral("Content")));
-            const QString key = rs.text(QStringLiteral("IDKey"));
-            rs.close();
+            candidates << storedFileNames(db.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id}).toString());
             if (!key.isEmpty()) {
                 Recordset att = db.query(QStringLiteral("SELECT FileName FROM tblAttachment WHERE ForeignKey = ?"), {key});
                 for (; !att.eof(); att.moveNext())
@@ -266,7 +268,7 @@ DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder)
 
 QString deletedPageHtml()
 {
-    QString src = QUrl::fromLocalFile(ResourcesFolder() + QStringLiteral("/image/file_deleted.gif")).toString(QUrl::FullyEncoded);
+    QString src = QUrl::fromLocalFile(ImageFolder() + QStringLiteral("/file_deleted.gif")).toString(QUrl::FullyEncoded);
     src.replace(QLatin1Char('\''), QStringLiteral("%27"));
     return QStringLiteral("<html><body oncontextmenu='return false;'onselectstart='return false;' scroll='no' topmargin='0' "
                           "leftmargin='0' bgcolor='#F5F5F5'><div style='text-align:center;margin-top:100px;'><img src='")

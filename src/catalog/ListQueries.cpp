@@ -12,6 +12,12 @@ QString limitClause(int lstNumber)
 }
 } // namespace
 
+QString idsOnly(const QString& listSql)
+{
+    const qsizetype from = listSql.indexOf(QLatin1String(" FROM tblMain"), 0, Qt::CaseInsensitive);
+    return from < 0 ? listSql : QStringLiteral("SELECT ID") + listSql.mid(from);
+}
+
 SqlQuery categoryListQuery(const QString& lastNode, const QString& selectedCode, bool excludeSubclass, int lstNumber)
 {
     SqlQuery q;

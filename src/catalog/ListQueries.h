@@ -22,5 +22,9 @@ inline const QString kListFields = QStringLiteral("ID,ClassID,Title,TimeEdit,Tim
 // records. Bookmarked records come first, then the newest.
 SqlQuery categoryListQuery(const QString& lastNode, const QString& selectedCode, bool excludeSubclass, int lstNumber);
 
+// The same listing query reading only the records' IDs, in the same order
+// (any "SELECT <columns> FROM tblMain ..." of the listings).
+QString idsOnly(const QString& listSql);
+
 
 } // namespace vnk

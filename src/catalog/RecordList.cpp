@@ -8,8 +8,10 @@
 #include "catalog/LabelEdit.h"
 #include "catalog/ListQueries.h"
 #include "catalog/RecordCommands.h"
+#include "catalog/RecordListModel.h"
 #include "core/AppPaths.h"
 #include "core/commands/CommandRegistry.h"
+#include "core/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
@@ -20,14 +22,10 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QSet>
 #include <QStyle>
 
 namespace vnk {
-
-namespace {
-constexpr int kKeyRole = Qt::UserRole;
-const QColor kBookmarkColor = colorFromNumber(0xFF0000); // blue
-} // namespace
 
 static QIcon makeCatalogIcon(int image)
 {
@@ -60,24 +58,42 @@ QIcon catalogIcon(int image)
     return it.value();
 }
 
-RecordList::RecordList(QWidget* parent) : QTreeWidget(parent)
+RecordList::RecordList(QWidget* parent) : QTreeView(parent)
 {
     setObjectName(QStringLiteral("ListView"));
-    setColumnCount(2);
-    setHeaderLabels({QStringLiteral("标题"), QStringLiteral("更新时间")});
-    for (int c = 0; c < 2; ++c)
-        headerItem()->setData(c, kKeyRole, headerItem()->text(c)); // the header's tag: its caption
+    m_model = new RecordListModel(this);
+    m_model->setPageReader([](const QList<qint64>& ids) {
+        QVector<ListItemData> rows;
+        if (!CurrentDB.isOpen() || ids.isEmpty())
+            return rows;
+        QStringList marks;
+        QVariantList params;
+        for (qint64 id : ids) {
+            marks << QStringLiteral("?");
+            params << id;
+        }
+        Recordset rs = CurrentDB.query(QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE ID IN (")
+                                           + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                       params);
+        for (; !rs.eof(); rs.moveNext())
+            rows.push_back({rs.field(0).toLongLong(), rs.field(1).toString(), rs.field(2).toString(),
+                            rs.field(3).toLongLong() != 0, ListItemStyle::Record});
+        return rows;
+    });
+    setModel(m_model);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
+    setItemsExpandable(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSortingEnabled(false);
     header()->setSectionsClickable(true);
     setItemDelegate(new LabelEditDelegate(
-        [this](const QModelIndex& index, const QString& text) { return afterLabelEdit(itemFromIndex(index), text); }, this));
+        [this](const QModelIndex& index, const QString& text) { return afterLabelEdit(index, text); }, this));
     connect(header(), &QHeaderView::sectionClicked, this, &RecordList::columnClick);
-    connect(this, &QTreeWidget::itemClicked, this, [this] { ListView_Click(); });
-    connect(this, &QTreeWidget::itemDoubleClicked, this, [this] { ListView_DblClick(); });
+    connect(this, &QAbstractItemView::clicked, this, [this] { ListView_Click(); });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { ListView_DblClick(); });
     buildMenu();
 }
 
@@ -91,107 +107,129 @@ void RecordList::setModeButtonQuery(std::function<bool()> isDown)
     m_modeButtonDown = std::move(isDown);
 }
 
-// ---- items -----------------------------------------------------------------------------
+// ---- rows -----------------------------------------------------------------------------
 
-QString RecordList::keyOf(const QTreeWidgetItem* item)
+int RecordList::rowCount() const
 {
-    return item ? item->data(0, kKeyRole).toString() : QString();
+    return m_model->count();
 }
 
-QTreeWidgetItem* RecordList::itemByKey(const QString& key) const
+qint64 RecordList::idAt(int row) const
 {
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        if (keyOf(topLevelItem(i)) == key)
-            return topLevelItem(i);
-    return nullptr;
+    return m_model->idAt(row);
+}
+
+QString RecordList::keyAt(int row) const
+{
+    const qint64 id = idAt(row);
+    return id ? itemKeyOfId(id) : QString();
+}
+
+QString RecordList::textAt(int row, int column) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    const ListItemData& d = m_model->itemAt(row);
+    return column == 0 ? d.text() : d.dateText();
+}
+
+bool RecordList::bookmarkedAt(int row) const
+{
+    return row >= 0 && row < rowCount() && m_model->itemAt(row).bookmarked;
+}
+
+int RecordList::rowOfKey(const QString& key) const
+{
+    const qint64 id = idOfItemKey(key);
+    return id ? m_model->rowOfId(id) : -1;
+}
+
+QModelIndex RecordList::indexOfRow(int row, int column) const
+{
+    return m_model->index(row, column);
 }
 
 QList<qint64> RecordList::selectedIds() const
 {
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    std::sort(rows.begin(), rows.end());
     QList<qint64> ids;
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        if (topLevelItem(i)->isSelected())
-            if (const qint64 id = idOfItemKey(keyOf(topLevelItem(i))))
-                ids << id;
+    ids.reserve(rows.size());
+    for (int row : rows)
+        ids << idAt(row);
     return ids;
 }
 
-QTreeWidgetItem* RecordList::selectedItem() const
+int RecordList::selectedRow() const
 {
-    QTreeWidgetItem* item = currentItem();
-    if (item && item->isSelected())
-        return item;
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    return selected.isEmpty() ? nullptr : selected.first();
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && selectionModel()->isRowSelected(current.row(), {}))
+        return current.row();
+    int first = -1;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        if (first < 0 || index.row() < first)
+            first = index.row();
+    return first;
 }
 
 qint64 RecordList::selectedId() const
 {
-    return idOfItemKey(keyOf(selectedItem()));
+    return idAt(selectedRow());
+}
+
+QString RecordList::currentKey() const
+{
+    return keyAt(currentIndex().isValid() ? currentIndex().row() : -1);
+}
+
+bool RecordList::selectKey(const QString& key)
+{
+    const int row = rowOfKey(key);
+    if (row < 0)
+        return false;
+    const QModelIndex index = indexOfRow(row);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+    return true;
+}
+
+void RecordList::setTitleOf(qint64 id, const QString& title)
+{
+    m_model->setTitle(m_model->rowOfId(id), title);
+}
+
+void RecordList::editTitle(int row)
+{
+    if (row >= 0 && row < rowCount())
+        edit(indexOfRow(row));
+}
+
+void RecordList::removeItemsOf(const QList<qint64>& ids)
+{
+    m_model->removeIds(ids);
 }
 
 void RecordList::removeSelectedItems()
 {
-    for (int i = topLevelItemCount() - 1; i >= 0; --i)
-        if (topLevelItem(i)->isSelected())
-            delete takeTopLevelItem(i);
+    m_model->removeIds(selectedIds());
 }
 
-namespace {
-// One record's item. Its key, tool tip, icon and colour follow from the ID
-// and the bookmark flag instead of being stored per item: long lists fill
-// several times faster.
-class RecordItem : public QTreeWidgetItem {
-public:
-    RecordItem(qint64 id, const QString& title, const QString& time, bool bookmark, QString toolTip = {},
-               bool plainToolTip = true)
-        : QTreeWidgetItem(QStringList{title, time}, QTreeWidgetItem::UserType), m_id(id), m_bookmark(bookmark),
-          m_toolTip(std::move(toolTip)), m_plainToolTip(plainToolTip)
-    {
-        setFlags(flags() | Qt::ItemIsEditable);
-    }
-    QVariant data(int column, int role) const override
-    {
-        switch (role) {
-        case kKeyRole: return column == 0 ? QVariant(itemKeyOfId(m_id)) : QVariant();
-        case Qt::ToolTipRole:
-            if (column != 0)
-                return QVariant();
-            return m_plainToolTip ? QVariant(plainToolTip(text(0)))
-                                  : (m_toolTip.isEmpty() ? QVariant() : QVariant(plainToolTip(m_toolTip)));
-        case Qt::DecorationRole: return column == 0 ? QVariant(catalogIcon(m_bookmark ? 11 : 10)) : QVariant();
-        case Qt::ForegroundRole: return m_bookmark ? QVariant(QBrush(kBookmarkColor)) : QVariant();
-        default: return QTreeWidgetItem::data(column, role);
-        }
-    }
-    void setBookmark(bool on)
-    {
-        m_bookmark = on;
-        emitDataChanged();
-    }
-
-private:
-    qint64 m_id;
-    bool m_bookmark;
-    QString m_toolTip;
-    bool m_plainToolTip;
-};
-} // namespace
-
-void RecordList::setBookmarkLook(QTreeWidgetItem* item, bool on)
+void RecordList::clear()
 {
-    if (item->type() == QTreeWidgetItem::UserType)
-        static_cast<RecordItem*>(item)->setBookmark(on);
+    m_model->clear();
+    m_listSql.clear();
+    m_listParams.clear();
 }
 
-QTreeWidgetItem* RecordList::insertRecordItem(qint64 id, const QString& title, const QString& timeEdit)
+int RecordList::insertRecordItem(qint64 id, const QString& title, const QString& timeEdit)
 {
-    auto* item = new RecordItem(id, title, listDateText(timeEdit), false);
-    insertTopLevelItem(0, item);
-    clearSelection();
-    setCurrentItem(item);
-    item->setSelected(true);
-    return item;
+    m_model->insertTop({id, title, timeEdit, false, ListItemStyle::Record});
+    const QModelIndex index = indexOfRow(0);
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+    return 0;
 }
 
 // ---- filling -------------------------------------------------------------------------------
@@ -208,11 +246,7 @@ void RecordList::searchFill(const QString& text, const QString& field, int scope
 void RecordList::showFill(const ListFill& fill)
 {
     clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(fill.items.size());
-    for (const ListItemData& d : fill.items)
-        items << new RecordItem(d.id, d.text(), d.dateText(), d.bookmarked, d.toolTip(), false);
-    addTopLevelItems(items);
+    m_model->showItems(fill.items);
 }
 
 void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
@@ -220,7 +254,6 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
     clear();
     if (!CurrentDB.isOpen())
         return;
-    SqlQuery q;
     if (m_searchPending || !strTag.isEmpty()) {
         const ListQuery lq = m_searchPending
                                  ? SearchListQuery(m_searchText, m_searchField, m_searchScope, SysSettings.LastNode, lstNumber)
@@ -230,43 +263,58 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
             MsgBox(lq.error, vbExclamation);
             return;
         }
-        q = {lq.sql, lq.params};
-    } else {
-        const QString selected = m_tree ? m_tree->selectedCode() : SysSettings.LastNode;
-        q = categoryListQuery(SysSettings.LastNode, selected, m_tree && m_tree->excludeSubclass(), lstNumber);
+        // A search or a tag reads through every record: off the window's
+        // thread, and only the IDs; the rows come when they are in sight.
+        const ListFill fill = RunListQueryWithProgress({idsOnly(lq.sql), lq.params, {}}, ListItemStyle::Record, window());
+        if (!fill.ok()) {
+            ReportDatabaseDamage(this);
+        } else {
+            std::vector<qint64> ids;
+            ids.reserve(static_cast<size_t>(fill.items.size()));
+            for (const ListItemData& d : fill.items)
+                ids.push_back(d.id);
+            m_model->showIds(std::move(ids));
+            if (fill.rowCount > 0)
+                emit statusText(1, SumStatusText(fill.rowCount));
+            else if (!tmpSearchstring.isEmpty())
+                MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
+        }
+        emit searchTextClearRequested();
+        return;
     }
-    fillFrom(q.sql, q.params);
+    const QString selected = m_tree ? m_tree->selectedCode() : SysSettings.LastNode;
+    const SqlQuery q = categoryListQuery(SysSettings.LastNode, selected, m_tree && m_tree->excludeSubclass(), lstNumber);
+    m_listSql = q.sql;
+    m_listParams = q.params;
+    listIds(idsOnly(q.sql), q.params);
+    if (rowCount() > 0)
+        emit statusText(1, SumStatusText(rowCount()));
+    else if (!tmpSearchstring.isEmpty())
+        MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
     emit searchTextClearRequested();
 }
 
-void RecordList::fillFrom(const QString& sql, const QVariantList& params)
+void RecordList::listIds(const QString& sql, const QVariantList& params)
 {
+    // One query gives the count and the order; the rows' values are read a
+    // page at a time as they come into sight.
     CurrentRS = CurrentDB.query(sql, params);
-    if (!CurrentRS.isOpen()) {
-        MsgBox(QStringLiteral("无法列出记录：") + CurrentRS.lastError(), vbExclamation);
+    std::vector<qint64> ids;
+    for (; !CurrentRS.eof(); CurrentRS.moveNext())
+        ids.push_back(CurrentRS.field(0).toLongLong());
+    if (!CurrentRS.isOpen() || !CurrentRS.lastError().isEmpty()) {
+        m_model->clear();
+        ReportDatabaseDamage(this);
         return;
     }
-    const int idCol = CurrentRS.fieldIndex(QStringLiteral("ID"));
-    const int titleCol = CurrentRS.fieldIndex(QStringLiteral("Title"));
-    const int timeCol = CurrentRS.fieldIndex(QStringLiteral("TimeEdit"));
-    const int markCol = CurrentRS.fieldIndex(QStringLiteral("BookMark"));
-    QList<QTreeWidgetItem*> items;
-    for (; !CurrentRS.eof(); CurrentRS.moveNext())
-        items << new RecordItem(CurrentRS.field(idCol).toLongLong(), CurrentRS.field(titleCol).toString(),
-                                listDateText(CurrentRS.field(timeCol).toString()), CurrentRS.field(markCol).toInt() != 0);
-    CurrentRS.moveFirst(); // left open on its first row for the next reader
-    addTopLevelItems(items);
-    if (!items.isEmpty())
-        emit statusText(1, QStringLiteral("Sum: %1 / %2").arg(items.size()).arg(RecordTotal));
-    else if (!tmpSearchstring.isEmpty())
-        MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
+    m_model->showIds(std::move(ids));
 }
 
 // ---- events --------------------------------------------------------------------------------------
 
 void RecordList::ListView_Click()
 {
-    if (!m_rightButtonFlag || topLevelItemCount() == 0)
+    if (!m_rightButtonFlag || rowCount() == 0)
         return;
     const qint64 id = selectedId();
     if (!id)
@@ -284,6 +332,10 @@ void RecordList::ListView_Click()
 
 void RecordList::ListView_DblClick()
 {
+    // Into the editor only while there is an editor to go to: without one
+    // the double-click changes nothing, as the popup's editor items do.
+    if (SysMode == EditMode::View && !(m_registry && m_registry->available(QStringLiteral("mnuListView_Edit"))))
+        return;
     if (SysMode != EditMode::View) {
         emit modeButtonChanged(false);
         SysMode = EditMode::View;
@@ -295,26 +347,43 @@ void RecordList::ListView_DblClick()
     }
 }
 
+void RecordList::setHeaderMark(int column, const QString& text)
+{
+    m_model->setHeaderText(column, text);
+}
+
 void RecordList::columnClick(int column)
 {
+    if (column < 0 || column > 1)
+        return;
     if (column == m_lastSortedColumn)
         m_sortOrder = m_sortOrder == Qt::DescendingOrder ? Qt::AscendingOrder : Qt::DescendingOrder;
-    sortItems(column, m_sortOrder);
     m_lastSortedColumn = column;
-    const QString caption = headerItem()->data(column, kKeyRole).toString();
-    headerItem()->setText(column, caption + (m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" ▽") : QStringLiteral(" △")));
+    const QString direction = m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" DESC") : QString();
+    if (!m_listSql.isEmpty()) {
+        // A category listing sorts in the database: its rows need not be read.
+        const QString by = column == 0 ? QStringLiteral("Title") : QStringLiteral("TimeEdit");
+        const QString current = currentKey();
+        listIds(QStringLiteral("SELECT ID FROM (") + m_listSql + QStringLiteral(") ORDER BY ") + by + direction, m_listParams);
+        if (!current.isEmpty())
+            selectKey(current);
+    } else {
+        m_model->sortLoaded(column, m_sortOrder);
+    }
+    const QString caption = column == 0 ? QStringLiteral("标题") : QStringLiteral("更新时间");
+    setHeaderMark(column, caption + (m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" ▽") : QStringLiteral(" △")));
 }
 
 void RecordList::mousePressEvent(QMouseEvent* event)
 {
     m_rightButtonFlag = event->button() != Qt::RightButton;
     m_pressPos = event->position().toPoint();
-    QTreeWidget::mousePressEvent(event);
+    QTreeView::mousePressEvent(event);
 }
 
 void RecordList::mouseMoveEvent(QMouseEvent* event)
 {
-    if (event->buttons() == Qt::LeftButton && currentItem()
+    if (event->buttons() == Qt::LeftButton && currentIndex().isValid()
         && (event->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
         // The drag carries only a marker; the selected items move on a drop.
         auto* mime = new QMimeData;
@@ -325,13 +394,13 @@ void RecordList::mouseMoveEvent(QMouseEvent* event)
         drag->exec(Qt::MoveAction);
         return;
     }
-    QTreeWidget::mouseMoveEvent(event);
+    QTreeView::mouseMoveEvent(event);
 }
 
 void RecordList::mouseReleaseEvent(QMouseEvent* event)
 {
-    QTreeWidget::mouseReleaseEvent(event);
-    if (event->button() == Qt::RightButton && topLevelItemCount() > 0)
+    QTreeView::mouseReleaseEvent(event);
+    if (event->button() == Qt::RightButton && rowCount() > 0)
         m_popup->popup(event->globalPosition().toPoint());
 }
 
@@ -339,7 +408,7 @@ void RecordList::keyPressEvent(QKeyEvent* event)
 {
     // The selection moves first, so Up and Down show the record selected
     // after the key.
-    QTreeWidget::keyPressEvent(event);
+    QTreeView::keyPressEvent(event);
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
         ListView_Click();
     else if (event->key() == Qt::Key_Delete)
@@ -350,7 +419,7 @@ void RecordList::keyPressEvent(QKeyEvent* event)
 
 void RecordList::DeleteSelectedRecords()
 {
-    if (topLevelItemCount() == 0 || !CurrentDB.isOpen())
+    if (rowCount() == 0 || !CurrentDB.isOpen())
         return;
     const QList<qint64> ids = selectedIds();
     if (ids.isEmpty())
@@ -363,8 +432,7 @@ void RecordList::DeleteSelectedRecords()
         return;
     }
     RecordTotal -= r.purged.size();
-    for (qint64 id : r.movedToBin + r.purged)
-        delete itemByKey(itemKeyOfId(id));
+    removeItemsOf(r.movedToBin + r.purged);
     if (m_tree && m_tree->selectedKey() == kRecycleKey)
         Fill_ListView(0, QString());
     SysSettings.LastItem.clear();
@@ -436,6 +504,7 @@ QStringList RecordList::editorCommandKeys()
 
 void RecordList::bindCommands(CommandRegistry& registry)
 {
+    m_registry = &registry;
     for (const QString& key : editorCommandKeys())
         registry.bind(action(key));
 }
@@ -459,27 +528,25 @@ void RecordList::Edit()
 
 void RecordList::SelectAllItems()
 {
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        topLevelItem(i)->setSelected(true);
+    selectAll();
 }
 
 void RecordList::Rename()
 {
-    if (QTreeWidgetItem* item = selectedItem())
-        editItem(item, 0);
+    const int row = selectedRow();
+    if (row >= 0)
+        edit(indexOfRow(row));
 }
 
-bool RecordList::afterLabelEdit(QTreeWidgetItem* item, const QString& text)
+bool RecordList::afterLabelEdit(const QModelIndex& index, const QString& text)
 {
-    if (topLevelItemCount() == 0 || !item)
+    if (rowCount() == 0 || !index.isValid())
         return false;
     if (isBlankTitle(text)) {
         MsgBox(QStringLiteral("标题不能为空！"), vbOKOnly);
         return false;
     }
-    if (!renameRecord(CurrentDB, idOfItemKey(keyOf(item)), text))
-        return false;
-    return true;
+    return renameRecord(CurrentDB, idAt(index.row()), text);
 }
 
 void RecordList::SaveAsHtm()
@@ -502,34 +569,34 @@ void RecordList::SaveAsDoc()
 
 void RecordList::BookmarkAdd()
 {
-    QTreeWidgetItem* item = selectedItem();
-    if (item && setBookmark(CurrentDB, idOfItemKey(keyOf(item)), true))
-        setBookmarkLook(item, true);
+    const int row = selectedRow();
+    if (row >= 0 && setBookmark(CurrentDB, idAt(row), true))
+        m_model->setBookmarked(row, true);
 }
 
 void RecordList::BookmarkRemove()
 {
-    QTreeWidgetItem* item = selectedItem();
-    if (item && setBookmark(CurrentDB, idOfItemKey(keyOf(item)), false))
-        setBookmarkLook(item, false);
+    const int row = selectedRow();
+    if (row >= 0 && setBookmark(CurrentDB, idAt(row), false))
+        m_model->setBookmarked(row, false);
 }
 
 void RecordList::InsertInnerLink()
 {
-    QTreeWidgetItem* item = selectedItem();
-    if (!item)
+    const int row = selectedRow();
+    if (row < 0)
         return;
     if (SysMode == EditMode::View) {
         MsgBox(QStringLiteral(" 请切换到编辑状态执行此操作。"), vbInformation, QStringLiteral("V.N.K. 2"));
         return;
     }
-    const QString key = recordIDKey(CurrentDB, idOfItemKey(keyOf(item)));
-    emit editorScriptRequested(insertHtmlScript(innerLinkHtml(key, item->text(0))));
+    const QString key = recordIDKey(CurrentDB, idAt(row));
+    emit editorScriptRequested(insertHtmlScript(innerLinkHtml(key, textAt(row))));
 }
 
 void RecordList::Properties()
 {
-    if (topLevelItemCount() == 0)
+    if (rowCount() == 0)
         return;
     const qint64 id = selectedId();
     if (!id)

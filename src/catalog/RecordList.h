@@ -2,11 +2,13 @@
 // The record list (the main window's ListView): the records of the selected
 // category, a search or a tag, keyed "ID" + the record's ID, with the
 // commands of its popup menu. Showing a record is the record view's job:
-// the list asks for it by signals.
+// the list asks for it by signals. Rows are read as they come into sight
+// (RecordListModel), so a listing of any size shows at once.
 #include <QHash>
 #include <QPointer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QMenu;
@@ -17,8 +19,9 @@ struct ListFill;
 class CommandRegistry;
 
 class CategoryTree;
+class RecordListModel;
 
-class RecordList : public QTreeWidget {
+class RecordList : public QTreeView {
     Q_OBJECT
 public:
     explicit RecordList(QWidget* parent = nullptr);
@@ -38,16 +41,32 @@ public:
     void searchFill(const QString& text, const QString& field, int scope, int lstNumber = 0);
     // Shows the rows of a page search or a bookmark listing as they are.
     void showFill(const ListFill& fill);
-    // Puts a new record's item at the top, selected alone (captures, imports,
-    // a new record).
-    QTreeWidgetItem* insertRecordItem(qint64 id, const QString& title, const QString& timeEdit = {});
+    // Puts a new record's row at the top, selected alone and current
+    // (captures, imports, a new record); its row (0).
+    int insertRecordItem(qint64 id, const QString& title, const QString& timeEdit = {});
+    // Empties the list.
+    void clear();
 
-    // ---- items -----------------------------------------------------------------------
-    static QString keyOf(const QTreeWidgetItem* item);
-    QTreeWidgetItem* itemByKey(const QString& key) const;
+    // ---- rows, by record ID and key ("ID" + ID) ------------------------------------
+    int rowCount() const;
+    qint64 idAt(int row) const;
+    QString keyAt(int row) const;
+    QString textAt(int row, int column = 0) const; // the title, or the date text
+    bool bookmarkedAt(int row) const;
+    int rowOfKey(const QString& key) const;        // -1 when not listed
+    QModelIndex indexOfRow(int row, int column = 0) const;
     QList<qint64> selectedIds() const;   // first to last
-    qint64 selectedId() const;           // the current (selected) item's record, 0 for none
+    qint64 selectedId() const;           // the current (selected) row's record, 0 for none
+    QString currentKey() const;          // "" for none
+    // Selects the row of `key` alone and makes it current; false when not listed.
+    bool selectKey(const QString& key);
+    // The title of a listed record changed elsewhere (the editor's save).
+    void setTitleOf(qint64 id, const QString& title);
+    // Starts editing the title in place (a new record's row).
+    void editTitle(int row);
     void removeSelectedItems();
+    // Removes the rows of these records.
+    void removeItemsOf(const QList<qint64>& ids);
 
     // The right-button flag: false while the last press on the list or the
     // tree was the right button; clicks do nothing then.
@@ -98,13 +117,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void fillFrom(const QString& sql, const QVariantList& params);
+    void listIds(const QString& sql, const QVariantList& params);
     void buildMenu();
-    bool afterLabelEdit(QTreeWidgetItem* item, const QString& text);
-    void setBookmarkLook(QTreeWidgetItem* item, bool on);
-    QTreeWidgetItem* selectedItem() const;
+    bool afterLabelEdit(const QModelIndex& index, const QString& text);
+    int selectedRow() const; // -1 for none
+    void setHeaderMark(int column, const QString& text);
+    QString m_listSql;               // the category listing's query less its order
+    QVariantList m_listParams;
+    RecordListModel* m_model = nullptr;
 
     QPointer<CategoryTree> m_tree;
+    QPointer<CommandRegistry> m_registry; // the editor's commands, once bound
     std::function<bool()> m_modeButtonDown;
     bool m_rightButtonFlag = false;
     bool m_searchPending = false;

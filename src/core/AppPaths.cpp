@@ -31,6 +31,7 @@ QString TemplateDatabasePath() { return below(ResourcesFolder(), QStringLiteral(
 QString WordLibPath() { return below(ResourcesFolder(), QStringLiteral("wordLib1.dat")); }
 QString EditorFolder() { return below(ResourcesFolder(), QStringLiteral("Editor")); }
 QString HelpFolder() { return below(ResourcesFolder(), QStringLiteral("help")); }
+QString ImageFolder() { return below(ResourcesFolder(), QStringLiteral("Image")); }
 QString PublishDiskFolder() { return below(below(ResourcesFolder(), QStringLiteral("PUBLISH")), QStringLiteral("DISK")); }
 QString PublishWebFolder() { return below(below(ResourcesFolder(), QStringLiteral("PUBLISH")), QStringLiteral("WEB")); }
 QString ProjectsFolder() { return below(ProgramFolder(), QStringLiteral("PROJECTS")); }

@@ -13,6 +13,7 @@ QString TemplateDatabasePath();      // <program>/resources/VNK.QTX
 QString WordLibPath();               // <program>/resources/wordLib1.dat
 QString EditorFolder();              // <program>/resources/Editor
 QString HelpFolder();                // <program>/resources/help
+QString ImageFolder();               // <program>/resources/Image (page backgrounds, the deleted page's picture)
 QString PublishDiskFolder();         // <program>/resources/PUBLISH/DISK
 QString PublishWebFolder();          // <program>/resources/PUBLISH/WEB
 QString ProjectsFolder();            // <program>/PROJECTS

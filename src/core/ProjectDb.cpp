@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/DataDamage.h"
+#include "core/ListIndexes.h"
 #include "core/RunState.h"
 #include "core/dbmanager/DbManager.h"
 
@@ -139,6 +140,7 @@ bool Load_DB()
         LoadDbErrorText = CurrentDB.lastError();
         return false;
     }
+    CreateListIndexes(CurrentDB); // ignored when refused: the lists read the rows then
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
     // The word dictionary goes and comes back with the project database.

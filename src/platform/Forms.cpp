@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTextDocument>
@@ -171,6 +172,13 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
     QList<QAbstractButton*> buttons;
     for (const Choice& c : choices)
         buttons << box.addButton(c.text, c.role);
+    // A box sizes itself to its text and buttons, and the window manager
+    // then cuts a longer title short: keep room for the whole title.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int titleWidth = QFontMetrics(QApplication::font("QMdiSubWindowTitleBar")).horizontalAdvance(request.title);
+        grid->addItem(new QSpacerItem(titleWidth + 160, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(),
+                      0, 1, grid->columnCount());
+    }
     int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons[defaultIndex]));

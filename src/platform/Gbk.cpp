@@ -1,19 +1,77 @@
 #include "platform/Gbk.h"
 
+#include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 namespace vnk {
 
-// One converter per thread: opening one costs more than encoding a page,
-// and the converter library serialises the opening.
+namespace {
+
+// The characters Unicode calls default-ignorable (soft hyphen, zero-width
+// marks, variation selectors, tags...). The converter library drops them
+// silently when the target cannot hold them, where every other unmappable
+// character becomes "?"; a password of such marks would hash as empty text.
+bool defaultIgnorable(char32_t c)
+{
+    return c == 0xAD || c == 0x34F || c == 0x61C || (c >= 0x115F && c <= 0x1160) || (c >= 0x17B4 && c <= 0x17B5)
+           || (c >= 0x180B && c <= 0x180F) || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E)
+           || (c >= 0x2060 && c <= 0x206F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFEFF
+           || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0x1BCA0 && c <= 0x1BCA3)
+           || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
+}
+
+// A first look on UTF-16 units: whether the text may hold one at all.
+bool mayHoldIgnorable(const QString& text)
+{
+    for (const QChar ch : text) {
+        const char16_t u = ch.unicode();
+        if (u < 0xAD)
+            continue;
+        if (ch.isHighSurrogate() ? (u == 0xD82F || u == 0xD834 || (u >= 0xDB40 && u <= 0xDB43)) : defaultIgnorable(u))
+            return true;
+    }
+    return false;
+}
+
+QStringEncoder& threadEncoder()
+{
+    // One converter per thread: opening one costs more than encoding a page,
+    // and the converter library serialises the opening.
+    thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    return encoder;
+}
+
+// The text with each default-ignorable character GBK cannot hold made "?".
+QString questionMarksForDropped(const QString& text)
+{
+    QString out;
+    out.reserve(text.size());
+    const QList<uint> ucs4 = text.toUcs4();
+    for (const uint c : ucs4) {
+        if (defaultIgnorable(c)) {
+            const char32_t one = c;
+            if (QByteArray(threadEncoder().encode(QString::fromUcs4(&one, 1))).isEmpty()) {
+                out += QLatin1Char('?');
+                continue;
+            }
+        }
+        const char32_t one = c;
+        out += QString::fromUcs4(&one, 1);
+    }
+    return out;
+}
+
+} // namespace
+
 QByteArray gbkEncode(const QString& text)
 {
-    thread_local QStringEncoder encoder("GBK", QStringConverter::Flag::Stateless);
+    QStringEncoder& encoder = threadEncoder();
     if (!encoder.isValid())
         return text.toLatin1();
-    QByteArray out = encoder.encode(text);
-    return out;
+    if (mayHoldIgnorable(text))
+        return encoder.encode(questionMarksForDropped(text));
+    return encoder.encode(text);
 }
 
 QString gbkDecode(const QByteArray& bytes)

@@ -102,6 +102,43 @@ JetPattern::JetPattern(const QByteArray& utf8Pattern)
             break;
         }
     }
+    if (!m_fast) {
+        // Every match holds each run of plain literals: the longest one is
+        // looked for in the bytes first, and a text without it is refused
+        // before it is decoded at all.
+        std::string run, longest;
+        size_t runStart = 0, longestStart = 0;
+        for (size_t i = 0; i < m_tokens.size(); ++i) {
+            const Token& t = m_tokens[i];
+            if (t.kind == Token::Literal && (t.ch < 128 || caseless(t.ch))) {
+                if (run.empty())
+                    runStart = i;
+                run += QString::fromUcs4(&t.ch, 1).toStdString();
+                continue;
+            }
+            if (run.size() > longest.size()) {
+                longest = run;
+                longestStart = runStart;
+            }
+            run.clear();
+        }
+        if (run.size() > longest.size()) {
+            longest = run;
+            longestStart = runStart;
+        }
+        m_required = longest;
+        // "*" + single characters + "*" (a searched word with "?" or "#"):
+        // each place of the run in the text fixes where a match would start.
+        const size_t n = m_tokens.size();
+        bool innerStar = false;
+        for (size_t i = 1; i + 1 < n; ++i)
+            innerStar |= m_tokens[i].kind == Token::Star;
+        if (!m_required.empty() && n >= 3 && m_tokens.front().kind == Token::Star && m_tokens.back().kind == Token::Star
+            && !innerStar) {
+            m_anchoredByRun = true;
+            m_codePointsBeforeRun = longestStart - 1;
+        }
+    }
     if (m_fast) {
         m_leadingStar = !m_tokens.empty() && m_tokens.front().kind == Token::Star;
         m_trailingStar = !m_tokens.empty() && m_tokens.back().kind == Token::Star;
@@ -226,53 +263,129 @@ bool JetPattern::matchSegments(const char* text, size_t length) const
     return true;
 }
 
-bool JetPattern::matchGeneral(const std::u32string& text) const
+// One code point of UTF-8 at p, which moves past it; malformed bytes count
+// as one character each.
+static inline char32_t nextCodePoint(const unsigned char*& p, const unsigned char* end)
 {
-    size_t t = 0, k = 0;
-    size_t starToken = SIZE_MAX, starText = 0;
-    auto single = [&](const Token& tok, char32_t ch) {
+    const unsigned char b = *p++;
+    if (b < 0x80)
+        return b;
+    int extra;
+    char32_t c;
+    if ((b & 0xE0) == 0xC0) { c = b & 0x1F; extra = 1; }
+    else if ((b & 0xF0) == 0xE0) { c = b & 0x0F; extra = 2; }
+    else if ((b & 0xF8) == 0xF0) { c = b & 0x07; extra = 3; }
+    else return 0xFFFD;
+    if (end - p < extra) {
+        p = end;
+        return 0xFFFD;
+    }
+    for (int k = 0; k < extra; ++k)
+        c = (c << 6) | (*p++ & 0x3F);
+    return c;
+}
+
+static inline void skipCodePoint(const unsigned char*& p, const unsigned char* end)
+{
+    nextCodePoint(p, end);
+}
+
+bool JetPattern::singleMatches(const Token& tok, char32_t ch)
+{
+    switch (tok.kind) {
+    case Token::Literal: return foldCase(ch) == tok.ch;
+    case Token::AnyOne: return true;
+    case Token::Digit: return ch >= U'0' && ch <= U'9';
+    case Token::Set: {
         const char32_t c = foldCase(ch);
-        switch (tok.kind) {
-        case Token::Literal: return c == tok.ch;
-        case Token::AnyOne: return true;
-        case Token::Digit: return ch >= U'0' && ch <= U'9';
-        case Token::Set: {
-            bool in = false;
-            for (const auto& r : tok.ranges)
-                if (c >= r.first && c <= r.second) {
-                    in = true;
-                    break;
-                }
-            return tok.negated ? !in : in;
-        }
-        case Token::Star: return false;
-        }
-        return false;
-    };
-    while (t < text.size()) {
-        if (k < m_tokens.size() && m_tokens[k].kind == Token::Star) {
+        bool in = false;
+        for (const auto& r : tok.ranges)
+            if (c >= r.first && c <= r.second) {
+                in = true;
+                break;
+            }
+        return tok.negated ? !in : in;
+    }
+    case Token::Star: return false;
+    }
+    return false;
+}
+
+// Matching on the bytes themselves, one code point at a time: no copy of the
+// text, and a trailing "*" ends the work as soon as the rest has matched.
+bool JetPattern::matchGeneral(const char* utf8Text, size_t length) const
+{
+    const unsigned char* t = reinterpret_cast<const unsigned char*>(utf8Text);
+    const unsigned char* const end = t + length;
+    const size_t n = m_tokens.size();
+    size_t k = 0;
+    size_t starToken = SIZE_MAX;
+    const unsigned char* starText = nullptr;
+    auto single = [](const Token& tok, char32_t ch) { return singleMatches(tok, ch); };
+    while (t < end) {
+        if (k < n && m_tokens[k].kind == Token::Star) {
             starToken = k++;
             starText = t;
-        } else if (k < m_tokens.size() && single(m_tokens[k], text[t])) {
+            if (k == n)
+                return true; // the rest of the text is the star's
+            continue;
+        }
+        const unsigned char* next = t;
+        if (k < n && single(m_tokens[k], nextCodePoint(next, end))) {
             ++k;
-            ++t;
+            t = next;
         } else if (starToken != SIZE_MAX) {
             k = starToken + 1;
-            t = ++starText;
+            skipCodePoint(starText, end);
+            t = starText;
         } else {
             return false;
         }
     }
-    while (k < m_tokens.size() && m_tokens[k].kind == Token::Star)
+    while (k < n && m_tokens[k].kind == Token::Star)
         ++k;
-    return k == m_tokens.size();
+    return k == n;
+}
+
+bool JetPattern::matchAroundRun(const char* utf8Text, size_t length) const
+{
+    const char* const end = utf8Text + length;
+    const size_t middle = m_tokens.size() - 2;
+    for (const char* run = findSegment(utf8Text, end, m_required); run;
+         run = findSegment(run + 1, end, m_required)) {
+        // Back by as many characters as the pattern has before the run.
+        const unsigned char* start = reinterpret_cast<const unsigned char*>(run);
+        const unsigned char* const begin = reinterpret_cast<const unsigned char*>(utf8Text);
+        size_t back = m_codePointsBeforeRun;
+        while (back > 0 && start > begin) {
+            --start;
+            while (start > begin && (*start & 0xC0) == 0x80)
+                --start;
+            --back;
+        }
+        if (back > 0)
+            continue;
+        const unsigned char* t = start;
+        const unsigned char* const stop = reinterpret_cast<const unsigned char*>(end);
+        size_t k = 0;
+        for (; k < middle && t < stop; ++k)
+            if (!singleMatches(m_tokens[k + 1], nextCodePoint(t, stop)))
+                break;
+        if (k == middle)
+            return true;
+    }
+    return false;
 }
 
 bool JetPattern::matches(const char* utf8Text, size_t length) const
 {
     if (m_fast)
         return matchSegments(utf8Text, length);
-    return matchGeneral(decodeUtf8(utf8Text, length));
+    if (m_anchoredByRun)
+        return matchAroundRun(utf8Text, length);
+    if (!m_required.empty() && !findSegment(utf8Text, utf8Text + length, m_required))
+        return false;
+    return matchGeneral(utf8Text, length);
 }
 
 bool JetPattern::matches(const QString& text) const

@@ -23,7 +23,9 @@ private:
         bool negated = false;
         std::vector<std::pair<char32_t, char32_t>> ranges;
     };
-    bool matchGeneral(const std::u32string& text) const;
+    bool matchGeneral(const char* utf8Text, size_t length) const;
+    bool matchAroundRun(const char* utf8Text, size_t length) const;
+    static bool singleMatches(const Token& token, char32_t ch);
     bool matchSegments(const char* text, size_t length) const;
 
     std::vector<Token> m_tokens;
@@ -33,6 +35,11 @@ private:
     bool m_leadingStar = false;
     bool m_trailingStar = false;
     std::vector<std::string> m_segments; // ASCII letters lowered
+    // General form: a literal run every match holds (ASCII letters lowered).
+    std::string m_required;
+    // "*", characters and single wildcards, "*": matched where the run stands.
+    bool m_anchoredByRun = false;
+    size_t m_codePointsBeforeRun = 0;
 };
 
 bool jetLike(const QString& pattern, const QString& text);

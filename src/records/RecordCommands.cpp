@@ -33,14 +33,14 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
     // The mode button has changed its state when this runs.
     registry.add(QStringLiteral("Toolbar.SwitchMode"), [pane, list] {
         const bool edit = pane->modeButtonDown();
-        if (list->topLevelItemCount() == 0) {
+        if (list->rowCount() == 0) {
             if (edit) {
                 SysMode = EditMode::AddNew;
                 pane->ShowNewRecord();
             }
             return;
         }
-        SysSettings.LastItem = RecordList::keyOf(list->currentItem()).remove(QStringLiteral("ID"));
+        SysSettings.LastItem = list->currentKey().remove(QStringLiteral("ID"));
         if (edit) {
             SysMode = EditMode::Edit;
             pane->ShowRecord();

@@ -111,10 +111,10 @@ bool RecordPane::insertIntoEditor(const QString& html)
 void RecordPane::ShowRecord()
 {
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
-    if (!m_list || m_list->topLevelItemCount() == 0)
+    if (!m_list || m_list->rowCount() == 0)
         return;
     if (SysSettings.LastItem.isEmpty())
-        SysSettings.LastItem = RecordList::keyOf(m_list->currentItem()).remove(QStringLiteral("ID"));
+        SysSettings.LastItem = m_list->currentKey().remove(QStringLiteral("ID"));
     if (SysSettings.LastItem.isEmpty())
         return;
     setModeDown(true);
@@ -279,9 +279,9 @@ void RecordPane::insertNewRecord(const RecordValues& values)
     emit newRecordSaved(key, id);
     if (m_list) {
         const Recordset rs = CurrentDB.query(QStringLiteral("SELECT Title, TimeEdit FROM tblMain WHERE ID = ?"), {id});
-        QTreeWidgetItem* item = m_list->insertRecordItem(id, rs.text("Title"), rs.text("TimeEdit"));
+        const int row = m_list->insertRecordItem(id, rs.text("Title"), rs.text("TimeEdit"));
         SysSettings.LastItem = QString::number(id);
-        m_list->editItem(item, 0);
+        m_list->editTitle(row);
     } else {
         SysSettings.LastItem = QString::number(id);
     }
@@ -304,8 +304,7 @@ void RecordPane::renameListItem(qint64 id, const QString& title)
 {
     if (!m_list)
         return;
-    if (QTreeWidgetItem* item = m_list->itemByKey(QStringLiteral("ID") + QString::number(id)))
-        item->setText(0, title.left(100).trimmed());
+    m_list->setTitleOf(id, title.left(100).trimmed());
 }
 
 void RecordPane::SaveRecordField(const QString& fieldName)

@@ -132,10 +132,10 @@ void RecordPane::ShowWebView()
 {
     setModeDown(false);
     showPane(false);
-    if (!m_list || !m_view || m_list->topLevelItemCount() == 0)
+    if (!m_list || !m_view || m_list->rowCount() == 0)
         return;
     if (SysSettings.LastItem.isEmpty()) {
-        SysSettings.LastItem = RecordList::keyOf(m_list->currentItem()).remove(QStringLiteral("ID"));
+        SysSettings.LastItem = m_list->currentKey().remove(QStringLiteral("ID"));
     }
     if (SysSettings.LastItem.trimmed().isEmpty())
         return;

@@ -133,8 +133,8 @@ private slots:
         const QString id = saved.first().section(QLatin1Char('|'), 0, 0);
         QCOMPARE(saved.first().section(QLatin1Char('|'), 1),
                  QStringLiteral("0100|新闻标题|记者|<p>第一段</p><p>第二段</p>|https://news.example.com/a.htm|writer"));
-        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("新闻标题"));
-        QVERIFY(f.w->ListView->topLevelItem(0)->isSelected());
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("新闻标题"));
+        QCOMPARE(f.w->ListView->currentKey(), f.w->ListView->keyAt(0));
         QCOMPARE(SysSettings.LastItem, id);
         QCOMPARE(SysSettings.LastNode, QStringLiteral("0100"));
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C0100"));
@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title, Author, Content FROM tblMain")),
                  QStringList{QStringLiteral("0100|新闻标题|记者|<p>第一段</p><p>第二段</p><HR>")
                              + PlainTextToHtml(QStringLiteral("追加 <的> 文字\n第二行"))});
-        QCOMPARE(f.w->ListView->topLevelItemCount(), 1);
+        QCOMPARE(f.w->ListView->rowCount(), 1);
         QCOMPARE(shown.size(), 2);
     }
 
@@ -298,7 +298,7 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title, Source FROM tblMain")),
                  QStringList{QStringLiteral("98|项目计划|") + page});
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("D"));
-        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("项目计划"));
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("项目计划"));
         QCOMPARE(SysSettings.LastItem, f.rows(QStringLiteral("SELECT ID FROM tblMain")).first());
         QCOMPARE(shown.size(), 1);
         QVERIFY(isRecordKey(IDKey.toString()));
@@ -318,7 +318,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 2, 60000);
         QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title, Source FROM tblMain ORDER BY ID DESC LIMIT 1")),
                  QStringList{QStringLiteral("01|周报|") + doc});
-        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("周报"));
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("周报"));
         QCOMPARE(QDir(ProjectAttachmentFolder(QStringLiteral("P"))).entryList(QDir::Files).size(), 1);
 
         // Without the converter: its message, and nothing imported.

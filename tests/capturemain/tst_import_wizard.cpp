@@ -158,7 +158,7 @@ private slots:
         QCOMPARE(SysSettings.LastNode, QStringLiteral("0101"));
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C0101"));
         QCOMPARE(f.w->TreeView->nodeByKey(QStringLiteral("C0101"))->text(0), QStringLiteral("资料"));
-        QCOMPARE(f.w->ListView->topLevelItemCount(), expected);
+        QCOMPARE(f.w->ListView->rowCount(), expected);
     }
 
     // 200 documents, and Cancel pressed when half of them are in: the

@@ -64,8 +64,8 @@ struct Fixture {
     QStringList listTitles() const
     {
         QStringList out;
-        for (int i = 0; i < list.topLevelItemCount(); ++i)
-            out << list.topLevelItem(i)->text(0);
+        for (int i = 0; i < list.rowCount(); ++i)
+            out << list.textAt(i);
         return out;
     }
     void click(const QString& key)
@@ -78,10 +78,10 @@ struct Fixture {
     {
         list.clearSelection();
         for (qint64 id : ids) {
-            QTreeWidgetItem* item = list.itemByKey(QStringLiteral("ID%1").arg(id));
-            QVERIFY(item);
-            item->setSelected(true);
-            list.setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+            const int row = list.rowOfKey(QStringLiteral("ID%1").arg(id));
+            QVERIFY(row >= 0);
+            list.selectionModel()->select(list.indexOfRow(row), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            list.selectionModel()->setCurrentIndex(list.indexOfRow(row), QItemSelectionModel::NoUpdate);
         }
     }
     void drop(QMimeData* mime, const QString& targetKey)
@@ -378,7 +378,7 @@ private slots:
         f.selectItems({a});
         f.answers << vbYes;
         f.list.DeleteSelectedRecords();
-        QVERIFY(f.list.topLevelItemCount() == 0);
+        QVERIFY(f.list.rowCount() == 0);
         QVERIFY(QFile::exists(f.attachment(pic)));
         QVERIFY(!QFile::exists(f.attachment(QStringLiteral("20240101120000222.gif"))));
 
@@ -412,14 +412,14 @@ private slots:
         const qint64 b = f.record(QStringLiteral("01"), QStringLiteral("b'<x>"), {}, QStringLiteral("20240101120000002"));
         f.tree.Fill_TreeCategories();
         f.click(QStringLiteral("C01"));
-        QCOMPARE(RecordList::keyOf(f.list.topLevelItem(0)), QStringLiteral("ID%1").arg(b));
-        QCOMPARE(f.list.topLevelItem(0)->text(1), QStringLiteral("24-05-06 07:08"));
+        QCOMPARE(f.list.keyAt(0), QStringLiteral("ID%1").arg(b));
+        QCOMPARE(f.list.textAt(0, 1), QStringLiteral("24-05-06 07:08"));
 
         // Down shows the record selected after the key.
         QSignalSpy show(&f.list, &RecordList::showRecordRequested);
         f.list.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f.list));
-        f.list.setCurrentItem(f.list.topLevelItem(0));
+        f.list.setCurrentIndex(f.list.indexOfRow(0));
         f.list.setRightButtonFlag(true);
         QTest::keyClick(&f.list, Qt::Key_Down);
         QCOMPARE(SysSettings.LastItem, QString::number(a));
@@ -428,7 +428,7 @@ private slots:
 
         // Bookmark: blue at once, first after the next fill.
         f.list.BookmarkAdd();
-        QCOMPARE(f.list.topLevelItem(1)->foreground(0).color(), QColor(Qt::blue));
+        QCOMPARE(f.list.indexOfRow(1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
         f.tree.Treeview_NodeClick();
         QCOMPARE(f.listTitles().first(), QStringLiteral("a"));
 
@@ -445,7 +445,7 @@ private slots:
 
         // Rename through the label edit: blank refused, else stored as typed.
         QLineEdit editor;
-        const QModelIndex index = f.list.indexFromItem(f.list.itemByKey(QStringLiteral("ID%1").arg(b)));
+        const QModelIndex index = f.list.indexOfRow(f.list.rowOfKey(QStringLiteral("ID%1").arg(b)));
         editor.setText(QStringLiteral("   "));
         f.list.itemDelegate()->setModelData(&editor, f.list.model(), index);
         QCOMPARE(f.boxes.last().prompt, QStringLiteral("标题不能为空！"));

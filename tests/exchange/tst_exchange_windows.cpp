@@ -322,7 +322,7 @@ private slots:
         QCOMPARE(shell.tree->nodeByKey(QStringLiteral("C0300"))->text(0), QStringLiteral("顶层.zip"));
         QVERIFY(shell.tree->nodeByKey(QStringLiteral("C030001")));
         QVERIFY(shell.tree->nodeByKey(QStringLiteral("C03000101")));
-        QCOMPARE(shell.list->topLevelItemCount(), 3);
+        QCOMPARE(shell.list->rowCount(), 3);
         QCOMPARE(filesBelow(target.attachments).size(), 3);
     }
 

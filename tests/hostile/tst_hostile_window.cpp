@@ -98,10 +98,10 @@ struct Window {
 };
 
 // The tool tip shown for an item after the pointer rests on it.
-QString hoverTip(QTreeWidget* view, QTreeWidgetItem* item)
+QString hoverTip(QAbstractItemView* view, const QModelIndex& index)
 {
     QToolTip::hideText();
-    const QPoint at = view->visualItemRect(item).center();
+    const QPoint at = view->visualRect(index).center();
     QTest::mouseMove(view->viewport(), at);
     QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
     QCoreApplication::sendEvent(view->viewport(), &help);
@@ -185,12 +185,13 @@ private slots:
         QTreeWidgetItem* category = win.node("C01");
         QVERIFY(category);
         QCOMPARE(category->text(0), markup);
-        QVERIFY(waitUntil([&] { return win.w->ListView->topLevelItemCount() == 1; }));
+        QVERIFY(waitUntil([&] { return win.w->ListView->rowCount() == 1; }));
         const qint64 rss = residentBytes();
 
-        for (QTreeWidget* view : {static_cast<QTreeWidget*>(win.w->TreeView), static_cast<QTreeWidget*>(win.w->ListView)}) {
-            QTreeWidgetItem* item = view == win.w->TreeView ? category : view->topLevelItem(0);
-            const QString tip = hoverTip(view, item);
+        const QList<QPair<QAbstractItemView*, QModelIndex>> hovered = {
+            {win.w->TreeView, win.w->TreeView->indexFromItem(category)}, {win.w->ListView, win.w->ListView->indexOfRow(0)}};
+        for (const auto& [view, index] : hovered) {
+            const QString tip = hoverTip(view, index);
             QVERIFY2(QToolTip::isVisible(), view->objectName().toUtf8());
             // Shown as the text it is: the markup arrives escaped.
             QCOMPARE(QTextDocumentFragment::fromHtml(tip).toPlainText(), markup);

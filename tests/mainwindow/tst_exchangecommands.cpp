@@ -111,7 +111,7 @@ private slots:
         QVERIFY(w.TreeView->nodeByKey(QStringLiteral("C0001")));
         // The record was the project's own: it moved into the imported copy.
         QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT ClassID FROM tblMain")).toString(), QStringLiteral("0001"));
-        QCOMPARE(w.ListView->topLevelItemCount(), 1);
+        QCOMPARE(w.ListView->rowCount(), 1);
         QCOMPARE(boxes.prompts().mid(2), (QStringList{QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"),
                                                     QStringLiteral("导入作业完成！")}));
     }

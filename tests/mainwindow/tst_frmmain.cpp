@@ -10,6 +10,7 @@
 #include "platform/browser/DocScheme.h"
 
 #include <QSignalSpy>
+#include <QTreeWidget>
 #include <QtTest>
 
 using namespace vnk;
@@ -89,10 +90,10 @@ private slots:
         frmMain w;
         QSignalSpy shown(&w, &frmMain::showRecordRequested);
         w.Form_Load({});
-        QCOMPARE(w.ListView->topLevelItemCount(), listed);
+        QCOMPARE(w.ListView->rowCount(), listed);
         QCOMPARE(shown.count(), recordShown ? 1 : 0);
         if (recordShown)
-            QCOMPARE(w.ListView->selectedItems().value(0)->text(0), QStringLiteral("two"));
+            QCOMPARE(w.ListView->textAt(w.ListView->rowOfKey(w.ListView->currentKey())), QStringLiteral("two"));
         QCOMPARE(SysSettings.LastNode, lastNode);
         QCOMPARE(SysSettings.LastItem, lastItem);
     }

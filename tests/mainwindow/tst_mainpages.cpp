@@ -70,8 +70,8 @@ class TestMainPages : public QObject {
         QStringList listTitles() const
         {
             QStringList t;
-            for (int i = 0; i < w->ListView->topLevelItemCount(); ++i)
-                t << w->ListView->topLevelItem(i)->text(0);
+            for (int i = 0; i < w->ListView->rowCount(); ++i)
+                t << w->ListView->textAt(i);
             return t;
         }
     };

@@ -18,6 +18,18 @@ private slots:
         QTest::newRow("suffix") << "*yz" << "abXYZ" << true;
         QTest::newRow("suffix no") << "*yz" << "abXYZa" << false;
         QTest::newRow("two segments") << "*ab*cd*" << "xxABxxCDxx" << true;
+        // Wildcards beside literal runs: the runs are looked for first.
+        QTest::newRow("one char between runs") << "*知识?管理*" << "关于知识与管理" << true;
+        QTest::newRow("runs without the char") << "*知识?管理*" << "知识管理" << false;
+        QTest::newRow("run in other case, digit after") << "*Qt#*" << "about qT6" << true;
+        QTest::newRow("run missing") << "*Qt#*" << "about Q6" << false;
+        QTest::newRow("run only in a set") << "*[ab]xyz?*" << "bXYZ!" << true;
+        QTest::newRow("non-ascii letter breaks the run") << "*ÄB?*" << "äbc" << true;
+        QTest::newRow("char before the run") << "*?知识*" << "x知识" << true;
+        QTest::newRow("no char before the run") << "*?知识*" << "知识" << false;
+        QTest::newRow("second place of the run") << "*ab?d*" << "abxe ABcd" << true;
+        QTest::newRow("run at both ends") << "*#ab?*" << "1ab" << false;
+        QTest::newRow("run, wide char in the gap") << "*kno?ledge*" << "KNO中LEDGE" << true;
         QTest::newRow("two segments order") << "*cd*ab*" << "xxABxxCDxx" << false;
         QTest::newRow("prefix and suffix overlap") << "aba*aba" << "ababa" << false;
         QTest::newRow("prefix and suffix") << "ab*ba" << "abba" << true;

@@ -189,8 +189,11 @@ private slots:
         QVERIFY(SysSettings == before);
         QVERIFY(boxes.prompts().isEmpty());
 
-        // A page is good for one save; a page written before a newer one is stale.
+        // A page is good for every save while it is on screen; once another
+        // page replaced it, or a newer options page was filled, it is stale.
         QVERIFY(options.SaveSysConfig(page).saved);
+        QVERIFY(options.SaveSysConfig(page).saved);
+        options.forget();
         QVERIFY(!options.SaveSysConfig(page).saved);
         const QVariantMap older = options.FillSysConfig();
         const QVariantMap newer = options.FillSysConfig();

@@ -123,9 +123,7 @@ struct Fixture {
     }
     void select(qint64 id)
     {
-        QTreeWidgetItem* item = list->itemByKey(QStringLiteral("ID%1").arg(id));
-        QVERIFY(item);
-        list->setCurrentItem(item);
+        QVERIFY(list->selectKey(QStringLiteral("ID%1").arg(id)));
         SysSettings.LastItem = QString::number(id);
     }
     bool editorUp()
@@ -216,7 +214,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.editor->elementValue("title"), QStringLiteral("标题Jn1;新]"), kWait);
         click(f.editor, centreOf(f.editor, "document.querySelector('[data-command=\"%SaveTitle%\"]')"));
         QTRY_COMPARE_WITH_TIMEOUT(f.field(id, "Title"), QStringLiteral("标题Jn1;新]"), kWait);
-        QCOMPARE(f.list->itemByKey(QStringLiteral("ID%1").arg(id))->text(0), QStringLiteral("标题Jn1;新]"));
+        QCOMPARE(f.list->textAt(f.list->rowOfKey(QStringLiteral("ID%1").arg(id))), QStringLiteral("标题Jn1;新]"));
 
         // Words typed into the body, saved with the editor's save button.
         click(f.editor, centreOf(f.editor, "document.querySelector('p')", true));
@@ -265,8 +263,8 @@ private slots:
         QCOMPARE(f.field(id, "Title"), QString(40, QChar(u'长')) + "...");
         QCOMPARE(f.field(id, "ClassID"), QStringLiteral("01"));
         QCOMPARE(f.field(other, "Content"), QStringLiteral("不可改动"));
-        QCOMPARE(f.list->topLevelItem(0)->text(0), QString(40, QChar(u'长')) + "...");
-        QVERIFY(f.list->topLevelItem(0)->isSelected());
+        QCOMPARE(f.list->textAt(0), QString(40, QChar(u'长')) + "...");
+        QVERIFY(f.list->selectionModel()->isRowSelected(0, {}));
         QCOMPARE(SysSettings.LastItem, QString::number(id));
         QCOMPARE(SysMode, EditMode::Edit);
         QCOMPARE(f.editor->elementValue("category"), QStringLiteral("资料"));

@@ -91,9 +91,9 @@ struct Fixture {
     void clickRecord(qint64 id)
     {
         RecordList* list = w->ListView;
-        QTreeWidgetItem* item = list->itemByKey(QStringLiteral("ID%1").arg(id));
-        QVERIFY(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        const int row = list->rowOfKey(QStringLiteral("ID%1").arg(id));
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(row)).center());
     }
     QString field(qint64 id, const QString& name)
     {
@@ -112,7 +112,7 @@ private slots:
         WebBrowser* view = f.w->WebBrowser1;
         WebBrowser* editor = f.w->WebBrowser2;
         f.clickNode("C01");
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
         f.clickRecord(f.first);
         QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("第一篇"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
@@ -152,16 +152,16 @@ private slots:
     {
         Fixture f;
         f.clickNode("C01");
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
         QGuiApplication::clipboard()->setText(QStringLiteral("剪贴板的标题"));
         f.w->menus.Edit_CreateNew->trigger();
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 3, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3, kWait);
         const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
         QCOMPARE(f.field(id, "Title"), QStringLiteral("剪贴板的标题"));
         QCOMPARE(f.field(id, "ClassID"), QStringLiteral("01"));
         QCOMPARE(f.field(id, "Creator"), QStringLiteral("测试员"));
         QCOMPARE(SysMode, EditMode::Edit);
-        QCOMPARE(f.w->ListView->topLevelItem(0)->text(0), QStringLiteral("剪贴板的标题"));
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("剪贴板的标题"));
 
         // The list's popup item inserts an inner link into the editor.
         f.clickRecord(f.second);
@@ -177,7 +177,7 @@ private slots:
     {
         Fixture f;
         f.clickNode("C01");
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->topLevelItemCount(), 2, kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
         f.clickRecord(f.second);
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->title(), QStringLiteral("第二篇"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->isDocumentComplete(), kWait);

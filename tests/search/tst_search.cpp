@@ -279,25 +279,28 @@ private slots:
     {
         SearchBar bar;
         QSignalSpy requested(&bar, &SearchBar::searchRequested);
+        // Keys go where the user types: to the combo box, which hands them
+        // to its line edit.
         QLineEdit* edit = bar.txtSearchString->lineEdit();
-        QTest::keyClicks(edit, QStringLiteral("ab"));
+        QWidget* box = bar.txtSearchString;
+        QTest::keyClicks(box, QStringLiteral("ab"));
         for (const char c : {'[', ':', '"', '|', '\'', '/', '\\', '<', '>', ']'}) {
             messages.clear();
-            QTest::keyClick(edit, c);
+            QTest::keyClick(box, c);
             QCOMPARE(edit->text(), QStringLiteral("ab"));
             QCOMPARE(messages.size(), 1);
             QCOMPARE(messages[0].prompt, QStringLiteral("检索词不能包含： / \\ : ' \" < > |"));
             QCOMPARE(messages[0].style, int(vbOKOnly));
         }
         messages.clear();
-        QTest::keyClicks(edit, QStringLiteral(" & ( !"));
+        QTest::keyClicks(box, QStringLiteral(" & ( !"));
         QCOMPARE(edit->text(), QStringLiteral("ab & ( !"));
         QVERIFY(messages.isEmpty());
         // Pasted text is not filtered.
         edit->setText(QStringLiteral("a:b"));
         QCOMPARE(edit->text(), QStringLiteral("a:b"));
         // Enter searches.
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(box, Qt::Key_Return);
         QCOMPARE(requested.count(), 1);
         QCOMPARE(tmpSearchstring, QStringLiteral("a:b"));
         QCOMPARE(bar.txtSearchString->count(), 1); // no second entry from the combo box itself

@@ -121,6 +121,31 @@ private slots:
             QVERIFY2(!db.scalar(sql).isValid(), qPrintable(s));
         }
     }
+
+    // Deep nesting is refused with a message, never by the stack: 70,000
+    // parentheses or NOTs from any caller end in a refusal.
+    void deepNestingIsRefusedNotFatal()
+    {
+        QStringList open, close;
+        for (int i = 0; i < 70000; ++i) {
+            open << QStringLiteral("(");
+            close << QStringLiteral(")");
+        }
+        const QString parens = open.join(' ') + QStringLiteral(" a ") + close.join(' ');
+        QStringList nots;
+        for (int i = 0; i < 70000; ++i)
+            nots << QStringLiteral("not");
+        for (const QString& s : {parens, nots.join(' ') + QStringLiteral(" a")}) {
+            const vnk::SearchCondition c = vnk::translateChecked(s, QStringLiteral("Title"));
+            QVERIFY(!c.ok());
+            QVERIFY2(c.error.contains(QStringLiteral("嵌套")), qPrintable(c.error));
+        }
+        // A hundred levels (the NOT, 98 parentheses, the term) still pass.
+        QString hundred = QStringLiteral("a");
+        for (int i = 0; i < 98; ++i)
+            hundred = QStringLiteral("( ") + hundred + QStringLiteral(" )");
+        QVERIFY(vnk::translateChecked(QStringLiteral("not ") + hundred, QStringLiteral("Title")).ok());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestTranslate)

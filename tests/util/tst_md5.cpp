@@ -110,6 +110,29 @@ private slots:
         QCOMPARE(vnk::MD5String(QStringLiteral("pw😀")), vnk::MD5String(QStringLiteral("pw?")));
         QCOMPARE(vnk::MD5String(QString(40000, QChar(u'字'))).size(), 32);
     }
+
+    // Marks that show nothing (zero-width, soft hyphen, joiners, variation
+    // selectors, tags) are unmappable like any other: each one "?", so a
+    // password made of them never digests as the empty password.
+    void invisibleMarksBecomeQuestionMarks_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("asAnsi");
+        QTest::newRow("zero width space") << QStringLiteral("\u200B") << "?";
+        QTest::newRow("soft hyphen, joiner") << QStringLiteral("a\u00ADb\u200Dc") << "a?b?c";
+        QTest::newRow("byte order mark, word joiner") << QStringLiteral("\uFEFF\u2060") << "??";
+        QTest::newRow("variation selector after a letter") << QStringLiteral("中\uFE0F") << "中?";
+        QTest::newRow("tag character") << QString::fromUcs4(U"x\U000E0041") << "x?";
+        QTest::newRow("emoji stays one mark") << QStringLiteral("😀\u200B") << "??";
+    }
+    void invisibleMarksBecomeQuestionMarks()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, asAnsi);
+        QCOMPARE(vnk::gbkEncode(typed), vnk::gbkEncode(asAnsi));
+        QCOMPARE(vnk::MD5String(typed), vnk::MD5String(asAnsi));
+        QVERIFY(vnk::MD5String(typed) != vnk::MD5String(QString()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMd5)

@@ -70,9 +70,12 @@ struct Fixture {
     }
     void clickRecord(const QString& title)
     {
-        QTreeWidgetItem* item = w->ListView->findItems(title, Qt::MatchExactly).value(0);
-        QVERIFY(item);
-        QTest::mouseClick(w->ListView->viewport(), Qt::LeftButton, {}, w->ListView->visualItemRect(item).center());
+        int row = -1;
+        for (int i = 0; i < w->ListView->rowCount() && row < 0; ++i)
+            if (w->ListView->textAt(i) == title)
+                row = i;
+        QVERIFY(row >= 0);
+        QTest::mouseClick(w->ListView->viewport(), Qt::LeftButton, {}, w->ListView->visualRect(w->ListView->indexOfRow(row)).center());
     }
     void clickPaneButton(const char* key)
     {

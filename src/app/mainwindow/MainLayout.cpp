@@ -93,6 +93,12 @@ void MainLayout::SwitchLeftFrame(int flag)
         picSwitcherVisible[0] = false;
     }
     tbrAttachment.left = lvAttachment.width - 50;
+    // The record pane's new size places the tool bar and search frames over
+    // its whole width: the tab strip lying under them must not show.
+    fraToolbar.left = fraRight.left;
+    fraToolbar.width = fraRight.width;
+    fraSearch.left = fraRight.left;
+    fraSearch.width = fraRight.width;
     AlignSplitters();
 }
 

@@ -96,17 +96,30 @@ bool MainStatusBar::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
+int MainStatusBar::panelWidth(int index) const
+{
+    const int designed = twipsToPixels(kPanels[index].widthTwips);
+    if (index != 0)
+        return designed;
+    // Panel 1 holds the listed count and the project's total: room for both
+    // in six digits, however the font is set.
+    const QLabel* p = m_panels[0];
+    const int needed = p->fontMetrics().horizontalAdvance(QStringLiteral("Sum: 000000 / 000000")) + 2 * p->indent()
+                       + 2 * p->frameWidth() + 4;
+    return std::max(designed, needed);
+}
+
 void MainStatusBar::resizeEvent(QResizeEvent*)
 {
     // Fixed panels keep their widths; panel 5 takes what is left, at least 3000 twips.
     int fixed = 0;
     for (int i = 0; i < 9; ++i)
         if (i != 4)
-            fixed += twipsToPixels(kPanels[i].widthTwips);
+            fixed += panelWidth(i);
     const int spring = std::max(twipsToPixels(3000), width() - fixed);
     int x = 0;
     for (int i = 0; i < 9; ++i) {
-        const int w = (i == 4) ? spring : twipsToPixels(kPanels[i].widthTwips);
+        const int w = (i == 4) ? spring : panelWidth(i);
         m_panels[i]->setGeometry(x, 0, w, height());
         x += w;
     }

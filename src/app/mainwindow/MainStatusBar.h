@@ -30,6 +30,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int panelWidth(int index) const; // 0-based
     QList<QLabel*> m_panels;
     QList<QVariant> m_tags;
 };

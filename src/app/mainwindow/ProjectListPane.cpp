@@ -144,6 +144,16 @@ void ProjectListPane::Load_Projects()
     markOpenProject();
 }
 
+void ProjectListPane::moveRowToTop(const QString& name)
+{
+    for (int i = 0; i < lvProjects->topLevelItemCount(); ++i) {
+        if (lvProjects->topLevelItem(i)->data(0, Qt::UserRole).toString() == name) {
+            lvProjects->insertTopLevelItem(0, lvProjects->takeTopLevelItem(i));
+            return;
+        }
+    }
+}
+
 void ProjectListPane::markOpenProject()
 {
     lvProjects->clearSelection();
@@ -187,8 +197,12 @@ void ProjectListPane::tbrProjects_ButtonClick(const QString& key)
 {
     const QString name = selectedName();
     if (key == QLatin1String("Addnew")) {
-        if (m_commands->NewProject())
+        // The project list comes first, so the new row is seen arriving.
+        emit projectsPageRequested();
+        if (m_commands->NewProject()) {
+            moveRowToTop(SysSettings.LastProject);
             markOpenProject();
+        }
     } else if (key == QLatin1String("Rename")) {
         startRename();
     } else if (key == QLatin1String("Delete")) {
@@ -197,8 +211,7 @@ void ProjectListPane::tbrProjects_ButtonClick(const QString& key)
     } else if (key == QLatin1String("Import")) {
         m_commands->ImportProject();
     } else if (key == QLatin1String("Export")) {
-        if (!name.isEmpty())
-            m_commands->ExportProject(name);
+        m_commands->ExportProject(name); // says so when no row is selected
     } else if (key == QLatin1String("Property")) {
         if (!name.isEmpty())
             m_commands->ShowProperties(name);

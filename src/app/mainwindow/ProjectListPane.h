@@ -38,6 +38,8 @@ signals:
     void htmlPageRequested(const QString& html);
     // A project was opened by a double-click.
     void openRequested(const QString& name);
+    // Creating a project starts by showing this page.
+    void projectsPageRequested();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -47,6 +49,7 @@ private:
     void databaseReopened(bool ok);
     void showInfoPage();
     void startRename();
+    void moveRowToTop(const QString& name);
 
     ProjectCommands* m_commands;
     MainMenus* m_menus;

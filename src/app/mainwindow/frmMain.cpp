@@ -65,6 +65,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
             [this](const QString& html) { ShowHtmlPage(html, PageKind::ProjectInfo); });
     connect(fraSearch, &SearchBar::writeViewPage, this,
             [this](const QString& html) { ShowHtmlPage(html, PageKind::Home); });
+    // Opening a project counts its records: panel 1 keeps the total as its
+    // tag and shows it until a listing shows its own count.
+    connect(&RunStateNotifier::instance(), &RunStateNotifier::recordTotalChanged, this, [this](qint64 total) {
+        StatusBar->setTag(1, total);
+        StatusBar->setText(1, QStringLiteral("Sum: %1").arg(total));
+    });
+    connect(ListView, &RecordList::deletedPageRequested, this, &frmMain::ShowDeletedPage);
 }
 
 frmMain::~frmMain() = default;
@@ -93,6 +100,10 @@ void frmMain::buildPanes()
     fraToolbar = new QWidget(client);
     fraToolbar->setObjectName(QStringLiteral("fraToolbar"));
 
+    // The tool bar and search frames lie over the left pane's tab strip when
+    // that pane is hidden: they paint their whole area.
+    for (QWidget* frame : {static_cast<QWidget*>(fraSearch), fraToolbar})
+        frame->setAutoFillBackground(true);
     for (QWidget* shadow : {pctVerticalShadow, pctHorizontalShadow}) {
         shadow->setAutoFillBackground(true);
         QPalette pal = shadow->palette();
@@ -294,6 +305,8 @@ void frmMain::SwitchSearchBar(int)
 {
     m_layout.SwitchSearchBar();
     placeWidgets();
+    if (m_layout.searchBarVisible)
+        fraSearch->txtSearchString->setFocus(Qt::OtherFocusReason);
 }
 
 void frmMain::SwitchAttachPane(int flag)

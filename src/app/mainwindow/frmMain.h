@@ -65,6 +65,8 @@ public:
     // id. The kind says which command addresses the page may ask for.
     quint64 ShowHtmlPage(const QString& html, PageKind kind = PageKind::None);
     void mnuSysConfig_Click();
+    // The light grey page with the deleted-record picture, after a deletion.
+    void ShowDeletedPage();
     void PrintPage();
     void Toolbar_ButtonClick(int button, const QString& key, int value);
     void StatusBar_PanelClick(int panel);

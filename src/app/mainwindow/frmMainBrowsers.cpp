@@ -3,6 +3,7 @@
 #include "app/mainwindow/frmMain.h"
 
 #include "catalog/CatalogAddresses.h"
+#include "catalog/CatalogStore.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
 #include "catalog/search/SearchPage.h"
@@ -90,6 +91,12 @@ quint64 frmMain::ShowHtmlPage(const QString& html, PageKind kind)
     const quint64 document = WebBrowser1->writeDocument(html, DocumentOptions::programPage(ProgramFolder()));
     addresses->pageWritten(WebBrowser1, document, kind);
     return document;
+}
+
+void frmMain::ShowDeletedPage()
+{
+    bringToFront(WebBrowser1);
+    ShowHtmlPage(deletedPageHtml());
 }
 
 void frmMain::Help_Home_Click()

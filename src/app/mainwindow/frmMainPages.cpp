@@ -81,6 +81,7 @@ void frmMain::buildLeftPane()
     // Page 2: the projects.
     projectCommands = new ProjectCommands(this);
     projectPane = new ProjectListPane(projectCommands, &menus, framer[1]);
+    connect(projectPane, &ProjectListPane::projectsPageRequested, this, [this] { setSelectedTab(2); });
     connect(projectCommands, &ProjectCommands::projectOpened, this, [this](const QString& name, bool created) {
         projectWasOpened(name, !created);
     });
@@ -181,12 +182,7 @@ void frmMain::restoreLastPosition()
         }
     }
     ListView->clearSelection();
-    QTreeWidgetItem* match = SysSettings.LastItem.isEmpty()
-                                 ? nullptr
-                                 : ListView->itemByKey(QStringLiteral("ID") + SysSettings.LastItem);
-    if (match) {
-        match->setSelected(true);
-        ListView->setCurrentItem(match);
+    if (!SysSettings.LastItem.isEmpty() && ListView->selectKey(QStringLiteral("ID") + SysSettings.LastItem)) {
         emit showRecordRequested();
     } else {
         Help_Home_Click();

@@ -6,6 +6,8 @@
 #include "platform/Forms.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -75,7 +77,9 @@ SearchBar::SearchBar(QWidget* parent)
     txtSearchString->setInsertPolicy(QComboBox::NoInsert);
     txtSearchString->setDuplicatesEnabled(false);
     txtSearchString->setToolTip(QStringLiteral(" Press [Enter] Key to Search! "));
-    txtSearchString->lineEdit()->installEventFilter(this);
+    // The combo box takes the keys and hands them to its line edit itself,
+    // past any filter on the line edit: the filter sits on the box.
+    txtSearchString->installEventFilter(this);
 
     cmdSearch = new CommandButton(this);
     cmdSearch->setCaption(QStringLiteral("检索  "));
@@ -95,7 +99,10 @@ SearchBar::SearchBar(QWidget* parent)
 
 void SearchBar::setCategoryName(const QString& name)
 {
-    comClass->setItemText(0, name);
+    comClass->clear();
+    comClass->addItem(name);
+    comClass->addItem(QStringLiteral("所有分类"));
+    comClass->setCurrentIndex(0);
 }
 
 int SearchBar::fieldIndex() const
@@ -178,7 +185,28 @@ bool SearchBar::txtSearchString_KeyPress(QChar typed)
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == txtSearchString->lineEdit() && event->type() == QEvent::KeyPress) {
+    if (watched == txtSearchString && event->type() == QEvent::InputMethod) {
+        // Text composed by an input method is typed too: refused characters
+        // in it are dropped with the same message.
+        auto* im = static_cast<QInputMethodEvent*>(event);
+        const QString commit = im->commitString();
+        QString kept;
+        QChar refused;
+        for (const QChar c : commit) {
+            if (IsRefusedSearchChar(c))
+                refused = c;
+            else
+                kept += c;
+        }
+        if (!refused.isNull()) {
+            QInputMethodEvent filtered(im->preeditString(), im->attributes());
+            filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
+            QCoreApplication::sendEvent(txtSearchString->lineEdit(), &filtered);
+            txtSearchString_KeyPress(refused); // the message
+            return true;
+        }
+    }
+    if (watched == txtSearchString && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             cmdSearch_Click();
@@ -214,8 +242,8 @@ void SearchBar::RunPageSearch(const PageSearchValues& values)
     }
     addToHistory(text);
 
-    const ListFill fill = RunListQuery(SearchListQuery(text, field, ScopeAllCategories, QString()),
-                                       ListItemStyle::PageSearch);
+    const ListFill fill = RunListQueryWithProgress(SearchListQuery(text, field, ScopeAllCategories, QString()),
+                                                   ListItemStyle::PageSearch, window());
     emit pageSearchListed(fill);
     if (!fill.ok())
         MsgBox(fill.error, vbExclamation, {}, this);

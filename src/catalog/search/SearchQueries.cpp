@@ -1,8 +1,14 @@
 #include "catalog/search/SearchQueries.h"
+#include <QThread>
+#include <QProgressDialog>
+#include <QEventLoop>
 
 #include "catalog/search/Translate.h"
+#include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "platform/Database.h"
 #include "platform/DateText.h"
+#include "platform/Forms.h"
 
 namespace vnk {
 
@@ -124,41 +130,107 @@ int ListItemData::smallIcon() const
     return bookmarked ? 11 : 10;
 }
 
-ListFill RunListQuery(const ListQuery& query, ListItemStyle style)
+namespace {
+
+// The rows of a listing's recordset as items; nothing when a step failed.
+ListFill readListRows(Recordset& rs, ListItemStyle style)
 {
     ListFill fill;
-    if (!query.error.isEmpty()) {
-        fill.error = query.error;
+    if (!rs.isOpen()) {
+        fill.error = QStringLiteral("检索失败：") + rs.lastError();
         return fill;
     }
-    if (!CurrentDB.isOpen()) {
-        fill.error = QStringLiteral("没有打开的项目数据库！");
-        return fill;
-    }
-    CurrentRS = CurrentDB.query(query.sql, query.params);
-    if (!CurrentRS.isOpen()) {
-        fill.error = QStringLiteral("检索失败：") + CurrentRS.lastError();
-        return fill;
-    }
-    const int idColumn = CurrentRS.fieldIndex(QStringLiteral("ID"));
-    const int titleColumn = CurrentRS.fieldIndex(QStringLiteral("Title"));
-    const int timeColumn = CurrentRS.fieldIndex(QStringLiteral("TimeEdit"));
-    const int bookmarkColumn = CurrentRS.fieldIndex(QStringLiteral("BookMark"));
-    for (; !CurrentRS.eof(); CurrentRS.moveNext()) {
+    const int idColumn = rs.fieldIndex(QStringLiteral("ID"));
+    const int titleColumn = rs.fieldIndex(QStringLiteral("Title"));
+    const int timeColumn = rs.fieldIndex(QStringLiteral("TimeEdit"));
+    const int bookmarkColumn = rs.fieldIndex(QStringLiteral("BookMark"));
+    for (; !rs.eof(); rs.moveNext()) {
         ListItemData item;
-        item.id = CurrentRS.field(idColumn).toLongLong();
-        item.title = CurrentRS.field(titleColumn).toString();
-        item.timeEdit = CurrentRS.field(timeColumn).toString();
-        item.bookmarked = CurrentRS.field(bookmarkColumn).toLongLong() != 0;
+        item.id = rs.field(idColumn).toLongLong();
+        item.title = rs.field(titleColumn).toString();
+        item.timeEdit = rs.field(timeColumn).toString();
+        item.bookmarked = rs.field(bookmarkColumn).toLongLong() != 0;
         item.style = style;
         fill.items.push_back(std::move(item));
     }
-    if (!CurrentRS.lastError().isEmpty()) {
+    if (!rs.lastError().isEmpty()) {
         // A step failed part way: show nothing rather than a part of the rows.
-        fill.error = QStringLiteral("检索失败：") + CurrentRS.lastError();
+        fill.error = QStringLiteral("检索失败：") + rs.lastError();
         fill.items.clear();
     }
     fill.rowCount = fill.items.size();
+    return fill;
+}
+
+bool refusedBeforeRunning(const ListQuery& query, ListFill& fill)
+{
+    if (!query.error.isEmpty())
+        fill.error = query.error;
+    else if (!CurrentDB.isOpen())
+        fill.error = QStringLiteral("没有打开的项目数据库！");
+    return !fill.error.isEmpty();
+}
+
+int& progressDelay()
+{
+    static int ms = 400;
+    return ms;
+}
+
+} // namespace
+
+ListFill RunListQuery(const ListQuery& query, ListItemStyle style)
+{
+    ListFill fill;
+    if (refusedBeforeRunning(query, fill))
+        return fill;
+    CurrentRS = CurrentDB.query(query.sql, query.params);
+    return readListRows(CurrentRS, style);
+}
+
+void setListProgressDelay(int milliseconds)
+{
+    progressDelay() = milliseconds;
+}
+
+ListFill RunListQueryWithProgress(const ListQuery& query, ListItemStyle style, QWidget* parent)
+{
+    ListFill fill;
+    if (refusedBeforeRunning(query, fill))
+        return fill;
+    // The rows are read on a thread of their own, over a connection of its
+    // own; meanwhile the window paints and a busy box says that it works.
+    const QString path = CurrentDB.path();
+    QThread* reader = QThread::create([&fill, &query, path, style] {
+        Database db;
+        if (!db.open(path, Database::Mode::ReadOnly)) {
+            fill.error = QStringLiteral("检索失败：") + db.lastError();
+            return;
+        }
+        Recordset rs = db.query(query.sql, query.params);
+        fill = readListRows(rs, style);
+        rs.close();
+        db.close();
+    });
+    QEventLoop wait;
+    QObject::connect(reader, &QThread::finished, &wait, &QEventLoop::quit);
+    QProgressDialog box(QStringLiteral("正在检索，请稍候……"), QString(), 0, 0, parent);
+    box.setObjectName(QStringLiteral("frmListProgress"));
+    box.setWindowTitle(ProgramTitle());
+    box.setWindowModality(Qt::WindowModal); // the window paints but takes no clicks meanwhile
+    box.setMinimumDuration(progressDelay());
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    if (progressDelay() == 0)
+        box.show();
+    else
+        box.setValue(0); // starts the box's own timer
+    reader->start();
+    if (!reader->isFinished())
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    reader->wait();
+    delete reader;
+    box.close();
     return fill;
 }
 

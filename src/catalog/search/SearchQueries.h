@@ -3,6 +3,8 @@
 // list items they give. The main window (or the record list) puts the items
 // into ListView; nothing here touches a widget.
 #include <QMetaType>
+
+class QWidget;
 #include <QString>
 #include <QVariantList>
 #include <QVector>
@@ -78,6 +80,12 @@ ListQuery BookmarkListQuery(int index, const QString& lastNode);
 // items. The recordset is left after its last row, as a fill leaves it.
 ListFill RunListQuery(const ListQuery& query, ListItemStyle style);
 
+// The same, reading the rows on a thread with a connection of its own: for a
+// search over every record's content. The window keeps painting, a busy box
+// shows once the reading takes longer than a moment (setListProgressDelay;
+// 0 shows it at once), and input waits. CurrentRS is not touched.
+ListFill RunListQueryWithProgress(const ListQuery& query, ListItemStyle style, QWidget* parent = nullptr);
+void setListProgressDelay(int milliseconds);
 // The bar's search as the record list runs it (Record style).
 ListFill SearchRecords(const QString& searchText, const QString& field, int scope, const QString& lastNode,
                        int lstNumber = 0);

@@ -123,7 +123,21 @@ private:
         }
     }
 
+    // Each "(" and NOT descends one level; the database refuses deep nesting
+    // anyway, and the stack of this check must not be what stops it.
+    static constexpr int kMaxNesting = 100;
+
     void parseUnary()
+    {
+        if (++m_nesting > kMaxNesting) {
+            fail(QStringLiteral("检索表达式有误：括号或“非”嵌套超过 %1 层！").arg(kMaxNesting));
+            return;
+        }
+        parseUnaryBody();
+        --m_nesting;
+    }
+
+    void parseUnaryBody()
     {
         const Token* t = peek();
         if (!t) {
@@ -180,6 +194,7 @@ private:
     const std::vector<Token>& m_t;
     size_t m_pos = 0;
     int m_depth = 0;
+    int m_nesting = 0;
     QString m_error;
 };
 

@@ -74,7 +74,7 @@ void TagsView::Fill_TagList()
     if (SysMode != EditMode::View || !CurrentDB.isOpen())
         return;
     DoEvents();
-    CurrentRS = CurrentDB.query(QStringLiteral("SELECT Keywords FROM tblMain"));
+    CurrentRS = CurrentDB.query(QStringLiteral("SELECT Keywords FROM tblMain ORDER BY ID"));
     if (!CurrentRS.isOpen() || CurrentRS.eof())
         return;
     QStringList keywords;

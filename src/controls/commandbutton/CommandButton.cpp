@@ -45,7 +45,10 @@ CommandButton::CommandButton(QWidget* parent) : QWidget(parent)
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    m_hoverTimer.setInterval(1);
+    // The pointer's departure comes with the leave event; the timer only
+    // catches a departure no event reported (the window hidden under it), so
+    // it need not wake the program more than a few times a second.
+    m_hoverTimer.setInterval(250);
     connect(&m_hoverTimer, &QTimer::timeout, this, &CommandButton::hoverTick);
     m_w = width();
     m_h = height();
@@ -242,6 +245,8 @@ void CommandButton::leaveEvent(QEvent* event)
 {
     QWidget::leaveEvent(event);
     m_underPointer = false;
+    if (m_isHover)
+        hoverTick();
 }
 
 void CommandButton::mouseMoveEvent(QMouseEvent* e)

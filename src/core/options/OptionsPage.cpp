@@ -73,7 +73,7 @@ QVariantMap OptionsPage::FillSysConfig()
 {
     QVariantMap v;
     // The page builds picture addresses from it, so it is an address.
-    v.insert(QStringLiteral("ImagePath"), QUrl::fromLocalFile(ResourcesFolder() + QStringLiteral("/Image/")).toString());
+    v.insert(QStringLiteral("ImagePath"), QUrl::fromLocalFile(ImageFolder() + QLatin1Char('/')).toString());
     for (const QString& id : optionCheckBoxIds())
         v.insert(id, FlagFromText(SysSettings.value(id)));
     for (const QString& id : optionValueIds())
@@ -142,7 +142,8 @@ SaveSysConfigResult OptionsPage::SaveSysConfig(const QVariantMap& fields)
     }
     result.saved = true;
     result.editorStyleChanged = SysSettings.EditorStyle != before.EditorStyle;
-    forget(); // the page is replaced by the record view next
+    // The page stays good for the next 确定 while it is on screen; writing
+    // any other page forgets it.
     MsgBox(QStringLiteral("成功保存当前设置！"), vbInformation);
     return result;
 }

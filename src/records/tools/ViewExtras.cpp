@@ -35,8 +35,7 @@ QString ViewExtras::selectedTitle() const
 {
     if (!m_shell.list)
         return {};
-    const QTreeWidgetItem* item = m_shell.list->itemByKey(QStringLiteral("ID%1").arg(m_shell.list->selectedId()));
-    return item ? item->text(0) : QString();
+    return m_shell.list->textAt(m_shell.list->rowOfKey(QStringLiteral("ID%1").arg(m_shell.list->selectedId())));
 }
 
 void ViewExtras::ShowPieChart()

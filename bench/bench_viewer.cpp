@@ -6,6 +6,7 @@
 // memory the viewer took.
 #include "LargeProject.h"
 
+#include "publish/DiskIndexes.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
@@ -65,7 +66,7 @@ QString makeDiskFolder(const QString& programFolder, const QString& database)
         QDir().mkpath(disk + QStringLiteral("/Database"));
         QDir().mkpath(disk + QStringLiteral("/HELP"));
         QFile::remove(target);
-        if (!QFile::copy(database, target))
+        if (!QFile::copy(database, target) || !vnk::AddViewerIndexes(target).isEmpty())
             return {};
         vnk::atomicWrite(disk + QStringLiteral("/sysConfig.ini"),
                          vnk::gbkEncode(QStringLiteral("[sysinfo]\r\nDatabaseName=大型光盘\r\n")));

@@ -6,6 +6,7 @@
 #include "core/util/XcopyFile.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
+#include "publish/DiskIndexes.h"
 #include "publish/PublishContacts.h"
 
 #include <QDir>
@@ -124,7 +125,9 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                          }};
     // Only the database itself: the backups beside it stay with the project.
     steps << PublishStep{50, 60, QStringLiteral("xcopy Database directory..."), {}, [target, database](PublishJobContext& c) {
-                             return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"));
+                             const QString error = CopyDatabaseForJob(c, database, target + QStringLiteral("Database"));
+                             return error.isEmpty() ? AddViewerIndexes(target + QStringLiteral("Database/database.mdb"))
+                                                    : error;
                          }};
     steps << PublishStep{60, 100, QStringLiteral("Saving related documents..."), {},
                          [target, attachments, includeFiles](PublishJobContext& c) {

@@ -43,12 +43,21 @@ QVariant runScript(QWebEnginePage& page, const QString& script)
 
 bool load(QWebEnginePage& page, const QString& html)
 {
-    QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
-    page.setHtml(html, QUrl(QStringLiteral("http://velnomark.invalid/")));
-    // A fresh page may first report the end of the load it had before.
-    return waitUntil([&] {
-        return std::any_of(loaded.begin(), loaded.end(), [](const QList<QVariant>& a) { return a.first().toBool(); });
-    });
+    // A navigation the page refused just before may still be stopping; its
+    // stop then also stops this load (false). Such a load is asked again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        QSignalSpy loaded(&page, &QWebEnginePage::loadFinished);
+        page.setHtml(html, QUrl(QStringLiteral("http://velnomark.invalid/")));
+        if (!waitUntil([&] { return !loaded.isEmpty(); }))
+            return false;
+        // A fresh page may first report the end of the load it had before.
+        if (waitUntil([&] {
+                return std::any_of(loaded.begin(), loaded.end(),
+                                   [](const QList<QVariant>& a) { return a.first().toBool(); });
+            }, 2000))
+            return true;
+    }
+    return false;
 }
 
 } // namespace

@@ -161,6 +161,10 @@ quint64 WebBrowser::currentDocumentId() const
 
 void WebBrowser::noteLoad(const QUrl& url)
 {
+    // A load asked again after a silent failure comes back here too: it
+    // keeps its count.
+    if (!sameAddress(url, m_expectedUrl))
+        m_silentFailures = 0;
     m_loading = true;
     m_expectedUrl = url;
 }
@@ -184,6 +188,19 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // The end of an older load that a newer one replaced is not ours either.
     if (!m_loading || !sameAddress(info.url(), m_expectedUrl))
         return;
+    // On a busy machine the engine now and then reports a load of ours as
+    // failed without any error, right after it started; it loads when asked
+    // again.
+    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+        && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && m_silentFailures < 3) {
+        ++m_silentFailures;
+        const QUrl url = m_expectedUrl;
+        QTimer::singleShot(0, this, [this, url] {
+            if (m_loading && sameAddress(url, m_expectedUrl))
+                m_page->load(url);
+        });
+        return;
+    }
     settle(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
 }
 

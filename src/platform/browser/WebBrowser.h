@@ -180,6 +180,7 @@ QWebEngineProfile* browserProfile();
     // has stopped the held one, which would otherwise stop this load too.
     QUrl m_deferredLoad;
     QTimer* m_deferTimer = nullptr;
+    int m_silentFailures = 0;  // of the load started last
     bool m_loading = false;
     bool m_inSyncCall = false;
     int m_timeoutMs = 10000;

@@ -1,6 +1,7 @@
 // Usage: vnk_bench [program folder] [filter]
 // Creates the large project in the program folder when it is missing, then
 // runs every registered benchmark whose name holds the filter.
+#include "BenchEnvironment.h"
 #include "BenchRegistry.h"
 #include "LargeProject.h"
 
@@ -35,13 +36,7 @@ void report(const QString& what, double ms, const QString& size, const QString& 
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The main window's browsers run as root too, as in the tests.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    prepareBenchEnvironment();
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

@@ -4,6 +4,7 @@
 // the machine allows one: the window shown, each category level's first
 // screen listed, a one-word search beside SQLite's own LIKE scan, and the
 // memory the viewer took.
+#include "BenchEnvironment.h"
 #include "LargeProject.h"
 
 #include "publish/DiskIndexes.h"
@@ -137,13 +138,7 @@ double listCategory(frmMain& w, const QString& key, qint64* rows)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Runs as root too: the browser engine refuses its sandbox there.
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_CHROMIUM_FLAGS"))
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu --no-sandbox");
+    prepareBenchEnvironment();
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
     app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));

@@ -26,7 +26,7 @@ bool mayHoldIgnorable(const QString& text)
 {
     for (const QChar ch : text) {
         const char16_t u = ch.unicode();
-        if (u < 0xAD)
+        if (u < 0xAD || (u > 0x3164 && u < 0xD800)) // no mark lies between: all of CJK
             continue;
         if (ch.isHighSurrogate() ? (u == 0xD82F || u == 0xD834 || (u >= 0xDB40 && u <= 0xDB43)) : defaultIgnorable(u))
             return true;

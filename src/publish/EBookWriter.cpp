@@ -15,6 +15,8 @@
 #include <QThreadPool>
 #include <QTreeWidgetItem>
 
+#include <memory>
+
 namespace vnk {
 
 EBookNode EBookNodeFromTree(const QTreeWidgetItem* item)
@@ -131,9 +133,10 @@ private:
 
     // One record's page, made and written on a thread of the pool.
     struct PageJob {
-        EBookRecord record;
+        EBookRecord record; // ID, IDKey and Title from the listing; the rest read by the pool
         QString file;       // empty: the key cannot name a file
         bool writes = true; // false when a later record of the batch has the same key
+        bool found = false; // the pool read the record (it may have left the category meanwhile)
         QString error;
     };
 
@@ -145,33 +148,79 @@ private:
         return {};
     }
 
-    // Up to kBatch records from the recordset.
+    // Up to kBatch records of the category's listing (ID, IDKey, Title).
     static void readBatch(Recordset& rs, std::vector<PageJob>& batch)
     {
         batch.clear();
         for (; !rs.eof() && batch.size() < kBatch; rs.moveNext()) {
             PageJob job;
-            EBookRecord& r = job.record;
-            r.ID = rs.field(0).toLongLong();
-            r.IDKey = rs.field(1).toString();
-            r.Title = rs.field(2).toString();
-            r.Keywords = rs.field(3).toString();
-            r.Content = rs.field(4).toString();
-            r.Author = rs.field(5).toString();
-            r.Others = rs.field(6).toString();
-            r.Creator = rs.field(7).toString();
-            r.Editor = rs.field(8).toString();
-            r.TimeCreate = rs.field(9).toString();
-            r.TimeEdit = rs.field(10).toString();
-            r.Source = rs.field(11).toString();
-            job.file = RecordPageFileName(r.IDKey);
+            job.record.ID = rs.field(0).toLongLong();
+            job.record.IDKey = rs.field(1).toString();
+            job.record.Title = rs.field(2).toString();
+            job.file = RecordPageFileName(job.record.IDKey);
             batch.push_back(std::move(job));
         }
     }
 
-    // The pages of a batch are made on the pool's threads. Two records of one
-    // key share a page: the one written last (the later) wins.
-    void submit(std::vector<PageJob>& batch, const QString& pageTemplate)
+    // A connection of the pool's own: reading the records' texts is most of
+    // the work, so each share of a batch reads its own records.
+    Database* reader(size_t index)
+    {
+        while (m_readers.size() <= index) {
+            auto db = std::make_unique<Database>();
+            if (!db->open(m_source.databaseFile, Database::Mode::ReadOnly)) {
+                m_result.error = QStringLiteral("无法打开项目数据库：") + db->lastError();
+                return nullptr;
+            }
+            db->execute(QStringLiteral("PRAGMA mmap_size=1073741824")); // ignored when refused
+            m_readers.push_back(std::move(db));
+        }
+        return m_readers[index].get();
+    }
+
+    // Reads the records of one share (jobs in ascending ID) and writes their pages.
+    void writeShare(Database& db, const QString& code, const QString& pageTemplate, PageJob* const* jobs, size_t count)
+    {
+        Recordset rs = db.query(
+            QStringLiteral("SELECT ID, Keywords, Content, Author, Others, Creator, Editor, TimeCreate, TimeEdit, Source "
+                           "FROM tblMain WHERE ClassID = ? AND ID BETWEEN ? AND ? ORDER BY ID"),
+            {code, jobs[0]->record.ID, jobs[count - 1]->record.ID});
+        size_t next = 0;
+        for (; !rs.eof() && next < count; rs.moveNext()) {
+            if (m_stop && m_stop->load())
+                return;
+            const qint64 id = rs.field(0).toLongLong();
+            while (next < count && jobs[next]->record.ID < id)
+                ++next; // left the category since the listing
+            if (next == count || jobs[next]->record.ID != id)
+                continue; // not one of the pages this share writes
+            PageJob& job = *jobs[next++];
+            EBookRecord& r = job.record;
+            r.Keywords = rs.field(1).toString();
+            r.Content = rs.field(2).toString();
+            r.Author = rs.field(3).toString();
+            r.Others = rs.field(4).toString();
+            r.Creator = rs.field(5).toString();
+            r.Editor = rs.field(6).toString();
+            r.TimeCreate = rs.field(7).toString();
+            r.TimeEdit = rs.field(8).toString();
+            r.Source = rs.field(9).toString();
+            job.found = true;
+            job.error = writePage(m_folder.filePath(job.file), gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf));
+            r.Content.clear(); // the page is written; the batch keeps only what the contents file needs
+        }
+        if (rs.failed()) {
+            // The rest of the share could not be read: never a book with holes.
+            for (size_t i = 0; i < count; ++i)
+                if (!jobs[i]->found)
+                    jobs[i]->error = rs.lastError();
+        }
+    }
+
+    // The pages of a batch are made on the pool's threads, each thread a
+    // share of the batch in ID order. Two records of one key share a page:
+    // the one written last (the later) wins.
+    bool submit(std::vector<PageJob>& batch, const QString& code, const QString& pageTemplate)
     {
         QHash<QString, size_t> last;
         for (size_t i = 0; i < batch.size(); ++i)
@@ -190,20 +239,20 @@ private:
             }
             writing.push_back(&job);
         }
-        // A few tasks, each a share of the batch.
         const size_t tasks = qMax<size_t>(1, qMin<size_t>(writing.size(), size_t(m_pool.maxThreadCount())));
-        for (size_t t = 0; t < tasks; ++t) {
-            m_pool.start([this, &pageTemplate, t, tasks] {
-                const std::vector<PageJob*>& writing = m_writing;
-                for (size_t i = t; i < writing.size(); i += tasks) {
-                    if (m_stop && m_stop->load())
-                        return;
-                    PageJob& job = *writing[i];
-                    job.error = writePage(m_folder.filePath(job.file),
-                                          gbkHtmlBytes(FillRecordPage(pageTemplate, job.record) + kCrLf));
-                }
+        for (size_t t = 0; t < tasks && !writing.empty(); ++t) {
+            Database* db = reader(t);
+            if (!db)
+                return false;
+            const size_t from = writing.size() * t / tasks;
+            const size_t to = writing.size() * (t + 1) / tasks;
+            if (from == to)
+                continue;
+            m_pool.start([this, db, &code, &pageTemplate, from, to] {
+                writeShare(*db, code, pageTemplate, m_writing.data() + from, to - from);
             });
         }
+        return true;
     }
 
     // The batch's entries in the contents file and its progress, in order.
@@ -219,6 +268,12 @@ private:
             }
             if (!job.error.isEmpty())
                 return failed(job.file, job.error);
+            if (job.writes && !job.found) {
+                // Deleted or moved away while the book was being written.
+                if (m_pageDone)
+                    m_pageDone(QStringLiteral(" [VNK] 跳过记录（导出时已被删除或移走）：") + r.Title + kCrLf);
+                continue;
+            }
             put(FillMarkers(RecordEntryTemplate(), {{QStringLiteral("$TITLE$"), AttributeText(r.Title)},
                                                     {QStringLiteral("$IDKEY$"), job.file}}));
             m_indexed.push_back({r.Title, r.ID, job.file});
@@ -234,12 +289,9 @@ private:
         if (key == kRootKey || key == kTransferKey || key == kRecycleKey)
             return true;
         const QString code = codeOf(key);
-        Recordset rs = m_db.query(
-            QStringLiteral("SELECT ID, IDKey, Title, Keywords, Content, Author, Others, Creator, Editor, TimeCreate, "
-                           "TimeEdit, Source FROM tblMain WHERE ClassID = ? ORDER BY ID"),
-            {code});
+        Recordset rs = m_db.query(QStringLiteral("SELECT ID, IDKey, Title FROM tblMain WHERE ClassID = ? ORDER BY ID"), {code});
         if (rs.eof())
-            return true;
+            return listed(rs);
         const QString pageTemplate = GetPageTemplate(m_db, code, m_source.builtInTemplate);
         put(QStringLiteral("<UL>"));
         // The next batch is read while the pool makes the pages of this one.
@@ -248,15 +300,27 @@ private:
         while (!current.empty()) {
             if (stopped())
                 return false;
-            submit(current, pageTemplate);
+            const bool started = submit(current, code, pageTemplate);
             readBatch(rs, next);
             m_pool.waitForDone();
+            if (!started)
+                return false;
             if (stopped() || !finishBatch(current))
                 return false;
             std::swap(current, next);
         }
         put(QStringLiteral("</UL>"));
-        return true;
+        return listed(rs);
+    }
+
+    // The category's listing was read whole: a damaged file never gives a
+    // book with part of its records.
+    bool listed(const Recordset& rs)
+    {
+        if (!rs.failed())
+            return true;
+        m_result.error = QStringLiteral("无法读取项目数据库：") + rs.lastError();
+        return false;
     }
 
     bool writeChildCategories(const EBookNode& node)
@@ -306,7 +370,8 @@ private:
     EBookWriteResult m_result;
     QThreadPool m_pool;
     std::vector<PageJob*> m_writing;
-    static constexpr size_t kBatch = 64;
+    std::vector<std::unique_ptr<Database>> m_readers; // one per share of a batch
+    static constexpr size_t kBatch = 512;
 };
 
 } // namespace
@@ -319,7 +384,6 @@ EBookWriteResult EBookWriter::write(const EBookSource& source, const PageDone& p
         result.error = QStringLiteral("无法打开项目数据库：") + db.lastError();
         return result;
     }
-    db.execute(QStringLiteral("PRAGMA mmap_size=1073741824")); // reading the records is half the job; ignored when refused
     return Writer(source, db, pageDone, stop).run();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Writes the e-book work files into the project folder: the project file,
 // the title page, the contents file with one page per record, and the index.
-// Runs on any thread: it reads the project through its own connection.
+// Runs on any thread: it reads the project through its own connections.
 #include <QString>
 #include <QStringList>
 #include <atomic>

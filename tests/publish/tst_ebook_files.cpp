@@ -235,6 +235,44 @@ private slots:
         QVERIFY(!QFileInfo::exists(QFileInfo(p.folder).absolutePath() + QStringLiteral("/escaped.htm")));
         QVERIFY(fileText(p, QStringLiteral("E-Book.HHP")).contains(QStringLiteral("Title=小说 & \"诗\" - Velnomark\r\n")));
     }
+
+    // The pages are read on the pool's own connections after the category
+    // was listed: a record deleted in between gets neither a page nor an
+    // entry that would lead nowhere.
+    void aRecordDeletedWhileTheBookIsWrittenGetsNoEntry()
+    {
+        Project p;
+        const int count = 600; // more than one batch of pages
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            db.begin();
+            for (int i = 1; i <= count; ++i)
+                Project::record(db, QStringLiteral("20250101%1").arg(i, 9, 10, QLatin1Char('0')), QStringLiteral("04"),
+                                QStringLiteral("篇%1").arg(i), QStringLiteral("<p>%1</p>").arg(i));
+            QVERIFY(db.commit());
+        }
+        const QString last = QStringLiteral("篇%1").arg(count);
+        bool deleted = false;
+        QStringList log;
+        const EBookWriteResult r =
+            EBookWriter::write(sourceFor(p, {QStringLiteral("C04"), QStringLiteral("新"), {}}), [&](const QString& line) {
+                log << line;
+                if (!deleted) { // the first pages are done: the last record goes
+                    Database db;
+                    deleted = db.open(ProjectDatabaseFile(p.name))
+                              && db.execute(QStringLiteral("DELETE FROM tblMain WHERE Title = ?"), {last});
+                }
+            });
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QVERIFY(deleted);
+        QCOMPARE(r.pages, count - 1);
+        QVERIFY(log.contains(QStringLiteral(" [VNK] 跳过记录（导出时已被删除或移走）：%1\r\n").arg(last)));
+        QVERIFY(!fileText(p, QStringLiteral("E-Book.HHC")).contains(QStringLiteral("\"%1\"").arg(last)));
+        QVERIFY(!fileText(p, QStringLiteral("E-Book.HHK")).contains(QStringLiteral("\"%1\"").arg(last)));
+        QVERIFY(fileText(p, QStringLiteral("E-Book.HHK")).contains(QStringLiteral("\"篇%1\"").arg(count - 1)));
+        QVERIFY(!QFileInfo::exists(p.folder + QStringLiteral("/20250101%1.htm").arg(count, 9, 10, QLatin1Char('0'))));
+    }
 };
 
 QTEST_MAIN(TestEBookFiles)

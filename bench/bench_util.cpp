@@ -3,7 +3,7 @@
 #include "BenchRegistry.h"
 
 #include "core/Md5.h"
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 
 #include <QElapsedTimer>
 

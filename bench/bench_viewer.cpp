@@ -7,7 +7,7 @@
 #include "BenchEnvironment.h"
 #include "LargeProject.h"
 
-#include "publish/DiskIndexes.h"
+#include "common/DiskIndexes.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"

@@ -4,7 +4,7 @@
 #include "catalog/CategoryCodes.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/RecordList.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"

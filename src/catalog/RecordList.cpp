@@ -11,7 +11,7 @@
 #include "catalog/RecordListModel.h"
 #include "core/AppPaths.h"
 #include "core/commands/CommandRegistry.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"

@@ -1,7 +1,7 @@
 #include "core/ProjectDb.h"
 
 #include "core/AppPaths.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "core/ListIndexes.h"
 #include "core/RunState.h"
 #include "core/dbmanager/DbManager.h"

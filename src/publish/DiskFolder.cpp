@@ -6,7 +6,7 @@
 #include "core/util/XcopyFile.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
-#include "publish/DiskIndexes.h"
+#include "common/DiskIndexes.h"
 #include "publish/PublishContacts.h"
 
 #include <QDir>

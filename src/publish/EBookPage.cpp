@@ -1,6 +1,6 @@
 #include "publish/EBookPage.h"
 
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
 #include "publish/EBookTexts.h"

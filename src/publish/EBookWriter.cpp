@@ -7,7 +7,7 @@
 #include "platform/Gbk.h"
 #include "publish/EBookPage.h"
 #include "publish/EBookTexts.h"
-#include "publish/PageTemplateChoice.h"
+#include "common/PageTemplateChoice.h"
 
 #include <QDir>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
 #include "core/commands/AddressRouter.h"
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"

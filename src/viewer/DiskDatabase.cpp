@@ -1,6 +1,6 @@
 #include "viewer/DiskDatabase.h"
 
-#include "catalog/search/Translate.h"
+#include "common/search/Translate.h"
 
 #include <QFileInfo>
 #include <QStorageInfo>

@@ -1,6 +1,6 @@
 #include "viewer/DiskPage.h"
 
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerResources.h"
 

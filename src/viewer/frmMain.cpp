@@ -1,7 +1,7 @@
 #include "viewer/frmMain.h"
 
 #include "controls/resizer/Resizer.h"
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"

@@ -2,7 +2,7 @@
 #include "viewer/frmMain.h"
 
 #include "platform/browser/WebBrowser.h"
-#include "publish/PageTemplateChoice.h"
+#include "common/PageTemplateChoice.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/DiskPage.h"

@@ -1,6 +1,6 @@
 #include "viewer/frmSplash.h"
 
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 #include "platform/Forms.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/VbNumbers.h"

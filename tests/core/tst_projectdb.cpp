@@ -3,7 +3,7 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 

@@ -10,7 +10,7 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/dbmanager/frmDbManage.h"

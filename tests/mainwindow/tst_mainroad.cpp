@@ -5,7 +5,7 @@
 #include "TestHome.h"
 #include "TestWait.h"
 #include "app/mainwindow/ProjectListPane.h"
-#include "app/mainwindow/QtChinese.h"
+#include "common/QtChinese.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"

@@ -7,7 +7,7 @@
 #include "core/projects/ProjectStore.h"
 #include "core/projects/frmProperty.h"
 #include "core/projects/frmSynchronize.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "HostileProject.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"

@@ -5,7 +5,7 @@
 #include "publish/EBookPage.h"
 #include "publish/EBookTexts.h"
 #include "publish/EBookWriter.h"
-#include "publish/PageTemplateChoice.h"
+#include "common/PageTemplateChoice.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 // The search expression translator: exact condition texts, the structure
 // check, and that every condition it lets through is SQL the database takes.
-#include "catalog/search/Translate.h"
+#include "common/search/Translate.h"
 #include "platform/Database.h"
 
 #include <QTemporaryDir>

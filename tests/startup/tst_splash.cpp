@@ -7,7 +7,7 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "core/startup/Login.h"
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 #include "core/startup/frmSplash.h"
 
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "core/about/frmAbout.h"
 #include "core/progress/frmProgressBar.h"
 #include "core/startup/frmSplash.h"
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 #include "platform/Forms.h"
 
 #include <QDesktopServices>

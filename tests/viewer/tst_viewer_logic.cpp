@@ -5,7 +5,7 @@
 #include "ViewerRun.h"
 
 #include "platform/Gbk.h"
-#include "publish/PageTemplateChoice.h"
+#include "common/PageTemplateChoice.h"
 #include "viewer/DiskDatabase.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/DiskPage.h"

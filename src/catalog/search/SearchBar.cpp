@@ -1,7 +1,7 @@
 #include "catalog/search/SearchBar.h"
 #include "core/AppPaths.h"
 
-#include "catalog/search/Translate.h"
+#include "common/search/Translate.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
 

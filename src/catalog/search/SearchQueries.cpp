@@ -3,7 +3,7 @@
 #include <QProgressDialog>
 #include <QEventLoop>
 
-#include "catalog/search/Translate.h"
+#include "common/search/Translate.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/Database.h"

@@ -1,7 +1,7 @@
 #include "core/projects/frmSynchronize.h"
 
 #include "core/AppPaths.h"
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
 

@@ -1,4 +1,4 @@
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 
 #include "core/AppPaths.h"
 

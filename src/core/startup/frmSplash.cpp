@@ -3,7 +3,7 @@
 
 #include "core/RunState.h"
 #include "core/SysSettings.h"
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 #include "core/tray/Tray.h"
 #include "platform/Forms.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 
 #include <QString>
 

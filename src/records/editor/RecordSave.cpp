@@ -1,6 +1,6 @@
 #include "records/editor/RecordSave.h"
 
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 #include "core/util/StrConvert.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"

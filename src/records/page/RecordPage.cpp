@@ -3,7 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/SysSettings.h"
 #include "core/Templates.h"
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 #include "platform/Database.h"
 
 #include <QDir>

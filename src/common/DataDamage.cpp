@@ -1,4 +1,4 @@
-#include "core/DataDamage.h"
+#include "common/DataDamage.h"
 
 #include "platform/Database.h"
 #include "platform/Forms.h"

@@ -1,4 +1,4 @@
-#include "core/util/EscapeKana.h"
+#include "common/EscapeKana.h"
 
 namespace vnk {
 

@@ -1,4 +1,4 @@
-#include "publish/DiskIndexes.h"
+#include "common/DiskIndexes.h"
 
 #include "platform/Database.h"
 

@@ -1,4 +1,4 @@
-#include "catalog/search/Translate.h"
+#include "common/search/Translate.h"
 
 #include <QRegularExpression>
 #include <QStringList>

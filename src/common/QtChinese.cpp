@@ -1,4 +1,4 @@
-#include "app/mainwindow/QtChinese.h"
+#include "common/QtChinese.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>

@@ -1,4 +1,4 @@
-#include "core/startup/SingleInstance.h"
+#include "common/SingleInstance.h"
 
 // Kept free of everything but Qt and the system: the disk viewer compiles
 // its own copy (defaultName and defaultLockFile, which know the program

@@ -1,4 +1,4 @@
-#include "publish/PageTemplateChoice.h"
+#include "common/PageTemplateChoice.h"
 
 #include "platform/Database.h"
 

@@ -171,6 +171,21 @@
         return true;
     };
 
+    // For the question on leaving a record: whether the body differs from
+    // the one loaded or saved last (an insertion counts; typing undone does not).
+    window.vnkBodyChanged = function () {
+        if (!editor || !ready || pending !== null) return false;
+        return editor.checkDirty();
+    };
+    // After a save that kept the body in place: what it holds now is the
+    // unchanged body.
+    window.vnkMarkSaved = function () {
+        if (!editor || !ready || pending !== null) return;
+        loaded = currentBody();
+        changed = false;
+        editor.resetDirty();
+    };
+
     // For the program's waits: true once the editing surface is up.
     window.vnkEditorReady = function () { return ready; };
     // True once the body last handed over is in the editing surface.

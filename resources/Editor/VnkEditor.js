@@ -98,7 +98,9 @@
     function currentBody() {
         if (pending !== null) return pending;
         if (!editor || !ready) return loaded;
-        if (editor.mode === 'wysiwyg' && !changed) return loaded;
+        // Text an input method commits raises no change event: the
+        // comparison with the body loaded tells.
+        if (editor.mode === 'wysiwyg' && !changed && !editor.checkDirty()) return loaded;
         return editor.getData();
     }
 

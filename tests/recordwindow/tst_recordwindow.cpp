@@ -19,6 +19,7 @@
 #include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
@@ -39,6 +40,21 @@ static QPoint centreOf(WebBrowser* b, const QString& element)
                                   .toUtf8())
                               .object();
     return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
+}
+
+// Text as a user types it: ASCII by keys, other characters as an input
+// method commits them.
+static void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(w, &commit);
+    }
 }
 
 struct Fixture {
@@ -122,7 +138,7 @@ struct Fixture {
         QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
                           centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
         QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
-        QTest::keyClicks(editor->focusProxy(), text);
+        typeText(editor->focusProxy(), text);
         QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
     }
     // Typed at the end of the box `name`.
@@ -133,7 +149,7 @@ struct Fixture {
         QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
                           centreOf(editor, QStringLiteral("document.getElementById('%1')").arg(name)));
         QTest::keyClick(editor->focusProxy(), Qt::Key_End);
-        QTest::keyClicks(editor->focusProxy(), text);
+        typeText(editor->focusProxy(), text);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue(name), before + text, kWait);
     }
     QStringList row(qint64 id)
@@ -293,7 +309,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(QApplication::focusWidget()), kWait);
         QLineEdit* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         box->selectAll();
-        QTest::keyClicks(box, QStringLiteral("我的标题"));
+        typeText(box, QStringLiteral("我的标题"));
         QTest::keyClick(box, Qt::Key_Return);
         QTRY_COMPARE_WITH_TIMEOUT(f.field(id, "Title"), QStringLiteral("我的标题"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("我的标题"), kWait);
@@ -301,7 +317,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         f.typeIntoBody(QStringLiteral("正文"));
         QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(f.field(id, "Content").contains(QStringLiteral("正文")), kWait);
+        QTRY_VERIFY2_WITH_TIMEOUT(f.field(id, "Content").contains(QStringLiteral("正文")),
+                                  qPrintable(f.messages.join('|') + f.field(id, "Content")), kWait);
         QCOMPARE(f.field(id, "Title"), QStringLiteral("我的标题"));
         QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("我的标题"));
     }

@@ -26,9 +26,11 @@ namespace {
 
 const QStringList kRecordInputs = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
                                    QStringLiteral("content1"), QStringLiteral("others"), QStringLiteral("source")};
-// The boxes the user types into; the body is the editing surface's.
-const QStringList kFieldInputs = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
-                                  QStringLiteral("others"), QStringLiteral("source")};
+// What tells a change apart from what the program put into the page: the
+// boxes the user types into, and the body's input, which the editor tools
+// (the Chinese conversion) rewrite along with the editing surface.
+const QStringList kChangeInputs = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
+                                   QStringLiteral("others"), QStringLiteral("source"), QStringLiteral("content1")};
 
 QString editorStyle()
 {
@@ -96,11 +98,11 @@ bool RecordPane::hasUnsavedChanges()
     QMap<QString, QString> boxes;
     bool bodyChanged = false;
     // A page that does not answer cannot be saved from either.
-    if (!m_editorPage.readChanges(kFieldInputs, &boxes, &bodyChanged))
+    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged))
         return false;
     if (bodyChanged)
         return true;
-    for (const QString& name : kFieldInputs)
+    for (const QString& name : kChangeInputs)
         if (boxes.value(name) != m_editorValues.value(name).toString())
             return true;
     return false;

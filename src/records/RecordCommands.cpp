@@ -36,16 +36,27 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
     registry.add(QStringLiteral("Toolbar.SwitchMode"), [pane, list] {
         const bool edit = pane->modeButtonDown();
         if (list->rowCount() == 0) {
-            if (edit && pane->confirmLeaveRecord()) {
+            if (!edit)
+                return;
+            if (pane->confirmLeaveRecord()) {
                 SysMode = EditMode::AddNew;
                 pane->ShowNewRecord();
+            } else {
+                pane->setModeDown(false);
             }
             return;
         }
+        const QString shown = SysSettings.LastItem;
+        const EditMode mode = SysMode;
         SysSettings.LastItem = list->currentKey().remove(QStringLiteral("ID"));
         if (edit) {
             SysMode = EditMode::Edit;
-            pane->ShowRecord();
+            if (!pane->ShowRecord()) {
+                // The user stays with the editor's unsaved record: the page as it was.
+                SysSettings.LastItem = shown;
+                SysMode = mode;
+                pane->setModeDown(false);
+            }
         } else {
             SysMode = EditMode::View;
             pane->ShowWebView();

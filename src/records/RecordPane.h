@@ -39,6 +39,7 @@ public:
     // The mode button (button 4, "SwitchMode"): down while the editor is in front.
     void setModeButton(std::function<bool()> isDown, std::function<void(bool down)> setDown);
     bool modeButtonDown() const { return m_modeDown && m_modeDown(); }
+    void setModeDown(bool down);
     // The marker tool bar this pane answers (the main window places it);
     // its buttons run their commands through the registry.
     void setHighlighterBar(HighlighterBar* bar) { m_markerBar = bar; }
@@ -71,7 +72,9 @@ public:
     // Loads WebEditor.htm in the look of EditorStyle; a record it held is
     // filled in again once the new page is up.
     void loadEditorPage();
-    void ShowRecord();
+    // Shows record LastItem in the editor. False when the editor holds
+    // unsaved changes of another record and the user chose to stay with them.
+    bool ShowRecord();
     void ShowNewRecord();
     // The full save; false when nothing was stored. `leaving`: the user is
     // going elsewhere, so a new record's title is not opened for typing.
@@ -112,7 +115,6 @@ private:
     void buildPageMenu(QWidget* window);
     void showPane(bool editorInFront);
     void status(int panel, const QString& text);
-    void setModeDown(bool down);
     void showPictureCount();
     bool fillEditor(const QVariantMap& values, bool* hasSetHtml);
     bool readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml);

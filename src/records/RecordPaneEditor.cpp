@@ -185,27 +185,30 @@ bool RecordPane::insertIntoEditor(const QString& html)
 
 // ---- showing a record in the editor ---------------------------------------------------
 
-void RecordPane::ShowRecord()
+bool RecordPane::ShowRecord()
 {
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     if (!m_list || m_list->rowCount() == 0)
-        return;
+        return true;
     if (SysSettings.LastItem.isEmpty())
         SysSettings.LastItem = m_list->currentKey().remove(QStringLiteral("ID"));
     if (SysSettings.LastItem.isEmpty())
-        return;
+        return true;
+    // Another record replaces what the editor holds only after the question.
+    if (!confirmLeaveRecord(SysSettings.LastItem.trimmed().toLongLong()))
+        return false;
     setModeDown(true);
     showPane(true);
     // The record the editor holds, with changes not saved yet: it stays as
     // it is, nothing typed is lost.
     if (SysMode != EditMode::AddNew && m_editorRecordId != 0
         && SysSettings.LastItem.trimmed().toLongLong() == m_editorRecordId && hasUnsavedChanges())
-        return;
+        return true;
 
     Recordset rs = CurrentDB.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"),
                                    {SysSettings.LastItem.trimmed().toLongLong()});
     if (!rs.isOpen() || rs.eof())
-        return;
+        return true;
     const qint64 id = rs.field("ID").toLongLong();
     const QString name = categoryName(CurrentDB, rs.text("ClassID"));
     if (!name.isEmpty())
@@ -230,16 +233,17 @@ void RecordPane::ShowRecord()
     if (!fillEditor(values, &hasSetHtml)) {
         // Saves stay refused until a fill succeeds.
         m_editorRecordId = 0;
-        return;
+        return true;
     }
     m_editorRecordId = id;
     m_stored = stored;
     if (!hasSetHtml)
-        return;
+        return true;
     IDKey = key;
     status(6, QStringLiteral("IDKey: ") + key);
     showPictureCount();
     emit attachmentListRequested(key);
+    return true;
 }
 
 // ---- a new record ------------------------------------------------------------------------

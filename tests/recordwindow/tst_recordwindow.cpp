@@ -15,19 +15,24 @@
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
 #include "records/view/HighlighterBar.h"
+#include "app/mainwindow/ProjectListPane.h"
+#include "core/dbmanager/frmDbManage.h"
 
 #include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
+#include <QTreeWidget>
 #include <QToolButton>
 #include <QtTest>
 
 using namespace vnk;
 
 static constexpr int kWait = 60000;
+static const QString kLeaveQuestion = QStringLiteral("是否保存对当前记录的修改？");
 
 
 static QPoint centreOf(WebBrowser* b, const QString& element)
@@ -66,8 +71,10 @@ struct Fixture {
     qint64 first = 0;
     qint64 second = 0;
 
-    Fixture()
+    explicit Fixture(const QStringList& otherProjects = {})
     {
+        for (const QString& name : otherProjects)
+            home.createProject(name);
         home.createProject("P");
         {
             Database db;
@@ -129,6 +136,13 @@ struct Fixture {
         QTRY_VERIFY_WITH_TIMEOUT(editorUp(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(w->WebBrowser2->elementValue("title"), title, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+    }
+    // The category listed, then the editor on record `id`.
+    void editListedRecord(qint64 id)
+    {
+        clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w->ListView->rowCount(), 2, kWait);
+        editRecord(id);
     }
     QString body() { return w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString(); }
     // Typed into the editing surface at its end, as a user types.
@@ -239,10 +253,7 @@ private slots:
     void leavingAnEditedRecordAsks()
     {
         Fixture f;
-        const QString question = QStringLiteral("是否保存对当前记录的修改？");
-        f.clickNode("C01");
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
-        f.editRecord(f.first);
+        f.editListedRecord(f.first);
         const QStringList first = f.row(f.first), second = f.row(f.second);
 
         f.editRecord(f.second);
@@ -252,19 +263,19 @@ private slots:
         f.typeIntoBody(QStringLiteral("新写的一句"));
         f.answer = [](const QString&) { return int(vbCancel); };
         f.clickRecord(f.second);
-        QCOMPARE(f.messages, QStringList{question});
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
         QCOMPARE(f.w->ListView->currentKey(), QStringLiteral("ID%1").arg(f.first));
         QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
         QVERIFY(f.body().contains(QStringLiteral("新写的一句")));
         // The record in the editor again: it stays as typed, nothing asked.
         f.w->menus.Edit_Modify->trigger();
         QVERIFY(f.body().contains(QStringLiteral("新写的一句")));
-        QCOMPARE(f.messages, QStringList{question});
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
 
         f.messages.clear();
         f.answer = [](const QString&) { return int(vbNo); };
         f.clickRecord(f.second);
-        QCOMPARE(f.messages, QStringList{question});
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第二篇"), kWait);
         QCOMPARE(f.row(f.first), first);
 
@@ -274,7 +285,7 @@ private slots:
         f.messages.clear();
         f.answer = [](const QString&) { return int(vbYes); };
         f.clickNode("C");
-        QCOMPARE(f.messages, (QStringList{question, QStringLiteral(" 修改记录已经保存 ")}));
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
         QCOMPARE(f.field(f.second, "Author"), QStringLiteral("沈括"));
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C"));
 
@@ -283,7 +294,7 @@ private slots:
         f.messages.clear();
         f.answer = [](const QString& prompt) { return prompt.contains(QStringLiteral("退出")) ? int(vbNo) : int(vbYes); };
         f.w->close();
-        QCOMPARE(f.messages, (QStringList{question, QStringLiteral(" 修改记录已经保存 "), QStringLiteral("真要退出吗？")}));
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 "), QStringLiteral("真要退出吗？")}));
         QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("关闭前")));
         QVERIFY(f.w->isVisible());
         // Saved: nothing more to ask.
@@ -292,6 +303,92 @@ private slots:
         QCOMPARE(f.messages, QStringList{QStringLiteral("真要退出吗？")});
         QCOMPARE(f.row(f.first), first);
         QVERIFY(second != f.row(f.second));
+    }
+
+    // Another project, or the database manager whose jobs close this one,
+    // asks first about the editor's unsaved record: Cancel keeps the project
+    // open and the editor as typed, Yes saves it before the other opens.
+    void leavingTheProjectAsks()
+    {
+        Fixture f({QStringLiteral("Q")});
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("换项目前"));
+        const QString caption = f.w->windowTitle();
+
+        f.w->menus.mnuFile_OpenProject->trigger();
+        QTreeWidget* projects = f.w->projectPane->lvProjects;
+        QTRY_VERIFY_WITH_TIMEOUT(projects->isVisible() && projects->topLevelItemCount() == 2, kWait);
+        QTreeWidgetItem* other = projects->findItems("Q", Qt::MatchExactly).value(0);
+        QVERIFY(other);
+        auto openOther = [&] {
+            const QPoint at = projects->visualItemRect(other).center();
+            QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(projects->viewport(), Qt::LeftButton, {}, at);
+        };
+
+        f.answer = [](const QString&) { return int(vbCancel); };
+        openOther();
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("P"));
+        QCOMPARE(f.w->windowTitle(), caption);
+        QCOMPARE(projects->currentItem()->text(0), QStringLiteral("P"));
+        QVERIFY(f.body().contains(QStringLiteral("换项目前")));
+        f.messages.clear();
+        f.w->menus.System_DbManage->trigger();
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QVERIFY(!f.w->findChild<frmDbManage*>());
+        QVERIFY(f.body().contains(QStringLiteral("换项目前")));
+        QVERIFY(!f.field(f.first, "Content").contains(QStringLiteral("换项目前")));
+
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbYes); };
+        openOther();
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("Q"));
+        Database p;
+        QVERIFY(p.open(ProjectDatabaseFile("P")));
+        QVERIFY(p.scalar("SELECT Content FROM tblMain WHERE ID = ?", {f.first}).toString().contains(QStringLiteral("换项目前")));
+    }
+
+    // The mode button opens the list's current record in the editor; when
+    // that is not the record whose changes the editor holds, it asks first:
+    // Cancel leaves the page view and the editor as they were, No drops.
+    void modeButtonAsksBeforeReplacingTheEditor()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        const QStringList first = f.row(f.first);
+        f.typeIntoBody(QStringLiteral("未保存的话"));
+        QToolButton* mode = f.w->Toolbar->button(4);
+        mode->click();
+        QCOMPARE(SysMode, EditMode::View);
+        // A right press selects another row without leaving the record.
+        RecordList* list = f.w->ListView;
+        const QRect secondRow = list->visualRect(list->indexOfRow(list->rowOfKey(QStringLiteral("ID%1").arg(f.second))));
+        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, secondRow.center());
+        QMenu* popup = list->findChild<QMenu*>("mnuListView");
+        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kWait);
+        QTest::keyClick(popup, Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), kWait);
+        QCOMPARE(list->currentKey(), QStringLiteral("ID%1").arg(f.second));
+        QVERIFY(f.messages.isEmpty());
+
+        f.answer = [](const QString&) { return int(vbCancel); };
+        mode->click();
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QVERIFY(!mode->isChecked());
+        QCOMPARE(SysMode, EditMode::View);
+        QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
+        QVERIFY(f.body().contains(QStringLiteral("未保存的话")));
+
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbNo); };
+        mode->click();
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QVERIFY(mode->isChecked());
+        QCOMPARE(SysMode, EditMode::Edit);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QCOMPARE(f.row(f.first), first);
     }
 
     // The title box follows a rename in the list: a title typed into the

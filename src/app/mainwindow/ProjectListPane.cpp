@@ -59,8 +59,11 @@ ProjectListPane::ProjectListPane(ProjectCommands* commands, MainMenus* menus, QW
     connect(lvProjects, &QTreeWidget::itemClicked, this, [this] { showInfoPage(); });
     connect(lvProjects, &QTreeWidget::itemDoubleClicked, this, [this] {
         const QString name = selectedName();
-        if (!name.isEmpty() && m_commands->OpenProject(name))
+        // Opened or not, the row of the project that is open is marked.
+        if (!name.isEmpty()) {
+            m_commands->OpenProject(name);
             markOpenProject();
+        }
     });
     connect(lvProjects->itemDelegate(), &QAbstractItemDelegate::closeEditor, this, [this] {
         // The end of an in-place rename: keep the new name only when it was accepted.
@@ -105,6 +108,9 @@ void ProjectListPane::registerCommands(CommandRegistry& registry)
     }
     registry.add(QStringLiteral("mnuLvProjects_Synchronize"), [this] { m_commands->ShowPreview(); });
     registry.add(QStringLiteral("System_DbManage"), [this] {
+        // Its jobs close the project and show it again from the database.
+        if (!m_commands->mayCloseProject())
+            return;
         frmDbManage* manager = frmDbManage::showFor(window());
         connect(manager, &frmDbManage::databaseReopened, this, &ProjectListPane::databaseReopened, Qt::UniqueConnection);
     });

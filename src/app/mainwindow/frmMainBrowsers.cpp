@@ -10,6 +10,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/options/OptionsPage.h"
+#include "core/projects/ProjectCommands.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordCommands.h"
@@ -35,6 +36,7 @@ void frmMain::buildBrowsers()
     recordPane->setModeButton([this] { return Toolbar->value(4) == 1; },
                               [this](bool down) { Toolbar->setValue(4, down ? 1 : 0); });
     connectRecordList(ListView, recordPane);
+    projectCommands->mayCloseProject = [this] { return recordPane->confirmLeaveRecord(); };
     connect(this, &frmMain::showRecordRequested, recordPane, &RecordPane::ShowWebView);
 }
 

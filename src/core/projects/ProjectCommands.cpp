@@ -23,6 +23,7 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow)
     };
     browseForFolder = [this](const QString& prompt) { return QFileDialog::getExistingDirectory(m_main, prompt); };
     openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    mayCloseProject = [] { return true; };
 }
 
 bool ProjectCommands::NewProject()
@@ -39,6 +40,8 @@ bool ProjectCommands::NewProject()
             MsgBox(projectNameMessage(check), vbOKOnly, {}, m_main);
             continue;
         }
+        if (!mayCloseProject())
+            return false;
         const JobResult created = createProject(name);
         if (!created) {
             MsgBox(created.message, created.icon, {}, m_main);
@@ -57,7 +60,7 @@ bool ProjectCommands::NewProject()
 
 bool ProjectCommands::OpenProject(const QString& name)
 {
-    if (name.isEmpty())
+    if (name.isEmpty() || !mayCloseProject())
         return false;
     DoEvents();
     const JobResult result = openProject(name);

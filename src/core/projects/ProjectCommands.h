@@ -27,6 +27,9 @@ public:
     std::function<QString(const QString& prompt)> browseForFolder;
     // Shows a folder in the file manager.
     std::function<void(const QString& folder)> openFolder;
+    // Asked before the open project is closed (another one opened, the
+    // database manager): false keeps it open as it is.
+    std::function<bool()> mayCloseProject;
 
     // mnuFile_NewProject_Click: asks a name (again after a refused one),
     // creates the project and opens it.

@@ -182,6 +182,14 @@ QSet<QString> stillNamed(Database& db, const QStringList& names)
     return named;
 }
 
+// Tells the progress; false when the job is to stop.
+bool tellAndGoOn(const DeleteControl& control, int done, int total)
+{
+    if (control.progress)
+        control.progress(done, total);
+    return !control.stopped || !control.stopped();
+}
+
 bool deleteStoredFile(const QString& folder, const QString& name)
 {
     if (!isPlainName(name))
@@ -197,15 +205,23 @@ bool deleteStoredFile(const QString& folder, const QString& name)
 
 } // namespace
 
-DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString& attachmentFolder)
+DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString& attachmentFolder,
+                           const DeleteControl& control)
 {
     const auto failed = [] {
         DeleteResult r;
         r.ok = false;
         return r;
     };
+    const auto stopped = [] {
+        DeleteResult r;
+        r.stopped = true;
+        return r;
+    };
     DeleteResult result;
     QStringList candidates;
+    const int total = int(ids.size());
+    int done = 0;
     {
         Transaction tx(db);
         if (!tx.ok())
@@ -222,6 +238,8 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
                 if (!db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID = ?"), {kRecycleCode, id}))
                     return failed();
                 result.movedToBin << id;
+                if (!tellAndGoOn(control, ++done, total))
+                    return stopped(); // the transaction rolls back
                 continue;
             }
             candidates << storedFileNames(db.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id}).toString());
@@ -235,6 +253,8 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
             if (!db.execute(QStringLiteral("DELETE FROM tblMain WHERE ID = ?"), {id}))
                 return failed();
             result.purged << id;
+            if (!tellAndGoOn(control, ++done, total))
+                return stopped();
         }
         if (!tx.commit())
             return failed();
@@ -256,14 +276,14 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
     return result;
 }
 
-DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder)
+DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder, const DeleteControl& control)
 {
     QList<qint64> ids;
     Recordset rs = db.query(QStringLiteral("SELECT ID FROM tblMain WHERE ClassID = ?"), {kRecycleCode});
     for (; !rs.eof(); rs.moveNext())
         ids << rs.field(0).toLongLong();
     rs.close();
-    return deleteRecords(db, ids, attachmentFolder);
+    return deleteRecords(db, ids, attachmentFolder, control);
 }
 
 QString deletedPageHtml()

@@ -5,6 +5,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/ListQueries.h"
 #include "catalog/RecordCommands.h"
@@ -426,9 +427,15 @@ void RecordList::DeleteSelectedRecords()
         return;
     if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, ProgramTitle()) != vbYes)
         return;
-    const DeleteResult r = deleteRecords(CurrentDB, ids, ProjectAttachmentFolder(SysSettings.LastProject));
+    const QString folder = ProjectAttachmentFolder(SysSettings.LastProject);
+    const DeleteResult r = runDeleteJob(this, QStringLiteral("正在删除记录，请稍候……"),
+                                        [ids, folder](Database& db, const DeleteControl& control) {
+                                            return deleteRecords(db, ids, folder, control);
+                                        });
+    if (r.stopped)
+        return;
     if (!r.ok) {
-        MsgBox(QStringLiteral("删除记录失败：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("删除记录失败：") + r.error, vbExclamation);
         return;
     }
     RecordTotal -= r.purged.size();
@@ -447,9 +454,15 @@ void RecordList::EmptyRecycleBin()
         return;
     if (MsgBox(QStringLiteral("此操作不可恢复，确定继续？ "), vbYesNo | vbExclamation, QStringLiteral("ZephSys")) != vbYes)
         return;
-    const DeleteResult r = emptyRecycleBin(CurrentDB, ProjectAttachmentFolder(SysSettings.LastProject));
+    const QString folder = ProjectAttachmentFolder(SysSettings.LastProject);
+    const DeleteResult r = runDeleteJob(this, QStringLiteral("正在清空回收站，请稍候……"),
+                                        [folder](Database& db, const DeleteControl& control) {
+                                            return emptyRecycleBin(db, folder, control);
+                                        });
+    if (r.stopped)
+        return;
     if (!r.ok) {
-        MsgBox(QStringLiteral("清空回收站失败：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("清空回收站失败：") + r.error, vbExclamation);
         return;
     }
     RecordTotal -= r.purged.size();

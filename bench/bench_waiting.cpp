@@ -1,6 +1,6 @@
 // Jobs that run beside the window, on a copy of the large project: how long
 // each takes and the longest time the window's event loop went without a
-// turn meanwhile (a 5 ms timer ticks whenever the loop turns). Each is
+// turn meanwhile (a 10 ms timer ticks whenever the loop turns). Each is
 // printed with min/median/max over its runs and against its reference.
 #include "BenchProject.h"
 #include "BenchRegistry.h"
@@ -38,27 +38,14 @@ struct Timing {
     double longestStallMs = 0;
 };
 
-// Runs `job` on the window's thread and notes the longest gap between two
-// turns of the event loop meanwhile.
+// Runs `job` on the window's thread: how long it took, and the longest time
+// the window's event loop went without a turn meanwhile.
 Timing timed(const std::function<void()>& job)
 {
     QElapsedTimer clock;
     clock.start();
-    qint64 last = 0;
-    double longest = 0;
-    QTimer tick;
-    tick.setInterval(5);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        const qint64 now = clock.nsecsElapsed();
-        longest = std::max(longest, (now - last) / 1e6);
-        last = now;
-    });
-    tick.start();
-    last = clock.nsecsElapsed();
-    job();
-    const qint64 end = clock.nsecsElapsed();
-    longest = std::max(longest, (end - last) / 1e6);
-    return {end / 1e6, longest};
+    const double stall = longestPause(job);
+    return {clock.nsecsElapsed() / 1e6, stall};
 }
 
 double median(std::vector<double> v)

@@ -2,6 +2,7 @@
 // main window: the click, the query, the list and its paint. Each pair (ours
 // against SQLite's own) alternates over several runs; medians are printed,
 // and the first run of this process beside them.
+#include "BenchClicks.h"
 #include "BenchRegistry.h"
 
 #include "app/mainwindow/frmMain.h"
@@ -56,25 +57,6 @@ void painted(frmMain& w)
 {
     QCoreApplication::processEvents();
     w.ListView->viewport()->repaint();
-}
-
-void clickAt(QWidget* viewport, const QPoint& at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(viewport, &release);
-}
-
-void clickNode(frmMain& w, const QString& key)
-{
-    QTreeWidgetItem* node = w.TreeView->nodeByKey(key);
-    if (!node)
-        return;
-    if (node->parent())
-        node->parent()->setExpanded(true);
-    w.TreeView->scrollToItem(node);
-    clickAt(w.TreeView->viewport(), w.TreeView->visualItemRect(node).center());
 }
 
 // The search bar as a user runs it: the text typed into the focused box, Enter.

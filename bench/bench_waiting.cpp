@@ -2,6 +2,7 @@
 // each takes and the longest time the window's event loop went without a
 // turn meanwhile (a 10 ms timer ticks whenever the loop turns). Each is
 // printed with min/median/max over its runs and against its reference.
+#include "BenchClicks.h"
 #include "BenchProject.h"
 #include "BenchRegistry.h"
 
@@ -167,8 +168,7 @@ VNK_BENCH("waiting: jobs beside the window")
         int selected = 0;
         for (int i = 0; i < 3; ++i) {
             CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '97' WHERE ID % 10 = 4"));
-            w.TreeView->selectKey(QStringLiteral("C97"));
-            w.TreeView->Treeview_NodeClick();
+            clickNode(w, QStringLiteral("C97"));
             QCoreApplication::processEvents();
             w.ListView->selectAll();
             selected = w.ListView->rowCount();

@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 
 #include <QHash>
+#include <QTime>
 
 namespace vnk::viewer {
 
@@ -16,12 +17,56 @@ QString ReportTemplate()
     return text;
 }
 
+namespace {
+
+// The date of a stored "yyyy-M-d[ time]" read straight from its digits: a
+// report reads one per listed record, and the general parser asks the time
+// zone each time. Anything else goes to the general parser.
+QDate storedDate(const QString& stored)
+{
+    int parts[3] = {0, 0, 0};
+    int part = 0, digits = 0;
+    qsizetype i = 0;
+    for (; i < stored.size() && part < 3; ++i) {
+        const char16_t c = stored.at(i).unicode();
+        if (c >= u'0' && c <= u'9' && digits < 4) {
+            parts[part] = parts[part] * 10 + (c - u'0');
+            ++digits;
+        } else if (c == u'-' && part < 2 && digits > 0) {
+            ++part;
+            digits = 0;
+        } else {
+            break;
+        }
+    }
+    const bool whole = part == 2 && digits > 0
+                       && (i == stored.size()
+                           || (stored.at(i) == QLatin1Char(' ')
+                               && QTime::fromString(stored.mid(i + 1), QStringLiteral("H:mm:ss")).isValid()));
+    const QDate quick(parts[0], parts[1], parts[2]);
+    if (whole && quick.isValid() && parts[0] >= 1000)
+        return quick;
+    const QDateTime when = parseDateTimeText(stored);
+    return when.isValid() ? when.date() : QDate();
+}
+
+bool isWhiteSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == 0x20 || (u >= 0x09 && u <= 0x0d);
+    // The few white spaces beyond ASCII, without a table look-up for every CJK character.
+    return u == 0x85 || u == 0xa0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200a) || u == 0x2028 || u == 0x2029
+           || u == 0x202f || u == 0x205f || u == 0x3000;
+}
+
+} // namespace
+
 QString reportDateText(const QString& stored)
 {
-    const QDateTime when = parseDateTimeText(stored);
-    if (!when.isValid())
+    const QDate d = storedDate(stored);
+    if (!d.isValid())
         return QStringLiteral("--");
-    const QDate d = when.date();
     return QStringLiteral("%1-%2-%3").arg(d.year() % 100, 2, 10, QLatin1Char('0')).arg(d.month()).arg(d.day());
 }
 
@@ -49,7 +94,7 @@ qint64 textLength(const QString& html)
                 i = end;
                 continue;
             }
-        } else if (c.isSpace()) {
+        } else if (isWhiteSpace(c)) {
             continue;
         }
         ++n;

@@ -25,6 +25,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPrinterInfo>
@@ -448,18 +450,31 @@ void frmMain::CreateReport()
             }
             return !progress.wasCanceled();
         });
-    progress.close();
     if (report.lastId)
         SelRecordID = QString::number(report.lastId);
     if (report.failure.failed) {
+        progress.close();
         ReportReadFailure(report.failure.error, report.failure.damaged, this, DamagedData::Disk);
         return;
     }
     const QString page = report.page;
     if (page.isEmpty())
         return;
+    // A long report is megabytes to encode and write: on a thread of its
+    // own, the window answering meanwhile behind the progress bar.
     QString error;
-    if (!atomicWrite(reportPath(), gbkEncode(toCrLf(page + QLatin1Char('\n'))), &error)) {
+    bool written = false;
+    const QString path = reportPath();
+    std::unique_ptr<QThread> writer(QThread::create([&written, &error, &page, path] {
+        written = atomicWrite(path, gbkEncode(toCrLf(page + QLatin1Char('\n'))), &error);
+    }));
+    QEventLoop waiting;
+    connect(writer.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    writer->start();
+    waiting.exec();
+    writer->wait();
+    progress.close();
+    if (!written) {
         MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + error, vbExclamation,
                QStringLiteral("Zeph_DB"), this);
         return;

@@ -443,7 +443,7 @@ void frmMain::CreateReport()
     const std::shared_ptr<ListResult> rows = m_listModel->rows();   // held while events run
     const ReportResult report = buildReport(
         m_db, *rows, {node ? node->text(0) : QString(), DiskTitle}, [&](qint64 done, qint64 total) {
-            if (sinceEvents.elapsed() >= 50) {
+            if (sinceEvents.elapsed() >= 100) {
                 progress.setValue(total > 0 ? int(done * 100 / total) : 0);
                 QCoreApplication::processEvents();
                 sinceEvents.restart();

@@ -139,8 +139,9 @@ private slots:
                     return;
                 answer.stop();
                 auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-                name->clear();
-                QTest::keyClicks(name, saved);
+                // Set, not typed: typed keys open the name's completion list
+                // once the folder is read, and that list would take the Enter.
+                name->setText(saved);
                 QTest::keyClick(name, Qt::Key_Return);
             });
             answer.start(50);

@@ -100,11 +100,18 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         return;
     if (host.statusText)
         host.statusText(5, QStringLiteral("正在导入文件，请稍候。。。"));
+    // A failed import leaves no "please wait" behind: the panel names the
+    // category again.
+    const auto importEnded = [&host] {
+        if (host.statusText && host.tree && host.tree->currentItem())
+            host.statusText(5, QStringLiteral("ClassName: ") + host.tree->currentItem()->text(0));
+    };
     QString page = path;
     if (wordDocument) {
         Hourglass hourglass;
         const DocumentConverter::Result converted = ConvertDoc2Html(path);
         if (!converted.ok) {
+            importEnded();
             // Nothing is imported: no page of an earlier conversion stands in.
             MsgBox(converted.error, vbExclamation, {}, host.mainWindow);
             return;
@@ -115,9 +122,10 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
     {
         Hourglass hourglass;
         saved = ImportHtmlPage(CurrentDB, page, path, host.tree ? host.tree->selectedKey() : QString(),
-                               SysSettings.UserName);
+                               SysSettings.UserName, wordDocument ? path : QString());
     }
     if (!saved.ok) {
+        importEnded();
         MsgBox(QStringLiteral("导入失败：") + saved.error, vbExclamation, {}, host.mainWindow);
         return;
     }

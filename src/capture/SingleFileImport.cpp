@@ -1,5 +1,6 @@
 #include "capture/SingleFileImport.h"
 
+#include "capture/BatchImport.h"
 #include "capture/HtmlFile.h"
 #include "records/html/ResourceLocaliser.h"
 
@@ -8,7 +9,7 @@
 namespace vnk {
 
 SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
-                           const QString& userName)
+                           const QString& userName, const QString& documentPath)
 {
     bool read = false;
     QString content = ReadHtmlFile(pagePath, &read);
@@ -18,7 +19,9 @@ SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString&
         return saved;
     }
     const QString baseFolder = QFileInfo(pagePath).absolutePath();
-    const QString title = HtmlPageTitle(content);
+    QString title = HtmlPageTitle(content);
+    if (title.isEmpty() && !documentPath.isEmpty())
+        title = ImportedTextOf(documentPath, ReadDocumentText(pagePath), TitleSource::DocumentTitle).title;
     content = CopySrcFiles(content, baseFolder);
     content = CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder);
 

@@ -13,8 +13,11 @@ inline const QString kUntitledRecord = QStringLiteral("新建 VNK 文件");
 // page's title (the default without one), its text line by line, and the
 // pictures, style sheets and files it names beside itself copied into the
 // attachment folder. Title and content are stored as read.
+// `documentPath` names the document a converted page was made of: its page
+// has no title of its own, and the record is titled as the batch import
+// titles that document (its first line, else the file's name).
 SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
-                           const QString& userName);
+                           const QString& userName, const QString& documentPath = {});
 
 // Converts a Word, RTF or other office document to an HTML page with its
 // pictures beside it, in a fresh folder of its own. A failed conversion

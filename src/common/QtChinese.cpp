@@ -9,13 +9,19 @@ namespace vnk {
 
 bool LoadQtChinese(QCoreApplication* app)
 {
-    auto* translator = new QTranslator(app);
-    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
+    // Qt's own texts, and the browser engine's menus (its context menu is
+    // English without the second one).
+    bool all = true;
+    for (const QString& name : {QStringLiteral("qtbase"), QStringLiteral("qtwebengine")}) {
+        auto* translator = new QTranslator(app);
+        if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), name, QStringLiteral("_"),
+                              QLibraryInfo::path(QLibraryInfo::TranslationsPath))
+            || !QCoreApplication::installTranslator(translator)) {
+            delete translator;
+            all = false;
+        }
     }
-    return QCoreApplication::installTranslator(translator);
+    return all;
 }
 
 } // namespace vnk

@@ -135,9 +135,9 @@ void RecordPane::ShowRecord()
     pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(false);
 
     const QVariantMap values = {
-        {QStringLiteral("category"), name},          {QStringLiteral("title"), rs.text("Title")},
+        {QStringLiteral("category"), name},          {QStringLiteral("title"), EscapeKana(rs.field("Title"), false)},
         {QStringLiteral("author"), rs.text("Author")}, {QStringLiteral("keywords"), rs.text("Keywords")},
-        {QStringLiteral("content1"), body},          {QStringLiteral("others"), rs.text("Others")},
+        {QStringLiteral("content1"), body},          {QStringLiteral("others"), EscapeKana(rs.field("Others"), false)},
         {QStringLiteral("source"), rs.text("Source")},
     };
     const QString key = rs.text("IDKey");

@@ -16,6 +16,7 @@
 #include "core/RunState.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QComboBox>
@@ -106,6 +107,14 @@ struct Shown {
     }
 };
 
+// With VNK_SHOT_DIR set, a picture of `w` for a person to look at.
+void shot(QWidget* w, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
+    if (!dir.isEmpty())
+        w->grab().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 QMenu* shownPopup()
 {
     return qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -175,6 +184,7 @@ private slots:
                 QVERIFY2(!text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{3,}"))), qPrintable(text));
             }
             QVERIFY(!menu->actions().contains(view->pageAction(QWebEnginePage::Back)));
+            shot(menu, QStringLiteral("page-menu"));
             menu->close();
         }
         QCOMPARE(view->title(), QStringLiteral("ガンダム与唐朝"));
@@ -232,6 +242,7 @@ private slots:
         QCOMPARE(s.w->ListView->rowCount(), 0);
         QVERIFY(s.boxes.shown(QStringLiteral("无相关记录")));
         QCOMPARE(s.panel(1), QStringLiteral("Sum: 0 / 4"));
+        shot(s.w.get(), QStringLiteral("status-search-without-hits"));
 
         // Emptying the recycle bin (two records in it now).
         s.clickNode(QStringLiteral("E"));
@@ -240,6 +251,7 @@ private slots:
         s.w->TreeView->action(QStringLiteral("mnuTreeview_DumpTrashbin"))->trigger();
         QCOMPARE(s.w->ListView->rowCount(), 0);
         QCOMPARE(s.panel(1), QStringLiteral("Sum: 0 / 2"));
+        shot(s.w.get(), QStringLiteral("status-bin-emptied"));
 
         // A new category below 02: empty, and named.
         s.clickNode(QStringLiteral("C02"));
@@ -265,6 +277,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_Return);
         QVERIFY(waitUntil([&] { return s.w->TreeView->nodeByKey(QStringLiteral("C02"))->text(0) == QStringLiteral("丙类"); }));
         QCOMPARE(s.panel(5), QStringLiteral("ClassName: 丙类"));
+        shot(s.w.get(), QStringLiteral("status-renamed"));
         QCOMPARE(CurrentDB.scalar("SELECT Category FROM tblCategory WHERE ClassID = '02'").toString(), QStringLiteral("丙类"));
     }
 
@@ -344,11 +357,16 @@ private slots:
         QCOMPARE(r["outside"].toInt(), 0);
         QVERIFY(r["scrolls"].toBool());
         QCOMPARE(r["overflowY"].toString(), QStringLiteral("auto"));
-        const QString dir = qEnvironmentVariable("VNK_SHOT_DIR");
-        if (!dir.isEmpty())
-            s.w->grab().save(dir + QStringLiteral("/pie-legend.png"));
+        view->evaluate(QStringLiteral("document.getElementById('pieLegend').scrollTop=120;1"));
+        shot(s.w.get(), QStringLiteral("pie-legend"));
     }
 };
 
-QTEST_MAIN(TestShownState)
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestShownState test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_shownstate.moc"

@@ -59,14 +59,9 @@ bool BatchImporter::prepareCategory(QString* error)
     }
     if (m_db.scalar(QStringLiteral("SELECT 1 FROM tblCategory WHERE ClassID = ? LIMIT 1"), {m_options.prefix}).isValid())
         return true;
-    QString name = newCategoryName(GetFileName(QDir::cleanPath(m_options.rootFolder)));
-    if (name.isEmpty())
-        name = QDir::cleanPath(m_options.rootFolder);
-    if (!addCategoryRow(m_db, m_options.prefix, name)) {
-        if (error)
-            *error = m_db.lastError();
-        return false;
-    }
+    m_newCategory = newCategoryName(GetFileName(QDir::cleanPath(m_options.rootFolder)));
+    if (m_newCategory.isEmpty())
+        m_newCategory = QDir::cleanPath(m_options.rootFolder);
     return true;
 }
 
@@ -81,6 +76,14 @@ qint64 BatchImporter::importText(const QString& path, const ImportedText& import
         m_group = std::make_unique<Transaction>(m_db);
         m_inGroup = 0;
         m_groupAge.start();
+    }
+    if (!m_newCategory.isEmpty()) {
+        if (!addCategoryRow(m_db, m_options.prefix, m_newCategory)) {
+            if (error)
+                *error = m_db.lastError();
+            return 0;
+        }
+        m_newCategory.clear();
     }
     NewRecordRow row;
     row.code = m_options.prefix;

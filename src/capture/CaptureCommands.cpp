@@ -102,6 +102,12 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         return;
     if (host.statusText)
         host.statusText(5, QStringLiteral("正在导入文件，请稍候。。。"));
+    // A failed import leaves no "please wait" behind: the panel names the
+    // category again.
+    const auto importEnded = [&host] {
+        if (host.statusText && host.tree && host.tree->currentItem())
+            host.statusText(5, QStringLiteral("ClassName: ") + host.tree->currentItem()->text(0));
+    };
     // Converting and reading run beside the window, which paints under the
     // busy pointer; clicks and keys meanwhile start nothing.
     struct Work {
@@ -120,10 +126,11 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
                     return;
                 page = work->converted.outputFile;
             }
-            work->page = ReadImportedPage(page);
+            work->page = ReadImportedPage(page, wordDocument ? path : QString());
         });
     }
     if (wordDocument && !work->converted.ok) {
+        importEnded();
         // Nothing is imported: no page of an earlier conversion stands in.
         MsgBox(work->converted.error, vbExclamation, {}, host.mainWindow);
         return;
@@ -131,6 +138,7 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
     const SavedRecord saved = StoreImportedPage(CurrentDB, work->page, path,
                                                 host.tree ? host.tree->selectedKey() : QString(), SysSettings.UserName);
     if (!saved.ok) {
+        importEnded();
         MsgBox(QStringLiteral("导入失败：") + saved.error, vbExclamation, {}, host.mainWindow);
         return;
     }

@@ -1,6 +1,7 @@
 #include "capture/FileSearch.h"
 
 #include "core/util/FindFile.h"
+#include "platform/FileOps.h"
 
 #include <QFileInfo>
 
@@ -94,6 +95,12 @@ FolderSearchResult SearchFolderTree(const QString& folder, const QStringList& pa
         }
         for (const QString& pattern : patterns)
             FindFilesInSingleDir(f, pattern, result.files);
+        for (const QString& name : undecodableEntryNames(f))
+            for (const QString& pattern : patterns)
+                if (WindowsWildcardMatch(pattern, name)) {
+                    result.unreadable << withSlash(f) + name;
+                    break;
+                }
     }
     return result;
 }

@@ -28,6 +28,9 @@ int FindAllFiles(const QString& searchPath, const QString& pattern, QStringList*
 struct FolderSearchResult {
     int folderCount = 0;  // sub-folders, the chosen folder not counted
     QStringList files;    // each file once
+    // Files of the chosen types whose names are not UTF-8: they cannot be
+    // read by name, so they are reported, not listed (folder + GBK name).
+    QStringList unreadable;
     bool stopped = false; // nothing listed then
 };
 

@@ -1,5 +1,6 @@
 #include "capture/SingleFileImport.h"
 
+#include "capture/BatchImport.h"
 #include "capture/HtmlFile.h"
 #include "records/html/ResourceLocaliser.h"
 
@@ -7,7 +8,7 @@
 
 namespace vnk {
 
-ImportedPage ReadImportedPage(const QString& pagePath)
+ImportedPage ReadImportedPage(const QString& pagePath, const QString& documentPath)
 {
     ImportedPage page;
     bool read = false;
@@ -17,7 +18,9 @@ ImportedPage ReadImportedPage(const QString& pagePath)
         return page;
     }
     const QString baseFolder = QFileInfo(pagePath).absolutePath();
-    const QString title = HtmlPageTitle(content);
+    QString title = HtmlPageTitle(content);
+    if (title.isEmpty() && !documentPath.isEmpty())
+        title = ImportedTextOf(documentPath, ReadDocumentText(pagePath), TitleSource::DocumentTitle).title;
     content = CopySrcFiles(content, baseFolder);
     page.content = CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder);
     page.title = title.isEmpty() ? kUntitledRecord : title;
@@ -43,9 +46,9 @@ SavedRecord StoreImportedPage(Database& db, const ImportedPage& page, const QStr
 }
 
 SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
-                           const QString& userName)
+                           const QString& userName, const QString& documentPath)
 {
-    return StoreImportedPage(db, ReadImportedPage(pagePath), source, nodeKey, userName);
+    return StoreImportedPage(db, ReadImportedPage(pagePath, documentPath), source, nodeKey, userName);
 }
 
 DocumentConverter::Result ConvertDoc2Html(const QString& documentPath)

@@ -194,6 +194,9 @@ void frmFloatWindow::dragOver(const QMimeData* data)
     const DragOffer offer = OfferOf(data);
     if (offer.plainText)
         strTitle1 = DraggedTextTitle(data->text());
+    // Dropped files offer their addresses as text: the title is the file's name.
+    if (const QString fileTitle = DroppedFileTitle(data); !fileTitle.isEmpty())
+        strTitle1 = fileTitle;
     if (offer.unicodeText && !offer.metafile) {
         GetBrowserTitleAndUrl(data);                // a selection out of a browser
     } else if (offer.plainText && offer.metafile) {

@@ -1,6 +1,9 @@
 #include "platform/FileOps.h"
 
+#include "platform/Gbk.h"
+
 #include <QDirIterator>
+#include <QStringDecoder>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +55,24 @@ QFileInfoList sortedEntries(const QString& folder, QDir::Filters filters, const 
         return a.fileName() < b.fileName();
     });
     return list;
+}
+
+QStringList undecodableEntryNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(raw); // the decoder runs when its result is taken
+        if (utf8.hasError())
+            names << gbkDecode(raw);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
 }
 
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)

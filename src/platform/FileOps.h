@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfoList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vnk {
@@ -14,6 +15,11 @@ QString findCaseInsensitive(const QString& folder, const QString& name);
 // Resolves every component of a relative path below `base` without regard to
 // case. Components that do not exist are kept as written.
 QString resolveCaseInsensitive(const QString& base, const QString& relativePath);
+
+// The entries of `folder` whose names are not UTF-8 (a GBK name from
+// Windows, say): Qt's listings leave them out without a word. Their names
+// decoded as GBK, in name order; such a file cannot be opened by this name.
+QStringList undecodableEntryNames(const QString& folder);
 
 // Directory entries sorted by name (case-insensitive, then exact), never
 // following links out of the listing. `filters` as for QDir.

@@ -1,5 +1,6 @@
 #include "publish/EBookWriter.h"
 
+#include "common/EscapeKana.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -156,7 +157,7 @@ private:
             PageJob job;
             job.record.ID = rs.field(0).toLongLong();
             job.record.IDKey = rs.field(1).toString();
-            job.record.Title = rs.field(2).toString();
+            job.record.Title = EscapeKana(rs.field(2), false);
             job.file = RecordPageFileName(job.record.IDKey);
             batch.push_back(std::move(job));
         }
@@ -199,7 +200,7 @@ private:
             r.Keywords = rs.field(1).toString();
             r.Content = rs.field(2).toString();
             r.Author = rs.field(3).toString();
-            r.Others = rs.field(4).toString();
+            r.Others = EscapeKana(rs.field(4), false);
             r.Creator = rs.field(5).toString();
             r.Editor = rs.field(6).toString();
             r.TimeCreate = rs.field(7).toString();

@@ -633,6 +633,31 @@ void WebBrowser::copy()
     triggerPageAction(QWebEnginePage::Copy);
 }
 
+QMenu* WebBrowser::createPageMenu()
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    for (const QWebEnginePage::WebAction leaveOut :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Stop, QWebEnginePage::Reload,
+          QWebEnginePage::ReloadAndBypassCache, QWebEnginePage::ViewSource, QWebEnginePage::SavePage,
+          QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+          QWebEnginePage::OpenLinkInNewBackgroundTab, QWebEnginePage::DownloadLinkToDisk,
+          QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+          QWebEnginePage::InspectElement})
+        menu->removeAction(pageAction(leaveOut));
+    // No separator left at either end or beside another.
+    QAction* previous = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(a);
+        else
+            previous = a;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+    return menu;
+}
+
 void WebBrowser::contextMenuEvent(QContextMenuEvent* event)
 {
     bool handled = false;

@@ -2,6 +2,7 @@
 #include "platform/browser/DocScheme.h"
 
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
@@ -135,6 +136,12 @@ public:
     void selectAll();
     void copy();
     QPrinter* printer() { return &m_printer; }
+
+    // The engine's own menu for the context-menu request being handled, less
+    // the entries that navigate, reload, save or show the page's source: for
+    // pages the program writes, whose history and source mean nothing to the
+    // user. Deletes itself when closed; the caller pops it up.
+    QMenu* createPageMenu();
 
 signals:
     // Every navigation a page asks for; set `cancel` to stop it.

@@ -258,7 +258,7 @@ QString BuildRelatedArticles(Database& db, const QString& keywords, qint64 id)
     QString items;
     for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
         items += QStringLiteral("<li><a name='Attachment' href='http://PID") + escaped(rs.text("IDKey"))
-                 + QStringLiteral("' target='_self'>") + escaped(rs.text("Title"))
+                 + QStringLiteral("' target='_self'>") + escaped(EscapeKana(rs.field("Title"), false))
                  + QStringLiteral("</a> <font color='#999999'>(") + escaped(rs.text("TimeEdit"))
                  + QStringLiteral(")</font>");
     }
@@ -352,10 +352,11 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
     content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
 
-    const QString title = escaped(rs.text("Title"));
+    // Titles and remarks may hold katakana tokens, as the content does.
+    const QString title = escaped(EscapeKana(rs.field("Title"), false));
     const QString author = rs.text("Author");
     const QString keywords = rs.text("Keywords");
-    const QString others = rs.text("Others");
+    const QString others = EscapeKana(rs.field("Others"), false);
     const QString source = rs.text("Source");
 
     auto shown = [](const QString& flag, const QString& html) { return isOn(flag) ? html : QString(); };

@@ -20,6 +20,7 @@ PACKAGES=(
   qt6-translations-l10n  # Qt's own dialogs and buttons in Chinese
   libreoffice-writer-nogui   # Word and RTF documents
   fp-utils-3.2.2         # chmcmd, the e-book compiler (and chmls, for the tests)
+  libchm-dev libchm-bin  # the tests read compiled e-books back as a reader does
   ckeditor               # CKEditor 4, the editor of the editor page set
   # the benchmarks compare with these
   zip unzip

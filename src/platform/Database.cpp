@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <sqlite3.h>
@@ -601,7 +603,7 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
         if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid())
             ok = copyFileWhole(source, temp, [&job](qint64 done, qint64 total) {
                 job.report(total > 0 ? int(done * 99 / total) : 0);
-            }, &why);
+            }, &why, job.flushToDisk);
         src.rollback();
     } else {
         sqlite3* dst = nullptr;
@@ -622,8 +624,12 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
         sqlite3_close_v2(dst);
     }
     src.close();
-    if (ok)
+    if (ok && job.flushToDisk)
         ok = replaceFile(temp, target, &why);
+    else if (ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        ok = false;
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    }
     if (!ok) {
         QFile::remove(temp);
         failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target))

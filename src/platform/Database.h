@@ -22,6 +22,9 @@ struct FileJob {
     std::function<void(int percent)> progress;
     QString error;        // for the user; never an SQL text
     bool damaged = false; // the source file could not be read whole
+    // False for a copy the caller makes again after a crash (a publication):
+    // it is not flushed to the disk before it is in place.
+    bool flushToDisk = true;
     void report(int percent) const
     {
         if (progress)

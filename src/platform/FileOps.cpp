@@ -111,7 +111,7 @@ bool syncPath(const QString& path, bool folder)
 } // namespace
 
 bool copyFileWhole(const QString& source, const QString& target,
-                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error)
+                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error, bool flush)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -127,6 +127,28 @@ bool copyFileWhole(const QString& source, const QString& target,
     }
     const qint64 total = in.size();
     qint64 done = 0;
+    // The kernel copies within itself, as cp does, in shares that let the
+    // progress move; a file system that cannot gets the plain loop below.
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 32 << 20, 0);
+        if (n <= 0) {
+            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break;
+            if (n < 0) {
+                if (error)
+                    *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
+                             + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）");
+                return false;
+            }
+            in.seek(done); // the end: the loop below reads nothing more
+            break;
+        }
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    in.seek(done);
+    out.seek(done);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
@@ -146,7 +168,7 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (progress)
             progress(done, total);
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
+    if (!out.flush() || (flush && ::fsync(out.handle()) != 0)) {
         if (error)
             *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
         return false;

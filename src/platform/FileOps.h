@@ -31,11 +31,12 @@ QFileInfoList sortedEntries(const QString& folder,
 // then renamed over the target. A crash leaves the old file as it was.
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Copies one file byte for byte into `target` (created or truncated) and
-// flushes it to the disk. `progress` hears the bytes copied so far and the
-// total. Reading stops at the first error; nothing is skipped.
+// Copies one file byte for byte into `target` (created or truncated) and,
+// with `flush`, flushes it to the disk. `progress` hears the bytes copied so
+// far and the total. Reading stops at the first error; nothing is skipped.
 bool copyFileWhole(const QString& source, const QString& target,
-                   const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr);
+                   const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr,
+                   bool flush = true);
 
 // Renames `from` over `to` as one step, then flushes the folder so that the
 // rename itself survives a crash. `from` is flushed first.

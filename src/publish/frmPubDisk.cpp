@@ -1,5 +1,7 @@
 #include "publish/frmPubDisk.h"
 
+#include "publish/PublishSpace.h"
+
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/util/StrConvert.h"
@@ -288,12 +290,14 @@ void frmPubDisk::cmdFinish_Click()
         MsgBox(QStringLiteral("请输入光盘名称（Disk Title）！"), vbOKOnly, {}, this);
         return;
     }
-    const QString target = preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(),
-                                                    txtDiskTitle->text(), QStringLiteral(".DSK"));
+    const QString target =
+        preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(), txtDiskTitle->text(),
+                                 QStringLiteral(".DSK"), PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked()));
     if (target.isEmpty())
         return;
     DiskJob job;
     job.targetFolder = target;
+    job.writeFolder = stagingFolder();
     job.project = SysSettings.LastProject;
     job.includeFiles = chkIncludeFiles->isChecked();
     DiskSettings& s = job.settings;

@@ -8,6 +8,8 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "publish/PublishContacts.h"
+#include "publish/PublishSpace.h"
+#include "publish/PublishStaging.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -88,8 +90,6 @@ QString MakePublicationFolder(const QString& location, const QString& name, cons
         return fail(QStringLiteral("发布位置不存在：%1").arg(info.absolutePath()));
     if (info.exists() && !info.isDir())
         return fail(QStringLiteral("已有同名文件，无法创建文件夹：%1").arg(path));
-    if (!info.exists() && !QDir().mkdir(path))
-        return fail(QStringLiteral("无法创建文件夹：%1").arg(path));
     return path + QLatin1Char('/');
 }
 
@@ -423,7 +423,7 @@ void frmPubWizard::showOverMainWindow()
 }
 
 QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const QString& location,
-                                               const QString& name, const QString& extension)
+                                               const QString& name, const QString& extension, qint64 bytes)
 {
     if (!missing.isEmpty()) {
         MsgBox(QStringLiteral("无法发布，找不到以下文件：\n") + missing.join(QLatin1Char('\n')), vbCritical, {}, this);
@@ -431,8 +431,16 @@ QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const
     }
     QString error;
     const QString target = MakePublicationFolder(location, name, extension, &error);
-    if (target.isEmpty())
+    if (!target.isEmpty()) {
+        // An unwritable or full place is said now, before minutes of copying.
+        error = CheckRoomToWrite(QFileInfo(QDir::cleanPath(target)).absolutePath(), bytes);
+        if (error.isEmpty())
+            m_stagingFolder = MakeStagingFolder(target, &error);
+    }
+    if (target.isEmpty() || m_stagingFolder.isEmpty()) {
         MsgBox(error, vbExclamation, {}, this);
+        return {};
+    }
     return target;
 }
 
@@ -458,8 +466,14 @@ void frmPubWizard::jobRunning(bool running)
 void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
 {
     jobRunning(false);
+    if (!ok) {
+        // What the job wrote goes; the target stays as it was before.
+        removeRecursive(m_stagingFolder);
+        m_stagingFolder.clear();
+    }
     if (stopped) {
-        lblStatus[0]->setText(QStringLiteral("发布已停止，目标文件夹中的内容不完整。"));
+        lblStatus[0]->setText(QStringLiteral("发布已停止。"));
+        MsgBox(QStringLiteral("发布已停止，没有留下未完成的内容：\n") + m_targetFolder, vbInformation, {}, this);
         emit jobEnded(false);
         if (m_closeWhenStopped)
             close();
@@ -467,11 +481,13 @@ void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
     }
     if (!ok) {
         lblStatus[0]->setText(QStringLiteral("发布未完成。"));
-        MsgBox(error + QStringLiteral("\n\n发布未完成，目标文件夹中的内容不完整：\n") + m_targetFolder, vbCritical, {},
-               this);
+        MsgBox(error + QStringLiteral("\n\n发布失败，没有留下未完成的内容：\n") + m_targetFolder, vbCritical, {}, this);
         emit jobEnded(false);
+        if (m_closeWhenStopped)
+            close();
         return;
     }
+    m_stagingFolder.clear();
     lblStatus[0]->setText(QStringLiteral("Job Finished!"));
     if (lblStatus[1])
         lblStatus[1]->clear();

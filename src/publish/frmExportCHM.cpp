@@ -284,7 +284,7 @@ void frmExportCHM::pageProgress(int pages, const QString& logLine)
     ProgressBar1->setValue(qMin(pages, ProgressBar1->maximum()));
     Panels[1]->setText(QString::number(pages) + QLatin1Char('/') + QString::number(m_total));
     Panels[2]->setText(QString::number(qint64(pages) * 100 / qMax<qint64>(m_total, 1)) + QLatin1Char('%'));
-    Panels[3]->setText(QString::number(m_clock.elapsed() / 1000.0, 'f', 2) + QStringLiteral("s."));
+    showElapsed();
 }
 
 // The compiler's files on the bar and in the panels; the time runs on
@@ -301,7 +301,7 @@ void frmExportCHM::compileProgress(int done, int total)
 
 void frmExportCHM::showElapsed()
 {
-    showElapsed();
+    Panels[3]->setText(QString::number(m_clock.elapsed() / 1000.0, 'f', 2) + QStringLiteral("s."));
 }
 
 void frmExportCHM::log(const QString& text)

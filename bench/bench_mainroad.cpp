@@ -3,6 +3,7 @@
 // against SQLite's own) alternates over several runs; medians are printed,
 // and the first run of this process beside them.
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
 
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
@@ -29,52 +30,11 @@ namespace {
 
 using vnk::frmMain;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double since(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 // The list as the user sees it: the click's work done and the list painted.
 void painted(frmMain& w)
 {
     QCoreApplication::processEvents();
     w.ListView->viewport()->repaint();
-}
-
-void clickAt(QWidget* viewport, const QPoint& at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(viewport, &release);
-}
-
-void clickNode(frmMain& w, const QString& key)
-{
-    QTreeWidgetItem* node = w.TreeView->nodeByKey(key);
-    if (!node)
-        return;
-    if (node->parent())
-        node->parent()->setExpanded(true);
-    w.TreeView->scrollToItem(node);
-    clickAt(w.TreeView->viewport(), w.TreeView->visualItemRect(node).center());
 }
 
 // The search bar as a user runs it: the text typed into the focused box, Enter.

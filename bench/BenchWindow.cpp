@@ -3,6 +3,7 @@
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -10,6 +11,8 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
 #include <QFile>
 #include <QMouseEvent>
 #include <algorithm>
@@ -103,4 +106,13 @@ void clickRow(vnk::frmMain& w, int row)
     const QModelIndex index = w.ListView->indexOfRow(row);
     w.ListView->scrollTo(index);
     clickAt(w.ListView->viewport(), w.ListView->visualRect(index).center());
+}
+
+void searchBar(vnk::frmMain& w, const QString& text)
+{
+    QComboBox* box = w.fraSearch->txtSearchString;
+    box->setFocus();
+    box->setEditText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
 }

@@ -30,3 +30,5 @@ void closeMainWindow(std::unique_ptr<vnk::frmMain>& w);
 void clickNode(vnk::frmMain& w, const QString& key);
 // A click on a row of the record list (scrolled into sight first).
 void clickRow(vnk::frmMain& w, int row);
+// The search bar as a user runs it: the text typed into the focused box, Enter.
+void searchBar(vnk::frmMain& w, const QString& text);

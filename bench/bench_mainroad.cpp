@@ -37,16 +37,6 @@ void painted(frmMain& w)
     w.ListView->viewport()->repaint();
 }
 
-// The search bar as a user runs it: the text typed into the focused box, Enter.
-void searchBar(frmMain& w, const QString& text)
-{
-    QComboBox* box = w.fraSearch->txtSearchString;
-    box->setFocus();
-    box->setEditText(text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(box, &enter);
-}
-
 qint64 nativeCount(sqlite3* db, const QString& sql)
 {
     sqlite3_stmt* stmt = nullptr;

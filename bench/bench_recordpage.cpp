@@ -10,15 +10,21 @@
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
 #include "core/RunState.h"
 #include "platform/Database.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
 
+#include <QComboBox>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 #include <QWebEngineView>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 
@@ -45,6 +51,7 @@ QString ensureBigCategory(const QString& code, int bytes)
 
 struct Shown {
     double ms = 0;
+    double loadedAt = 0;
     int paints = 0;
     bool ok = false;
 };
@@ -61,6 +68,7 @@ Shown settle(PaintProbe& probe, const std::function<bool()>& loaded)
     s.ok = !probe.paints().empty();
     s.ms = s.ok ? std::max(probe.lastPaint(), 0.0) : loadedAt;
     s.paints = int(probe.paints().size());
+    s.loadedAt = loadedAt;
     return s;
 }
 
@@ -76,6 +84,7 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
         probe.watch(view);
         probe.start();
         clickRow(w, i % 2);
+        const double returned = probe.now();
         const Shown s = settle(probe, [&] {
             return w.recordPane->recordDocument() != before && view->currentDocumentId() == w.recordPane->recordDocument()
                    && view->isDocumentComplete();
@@ -98,6 +107,9 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
         bare.load(QUrl::fromLocalFile(file));
         const Shown b = settle(bareProbe, [&] { return bareLoaded; });
         QObject::disconnect(c);
+        if (qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
+            std::printf("  window: click returned %.1f, loaded %.1f, painted %.1f (%d); bare: loaded %.1f, painted %.1f (%d)\n",
+                        returned, s.loadedAt, s.ms, s.paints, b.loadedAt, b.ms, b.paints);
         if (i < 2)
             continue; // the first of each: caches warming
         ours.push_back(s.ms);
@@ -114,6 +126,40 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
                .arg(ratio, 0, 'f', 2).arg(failures ? QStringLiteral(", %1 loads failed").arg(failures) : QString())
                .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met")),
            goal);
+}
+
+// The window thread's processor time and its wake-ups (voluntary context
+// switches) so far.
+struct ThreadUse {
+    double cpuMs = 0;
+    long wakeups = 0;
+};
+
+ThreadUse threadUse()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3, u.ru_nvcsw};
+}
+
+// The window left alone for `seconds` while it shows what it shows.
+void idle(const QString& what, int seconds)
+{
+    QEventLoop settleLoop;
+    QTimer::singleShot(1000, &settleLoop, &QEventLoop::quit);
+    settleLoop.exec();
+    const ThreadUse a = threadUse();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const ThreadUse b = threadUse();
+    const double percent = (b.cpuMs - a.cpuMs) / (seconds * 10.0);
+    const double perSecond = double(b.wakeups - a.wakeups) / seconds;
+    report(QStringLiteral("idle, %1").arg(what), 0,
+           QStringLiteral("window thread %1 % busy, %2 wake-ups a second over %3 s; %4").arg(percent, 0, 'f', 2)
+               .arg(perSecond, 0, 'f', 1).arg(seconds)
+               .arg(percent < 1 && perSecond < 5 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+           QStringLiteral("< 1 %, a few wake-ups a second"));
 }
 
 } // namespace
@@ -136,5 +182,34 @@ VNK_BENCH("record page: a click on a row to the page painted")
     clickNode(*w, QStringLiteral("C") + bigCode);
     measure(*w, bare, probe, bareProbe, QStringLiteral("click a row of 1 MB: record page painted (median)"),
             QStringLiteral("< 300 ms, one paint"), 0, 300);
+    bare.hide();
+
+    // Left alone on a record page, then in the editor.
+    clickNode(*w, QStringLiteral("C0101"));
+    clickRow(*w, 0);
+    waitFor([&] { return w->WebBrowser1->isDocumentComplete(); }, 60000);
+    idle(QStringLiteral("a record page shown"), 10);
+
+    // A hundred clicks: records shown one after the other, a title search
+    // through the bar every tenth click.
+    const double before = residentMb();
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 9) {
+            w->fraSearch->comFields->setCurrentIndex(0);
+            searchBar(*w, QStringLiteral("knowledge"));
+        } else {
+            if (i % 10 == 0)
+                clickNode(*w, i % 20 == 0 ? QStringLiteral("C0101") : QStringLiteral("C0202"));
+            const quint64 shown = w->recordPane->recordDocument();
+            clickRow(*w, i % 10);
+            waitFor([&] { return w->recordPane->recordDocument() != shown && w->WebBrowser1->isDocumentComplete(); },
+                    60000);
+        }
+    }
+    const double after = residentMb();
+    report(QStringLiteral("resident memory after 100 clicks (records, searches)"), 0,
+           QStringLiteral("window's process %1 MB (%2 MB before the clicks); %3").arg(after, 0, 'f', 0).arg(before, 0, 'f', 0)
+               .arg(after < 300 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+           QStringLiteral("< 300 MB"));
     closeMainWindow(w);
 }

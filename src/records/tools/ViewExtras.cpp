@@ -81,7 +81,9 @@ void ViewExtras::View_PieChart_Click()
     if (m_shell.showViewPane)
         m_shell.showViewPane();
     SysMode = EditMode::View;
-    ShowPieChart();
+    // Asked for by name: shown whatever the view was busy with.
+    ++m_pieTicket;
+    vnk::ShowPieChart(m_shell.showPieChartPage);
 }
 
 void ViewExtras::ShowPictureViewer()

@@ -53,8 +53,9 @@ public:
     // an open project.
     void registerCommands(CommandRegistry& registry, const std::function<bool()>& projectOpen);
 
-    // The chart's counts are read beside the window on a connection of their
-    // own; the page follows unless another page was shown meanwhile.
+    // After a click on the root: the chart's counts are read beside the
+    // window on a connection of their own, and the page follows unless
+    // another page was shown meanwhile.
     void ShowPieChart();
     // True while the counts of a chart asked for are still being read.
     bool pieChartPending() const { return !m_pieReaders.isEmpty(); }

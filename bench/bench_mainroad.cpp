@@ -2,6 +2,7 @@
 // main window: the click, the query, the list and its paint. Each pair (ours
 // against SQLite's own) alternates over several runs; medians are printed,
 // and the first run of this process beside them.
+#include "BenchClicks.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
 
@@ -205,8 +206,12 @@ VNK_BENCH("main road: a user's clicks on the large project")
         painted(w);
         moves.push_back(since(t));
     }
+    std::sort(moves.begin(), moves.end());
     report(QStringLiteral("category drop: move, re-keyed tree, list (median)"), median(moves),
-           QStringLiteral("%1 records, %2 moves").arg(moved).arg(moves.size()), QStringLiteral("< 200 ms for 3,000 records"));
+           QStringLiteral("%1 records, %2 moves, min/med/max %3/%4/%5 ms").arg(moved).arg(moves.size())
+               .arg(moves.empty() ? 0 : moves.front(), 0, 'f', 1).arg(median(moves), 0, 'f', 1)
+               .arg(moves.empty() ? 0 : moves.back(), 0, 'f', 1),
+           QStringLiteral("< 200 ms for 3,000 records"));
 
     // 10,000 selected records deleted (to the recycle bin), then put back.
     clickNode(w, spreadKey);

@@ -72,12 +72,16 @@ bool BatchImporter::prepareCategory(QString* error)
 
 qint64 BatchImporter::importDocument(const QString& path, const DocumentText& doc, QString* error)
 {
+    return importText(path, ImportedTextOf(path, doc, m_options.titleSource), error);
+}
+
+qint64 BatchImporter::importText(const QString& path, const ImportedText& imported, QString* error)
+{
     if (!m_group) {
         m_group = std::make_unique<Transaction>(m_db);
         m_inGroup = 0;
         m_groupAge.start();
     }
-    const ImportedText imported = ImportedTextOf(path, doc, m_options.titleSource);
     NewRecordRow row;
     row.code = m_options.prefix;
     row.title = imported.title;

@@ -50,6 +50,8 @@ public:
     // or 0 with `error` set. Rows are committed in groups; commit() ends a
     // group at once.
     qint64 importDocument(const QString& path, const DocumentText& doc, QString* error = nullptr);
+    // The same with the title and content ImportedTextOf gave for the document.
+    qint64 importText(const QString& path, const ImportedText& imported, QString* error = nullptr);
     void commit();
 
     const BatchImportOptions& options() const { return m_options; }

@@ -9,11 +9,13 @@
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QTimer>
+#include <memory>
 
 namespace vnk {
 
@@ -100,23 +102,34 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         return;
     if (host.statusText)
         host.statusText(5, QStringLiteral("正在导入文件，请稍候。。。"));
-    QString page = path;
-    if (wordDocument) {
-        Hourglass hourglass;
-        const DocumentConverter::Result converted = ConvertDoc2Html(path);
-        if (!converted.ok) {
-            // Nothing is imported: no page of an earlier conversion stands in.
-            MsgBox(converted.error, vbExclamation, {}, host.mainWindow);
-            return;
-        }
-        page = converted.outputFile;
-    }
-    SavedRecord saved;
+    // Converting and reading run beside the window, which paints under the
+    // busy pointer; clicks and keys meanwhile start nothing.
+    struct Work {
+        DocumentConverter::Result converted;
+        ImportedPage page;
+    };
+    auto work = std::make_shared<Work>();
     {
-        Hourglass hourglass;
-        saved = ImportHtmlPage(CurrentDB, page, path, host.tree ? host.tree->selectedKey() : QString(),
-                               SysSettings.UserName);
+        Hourglass busy;
+        InputGate gate;
+        runBeside([work, path, wordDocument] {
+            QString page = path;
+            if (wordDocument) {
+                work->converted = ConvertDoc2Html(path);
+                if (!work->converted.ok)
+                    return;
+                page = work->converted.outputFile;
+            }
+            work->page = ReadImportedPage(page);
+        });
     }
+    if (wordDocument && !work->converted.ok) {
+        // Nothing is imported: no page of an earlier conversion stands in.
+        MsgBox(work->converted.error, vbExclamation, {}, host.mainWindow);
+        return;
+    }
+    const SavedRecord saved = StoreImportedPage(CurrentDB, work->page, path,
+                                                host.tree ? host.tree->selectedKey() : QString(), SysSettings.UserName);
     if (!saved.ok) {
         MsgBox(QStringLiteral("导入失败：") + saved.error, vbExclamation, {}, host.mainWindow);
         return;

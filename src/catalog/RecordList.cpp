@@ -5,6 +5,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/ListQueries.h"
 #include "catalog/RecordCommands.h"
@@ -312,12 +313,29 @@ void RecordList::listIds(const QString& sql, const QVariantList& params)
 
 // ---- events --------------------------------------------------------------------------------------
 
+bool RecordList::mayLeaveRecord(qint64 targetId)
+{
+    if (!m_mayLeave)
+        return true;
+    const QString target = targetId ? QStringLiteral("ID%1").arg(targetId) : QString();
+    if (!m_mayLeave(targetId)) {
+        const QString current = QStringLiteral("ID") + SysSettings.LastItem.trimmed();
+        if (!SysSettings.LastItem.trimmed().isEmpty() && rowOfKey(current) >= 0)
+            selectKey(current);
+        return false;
+    }
+    // A save on the way may have put a new record's row first.
+    if (!target.isEmpty() && currentKey() != target)
+        selectKey(target);
+    return true;
+}
+
 void RecordList::ListView_Click()
 {
     if (!m_rightButtonFlag || rowCount() == 0)
         return;
     const qint64 id = selectedId();
-    if (!id)
+    if (!id || !mayLeaveRecord(id))
         return;
     SysSettings.LastItem = QString::number(id);
     emit attachmentsClearRequested();
@@ -341,6 +359,8 @@ void RecordList::ListView_DblClick()
         SysMode = EditMode::View;
         emit showRecordRequested();
     } else {
+        if (!mayLeaveRecord(selectedId()))
+            return;
         emit modeButtonChanged(true);
         SysMode = EditMode::Edit;
         emit editRecordRequested();
@@ -426,9 +446,15 @@ void RecordList::DeleteSelectedRecords()
         return;
     if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, ProgramTitle()) != vbYes)
         return;
-    const DeleteResult r = deleteRecords(CurrentDB, ids, ProjectAttachmentFolder(SysSettings.LastProject));
+    const QString folder = ProjectAttachmentFolder(SysSettings.LastProject);
+    const DeleteResult r = runDeleteJob(this, QStringLiteral("正在删除记录，请稍候……"),
+                                        [ids, folder](Database& db, const DeleteControl& control) {
+                                            return deleteRecords(db, ids, folder, control);
+                                        });
+    if (r.stopped)
+        return;
     if (!r.ok) {
-        MsgBox(QStringLiteral("删除记录失败：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("删除记录失败：") + r.error, vbExclamation);
         return;
     }
     RecordTotal -= r.purged.size();
@@ -447,9 +473,15 @@ void RecordList::EmptyRecycleBin()
         return;
     if (MsgBox(QStringLiteral("此操作不可恢复，确定继续？ "), vbYesNo | vbExclamation, QStringLiteral("ZephSys")) != vbYes)
         return;
-    const DeleteResult r = emptyRecycleBin(CurrentDB, ProjectAttachmentFolder(SysSettings.LastProject));
+    const QString folder = ProjectAttachmentFolder(SysSettings.LastProject);
+    const DeleteResult r = runDeleteJob(this, QStringLiteral("正在清空回收站，请稍候……"),
+                                        [folder](Database& db, const DeleteControl& control) {
+                                            return emptyRecycleBin(db, folder, control);
+                                        });
+    if (r.stopped)
+        return;
     if (!r.ok) {
-        MsgBox(QStringLiteral("清空回收站失败：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("清空回收站失败：") + r.error, vbExclamation);
         return;
     }
     RecordTotal -= r.purged.size();
@@ -511,6 +543,8 @@ void RecordList::bindCommands(CommandRegistry& registry)
 
 void RecordList::AddNew()
 {
+    if (!mayLeaveRecord(0))
+        return;
     SysMode = EditMode::AddNew;
     emit newRecordRequested();
 }
@@ -518,7 +552,7 @@ void RecordList::AddNew()
 void RecordList::Edit()
 {
     const qint64 id = selectedId();
-    if (!id)
+    if (!id || !mayLeaveRecord(id))
         return;
     emit modeButtonChanged(true);
     SysSettings.LastItem = QString::number(id);
@@ -546,7 +580,11 @@ bool RecordList::afterLabelEdit(const QModelIndex& index, const QString& text)
         MsgBox(QStringLiteral("标题不能为空！"), vbOKOnly);
         return false;
     }
-    return renameRecord(CurrentDB, idAt(index.row()), text);
+    const qint64 id = idAt(index.row());
+    if (!renameRecord(CurrentDB, id, text))
+        return false;
+    emit recordRenamed(id);
+    return true;
 }
 
 void RecordList::SaveAsHtm()

@@ -12,8 +12,8 @@ QString AddViewerIndexes(const QString& databaseFile)
     Database db;
     if (!db.open(databaseFile, Database::Mode::ReadWrite))
         return QStringLiteral("无法打开复制的数据库：") + db.lastError();
-    for (const char* sql : {"CREATE INDEX IF NOT EXISTS idx_disk_Title ON tblMain (Title, ID, TimeEdit, ClassID)",
-                            "CREATE INDEX IF NOT EXISTS idx_disk_Category ON tblMain (ClassID, Title, ID, TimeEdit)"})
+    for (const char* sql : {"CREATE INDEX IF NOT EXISTS idx_disk_Title ON tblMain (Title COLLATE NOCASE, ID, TimeEdit, ClassID)",
+                            "CREATE INDEX IF NOT EXISTS idx_disk_Category ON tblMain (ClassID, Title COLLATE NOCASE, ID, TimeEdit)"})
         if (!db.execute(QString::fromLatin1(sql)))
             return QStringLiteral("无法为光盘版整理数据库：") + db.lastError();
     return {};

@@ -1,12 +1,17 @@
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestWait.h"
+#include "WindowAnswers.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/progress/frmProgressBar.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -78,6 +83,38 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// A web server on 127.0.0.1 that takes every request and never answers.
+class DeadServer : public QObject {
+public:
+    int requests = 0;
+    QList<QPointer<QTcpSocket>> sockets;
+
+    DeadServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                sockets.append(s);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    if (s->readAll().contains("\r\n\r\n"))
+                        ++requests;
+                });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    bool allDropped() const
+    {
+        for (const QPointer<QTcpSocket>& s : sockets)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }
+
+private:
+    QTcpServer m_server;
 };
 
 QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
@@ -172,6 +209,48 @@ private slots:
         QCOMPARE(report.saved, 0);
     }
 
+    // Five dead sources are asked at once; meanwhile the window paints, a
+    // click elsewhere starts nothing (now or later), and a click on the bar
+    // stops the job, the sources left as they were.
+    void deadSourcesAreWaitedForTogetherAndTheBarStops()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        DeadServer dead;
+        setFetchLimits({600000, 600000, 1024}); // only the stop can end them
+        QString html;
+        for (int i = 1; i <= 5; ++i)
+            html += QStringLiteral("<img src=\"%1/p%2.gif\">").arg(dead.base()).arg(i);
+
+        CountingButton other;
+        QVERIFY(other.exposed());
+
+        bool together = false;
+        bool paintedMeanwhile = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (dead.requests < 5)
+                return;
+            watch.stop();
+            together = true;
+            systemClick(&other);
+            paintedMeanwhile = paintsNow(&other);
+            systemClick(frmProgressBar::instance()->Picture1);
+        });
+        watch.start();
+        LocaliseReport report;
+        const QString out = SaveHtmlImages(html, &report);
+        QVERIFY(together);
+        QVERIFY(paintedMeanwhile);
+        QCOMPARE(out, html);
+        QCOMPARE(report.total, 5);
+        QCOMPARE(report.saved, 0);
+        QVERIFY(waitUntil([&] { return dead.allDropped(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(other.clicks, 0);
+    }
+
     void screenshotsWaitingForTheEditorAreStored()
     {
         TestHome home;
@@ -190,21 +269,32 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("host only") << "http://example.com/pic" << "image/jpeg" << "jpg";
-        QTest::newRow("no path") << "http://example.com" << "image/png" << "png";
-        QTest::newRow("query") << "http://x/pic.php?id=3" << "image/gif" << "php";
-        QTest::newRow("case kept") << "http://x/A.JPG" << "" << "JPG";
-        QTest::newRow("folder with a point") << "http://x/a.b/c" << "" << "";
-        QTest::newRow("blank in the extension") << "http://x/a.j%20g" << "image/gif" << "gif";
-        QTest::newRow("unknown type") << "http://x/p" << "text/html" << "";
+        QTest::newRow("host only") << "http://example.com/pic" << "image/jpeg" << QByteArray() << "jpg";
+        QTest::newRow("no path") << "http://example.com" << "image/png" << QByteArray() << "png";
+        QTest::newRow("query") << "http://x/pic.php?id=3" << "image/gif" << QByteArray() << "php";
+        QTest::newRow("case kept") << "http://x/A.JPG" << "" << QByteArray() << "JPG";
+        QTest::newRow("folder with a point") << "http://x/a.b/c" << "" << QByteArray() << "";
+        QTest::newRow("blank in the extension") << "http://x/a.j%20g" << "image/gif" << QByteArray() << "gif";
+        QTest::newRow("unknown type") << "http://x/p" << "text/html" << QByteArray() << "";
+        // What the file is counts first.
+        QTest::newRow("no extension, no type, a JPEG") << "http://x/p" << "" << QByteArray("\xFF\xD8\xFF\xE0..JFIF") << "jpg";
+        QTest::newRow("a gif address redirected to a JPEG") << "http://x/a.gif" << "image/gif"
+                                                             << QByteArray("\xFF\xD8\xFF\xDB") << "jpg";
+        QTest::newRow("png") << "http://x/p.php" << "" << QByteArray("\x89PNG\r\n\x1A\n....") << "png";
+        QTest::newRow("gif") << "http://x/p" << "" << QByteArray("GIF89a...") << "gif";
+        QTest::newRow("webp") << "http://x/p" << "" << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16) << "webp";
+        QTest::newRow("riff that is no picture") << "http://x/p" << "" << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << "";
+        QTest::newRow("text") << "http://x/p.png" << "" << QByteArray("<html>") << "png";
     }
     void storedExtension()
     {
         QFETCH(QString, url);
         QFETCH(QString, type);
+        QFETCH(QByteArray, content);
         QFETCH(QString, ext);
-        QCOMPARE(StoredExtension(QUrl(url), type), ext);
+        QCOMPARE(StoredExtension(QUrl(url), type, content), ext);
     }
 
     void srcFilesAreCopiedFromThePagesOwnFolderOnly()

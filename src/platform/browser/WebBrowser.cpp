@@ -1,5 +1,7 @@
 #include "platform/browser/WebBrowser.h"
 
+#include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/BrowserPage.h"
 
 #include <QContextMenuEvent>
@@ -20,6 +22,10 @@
 namespace vnk {
 
 namespace {
+
+// How long a synchronous page call holds the user's input back for later;
+// past it the busy pointer shows and input is dropped until the answer.
+constexpr int kInputHeldMs = 500;
 
 // An address with every percent sign decoded ("%25SAVE%25" reads "%SAVE%").
 // QUrl refuses FullyDecoded for a whole address, so decode the encoded form.
@@ -327,7 +333,11 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     // script sent; the page itself may take longer to load and be ready.
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     QPointer<WebBrowser> self(this);
     QPointer<QTimer> answerTimer(&timer);
     whenComplete([self, state, script, answerTimer] {
@@ -346,8 +356,19 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     if (!state->done) {
         if (!timer.isActive())
             timer.start(m_loadTimeoutMs);
-        // No clicks or keys meanwhile: the user cannot start another command.
+        // A quick answer keeps the user's clicks and keys for afterwards; a
+        // slow one shows the busy pointer and drops them, so that no other
+        // command starts meanwhile and nothing is replayed later.
+        QTimer patience;
+        patience.setSingleShot(true);
+        connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+        patience.start(kInputHeldMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!state->done && !timedOut && self) {
+            Hourglass busy;
+            InputGate gate;
+            loop.exec();
+        }
     }
     state->abandoned = true;
     if (!self)

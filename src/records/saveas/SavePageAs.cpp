@@ -1,5 +1,6 @@
 #include "records/saveas/SavePageAs.h"
 
+#include "common/SavePage.h"
 #include "core/AppPaths.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
@@ -18,29 +19,6 @@
 #include <QUrl>
 
 namespace vnk {
-
-namespace {
-
-// The page as a UTF-8 file: its own charset declarations give way to one
-// that says so, so no character is lost and every reader agrees.
-QString asUtf8Page(const QString& outerHtml)
-{
-    static const QRegularExpression charsetMeta(
-        QStringLiteral("<meta\\b[^>]*(charset\\s*=|http-equiv\\s*=\\s*[\"']?content-type)[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString page = outerHtml;
-    page.remove(charsetMeta);
-    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = head.match(page);
-    const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
-    if (m.hasMatch())
-        page.insert(m.capturedEnd(), meta);
-    else
-        page.prepend(meta);
-    return QStringLiteral("<!DOCTYPE html>\r\n") + page + QStringLiteral("\r\n");
-}
-
-} // namespace
 
 SavePageAs::SavePageAs(WebBrowser* view, QWidget* owner, QObject* parent)
     : QObject(parent), m_view(view), m_owner(owner)
@@ -88,7 +66,9 @@ void SavePageAs::File_Saveas_Htm_Click()
 {
     if (!WriteSaveAsCopy())
         return;
-    m_view->whenComplete([view = m_view] { view->saveAs(); });
+    // The copy's pictures lie where the shown page found them, or among the attachments.
+    const QStringList folders{m_baseFolder, AttachmentStore::currentFolder()};
+    m_view->whenComplete([view = m_view, owner = m_owner, folders] { saveShownPage(view, owner, folders); });
 }
 
 QString SavePageAs::pageForConverter(const QString& html) const
@@ -102,21 +82,7 @@ QString SavePageAs::pageForConverter(const QString& html) const
         const HtmlAttribute* src = tag.closing || tag.name != QLatin1String("img") ? nullptr : tag.attribute(QStringLiteral("src"));
         if (!src || src->valueStart < 0)
             continue;
-        const QUrl url(decodeEntities(src->value).trimmed());
-        QString file;
-        if (url.scheme() == QLatin1String(kDocScheme)) {
-            if (const WrittenDocument* doc = DocumentStore::instance().find(DocumentStore::idFromUrl(url)))
-                file = DocSchemeHandler::resolveFile(doc->baseFolder, url.path(QUrl::FullyDecoded));
-        } else if (url.isLocalFile() || url.isRelative()) {
-            const QString path = url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-            for (const QString& folder : folders) {
-                if (folder.isEmpty())
-                    continue;
-                file = DocSchemeHandler::resolveFile(folder, url.isLocalFile() ? QDir(folder).relativeFilePath(path) : path);
-                if (!file.isEmpty())
-                    break;
-            }
-        }
+        const QString file = localPictureFile(QUrl(decodeEntities(src->value).trimmed()), folders);
         QFile f(file);
         if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
             continue;

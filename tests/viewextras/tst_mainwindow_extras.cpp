@@ -120,6 +120,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("3D Pie"), 60000);
     }
 
+    void rootClickListsFirstAndItsChartNeverCoversALaterPage()
+    {
+        Fixture f;
+        f.clickNode(QStringLiteral("C01"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->viewExtras->pieChartPending(), 60000);
+        // The list is there when the click returns; the chart's counts are
+        // read after it, beside the window.
+        const quint64 loads = f.w->WebBrowser1->loadsStarted();
+        f.clickNode(QStringLiteral("C"));
+        QCOMPARE(f.w->ListView->rowCount(), 3);
+        QCOMPARE(f.w->WebBrowser1->loadsStarted(), loads);
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("3D Pie"), 60000);
+
+        // A record clicked before the counts are in keeps its page.
+        f.clickNode(QStringLiteral("C01"));
+        f.clickNode(QStringLiteral("C"));
+        QVERIFY(f.w->viewExtras->pieChartPending());
+        f.clickRecord(QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->viewExtras->pieChartPending(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("第一篇"), 60000);
+        QCOMPARE(f.w->addresses->shownPage(f.w->WebBrowser1), PageKind::Record);
+    }
+
     void attachmentsOfTheSelectedRecord()
     {
         Fixture f;

@@ -171,6 +171,7 @@ void WebBrowser::noteLoad(const QUrl& url)
     // keeps its count.
     if (!sameAddress(url, m_expectedUrl))
         m_silentFailures = 0;
+    ++m_loadsStarted;
     m_loading = true;
     m_expectedUrl = url;
 }

@@ -86,6 +86,9 @@ public:
     // The id of the written document now shown, 0 when another address is shown.
     quint64 currentDocumentId() const;
     bool isDocumentComplete() const { return !m_loading; }
+    // How many loads were started in this browser: a page that was asked for
+    // before and arrives later sees whether another replaced it meanwhile.
+    quint64 loadsStarted() const { return m_loadsStarted; }
     // Runs `work` once the document is complete (at once when it is).
     void whenComplete(std::function<void()> work);
 
@@ -189,6 +192,7 @@ QWebEngineProfile* browserProfile();
     QTimer* m_deferTimer = nullptr;
     int m_silentFailures = 0;  // of the load started last
     bool m_loading = false;
+    quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;
     int m_timeoutMs = 10000;
     int m_loadTimeoutMs = 120000;

@@ -380,8 +380,10 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
         {QStringLiteral("/*VNK_FONTSIZE*/"), QStringLiteral("FONT-SIZE:") + s.FontSize + QStringLiteral(";")},
         {QStringLiteral("/*VNK_FORECOLOR*/"), QStringLiteral("COLOR:") + s.ForeColor + QStringLiteral(";")},
         {QStringLiteral("/*VNK_BACKCOLOR*/"), QStringLiteral("BACKGROUND:") + s.BackColor + QStringLiteral(";")},
+        // No picture named: no background address (the bare folder is no picture).
         {QStringLiteral("/*VNK_BACKIMAGE*/"),
-         QStringLiteral("BACKGROUND:URL('") + paths.imageFolderUrl + backImage + QStringLiteral("');")},
+         backImage.isEmpty() ? QString()
+                             : QStringLiteral("BACKGROUND:URL('") + paths.imageFolderUrl + backImage + QStringLiteral("');")},
         {QStringLiteral("<TITLE>$Title$</TITLE>"), QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>")},
         {QStringLiteral("$CurrentClassRoute$"),
          shown(s.ShowCategory, QStringLiteral("<DIV id='iCategory'>【分类路径】") + categoryRoute(db, classId)

@@ -21,6 +21,7 @@ PACKAGES=(
   libreoffice-writer-nogui   # Word and RTF documents
   fp-utils-3.2.2         # chmcmd, the e-book compiler (and chmls, for the tests)
   ckeditor               # CKEditor 4, the editor of the editor page set
+  xdg-utils              # xdg-open: every "open" of a file, a folder or a link
   # the benchmarks compare with these
   zip unzip
 )

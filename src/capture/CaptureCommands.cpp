@@ -9,10 +9,10 @@
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QTimer>
 
 namespace vnk {
@@ -95,7 +95,7 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         ? QStringLiteral("WORD 文件(*.doc *.DOC *.docx *.DOCX *.rtf *.RTF)")
         : QStringLiteral("HTML 文件(*.htm *.HTM *.html *.HTML)");
     const QString path = QDir::toNativeSeparators(
-        QFileDialog::getOpenFileName(host.mainWindow, QStringLiteral("打开文件"), ProgramFolder(), filter));
+        ChooseFileToOpen(host.mainWindow, QStringLiteral("打开文件"), filter));
     if (path.isEmpty())
         return;
     if (host.statusText)

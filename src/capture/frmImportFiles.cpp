@@ -11,6 +11,7 @@
 #include "core/util/Browse.h"
 #include "platform/Forms.h"
 #include "platform/convert/DocumentConverter.h"
+#include "platform/OwnedWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -58,12 +59,7 @@ frmImportFiles* frmImportFiles::Open(const CaptureHost& host)
         const QRect owner = host.mainWindow->frameGeometry();
         w->move(owner.center() - QPoint(w->width() / 2, w->height() / 2));
     }
-    w->show();
-    if (host.mainWindow) {
-        host.mainWindow->setEnabled(false);
-        w->setEnabled(true); // disabling the owner reaches its owned windows too
-    }
-    w->activateWindow();
+    ShowOverOwner(w, host.mainWindow);
     return w;
 }
 

@@ -25,8 +25,8 @@ void remember(const QString& chosen, bool isFolder)
     lastFolder() = isFolder ? info.absoluteFilePath() : info.absolutePath();
 }
 
-// Texts of Qt's file dialog that its Chinese translation lacks: the type
-// column's kinds and the size unit.
+// Texts of Qt's file dialog that its Chinese translation lacks: the kinds
+// of the type column. Sizes, dates and file kinds follow the desktop's locale.
 class FileDialogChinese : public QTranslator {
 public:
     bool isEmpty() const override { return false; }
@@ -39,7 +39,6 @@ public:
             {QStringLiteral("QAbstractFileIconProvider|Drive"), QStringLiteral("驱动器")},
             {QStringLiteral("QAbstractFileIconProvider|File"), QStringLiteral("文件")},
             {QStringLiteral("QAbstractFileIconProvider|%1 File"), QStringLiteral("%1 文件")},
-            {QStringLiteral("QLocale|%1 bytes"), QStringLiteral("%1 字节")},
         };
         return texts.value(QLatin1String(context) + QLatin1Char('|') + QLatin1String(sourceText));
     }

@@ -343,9 +343,9 @@ private slots:
                         texts << c->itemText(i);
                 for (int c = 0; c < model->columnCount(); ++c)
                     texts << model->headerData(c, Qt::Horizontal).toString();
-                for (int r = 0; r < model->rowCount(folder); ++r)
-                    for (int c = 1; c < model->columnCount(); ++c)
-                        texts << model->index(r, c, folder).data().toString();
+                // A folder's kind; a file's size, kind and date follow the
+                // desktop's own locale.
+                texts << model->index(sub).siblingAtColumn(2).data().toString();
                 dialog->findChild<QLineEdit*>("fileNameEdit")->setText(answer);
                 static_cast<QDialog*>(dialog)->accept();
             }

@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 
+#include <QDesktopServices>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,8 +26,17 @@ void tellNotOpened(const QString& what, const QString& why, const QString& note,
 bool OpenOnDesktop(const QUrl& target, QWidget* owner, const QString& note)
 {
     const QString what = target.isLocalFile() ? target.toLocalFile() : target.toDisplayString();
-    // QDesktopServices only logs a missing launcher, and cannot tell when the
-    // launcher found no program: the launcher runs here and its exit code counts.
+    if (!target.isLocalFile()) {
+        // A web or mail address goes to the desktop's browser or mail program
+        // (or to a handler the program set for its scheme).
+        if (QDesktopServices::openUrl(target))
+            return true;
+        tellNotOpened(what, QStringLiteral("桌面没有打开它的程序（xdg-open），请安装 xdg-utils。"), note, owner);
+        return false;
+    }
+    // For a file QDesktopServices only logs a missing launcher, and cannot
+    // tell when the launcher found no program: the launcher runs here and its
+    // exit code counts.
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     if (launcher.isEmpty()) {
         tellNotOpened(what, QStringLiteral("桌面没有打开文件的程序（xdg-open），请安装 xdg-utils。"), note, owner);
@@ -35,7 +45,7 @@ bool OpenOnDesktop(const QUrl& target, QWidget* owner, const QString& note)
     // No parent: a program still open when this one ends is not ended with it.
     auto* process = new QProcess;
     process->setProgram(launcher);
-    process->setArguments({target.isLocalFile() ? target.toLocalFile() : target.toString(QUrl::FullyEncoded)});
+    process->setArguments({target.toLocalFile()});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());

@@ -1,6 +1,5 @@
 // The embedded browser over the real engine: one executable, since each one
 // starts the engine's processes.
-#include "TestLauncher.h"
 #include "TestWait.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
@@ -8,6 +7,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPrintPreviewDialog>
@@ -20,6 +20,14 @@
 using namespace vnk;
 
 // Receives the addresses handed to the system browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
 class TestWebBrowser : public QObject {
     Q_OBJECT
 
@@ -386,7 +394,9 @@ private slots:
 
     void externalAddressesOpenOnlyOnClick()
     {
-        TestLauncher launcher;
+        UrlCatcher catcher;
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::setUrlHandler(scheme, &catcher, "open");
         const quint64 id = write(QStringLiteral("<html><body><a id='web' href='http://example.com/a%20b?x=1'>w</a>"
                                                 "<a id='sec' href='https://example.com/' target='_blank'>s</a>"
                                                 "<a id='mail' href='mailto:a@example.com'>m</a>"
@@ -397,10 +407,12 @@ private slots:
         QVERIFY(b().clickElement("sec"));
         QVERIFY(b().clickElement("mail"));
         QVERIFY(b().clickElement("mark"));
-        QVERIFY(waitUntil([&] { return launcher.opened().size() == 2; }));
+        QVERIFY(waitUntil([&] { return catcher.urls.size() == 2; }));
         // The mail link was handled before the last link: it opened nothing.
         QVERIFY(waitNavigationTo(QStringLiteral("%MARK%")));
-        QCOMPARE(launcher.opened(), (QStringList{"http://example.com/a%20b?x=1", "https://example.com/"}));
+        QCOMPARE(catcher.urls.size(), 2);
+        QCOMPARE(catcher.urls[0], QUrl("http://example.com/a%20b?x=1"));
+        QCOMPARE(catcher.urls[1], QUrl("https://example.com/"));
         QCOMPARE(m_navs[0].url, QStringLiteral("http://example.com/a b?x=1"));
         QCOMPARE(b().currentDocumentId(), id);
 
@@ -412,7 +424,9 @@ private slots:
               DocumentOptions::recordPage());
         QVERIFY(waitNavigationTo(QStringLiteral("example.com/r")));
         QVERIFY(!m_navs.last().userAction);
-        QCOMPARE(launcher.opened().size(), 2);
+        QCOMPARE(catcher.urls.size(), 2);
+        for (const char* scheme : {"http", "https", "mailto"})
+            QDesktopServices::unsetUrlHandler(scheme);
     }
 
     void synchronousCallsWaitAndGuard()

@@ -1,6 +1,5 @@
 #include "TestWait.h"
 #include "TestHome.h"
-#include "TestLauncher.h"
 #include "core/about/AboutInfo.h"
 #include "core/about/frmAbout.h"
 #include "core/progress/frmProgressBar.h"
@@ -8,6 +7,7 @@
 #include "common/SingleInstance.h"
 #include "platform/Forms.h"
 
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,6 +40,13 @@ bool textFits(const QLabel* l)
 }
 
 // Records the addresses handed to the desktop instead of opening them.
+class LinkCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
 } // namespace
 
 class TestWindows : public QObject {
@@ -153,7 +160,9 @@ private slots:
 
     void aboutLinks()
     {
-        TestLauncher launcher;
+        LinkCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
         QWidget main;
         main.setEnabled(false);
         QPointer<frmAbout> box = frmAbout::showBox(&main);
@@ -164,10 +173,10 @@ private slots:
         box = frmAbout::showBox(&main);
         box->lblHomepage_Click();
         QVERIFY(waitUntil([&] { return !box; }));
-        const QStringList links{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(about::kMailAddress)).toString(QUrl::FullyEncoded),
-                                QUrl(QString::fromUtf8(about::kHomepage)).toString(QUrl::FullyEncoded)};
-        QVERIFY(waitUntil([&] { return launcher.opened().size() == 2; }));
-        QCOMPARE(launcher.opened(), links);
+        QCOMPARE(catcher.urls, (QList<QUrl>{QUrl(QStringLiteral("mailto:") + QString::fromUtf8(about::kMailAddress)),
+                                            QUrl(QString::fromUtf8(about::kHomepage))}));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
     }
 
     void splashLayout()

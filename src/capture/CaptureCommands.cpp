@@ -10,10 +10,10 @@
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
+#include "platform/FileDialogs.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QTimer>
 #include <memory>
 
@@ -97,7 +97,7 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         ? QStringLiteral("WORD 文件(*.doc *.DOC *.docx *.DOCX *.rtf *.RTF)")
         : QStringLiteral("HTML 文件(*.htm *.HTM *.html *.HTML)");
     const QString path = QDir::toNativeSeparators(
-        QFileDialog::getOpenFileName(host.mainWindow, QStringLiteral("打开文件"), ProgramFolder(), filter));
+        ChooseFileToOpen(host.mainWindow, QStringLiteral("打开文件"), filter));
     if (path.isEmpty())
         return;
     if (host.statusText)

@@ -5,11 +5,11 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "core/util/FileMan.h"
 #include "platform/Forms.h"
+#include "platform/DesktopOpen.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QHash>
@@ -67,9 +67,9 @@ void frmImportFiles::buildFilePage(QWidget* page)
         // Cells compare as texts, always ascending.
         lvwList->sortItems(column, Qt::AscendingOrder);
     });
-    connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* row) {
+    connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) {
         if (row)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(row->text(1) + row->text(0)));
+            OpenOnDesktop(row->text(1) + row->text(0), window());
     });
     // Ticking many files one by one is tedious: the list's popup ticks them all.
     lvwList->setContextMenuPolicy(Qt::ActionsContextMenu);

@@ -12,6 +12,7 @@
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 #include "platform/convert/DocumentConverter.h"
+#include "platform/OwnedWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -61,12 +62,7 @@ frmImportFiles* frmImportFiles::Open(const CaptureHost& host)
         const QRect owner = host.mainWindow->frameGeometry();
         w->move(owner.center() - QPoint(w->width() / 2, w->height() / 2));
     }
-    w->show();
-    if (host.mainWindow) {
-        host.mainWindow->setEnabled(false);
-        w->setEnabled(true); // disabling the owner reaches its owned windows too
-    }
-    w->activateWindow();
+    ShowOverOwner(w, host.mainWindow);
     return w;
 }
 

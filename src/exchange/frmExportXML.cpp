@@ -9,8 +9,8 @@
 #include "exchange/PackageExport.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/DesktopOpen.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,7 +38,7 @@ frmExportXML::frmExportXML(QWidget* mainWindow, const QString& nodeKey, const QS
 {
     setObjectName(QStringLiteral("frmExportXML"));
     browseForFolder = BrowseForFolder;
-    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    openFolder = [this](const QString& folder) { OpenOnDesktop(folder, this); };
 
     Image1->setGeometry(twipsRect(60, 0, 1965, 3465).intersected(QRect(0, 0, width(), height())));
 

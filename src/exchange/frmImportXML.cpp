@@ -10,8 +10,8 @@
 #include "exchange/PackageImport.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +35,7 @@ frmImportXML::frmImportXML(QWidget* mainWindow, CategoryTree* tree, RecordList* 
     setObjectName(QStringLiteral("frmImportXML"));
     browseZipFile = [](QWidget* owner) {
         // One package at a time: a list of several would name no file.
-        return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("VNK Zip File (*.zip *.ZIP *.Zip)"));
+        return ChooseFileToOpen(owner, QStringLiteral("打开"), QStringLiteral("VNK 数据包 (*.zip *.ZIP *.Zip)"));
     };
 
     Image1->setGeometry(twipsRect(45, 45, 1965, 3465).intersected(QRect(0, 0, width(), height())));

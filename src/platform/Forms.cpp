@@ -221,7 +221,10 @@ QString mapFontFamily(const QString& windowsName)
     static const QStringList sans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
                                      QStringLiteral("Microsoft YaHei"), QStringLiteral("Tahoma"),
                                      QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Verdana"),
-                                     QStringLiteral("MS Shell Dlg")};
+                                     QStringLiteral("MS Shell Dlg"),
+                                     // Left to fontconfig it becomes a calligraphic italic face
+                                     // without a bold one.
+                                     QStringLiteral("Comic Sans MS")};
     for (const QString& s : serif)
         if (n.compare(s, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Noto Serif CJK SC");

@@ -11,9 +11,10 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "publish/PublishSpace.h"
+#include "platform/OwnedWindow.h"
+#include "platform/DesktopOpen.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -88,14 +89,7 @@ frmExportCHM* frmExportCHM::Open(QWidget* mainWindow, CategoryTree* tree)
     if (key == kTransferKey || key == kRecycleKey)
         return nullptr;
     auto* window = new frmExportCHM(mainWindow, EBookNodeFromTree(tree->currentItem()));
-    window->show();
-    if (mainWindow) {
-        // Owned by the main window (kept above it) without being its child,
-        // so that disabling the main window leaves this one working.
-        if (window->windowHandle() && mainWindow->window()->windowHandle())
-            window->windowHandle()->setTransientParent(mainWindow->window()->windowHandle());
-        mainWindow->setEnabled(false);
-    }
+    ShowOverOwner(window, mainWindow);
     return window;
 }
 
@@ -160,7 +154,7 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     ProgressBar1->hide();
 
     browseForFolder = [](QWidget* owner, const QString& prompt) { return BrowseForFolder(owner, prompt); };
-    openFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    openFile = [this](const QString& file) { OpenOnDesktop(file, this); };
     builtInTemplate = LoadTemplate(QStringLiteral("RecordPageTemplate.htm"));
     if (builtInTemplate.isEmpty())
         builtInTemplate = QString::fromUtf8(kFallbackPageTemplate);

@@ -6,11 +6,11 @@
 #include "core/RunState.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -69,8 +69,8 @@ frmPubDisk::frmPubDisk(QWidget* mainWindow)
         font = QFontDialog::getFont(&ok, font, owner);
         return ok;
     };
-    pickImage = [](QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(owner, title, folder, filter);
+    pickImage = [](QWidget* owner, const QString& title, const QString& filter) {
+        return ChooseFileToOpen(owner, title, filter);
     };
     buildPages();
 
@@ -169,8 +169,8 @@ void frmPubDisk::buildPages()
     connect(txtBgImage, &QLineEdit::textChanged, this, &frmPubDisk::showBackground);
     connect(chkBgImage, &QCheckBox::clicked, this, &frmPubDisk::showBackground);
     connect(cmdBrowseImg, &QPushButton::clicked, this, [this] {
-        const QString file = pickImage(this, QStringLiteral("Choose the background image..."), ProgramFolder(),
-                                       QStringLiteral("JPEG Image(*.jpg);;GIF Image(*.gif);;Bitmap Image(*.bmp);;All Files (*)"));
+        const QString file = pickImage(this, QStringLiteral("Choose the background image..."),
+                                       QStringLiteral("JPEG 图片 (*.jpg);;GIF 图片 (*.gif);;位图 (*.bmp);;") + AllFilesFilter());
         txtBgImage->setText(file);
     });
     txtFontColor->setText(QStringLiteral("&H8000000E"));

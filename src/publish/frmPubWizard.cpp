@@ -10,11 +10,12 @@
 #include "publish/PublishContacts.h"
 #include "publish/PublishSpace.h"
 #include "publish/PublishStaging.h"
+#include "platform/OwnedWindow.h"
+#include "platform/DesktopOpen.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -179,7 +180,7 @@ frmPubWizard::frmPubWizard(QWidget* mainWindow, const WizardStyle& style)
     cmdFinish->setAutoDefault(false);
 
     browseForFolder = [](QWidget* owner, const QString& prompt) { return BrowseForFolder(owner, prompt); };
-    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    openFolder = [this](const QString& folder) { OpenOnDesktop(folder, this); };
 
     connect(cmdNext, &QPushButton::clicked, this, &frmPubWizard::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPubWizard::cmdBack_Click);
@@ -417,9 +418,7 @@ bool frmPubWizard::projectIsOpen()
 
 void frmPubWizard::showOverMainWindow()
 {
-    show();
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
+    ShowOverOwner(this, m_mainWindow.data());
 }
 
 QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const QString& location,

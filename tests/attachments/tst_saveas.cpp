@@ -1,6 +1,7 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestLauncher.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/browser/DocScheme.h"
@@ -66,7 +67,12 @@ private slots:
             return out.filePath("记录.doc");
         };
         QSignalSpy saved(&saver, &SavePageAs::wordDocumentSaved);
-        saver.File_Saveas_Doc_Click(QStringLiteral("标题/一"));
+        {
+            // The new document is opened by the desktop's program for it.
+            TestLauncher launcher;
+            saver.File_Saveas_Doc_Click(QStringLiteral("标题/一"));
+            QTRY_COMPARE_WITH_TIMEOUT(launcher.opened(), QStringList{out.filePath("记录.doc")}, 60000);
+        }
         QCOMPARE(saved.count(), 1);
         QVERIFY(boxes.seen.isEmpty());
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("标题_一.doc"));

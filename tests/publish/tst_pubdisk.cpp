@@ -43,7 +43,7 @@ struct Fixture : Project {
     {
         frmPubDisk* w = frmPubDisk::Open(&main);
         w->openFolder = [this](const QString& folder) { openedFolders << folder; };
-        w->pickImage = [this](QWidget*, const QString& title, const QString&, const QString&) {
+        w->pickImage = [this](QWidget*, const QString& title, const QString&) {
             return title == QStringLiteral("Choose the background image...") ? splash : QString();
         };
         w->pickColor = [](QWidget*, const QColor&) { return QColor(255, 0, 0); };

@@ -4,9 +4,9 @@
 #include "common/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,7 +54,7 @@ frmSynchronize::frmSynchronize(QWidget* mainWindow)
     setFixedSize(twipsToPixels(9000), twipsToPixels(7200));
 
     chooseFolder = [](QWidget* owner, const QString& prompt) {
-        return QFileDialog::getExistingDirectory(owner, prompt);
+        return ChooseFolder(owner, prompt);
     };
 
     auto makeSide = [this](const QString& caption, QLabel*& label, QFrame*& shape, QTreeWidget*& tree,

@@ -3,12 +3,12 @@
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 #include "platform/browser/BrowserPage.h"
+#include "platform/FileDialogs.h"
+#include "platform/DesktopOpen.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -292,7 +292,7 @@ void WebBrowser::handleNavigation(const NavigationRequest& request)
         // Only a user's click leaves the program; a page that redirects on
         // its own opens nothing.
         if (request.userAction)
-            QDesktopServices::openUrl(request.rawUrl);
+            OpenOnDesktop(request.rawUrl, window());
         return;
     }
     if (scheme == QLatin1String("file") || scheme == QLatin1String(kDocScheme)
@@ -589,9 +589,8 @@ void WebBrowser::saveAs()
     QString name = title().trimmed();
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         name = QStringLiteral("page");
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("另存为"), QDir::home().filePath(name + QStringLiteral(".htm")),
-        QStringLiteral("网页，全部 (*.htm *.html);;Web 档案，单一文件 (*.mht *.mhtml)"));
+    const QString path = ChooseFileToSave(this, QStringLiteral("另存为"), name + QStringLiteral(".htm"),
+                                          QStringLiteral("网页，全部 (*.htm *.html);;Web 档案，单一文件 (*.mht *.mhtml)"));
     if (path.isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix().toLower();

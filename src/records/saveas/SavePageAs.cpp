@@ -3,16 +3,18 @@
 #include "common/SavePage.h"
 #include "core/AppPaths.h"
 #include "platform/FileOps.h"
+#include "platform/DesktopOpen.h"
+#include "platform/FileDialogs.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/convert/DocumentConverter.h"
 #include "records/attachments/AttachmentStore.h"
 #include "records/html/HtmlScan.h"
+#include "platform/FileDialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -24,8 +26,7 @@ SavePageAs::SavePageAs(WebBrowser* view, QWidget* owner, QObject* parent)
     : QObject(parent), m_view(view), m_owner(owner)
 {
     chooseWordFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(m_owner, QStringLiteral("另存为 WORD 文档"), suggested,
-                                            QStringLiteral("WORD 文档 (*.doc)"));
+        return ChooseFileToSave(m_owner, QStringLiteral("另存为 WORD 文档"), suggested, QStringLiteral("WORD 文档 (*.doc)"));
     };
 }
 
@@ -102,7 +103,7 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
     if (name.isEmpty())
         name = QStringLiteral("SaveAS");
-    const QString target = chooseWordFile ? chooseWordFile(QDir::home().filePath(name + QStringLiteral(".doc"))) : QString();
+    const QString target = chooseWordFile ? chooseWordFile(name + QStringLiteral(".doc")) : QString();
     if (target.isEmpty())
         return;
     DocumentConverter::Result result;
@@ -127,6 +128,8 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         return;
     }
     emit wordDocumentSaved(target);
+    // The new document is shown as the word processor would show it.
+    OpenOnDesktop(target, m_owner, QStringLiteral("WORD 文档已保存在：") + target);
 }
 
 } // namespace vnk

@@ -95,15 +95,17 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         ? QStringLiteral("WORD 文件(*.doc *.DOC *.docx *.DOCX *.rtf *.RTF)")
         : QStringLiteral("HTML 文件(*.htm *.HTM *.html *.HTML)");
     const QString path = QDir::toNativeSeparators(
-        QFileDialog::getOpenFileName(host.mainWindow, QStringLiteral("打开文件"), ProgramFolder(), filter));
+        QFileDialog::getOpenFileName(host.mainWindow, QStringLiteral("打开文件"), DataFolder(), filter));
     if (path.isEmpty())
         return;
     if (host.statusText)
         host.statusText(5, QStringLiteral("正在导入文件，请稍候。。。"));
     QString page = path;
+    // Holds the converted page (and its pictures) until the import read them.
+    DocumentConverter::Result converted;
     if (wordDocument) {
         Hourglass hourglass;
-        const DocumentConverter::Result converted = ConvertDoc2Html(path);
+        converted = ConvertDoc2Html(path);
         if (!converted.ok) {
             // Nothing is imported: no page of an earlier conversion stands in.
             MsgBox(converted.error, vbExclamation, {}, host.mainWindow);

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -71,8 +72,10 @@ QString GetFromINI(const QString& appName, const QString& keyName, const QString
 
 QString DirTemp()
 {
-    static const QString folder = privateWorkFolder(QStringLiteral("zeph-viewer")) + QLatin1Char('/');
-    return folder;
+    // Every running viewer has a folder of its own (two disks open at once
+    // never share a report page), removed when the viewer ends.
+    static const QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("zeph-viewer-XXXXXX")));
+    return dir.path() + QLatin1Char('/');
 }
 
 } // namespace vnk

@@ -22,8 +22,8 @@ QString iniFilePath();
 // GBK text. Values of any length are kept whole.
 QString GetFromINI(const QString& appName, const QString& keyName, const QString& fileName);
 
-// The user's private temporary folder of the viewer (mode 0700), with a
-// trailing slash; worked out once per run.
+// This running viewer's own temporary folder (mode 0700), with a trailing
+// slash; made once per run and removed when the viewer ends.
 QString DirTemp();
 
 } // namespace vnk

@@ -85,6 +85,13 @@ void makeFixture(TestHome& home)
                                {QStringLiteral("2024010100%1").arg(i, 7, 10, QLatin1Char('0')),
                                 i % 2 ? QStringLiteral("0101") : QStringLiteral("01"), QStringLiteral("记录 %1").arg(i),
                                 QStringLiteral("<p>正文 content %1 </p>").arg(i).repeated(600)}));
+        // A record of category 02 with many attachment rows: enough rows for
+        // the compaction to report its progress on the way.
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title) VALUES ('20240103000000001', '02', '附件多')")));
+        QVERIFY(db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                          "INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) SELECT ?, "
+                                          "printf('20240103%09d.txt', i), printf('文件 %d', i) FROM n"),
+                           {db.lastInsertId()}));
         QVERIFY(t.commit());
     }
     QVERIFY(Database::backupFile(databaseFile(), DatabaseFolderWithSlash(kProject) + kBackup));

@@ -98,7 +98,9 @@
     function currentBody() {
         if (pending !== null) return pending;
         if (!editor || !ready) return loaded;
-        if (editor.mode === 'wysiwyg' && !changed) return loaded;
+        // Text an input method commits raises no change event: the
+        // comparison with the body loaded tells.
+        if (editor.mode === 'wysiwyg' && !changed && !editor.checkDirty()) return loaded;
         return editor.getData();
     }
 
@@ -169,6 +171,21 @@
         insertions.push(String(html));
         if (ready && pending === null) flushInsertions();
         return true;
+    };
+
+    // For the question on leaving a record: whether the body differs from
+    // the one loaded or saved last (an insertion counts; typing undone does not).
+    window.vnkBodyChanged = function () {
+        if (!editor || !ready || pending !== null) return false;
+        return editor.checkDirty();
+    };
+    // After a save that kept the body in place: what it holds now is the
+    // unchanged body.
+    window.vnkMarkSaved = function () {
+        if (!editor || !ready || pending !== null) return;
+        loaded = currentBody();
+        changed = false;
+        editor.resetDirty();
     };
 
     // For the program's waits: true once the editing surface is up.

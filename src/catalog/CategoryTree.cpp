@@ -200,6 +200,17 @@ void CategoryTree::Treeview_NodeClick()
 {
     if (m_list && !m_list->rightButtonFlag())
         return; // a right press selects a node without listing it
+    // Another category leaves the record in the editor: asked with the node
+    // it was written under still selected (a new record saved on the way
+    // goes there), and put back when the user stays.
+    QTreeWidgetItem* target = currentItem();
+    QTreeWidgetItem* listed = m_listedKey.isEmpty() ? nullptr : nodeByKey(m_listedKey);
+    if (m_list && target && listed && target != listed) {
+        setCurrentItem(listed);
+        if (!m_list->mayLeaveRecord(0))
+            return;
+        setCurrentItem(target);
+    }
     runNodeClick();
 }
 
@@ -209,6 +220,7 @@ void CategoryTree::runNodeClick()
     if (!node)
         return;
     const QString key = keyOf(node);
+    m_listedKey = key;
     SysSettings.LastNode = codeOfKey(key);
     emit searchScopeChanged(node->text(0));
     emit statusText(5, QStringLiteral("ClassName: %1( %2 | %3 )").arg(node->text(0), key).arg(nodeIndex(node)));

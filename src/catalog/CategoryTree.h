@@ -120,6 +120,7 @@ private:
     QTreeWidgetItem* categoryDragSource(const QMimeData* mime) const;
 
     QPointer<RecordList> m_list;
+    QString m_listedKey; // the node whose records the list shows
     QHash<QString, QTreeWidgetItem*> m_nodes;
     int m_addCounter = 0;
     QMenu* m_popup = nullptr;

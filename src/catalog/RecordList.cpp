@@ -312,12 +312,29 @@ void RecordList::listIds(const QString& sql, const QVariantList& params)
 
 // ---- events --------------------------------------------------------------------------------------
 
+bool RecordList::mayLeaveRecord(qint64 targetId)
+{
+    if (!m_mayLeave)
+        return true;
+    const QString target = targetId ? QStringLiteral("ID%1").arg(targetId) : QString();
+    if (!m_mayLeave(targetId)) {
+        const QString current = QStringLiteral("ID") + SysSettings.LastItem.trimmed();
+        if (!SysSettings.LastItem.trimmed().isEmpty() && rowOfKey(current) >= 0)
+            selectKey(current);
+        return false;
+    }
+    // A save on the way may have put a new record's row first.
+    if (!target.isEmpty() && currentKey() != target)
+        selectKey(target);
+    return true;
+}
+
 void RecordList::ListView_Click()
 {
     if (!m_rightButtonFlag || rowCount() == 0)
         return;
     const qint64 id = selectedId();
-    if (!id)
+    if (!id || !mayLeaveRecord(id))
         return;
     SysSettings.LastItem = QString::number(id);
     emit attachmentsClearRequested();
@@ -341,6 +358,8 @@ void RecordList::ListView_DblClick()
         SysMode = EditMode::View;
         emit showRecordRequested();
     } else {
+        if (!mayLeaveRecord(selectedId()))
+            return;
         emit modeButtonChanged(true);
         SysMode = EditMode::Edit;
         emit editRecordRequested();
@@ -511,6 +530,8 @@ void RecordList::bindCommands(CommandRegistry& registry)
 
 void RecordList::AddNew()
 {
+    if (!mayLeaveRecord(0))
+        return;
     SysMode = EditMode::AddNew;
     emit newRecordRequested();
 }
@@ -518,7 +539,7 @@ void RecordList::AddNew()
 void RecordList::Edit()
 {
     const qint64 id = selectedId();
-    if (!id)
+    if (!id || !mayLeaveRecord(id))
         return;
     emit modeButtonChanged(true);
     SysSettings.LastItem = QString::number(id);
@@ -546,7 +567,11 @@ bool RecordList::afterLabelEdit(const QModelIndex& index, const QString& text)
         MsgBox(QStringLiteral("标题不能为空！"), vbOKOnly);
         return false;
     }
-    return renameRecord(CurrentDB, idAt(index.row()), text);
+    const qint64 id = idAt(index.row());
+    if (!renameRecord(CurrentDB, id, text))
+        return false;
+    emit recordRenamed(id);
+    return true;
 }
 
 void RecordList::SaveAsHtm()

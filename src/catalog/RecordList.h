@@ -29,6 +29,12 @@ public:
     void setCategoryTree(CategoryTree* tree);
     // Whether the main tool bar's mode button (4, "SwitchMode") is down.
     void setModeButtonQuery(std::function<bool()> isDown);
+    // Asked before the record in the editor is left for record `targetId`
+    // (0: no record); false keeps it, and the selection goes back to it.
+    void setLeaveCheck(std::function<bool(qint64 targetId)> mayLeave) { m_mayLeave = std::move(mayLeave); }
+    // Runs that check (true when none is set); the selection ends on
+    // `targetId`'s row when it may leave, on the current record's when not.
+    bool mayLeaveRecord(qint64 targetId);
 
     // ---- filling -------------------------------------------------------------------
     // Lists the current category (LastNode), or the tag when strTag is not
@@ -109,6 +115,7 @@ signals:
     void saveAsDocRequested();           // File_Saveas_Doc_Click
     void editorScriptRequested(const QString& script); // run in the editor page
     void searchTextClearRequested();     // every fill empties the search box
+    void recordRenamed(qint64 id);       // a title typed into the list was stored
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -129,6 +136,7 @@ private:
     QPointer<CategoryTree> m_tree;
     QPointer<CommandRegistry> m_registry; // the editor's commands, once bound
     std::function<bool()> m_modeButtonDown;
+    std::function<bool(qint64)> m_mayLeave;
     bool m_rightButtonFlag = false;
     bool m_searchPending = false;
     QString m_searchText;

@@ -6,6 +6,7 @@
 #include "platform/DateText.h"
 #include "platform/FileOps.h"
 #include "records/keys/RecordKeys.h"
+#include "records/keys/StoredNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,12 +20,6 @@ QString ReRootedCode(const QString& oldCode, const QString& rootCode, const QStr
 {
     const qsizetype n = std::clamp<qsizetype>(oldCode.size() - rootCode.size() + 2, 0, oldCode.size());
     return containerCode + oldCode.right(n);
-}
-
-bool isStoredFileName(const QString& name)
-{
-    static const QRegularExpression form(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]{17}[.]+[A-Za-z0-9_]{1,16}")));
-    return form.match(name).hasMatch();
 }
 
 bool isTemplateKey(const QString& text)
@@ -76,6 +71,7 @@ public:
         if (!isTemplateKey(n.TmpPageID) || !isTemplateKey(n.TmpContentID))
             return fail(QStringLiteral("分类 ") + quoted(n.Category) + QStringLiteral(" 的模板编号无效。"));
         nodes << n;
+        m_nodeCodes.insert(n.ClassID);
         return codeFits(n.ClassID);
     }
 
@@ -84,7 +80,10 @@ public:
         ++items;
         if (!isRecordKey(it.IDKey))
             return fail(QStringLiteral("记录编号 ") + quoted(it.IDKey) + QStringLiteral(" 不是 17 位数字。"));
-        if (!isValidClassId(it.ClassID) || !codeFits(it.ClassID))
+        // An item of a category the package does not carry (or of none)
+        // goes into the container itself.
+        if ((!it.ClassID.isEmpty() && !isValidClassId(it.ClassID))
+            || (m_nodeCodes.contains(it.ClassID) && !codeFits(it.ClassID)))
             return fail(QStringLiteral("记录 ") + quoted(it.Title) + QStringLiteral(" 的分类代码 ") + quoted(it.ClassID)
                         + QStringLiteral(" 无效。"));
         static const QStringList marks = {QString(), QStringLiteral("True"), QStringLiteral("False"),
@@ -127,6 +126,7 @@ private:
 
     QString m_container;
     QHash<QString, QString> m_owners;
+    QSet<QString> m_nodeCodes;
 };
 
 // The owners of the project's attachment rows, by file name in lower case.
@@ -159,9 +159,11 @@ int bookMarkValue(const QString& text)
 
 class Writer {
 public:
-    Writer(Database& db, const QString& root, const QString& container)
-        : m_db(db), m_root(root), m_container(container)
+    Writer(Database& db, const QList<PackageNode>& nodes, const QString& container)
+        : m_db(db), m_root(nodes.isEmpty() ? QString() : nodes.first().ClassID), m_container(container)
     {
+        for (const PackageNode& n : nodes)
+            m_nodeCodes.insert(n.ClassID);
         attachmentOwners(db, &m_rowids);
     }
 
@@ -183,7 +185,10 @@ public:
 
     bool item(const PackageItem& it)
     {
-        const QString reRooted = ReRootedCode(it.ClassID, m_root, m_container);
+        // Only the package's own categories have a place below the container;
+        // an item of any other goes into the container itself.
+        const QString reRooted =
+            m_nodeCodes.contains(it.ClassID) ? ReRootedCode(it.ClassID, m_root, m_container) : m_container;
         const QVariant id = m_db.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ? ORDER BY ID LIMIT 1"), {it.IDKey});
         const QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
                                      it.Others, it.Source, it.Creator,  it.Editor,
@@ -245,6 +250,7 @@ private:
     Database& m_db;
     QString m_root, m_container;
     QSet<QString> m_codes;
+    QSet<QString> m_nodeCodes;
     QHash<QString, qint64> m_rowids;
     QHash<QString, bool> m_known;
 };
@@ -255,6 +261,13 @@ ImportResult failed(ImportResult::Status status, const QString& message)
     r.status = status;
     r.message = message;
     return r;
+}
+
+// Why the document was not taken in, as the user reads it.
+QString unreadableText(const XmlDbReader& reader)
+{
+    const QString why = reader.errorString();
+    return QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。") + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
 }
 
 // Moves the package's stored files into the attachment folder, replacing
@@ -318,7 +331,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (!check.problem.isEmpty())
         return failed(ImportResult::Invalid, QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + check.problem);
     if (!readable)
-        return failed(ImportResult::Unreadable, QStringLiteral("不能读取 XMLDB.XML 文件。"));
+        return failed(ImportResult::Unreadable, unreadableText(reader));
     if (job.onCount)
         job.onCount(check.items);
 
@@ -326,7 +339,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     Transaction transaction(db);
     if (!transaction.ok())
         return failed(ImportResult::DatabaseFailed, db.lastError());
-    Writer writer(db, check.root(), job.containerCode);
+    Writer writer(db, check.nodes, job.containerCode);
     ImportResult result;
     for (const PackageNode& n : check.nodes) {
         if (!writer.category(n))
@@ -359,7 +372,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (stopped)
         return failed(ImportResult::Stopped, QStringLiteral("导入作业已停止，项目没有任何改变。"));
     if (!complete)
-        return failed(ImportResult::Unreadable, QStringLiteral("不能读取 XMLDB.XML 文件。"));
+        return failed(ImportResult::Unreadable, unreadableText(reader));
     if (!transaction.commit())
         return failed(ImportResult::DatabaseFailed, db.lastError());
 

@@ -19,8 +19,6 @@ class Database;
 // own last two included.
 QString ReRootedCode(const QString& oldCode, const QString& rootCode, const QString& containerCode);
 
-// A stored file name: a 17-digit key, the point and a plain extension.
-bool isStoredFileName(const QString& name);
 // A template key: six digits (or empty for the default template).
 bool isTemplateKey(const QString& text);
 // A date as packages carry it: "yyyy-MM-dd HH:mm:ss", the day alone, the

@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -250,14 +251,68 @@ bool XmlDbWriter::finish()
 
 // ---- reader ------------------------------------------------------------------
 
-// The document is decoded from GBK in pieces and fed to the parser as text,
-// so that the gb2312 declaration (which GBK-only characters would break)
-// is not used and a large document is never held whole.
+namespace {
+
+// The decoder for the encoding the document names: its byte-order mark,
+// else its declaration (gb2312 and the other GBK names, GB18030, UTF-8),
+// else UTF-8 as XML has it. None, with the reason, for any other.
+std::optional<QStringDecoder> documentDecoder(const QByteArray& head, QString* why)
+{
+    if (head.startsWith("\xFF\xFE"))
+        return QStringDecoder(QStringConverter::Utf16LE);
+    if (head.startsWith("\xFE\xFF"))
+        return QStringDecoder(QStringConverter::Utf16BE);
+    if (head.startsWith("\xEF\xBB\xBF"))
+        return QStringDecoder(QStringConverter::Utf8);
+    if (head.startsWith(QByteArray("<\0?\0", 4)) || head.startsWith(QByteArray("\0<\0?", 4))) {
+        *why = QStringLiteral("文件是 UTF-16 编码，但开头没有字节顺序标记。");
+        return std::nullopt;
+    }
+    static const QRegularExpression declaration(
+        QStringLiteral("^\\s*<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
+    const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(head));
+    if (!m.hasMatch())
+        return QStringDecoder(QStringConverter::Utf8);
+    const QString name = m.captured(1).trimmed().toLower();
+    static const QStringList gbk = {QStringLiteral("gb2312"), QStringLiteral("gbk"), QStringLiteral("cp936"),
+                                    QStringLiteral("windows-936"), QStringLiteral("x-gbk"), QStringLiteral("ms936"),
+                                    QStringLiteral("gb_2312-80"), QStringLiteral("euc-cn")};
+    // GBK holds every gb2312 document, and the program's own documents
+    // declare gb2312 but hold GBK.
+    if (gbk.contains(name))
+        return gbkStreamDecoder();
+    if (name == QLatin1String("gb18030"))
+        return QStringDecoder("GB18030");
+    if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
+        return QStringDecoder(QStringConverter::Utf8);
+    if (name.startsWith(QLatin1String("utf-16")))
+        *why = QStringLiteral("文件声明为 UTF-16 编码，但开头没有字节顺序标记。");
+    else
+        *why = QStringLiteral("不支持文件声明的编码“%1”。").arg(m.captured(1));
+    return std::nullopt;
+}
+
+} // namespace
+
+// The document is decoded in pieces in the encoding it names and fed to the
+// parser as text, so that the gb2312 declaration (which GBK-only characters
+// would break) is not used and a large document is never held whole. Bytes
+// that are no text in that encoding stop the reading: nothing is taken in
+// garbled.
 struct XmlDbReader::Parser {
     QFile file;
-    QStringDecoder decoder = gbkStreamDecoder();
+    QStringDecoder decoder;
     QXmlStreamReader xml;
     bool fed = false;
+
+    bool open(QString* why)
+    {
+        std::optional<QStringDecoder> d = documentDecoder(file.peek(1024), why);
+        if (!d)
+            return false;
+        decoder = std::move(*d);
+        return true;
+    }
 
     bool feed()
     {
@@ -265,12 +320,20 @@ struct XmlDbReader::Parser {
             if (!fed) {
                 xml.addData(decoder.decode(QByteArray()));
                 fed = true;
-                return true;
+                return checked();
             }
             return false;
         }
         xml.addData(decoder.decode(file.read(1 << 20)));
-        return true;
+        return checked();
+    }
+
+    bool checked()
+    {
+        if (!decoder.hasError())
+            return true;
+        xml.raiseError(QStringLiteral("文件中有不属于 %1 编码的字节。").arg(QString::fromLatin1(decoder.name())));
+        return false;
     }
 
     QXmlStreamReader::TokenType next()
@@ -348,6 +411,8 @@ bool XmlDbReader::read(const QString& path, const NodeHandler& onNode, const Ite
         m_error = p.file.errorString();
         return false;
     }
+    if (!p.open(&m_error))
+        return false;
     auto stop = [&] {
         m_stopped = true;
         return false;

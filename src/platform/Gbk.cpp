@@ -21,14 +21,25 @@ bool defaultIgnorable(char32_t c)
            || (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-// A first look on UTF-16 units: whether the text may hold one at all.
-bool mayHoldIgnorable(const QString& text)
+// A first look on UTF-16 units: whether the text may hold a mark or a
+// surrogate without its partner at all.
+bool mayNeedMarks(const QString& text)
 {
-    for (const QChar ch : text) {
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
         const char16_t u = ch.unicode();
         if (u < 0xAD || (u > 0x3164 && u < 0xD800)) // no mark lies between: all of CJK
             continue;
-        if (ch.isHighSurrogate() ? (u == 0xD82F || u == 0xD834 || (u >= 0xDB40 && u <= 0xDB43)) : defaultIgnorable(u))
+        if (ch.isHighSurrogate()) {
+            if (i + 1 == n || !text.at(i + 1).isLowSurrogate())
+                return true;
+            if (u == 0xD82F || u == 0xD834 || (u >= 0xDB40 && u <= 0xDB43))
+                return true;
+            ++i;
+            continue;
+        }
+        if (ch.isLowSurrogate() || defaultIgnorable(u))
             return true;
     }
     return false;
@@ -42,22 +53,30 @@ QStringEncoder& threadEncoder()
     return encoder;
 }
 
-// The text with each default-ignorable character GBK cannot hold made "?".
+// The text with each default-ignorable character GBK cannot hold made "?",
+// and each surrogate without its partner too: the converter would drop a
+// lone one silently (at the end of a text it waits for a partner that never
+// comes), so it counts as one unmappable character like any other.
 QString questionMarksForDropped(const QString& text)
 {
     QString out;
     out.reserve(text.size());
-    const QList<uint> ucs4 = text.toUcs4();
-    for (const uint c : ucs4) {
-        if (defaultIgnorable(c)) {
-            const char32_t one = c;
-            if (QByteArray(threadEncoder().encode(QString::fromUcs4(&one, 1))).isEmpty()) {
-                out += QLatin1Char('?');
-                continue;
-            }
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        char32_t c = ch.unicode();
+        if (ch.isHighSurrogate() && i + 1 < n && text.at(i + 1).isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(ch, text.at(i + 1));
+            ++i;
+        } else if (ch.isSurrogate()) {
+            out += QLatin1Char('?');
+            continue;
         }
-        const char32_t one = c;
-        out += QString::fromUcs4(&one, 1);
+        const QString one = QString::fromUcs4(&c, 1);
+        if (defaultIgnorable(c) && QByteArray(threadEncoder().encode(one)).isEmpty())
+            out += QLatin1Char('?');
+        else
+            out += one;
     }
     return out;
 }
@@ -69,7 +88,7 @@ QByteArray gbkEncode(const QString& text)
     QStringEncoder& encoder = threadEncoder();
     if (!encoder.isValid())
         return text.toLatin1();
-    if (mayHoldIgnorable(text))
+    if (mayNeedMarks(text))
         return encoder.encode(questionMarksForDropped(text));
     return encoder.encode(text);
 }

@@ -20,6 +20,8 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
 
     // A new record is prepared and stored at once.
     registry.add({QStringLiteral("Edit_CreateNew"), QStringLiteral("Toolbar.AddNew")}, [pane] {
+        if (!pane->confirmLeaveRecord())
+            return;
         SysMode = EditMode::AddNew;
         pane->ShowNewRecord();
         pane->SaveRecord();
@@ -34,7 +36,7 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
     registry.add(QStringLiteral("Toolbar.SwitchMode"), [pane, list] {
         const bool edit = pane->modeButtonDown();
         if (list->rowCount() == 0) {
-            if (edit) {
+            if (edit && pane->confirmLeaveRecord()) {
                 SysMode = EditMode::AddNew;
                 pane->ShowNewRecord();
             }
@@ -103,6 +105,9 @@ void connectRecordList(RecordList* list, RecordPane* pane)
     QObject::connect(list, &RecordList::showRecordRequested, pane, &RecordPane::ShowWebView);
     QObject::connect(list, &RecordList::editRecordRequested, pane, &RecordPane::ShowRecord);
     QObject::connect(list, &RecordList::newRecordRequested, pane, &RecordPane::ShowNewRecord);
+    QObject::connect(list, &RecordList::recordRenamed, pane, &RecordPane::recordRenamed);
+    QPointer<RecordPane> guarded(pane);
+    list->setLeaveCheck([guarded](qint64 targetId) { return !guarded || guarded->confirmLeaveRecord(targetId); });
     QObject::connect(list, &RecordList::editorScriptRequested, pane, [pane](const QString& script) {
         if (pane->editorPage().isShown())
             pane->editorBrowser()->evaluate(script);

@@ -73,8 +73,22 @@ public:
     void loadEditorPage();
     void ShowRecord();
     void ShowNewRecord();
-    void SaveRecord();
+    // The full save; false when nothing was stored. `leaving`: the user is
+    // going elsewhere, so a new record's title is not opened for typing.
+    bool SaveRecord(bool leaving = false);
     void SaveRecordField(const QString& fieldName);
+
+    // Whether the editor holds a record (or a new one) whose body or boxes
+    // changed since it was loaded or saved.
+    bool hasUnsavedChanges();
+    // Asked before the editor's record is left for record `targetId` (0: a
+    // category, a new record, the end of the program): with unsaved changes,
+    // "是否保存对当前记录的修改？" — Yes saves, No drops them, Cancel stays.
+    // True when the caller may go on. Going to the record the editor holds
+    // leaves nothing and asks nothing.
+    bool confirmLeaveRecord(qint64 targetId = 0);
+    // Record `id` was renamed elsewhere (the list): the title box follows.
+    void recordRenamed(qint64 id);
     // Inserts HTML at the editor's caret (inner links, screenshots).
     bool insertIntoEditor(const QString& html);
     HostedEditorPage& editorPage() { return m_editorPage; }
@@ -107,7 +121,10 @@ private:
     std::optional<EditorFields> readEditorFields(const QStringList& names);
     void refillEditorAfterReload();
     QString prefillTitle(QString* address) const;
-    void insertNewRecord(const RecordValues& values);
+    bool insertNewRecord(const RecordValues& values, bool leaving);
+    // The boxes as the program filled them last (or as a save found them).
+    EditorFields shownFields() const;
+    void showStoredTitle();
     void redisplayBody(const QString& readBody, const QString& savedBody);
     void renameListItem(qint64 id, const QString& title);
 
@@ -131,7 +148,8 @@ private:
     qint64 m_pageRecordId = 0;      // the record that page shows
     qint64 m_editorRecordId = 0;    // the record the editor was filled with
     bool m_editorFilled = false;    // the editor holds what the program put there
-    QVariantMap m_editorValues;     // what it was filled with, for a reload
+    QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save
+    RecordValues m_stored;          // the editor's record as stored (none for a new record)
 };
 
 } // namespace vnk

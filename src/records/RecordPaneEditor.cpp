@@ -26,6 +26,11 @@ namespace {
 
 const QStringList kRecordInputs = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
                                    QStringLiteral("content1"), QStringLiteral("others"), QStringLiteral("source")};
+// What tells a change apart from what the program put into the page: the
+// boxes the user types into, and the body's input, which the editor tools
+// (the Chinese conversion) rewrite along with the editing surface.
+const QStringList kChangeInputs = {QStringLiteral("title"), QStringLiteral("author"), QStringLiteral("keywords"),
+                                   QStringLiteral("others"), QStringLiteral("source"), QStringLiteral("content1")};
 
 QString editorStyle()
 {
@@ -67,7 +72,79 @@ bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
     const HostedEditorPage::Result r = m_editorPage.fillInputs(values, true);
     *hasSetHtml = r.hasElement;
     m_editorFilled = r.ok && m_editorPage.isShown();
+    // What the boxes show is what counts as unchanged (a text box drops line
+    // breaks, for one).
+    for (auto it = r.shown.cbegin(); it != r.shown.cend(); ++it)
+        m_editorValues.insert(it.key(), it.value());
     return m_editorFilled;
+}
+
+EditorFields RecordPane::shownFields() const
+{
+    EditorFields f;
+    f.title = m_editorValues.value(QStringLiteral("title")).toString();
+    f.author = m_editorValues.value(QStringLiteral("author")).toString();
+    f.keywords = m_editorValues.value(QStringLiteral("keywords")).toString();
+    f.content = m_editorValues.value(QStringLiteral("content1")).toString();
+    f.others = m_editorValues.value(QStringLiteral("others")).toString();
+    f.source = m_editorValues.value(QStringLiteral("source")).toString();
+    return f;
+}
+
+bool RecordPane::hasUnsavedChanges()
+{
+    if (!m_editorFilled || !m_editorPage.isShown())
+        return false;
+    QMap<QString, QString> boxes;
+    bool bodyChanged = false;
+    // A page that does not answer cannot be saved from either.
+    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged))
+        return false;
+    if (bodyChanged)
+        return true;
+    for (const QString& name : kChangeInputs)
+        if (boxes.value(name) != m_editorValues.value(name).toString())
+            return true;
+    return false;
+}
+
+bool RecordPane::confirmLeaveRecord(qint64 targetId)
+{
+    if (targetId != 0 && targetId == m_editorRecordId && SysMode != EditMode::AddNew)
+        return true;
+    if (!hasUnsavedChanges())
+        return true;
+    switch (MsgBox(QStringLiteral("是否保存对当前记录的修改？"), vbYesNoCancel | vbQuestion)) {
+    case vbYes:
+        return SaveRecord(true);
+    case vbNo: {
+        // Dropped: the editor shows the record as it was loaded or saved.
+        bool hasSetHtml = false;
+        fillEditor(m_editorValues, &hasSetHtml);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void RecordPane::recordRenamed(qint64 id)
+{
+    if (id == 0 || id != m_editorRecordId)
+        return;
+    m_stored.title = storedRecordValues(CurrentDB, id).title;
+    showStoredTitle();
+}
+
+// The title box shows the record's title as stored, so that a save never
+// writes back an older one.
+void RecordPane::showStoredTitle()
+{
+    if (!m_editorFilled)
+        return;
+    const HostedEditorPage::Result r = m_editorPage.fillInputs({{QStringLiteral("title"), m_stored.title}}, false);
+    if (r.ok)
+        m_editorValues.insert(QStringLiteral("title"), r.shown.value(QStringLiteral("title"), m_stored.title));
 }
 
 bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml)
@@ -119,6 +196,11 @@ void RecordPane::ShowRecord()
         return;
     setModeDown(true);
     showPane(true);
+    // The record the editor holds, with changes not saved yet: it stays as
+    // it is, nothing typed is lost.
+    if (SysMode != EditMode::AddNew && m_editorRecordId != 0
+        && SysSettings.LastItem.trimmed().toLongLong() == m_editorRecordId && hasUnsavedChanges())
+        return;
 
     Recordset rs = CurrentDB.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"),
                                    {SysSettings.LastItem.trimmed().toLongLong()});
@@ -138,9 +220,11 @@ void RecordPane::ShowRecord()
         {QStringLiteral("category"), name},          {QStringLiteral("title"), rs.text("Title")},
         {QStringLiteral("author"), rs.text("Author")}, {QStringLiteral("keywords"), rs.text("Keywords")},
         {QStringLiteral("content1"), body},          {QStringLiteral("others"), rs.text("Others")},
-        {QStringLiteral("source"), rs.text("Source")},
+        {QStringLiteral("source"), sourceBoxText(rs.text("Source"))},
     };
     const QString key = rs.text("IDKey");
+    const RecordValues stored{rs.text("Title"),   rs.text("Author"), rs.text("Keywords"),
+                              rs.text("Content"), rs.text("Others"), rs.text("Source")};
     rs.close();
     bool hasSetHtml = false;
     if (!fillEditor(values, &hasSetHtml)) {
@@ -149,6 +233,7 @@ void RecordPane::ShowRecord()
         return;
     }
     m_editorRecordId = id;
+    m_stored = stored;
     if (!hasSetHtml)
         return;
     IDKey = key;
@@ -212,20 +297,21 @@ void RecordPane::ShowNewRecord()
         {QStringLiteral("source"), address},
     };
     m_editorRecordId = 0;
+    m_stored = {};
     bool hasSetHtml = false;
     fillEditor(values, &hasSetHtml);
 }
 
 // ---- saves ----------------------------------------------------------------------------
 
-void RecordPane::SaveRecord()
+bool RecordPane::SaveRecord(bool leaving)
 {
     if (SysSettings.LastProject.isEmpty())
-        return;
+        return false;
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
     if (!read)
-        return;
+        return false;
     const EditorFields& fields = *read;
 
     // The category of a new record: the selected node; the root, the transfer
@@ -239,39 +325,52 @@ void RecordPane::SaveRecord()
     }
 
     const QString body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
-    const RecordValues values = fullSaveValues(fields, body, prefix);
+    RecordValues values = fullSaveValues(fields, body, prefix);
     QString savedBody = body;
     savedBody.remove(prefix);
-    m_editorValues.insert(QStringLiteral("title"), fields.title);
-    m_editorValues.insert(QStringLiteral("author"), fields.author);
-    m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
-    m_editorValues.insert(QStringLiteral("others"), fields.others);
-    m_editorValues.insert(QStringLiteral("source"), fields.source);
+    const bool insert = SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty();
+    if (!insert) {
+        // What the user did not touch is written back exactly as it is stored.
+        EditorFields found = fields;
+        found.content = body;
+        values = keepUntouched(values, m_stored, found, shownFields());
+    }
 
     // With no record in the editor a save stores what was typed as a new record.
-    if (SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty()) {
-        insertNewRecord(values);
+    if (insert) {
+        if (!insertNewRecord(values, leaving))
+            return false;
     } else {
         if (!updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime())) {
             MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
-            return;
+            return false;
         }
         if (!values.title.trimmed().isEmpty())
             renameListItem(m_editorRecordId, values.title);
         MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
     }
+    m_editorValues.insert(QStringLiteral("title"), fields.title);
+    m_editorValues.insert(QStringLiteral("author"), fields.author);
+    m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
+    m_editorValues.insert(QStringLiteral("others"), fields.others);
+    m_editorValues.insert(QStringLiteral("source"), fields.source);
+    m_stored = storedRecordValues(CurrentDB, m_editorRecordId);
     redisplayBody(fields.content, savedBody);
+    // A new record's title box shows the title it was stored with.
+    if (insert)
+        showStoredTitle();
     SysMode = EditMode::Edit;
+    return true;
 }
 
-void RecordPane::insertNewRecord(const RecordValues& values)
+bool RecordPane::insertNewRecord(const RecordValues& values, bool leaving)
 {
     const QString key = NewIDKey(CurrentDB);
     const qint64 id = insertRecord(CurrentDB, key, SysSettings.LastNode, values, SysSettings.UserName,
                                    QDateTime::currentDateTime());
     if (id == 0) {
         MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
-        return;
+        return false;
     }
     IDKey = key;
     m_editorRecordId = id;
@@ -281,10 +380,12 @@ void RecordPane::insertNewRecord(const RecordValues& values)
         const Recordset rs = CurrentDB.query(QStringLiteral("SELECT Title, TimeEdit FROM tblMain WHERE ID = ?"), {id});
         const int row = m_list->insertRecordItem(id, rs.text("Title"), rs.text("TimeEdit"));
         SysSettings.LastItem = QString::number(id);
-        m_list->editTitle(row);
+        if (!leaving)
+            m_list->editTitle(row);
     } else {
         SysSettings.LastItem = QString::number(id);
     }
+    return true;
 }
 
 // The saved body goes back into the editor with the prefixes in place, but
@@ -294,8 +395,10 @@ void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody
 {
     const QString shown = prefixStoredNames(savedBody, editorAttachmentPrefix(SysSettings.LastProject));
     m_editorValues.insert(QStringLiteral("content1"), shown);
-    if (shown == readBody)
+    if (shown == readBody) {
+        m_editorPage.markBodySaved();
         return;
+    }
     if (m_editorPage.fillInputs({{QStringLiteral("content1"), shown}}, true).ok)
         m_editorPage.VerifyFocus();
 }
@@ -320,7 +423,12 @@ void RecordPane::SaveRecordField(const QString& fieldName)
     if (!read)
         return;
     const EditorFields& fields = *read;
-    if (!saveRecordFields(CurrentDB, m_editorRecordId, fields)) {
+    // The body and the source are not written here: they count as untouched.
+    EditorFields found = fields;
+    const EditorFields shown = shownFields();
+    found.content = shown.content;
+    found.source = shown.source;
+    if (!saveRecordFields(CurrentDB, m_editorRecordId, keepUntouched(fieldSaveValues(fields), m_stored, found, shown))) {
         MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
         return;
     }
@@ -328,6 +436,11 @@ void RecordPane::SaveRecordField(const QString& fieldName)
     m_editorValues.insert(QStringLiteral("author"), fields.author);
     m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
     m_editorValues.insert(QStringLiteral("others"), fields.others);
+    const RecordValues now = storedRecordValues(CurrentDB, m_editorRecordId);
+    m_stored.title = now.title;
+    m_stored.author = now.author;
+    m_stored.keywords = now.keywords;
+    m_stored.others = now.others;
     if (fieldName.toUpper() == QLatin1String("TITLE") && !fields.title.trimmed().isEmpty())
         renameListItem(m_editorRecordId, fields.title);
 }

@@ -135,7 +135,8 @@ private slots:
         QCOMPARE(rows.size(), 4);
         const QString folder = f.files.path() + "/";
         QCOMPARE(rows[0], (QVariantList{kKey, rows[0][1], "README", "7字节", "README", rows[0][5], folder}));
-        QVERIFY(QRegularExpression("^\\d{17}\\.README$").match(rows[0][1].toString()).hasMatch());
+        // A file without an extension is stored under the rule's own.
+        QVERIFY(QRegularExpression("^\\d{17}\\.dat$").match(rows[0][1].toString()).hasMatch());
         QCOMPARE(rows[1][3].toString(), QStringLiteral("12.35KB"));
         QCOMPARE(rows[2][1].toString().right(4), QStringLiteral(".TXT"));
         QCOMPARE(rows[2][3].toString(), QStringLiteral("345字节"));

@@ -190,21 +190,32 @@ private slots:
     {
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("type");
+        QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("ext");
-        QTest::newRow("host only") << "http://example.com/pic" << "image/jpeg" << "jpg";
-        QTest::newRow("no path") << "http://example.com" << "image/png" << "png";
-        QTest::newRow("query") << "http://x/pic.php?id=3" << "image/gif" << "php";
-        QTest::newRow("case kept") << "http://x/A.JPG" << "" << "JPG";
-        QTest::newRow("folder with a point") << "http://x/a.b/c" << "" << "";
-        QTest::newRow("blank in the extension") << "http://x/a.j%20g" << "image/gif" << "gif";
-        QTest::newRow("unknown type") << "http://x/p" << "text/html" << "";
+        QTest::newRow("host only") << "http://example.com/pic" << "image/jpeg" << QByteArray() << "jpg";
+        QTest::newRow("no path") << "http://example.com" << "image/png" << QByteArray() << "png";
+        QTest::newRow("query") << "http://x/pic.php?id=3" << "image/gif" << QByteArray() << "php";
+        QTest::newRow("case kept") << "http://x/A.JPG" << "" << QByteArray() << "JPG";
+        QTest::newRow("folder with a point") << "http://x/a.b/c" << "" << QByteArray() << "";
+        QTest::newRow("blank in the extension") << "http://x/a.j%20g" << "image/gif" << QByteArray() << "gif";
+        QTest::newRow("unknown type") << "http://x/p" << "text/html" << QByteArray() << "";
+        // What the file is counts first.
+        QTest::newRow("no extension, no type, a JPEG") << "http://x/p" << "" << QByteArray("\xFF\xD8\xFF\xE0..JFIF") << "jpg";
+        QTest::newRow("a gif address redirected to a JPEG") << "http://x/a.gif" << "image/gif"
+                                                             << QByteArray("\xFF\xD8\xFF\xDB") << "jpg";
+        QTest::newRow("png") << "http://x/p.php" << "" << QByteArray("\x89PNG\r\n\x1A\n....") << "png";
+        QTest::newRow("gif") << "http://x/p" << "" << QByteArray("GIF89a...") << "gif";
+        QTest::newRow("webp") << "http://x/p" << "" << QByteArray("RIFF\x10\0\0\0WEBPVP8 ", 16) << "webp";
+        QTest::newRow("riff that is no picture") << "http://x/p" << "" << QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16) << "";
+        QTest::newRow("text") << "http://x/p.png" << "" << QByteArray("<html>") << "png";
     }
     void storedExtension()
     {
         QFETCH(QString, url);
         QFETCH(QString, type);
+        QFETCH(QByteArray, content);
         QFETCH(QString, ext);
-        QCOMPARE(StoredExtension(QUrl(url), type), ext);
+        QCOMPARE(StoredExtension(QUrl(url), type, content), ext);
     }
 
     void srcFilesAreCopiedFromThePagesOwnFolderOnly()

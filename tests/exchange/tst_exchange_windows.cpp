@@ -14,6 +14,9 @@
 #include "exchange/frmExportXML.h"
 #include "exchange/frmImportXML.h"
 #include "platform/Forms.h"
+#include "platform/Gbk.h"
+#include "records/attachments/AttachmentPane.h"
+#include "records/keys/StoredNames.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -22,6 +25,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QToolBar>
+#include <QTreeWidget>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -95,6 +100,41 @@ void fillSource(ProjectFixture& p, int records = 3)
                   {QStringLiteral("TimeEdit"), QStringLiteral("2024-03-05 17:30:00")}});
         p.storeFile(picture, "png");
     }
+}
+
+// Exports category `nodeKey` into `folder` through the export window.
+void exportThroughWindow(Shell& shell, Boxes& boxes, const QString& nodeKey, const QString& nodeText, const QString& folder)
+{
+    frmExportXML* w = frmExportXML::Open(&shell.main, nodeKey, nodeText);
+    w->openFolder = [](const QString&) {};
+    QSignalSpy closed(w, &ExchangeWindow::unloaded);
+    boxes.answerFor = [](const MsgBoxRequest& r) { return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK); };
+    typeInto(w->InPath, folder);
+    click(w->cmdExport);
+    QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+    boxes.answerFor = {};
+}
+
+// Imports `package` below container `code` through the import window; the
+// messages it showed go into `prompts`.
+void importThroughWindow(Shell& shell, Boxes& boxes, const QString& package, const QString& code, QStringList* prompts)
+{
+    boxes.seen.clear();
+    NewCategoryID = code;
+    frmImportXML* w = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+    QPointer<frmImportXML> guard(w);
+    typeInto(w->InPath, package);
+    click(w->cmdImport);
+    // Done when the window closed or went back to its path.
+    QTRY_VERIFY_WITH_TIMEOUT(!guard || (!guard->isRunning() && guard->frame1->isVisible()), 60000);
+    if (guard)
+        guard->close();
+    *prompts = boxes.prompts();
+}
+
+QByteArray packageOf(const QByteArray& document)
+{
+    return craft::archive({{"XMLDB.XML", document}});
 }
 
 } // namespace
@@ -324,6 +364,115 @@ private slots:
         QVERIFY(shell.tree->nodeByKey(QStringLiteral("C03000101")));
         QCOMPARE(shell.list->rowCount(), 3);
         QCOMPARE(filesBelow(target.attachments).size(), 3);
+    }
+
+    // Files added through the attachment pane, whatever their names, go out
+    // in a package and come back into another project byte for byte.
+    void attachmentsComeBackFromAPackage()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        source.category(QStringLiteral("01"), QStringLiteral("顶层"));
+        const QString key = QStringLiteral("20240102030405100");
+        source.record({{QStringLiteral("IDKey"), key}, {QStringLiteral("ClassID"), QStringLiteral("01")},
+                       {QStringLiteral("Title"), QStringLiteral("带附件")}});
+        // A name the store gave before every name followed one rule.
+        source.attachment(key, QStringLiteral("20240102030405200.文档"), QStringLiteral("旧的.文档"), "older");
+        QVERIFY(Load_DB());
+        SysSettings.LastItem = source.scalar(QStringLiteral("SELECT ID FROM tblMain")).toString();
+        SysMode = EditMode::View;
+        Shell shell;
+        Boxes boxes;
+
+        const QStringList titles = {QStringLiteral("报告.文档"), QStringLiteral("没有扩展名"),
+                                    QStringLiteral("长.abcdefghijklmnopqrst"), QStringLiteral("two.points.txt"),
+                                    QStringLiteral("UPPER.PDF")};
+        QTemporaryDir files;
+        QStringList chosen;
+        QHash<QString, QByteArray> bytes{{QStringLiteral("旧的.文档"), "older"}};
+        for (const QString& t : titles) {
+            bytes.insert(t, (t + QStringLiteral(" 的内容\r\n")).toUtf8() + QByteArray(1, '\0') + QByteArray("\xFF\xFE", 2));
+            chosen << files.filePath(t);
+            writeFile(chosen.last(), bytes.value(t));
+        }
+        auto* pane = new AttachmentPane(&shell.main);
+        pane->chooseFiles = [&] { return chosen; };
+        pane->setGeometry(0, 250, 600, 150);
+        pane->show();
+        pane->Fill_AttachmentList(key);
+        QAction* add = pane->tbrAttachment->findChild<QAction*>(QStringLiteral("AttatchFile"));
+        QVERIFY(add);
+        QTest::mouseClick(pane->tbrAttachment->widgetForAction(add), Qt::LeftButton);
+        QCOMPARE(pane->lvAttachment->topLevelItemCount(), titles.size() + 1);
+        QVERIFY(boxes.prompts().isEmpty());
+        const QStringList stored = source.rows(QStringLiteral("SELECT FileTitle, FileName FROM tblAttachment ORDER BY rowid"));
+        for (const QString& row : stored)
+            QVERIFY2(isStoredFileName(row.section(QLatin1Char('|'), 1)), qPrintable(row));
+
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        exportThroughWindow(shell, boxes, QStringLiteral("C01"), QStringLiteral("顶层"), out);
+        QVERIFY(QFileInfo(out + QStringLiteral("顶层.ZIP")).isFile());
+
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        QVERIFY(Load_DB());
+        shell.tree->Fill_TreeCategories();
+        QStringList prompts;
+        importThroughWindow(shell, boxes, out + QStringLiteral("顶层.ZIP"), QStringLiteral("05"), &prompts);
+        QCOMPARE(prompts, QStringList{QStringLiteral("导入作业完成！")});
+        QCOMPARE(target.rows(QStringLiteral("SELECT FileTitle, FileName FROM tblAttachment ORDER BY rowid")), stored);
+        for (const QString& row : stored) {
+            const QString title = row.section(QLatin1Char('|'), 0, 0);
+            QFile f(target.attachments + QLatin1Char('/') + row.section(QLatin1Char('|'), 1));
+            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(row));
+            QCOMPARE(f.readAll(), bytes.value(title));
+        }
+        // The other project's pane lists them under their names.
+        SysSettings.LastItem = target.scalar(QStringLiteral("SELECT ID FROM tblMain")).toString();
+        pane->Fill_AttachmentList(key);
+        QCOMPARE(pane->lvAttachment->topLevelItemCount(), titles.size() + 1);
+        QCOMPARE(pane->lvAttachment->topLevelItem(1)->text(0), titles.first());
+    }
+
+    // Packages of other writers: one declared UTF-8 is read as UTF-8, one
+    // whose bytes are no text of its declared encoding is refused with the
+    // reason, and items of no category of the package go into the container.
+    void packagesOfOtherWriters()
+    {
+        Env env;
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        target.category(QStringLiteral("03"), QStringLiteral("三"));
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+        const QString items = QStringLiteral(
+            "<XMLDB><ItemList><Item><IDKey>20240102030405123</IDKey><ClassID>07</ClassID>"
+            "<Title><![CDATA[梦溪笔谈 們]]></Title><Content><![CDATA[<p>沈括</p>]]></Content></Item>"
+            "</ItemList></XMLDB>");
+        const QString utf8 = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n") + items;
+
+        const QString garbled = env.home.path() + QStringLiteral("/乱码.zip");
+        writeFile(garbled, packageOf(gbkEncode(utf8)));
+        QStringList refused;
+        importThroughWindow(shell, boxes, garbled, QStringLiteral("0300"), &refused);
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused[0].contains(QStringLiteral("UTF-8")) && !refused[0].contains(QStringLiteral("完成")),
+                 qPrintable(refused[0]));
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblCategory")).toInt(), 1);
+
+        const QString good = env.home.path() + QStringLiteral("/外来.zip");
+        writeFile(good, packageOf(utf8.toUtf8()));
+        QStringList prompts;
+        importThroughWindow(shell, boxes, good, QStringLiteral("0300"), &prompts);
+        QCOMPARE(prompts, QStringList{QStringLiteral("导入作业完成！")});
+        QCOMPARE(target.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")),
+                 QStringList{QStringLiteral("0300|梦溪笔谈 們")});
+        // The container is selected and lists the record.
+        QCOMPARE(shell.tree->selectedKey(), QStringLiteral("C0300"));
+        QCOMPARE(shell.list->rowCount(), 1);
+        QCOMPARE(shell.list->textAt(0), QStringLiteral("梦溪笔谈 們"));
     }
 
     void aClickOnCancelStopsAJob()

@@ -169,7 +169,8 @@ private slots:
                               QStringLiteral("03030102|子类 \"引号\" & <b>]]>||"), QStringLiteral("0303010203|孫類們||")}));
         const QHash<QString, QString> landed{{kKey1, QStringLiteral("03030102")},
                                              {kKey2, QStringLiteral("0303010203")},
-                                             {kKey3, QStringLiteral("0303010205")}};
+                                             // a category the package does not carry: the container
+                                             {kKey3, QStringLiteral("0303")}};
         for (const QString& key : {kKey1, kKey2, kKey3}) {
             const QString select = QStringLiteral("SELECT ") + kRecordFields + QStringLiteral(" FROM tblMain WHERE IDKey = ?");
             QCOMPARE(target.rows(select, {key}), source.rows(select, {key}));

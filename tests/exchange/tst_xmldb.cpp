@@ -184,6 +184,50 @@ private slots:
         QVERIFY(!readDocument(dir.filePath(QStringLiteral("missing.xml"))).ok);
     }
 
+    // A document is read in the encoding it names; one it cannot be read in
+    // is refused with the reason, never taken in garbled.
+    void encodingsAreHonoured_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("refusal"); // empty: read, with the title whole
+        const QString body = QStringLiteral("<XMLDB><ItemList><Item><IDKey>20240102030405123</IDKey>"
+                                            "<Title><![CDATA[梦溪笔谈 們 €]]></Title></Item></ItemList></XMLDB>");
+        const auto declared = [&](const char* name) {
+            return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\" ?>\r\n").arg(QLatin1String(name)) + body;
+        };
+        const auto utf16 = [](const QString& text, bool mark) {
+            QByteArray b = mark ? QByteArray("\xFF\xFE") : QByteArray();
+            b.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+            return b;
+        };
+        QTest::newRow("utf-8 declared") << declared("UTF-8").toUtf8() << QString();
+        QTest::newRow("utf-8 with its mark") << "\xEF\xBB\xBF" + declared("utf-8").toUtf8() << QString();
+        QTest::newRow("no declaration: utf-8") << body.toUtf8() << QString();
+        QTest::newRow("gbk declared") << gbkEncode(declared("GBK")) << QString();
+        QTest::newRow("utf-16 with its mark") << utf16(declared("UTF-16"), true) << QString();
+        QTest::newRow("gbk bytes declared utf-8") << gbkEncode(declared("utf-8")) << QStringLiteral("UTF-8");
+        QTest::newRow("utf-16 without its mark") << utf16(declared("UTF-16"), false) << QStringLiteral("UTF-16");
+        QTest::newRow("an encoding not read") << declared("big5").toUtf8() << QStringLiteral("big5");
+    }
+    void encodingsAreHonoured()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, refusal);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("XMLDB.XML"));
+        writeFile(path, bytes);
+        const Document d = readDocument(path);
+        if (refusal.isEmpty()) {
+            QVERIFY2(d.ok, qPrintable(d.error));
+            QCOMPARE(d.items.size(), 1);
+            QCOMPARE(d.items[0].Title, QStringLiteral("梦溪笔谈 們 €"));
+        } else {
+            QVERIFY(!d.ok);
+            QVERIFY(d.items.isEmpty());
+            QVERIFY2(d.error.contains(refusal), qPrintable(d.error));
+        }
+    }
+
     void elementsAreFoundByName()
     {
         // Another writer's order: fields in any order, the first of a name

@@ -2,6 +2,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "records/keys/RecordKeys.h"
+#include "records/keys/StoredNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,19 +31,51 @@ private slots:
         }
     }
 
-    void storedNameKeepsTheExtension_data()
+    // A plain ASCII extension is kept as it is; any other gives "dat", so
+    // every stored name is one a package import takes back.
+    void storedNameKeepsAPlainExtension_data()
     {
         QTest::addColumn<QString>("extension");
-        QTest::newRow("upper") << "DOC";
-        QTest::newRow("lower") << "jpg";
-        QTest::newRow("empty") << "";
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("upper") << "DOC" << "DOC";
+        QTest::newRow("lower") << "jpg" << "jpg";
+        QTest::newRow("16 letters") << "abcdefghijklmnop" << "abcdefghijklmnop";
+        QTest::newRow("empty") << "" << "dat";
+        QTest::newRow("chinese") << "文档" << "dat";
+        QTest::newRow("20 letters") << "abcdefghijklmnopqrst" << "dat";
+        QTest::newRow("blank inside") << "a b" << "dat";
     }
-    void storedNameKeepsTheExtension()
+    void storedNameKeepsAPlainExtension()
     {
         QFETCH(QString, extension);
+        QFETCH(QString, stored);
         const QString name = GetRndFileName(extension);
         QVERIFY(isRecordKey(name.left(17)));
-        QCOMPARE(name.mid(17), QLatin1Char('.') + extension);
+        QCOMPARE(name.mid(17), QLatin1Char('.') + stored);
+        QVERIFY(isStoredFileName(name));
+    }
+
+    void storedNamesAPackageMayCarry_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("plain") << "20240102030405123.png" << true;
+        QTest::newRow("chinese extension of an older store") << "20240102030405123.文档" << true;
+        QTest::newRow("no extension of an older store") << "20240102030405123." << true;
+        QTest::newRow("two points") << "20240102030405123..gif" << true;
+        QTest::newRow("no point") << "20240102030405123" << false;
+        QTest::newRow("16 digits") << "2024010203040512.png" << false;
+        QTest::newRow("folder") << "20240102030405123./../x" << false;
+        QTest::newRow("back slash") << "20240102030405123.a\\b" << false;
+        QTest::newRow("drive or stream") << "20240102030405123.a:b" << false;
+        QTest::newRow("control") << "20240102030405123.a\nb" << false;
+        QTest::newRow("too long") << "20240102030405123." + QString(65, QLatin1Char('a')) << false;
+    }
+    void storedNamesAPackageMayCarry()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, accepted);
+        QCOMPARE(isStoredFileName(name), accepted);
     }
 
     // More names than the random part has values in one second: every one

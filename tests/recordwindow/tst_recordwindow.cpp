@@ -19,6 +19,8 @@
 #include <QClipboard>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QToolButton>
 #include <QtTest>
@@ -40,10 +42,27 @@ static QPoint centreOf(WebBrowser* b, const QString& element)
     return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
 }
 
+// Text as a user types it: ASCII by keys, other characters as an input
+// method commits them.
+static void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(w, &commit);
+    }
+}
+
 struct Fixture {
     TestHome home;
     std::unique_ptr<frmMain> w;
     QStringList messages;
+    // The answer to questions (Yes/No/Cancel boxes); OK to the others.
+    std::function<int(const QString& prompt)> answer = [](const QString&) { return int(vbOK); };
     qint64 first = 0;
     qint64 second = 0;
 
@@ -63,7 +82,7 @@ struct Fixture {
         SysSettings.UserName = "测试员";
         setMsgBoxHandler([this](const MsgBoxRequest& r) {
             messages << r.prompt;
-            return int(vbOK);
+            return (r.style & 7) == vbOKOnly ? int(vbOK) : answer(r.prompt);
         });
         w = std::make_unique<frmMain>();
         w->resize(1300, 850);
@@ -100,6 +119,46 @@ struct Fixture {
         return CurrentDB.scalar(QStringLiteral("SELECT %1 FROM tblMain WHERE ID = ?").arg(name), {id}).toString();
     }
     bool editorUp() { return w->recordPane->editorPage().isShown() && w->recordPane->editorPage().editorReady(); }
+    // The editor on record `id`, its body loaded.
+    void editRecord(qint64 id)
+    {
+        clickRecord(id);
+        if (!w->Toolbar->button(4)->isChecked())
+            w->Toolbar->button(4)->click();
+        const QString title = field(id, "Title");
+        QTRY_VERIFY_WITH_TIMEOUT(editorUp(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(w->WebBrowser2->elementValue("title"), title, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+    }
+    QString body() { return w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString(); }
+    // Typed into the editing surface at its end, as a user types.
+    void typeIntoBody(const QString& text)
+    {
+        WebBrowser* editor = w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+        typeText(editor->focusProxy(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
+    }
+    // Typed at the end of the box `name`.
+    void typeIntoBox(const QString& name, const QString& text)
+    {
+        WebBrowser* editor = w->WebBrowser2;
+        const QString before = editor->elementValue(name);
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, QStringLiteral("document.getElementById('%1')").arg(name)));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End);
+        typeText(editor->focusProxy(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue(name), before + text, kWait);
+    }
+    QStringList row(qint64 id)
+    {
+        QStringList out;
+        for (const char* name : {"Title", "Author", "Keywords", "Content", "Others", "Source", "ClassID"})
+            out << field(id, QLatin1String(name));
+        return out;
+    }
 };
 
 class TestRecordWindow : public QObject {
@@ -171,6 +230,125 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString()
                                      .contains("http://PID20260101000000102"),
                                  kWait);
+    }
+
+    // Leaving a record with changes not saved asks first: Cancel stays on it
+    // (the list's selection put back), No drops them, Yes saves them; a
+    // record without changes is left without a word; the end of the program
+    // asks before its own question.
+    void leavingAnEditedRecordAsks()
+    {
+        Fixture f;
+        const QString question = QStringLiteral("是否保存对当前记录的修改？");
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.editRecord(f.first);
+        const QStringList first = f.row(f.first), second = f.row(f.second);
+
+        f.editRecord(f.second);
+        f.editRecord(f.first);
+        QVERIFY(f.messages.isEmpty());
+
+        f.typeIntoBody(QStringLiteral("新写的一句"));
+        f.answer = [](const QString&) { return int(vbCancel); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages, QStringList{question});
+        QCOMPARE(f.w->ListView->currentKey(), QStringLiteral("ID%1").arg(f.first));
+        QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
+        QVERIFY(f.body().contains(QStringLiteral("新写的一句")));
+        // The record in the editor again: it stays as typed, nothing asked.
+        f.w->menus.Edit_Modify->trigger();
+        QVERIFY(f.body().contains(QStringLiteral("新写的一句")));
+        QCOMPARE(f.messages, QStringList{question});
+
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbNo); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages, QStringList{question});
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QCOMPARE(f.row(f.first), first);
+
+        // A box typed into, then another category: Yes saves.
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        f.typeIntoBox("author", QStringLiteral("沈括"));
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbYes); };
+        f.clickNode("C");
+        QCOMPARE(f.messages, (QStringList{question, QStringLiteral(" 修改记录已经保存 ")}));
+        QCOMPARE(f.field(f.second, "Author"), QStringLiteral("沈括"));
+        QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C"));
+
+        // Closing the program: the record first, then the program's question.
+        f.typeIntoBody(QStringLiteral("关闭前"));
+        f.messages.clear();
+        f.answer = [](const QString& prompt) { return prompt.contains(QStringLiteral("退出")) ? int(vbNo) : int(vbYes); };
+        f.w->close();
+        QCOMPARE(f.messages, (QStringList{question, QStringLiteral(" 修改记录已经保存 "), QStringLiteral("真要退出吗？")}));
+        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("关闭前")));
+        QVERIFY(f.w->isVisible());
+        // Saved: nothing more to ask.
+        f.messages.clear();
+        f.w->close();
+        QCOMPARE(f.messages, QStringList{QStringLiteral("真要退出吗？")});
+        QCOMPARE(f.row(f.first), first);
+        QVERIFY(second != f.row(f.second));
+    }
+
+    // The title box follows a rename in the list: a title typed into the
+    // list after a new record was made is not undone by the next save.
+    void titleBoxFollowsTheList()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        QGuiApplication::clipboard()->setText(QStringLiteral("剪贴板里的猜测"));
+        f.w->menus.Edit_CreateNew->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3, kWait);
+        const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        // The title opens for typing in the list.
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(QApplication::focusWidget()), kWait);
+        QLineEdit* box = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        box->selectAll();
+        typeText(box, QStringLiteral("我的标题"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(id, "Title"), QStringLiteral("我的标题"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("我的标题"), kWait);
+
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        f.typeIntoBody(QStringLiteral("正文"));
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY2_WITH_TIMEOUT(f.field(id, "Content").contains(QStringLiteral("正文")),
+                                  qPrintable(f.messages.join('|') + f.field(id, "Content")), kWait);
+        QCOMPARE(f.field(id, "Title"), QStringLiteral("我的标题"));
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("我的标题"));
+    }
+
+    // The boxes show plain text; a record saved twice without a touch keeps
+    // every field byte for byte, whatever another writer stored.
+    void untouchedFieldsStayByteForByte()
+    {
+        Fixture f;
+        const QString title = QString(110, QChar(u'长')) + QStringLiteral("]");
+        CurrentDB.execute("UPDATE tblMain SET Title = ?, Author = '作者]', Others = ?, Source = ?, "
+                          "Content = '<P>第二篇 ガ &amp; <B>粗</B></P>' WHERE ID = ?",
+                          {title, QStringLiteral("备注 ガ Jn3;"), QStringLiteral("梦溪笔谈&nbsp;卷十八<BR>沈括"), f.second});
+        const QStringList before = f.row(f.second);
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.editRecord(f.second);
+        QCOMPARE(f.w->WebBrowser2->elementValue("source"), QStringLiteral("梦溪笔谈 卷十八 沈括"));
+        for (int i = 0; i < 2; ++i) {
+            f.messages.clear();
+            QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+            QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")}, kWait);
+            QCOMPARE(f.row(f.second), before);
+        }
+        // A typed source is stored as the box shows it, in HTML.
+        f.typeIntoBox("source", QStringLiteral(" 卷一"));
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.second, "Source"),
+                                  QStringLiteral("梦溪笔谈&nbsp;卷十八&nbsp;沈括&nbsp;卷一"), kWait);
+        QCOMPARE(f.field(f.second, "Title"), title);
     }
 
     void markerPensFromTheToolBar()

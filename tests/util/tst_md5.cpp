@@ -124,6 +124,13 @@ private slots:
         QTest::newRow("variation selector after a letter") << QStringLiteral("中\uFE0F") << "中?";
         QTest::newRow("tag character") << QString::fromUcs4(U"x\U000E0041") << "x?";
         QTest::newRow("emoji stays one mark") << QStringLiteral("😀\u200B") << "??";
+        // A surrogate without its partner, wherever it stands.
+        const QString high(QChar(0xD800)), low(QChar(0xDC00));
+        QTest::newRow("lone high surrogate alone") << high << "?";
+        QTest::newRow("lone high surrogate at the end") << QStringLiteral("pw") + high << "pw?";
+        QTest::newRow("lone low surrogate inside") << QStringLiteral("a") + low + QStringLiteral("字") << "a?字";
+        QTest::newRow("high before a pair") << high + QStringLiteral("😀") << "??";
+        QTest::newRow("low before high") << low + high << "??";
     }
     void invisibleMarksBecomeQuestionMarks()
     {

@@ -127,16 +127,25 @@ private slots:
                 auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
                 if (!dialog)
                     return;
-                answer.stop();
                 auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-                name->clear();
-                QTest::keyClicks(name, saved);
+                if (name->text() != saved) {
+                    name->clear();
+                    QTest::keyClicks(name, saved);
+                }
+                // The name box's completer may pop up while the name is typed
+                // and take the first Return, as it does for a person: Escape
+                // closes it, and Return is pressed again until the dialog goes.
+                if (QWidget* popup = QApplication::activePopupWidget()) {
+                    QTest::keyClick(popup, Qt::Key_Escape);
+                    return;
+                }
                 QTest::keyClick(name, Qt::Key_Return);
             });
             answer.start(50);
             QSignalSpy savedSpy(w.webBrowser, &WebBrowser::saveFinished);
             clickAction(w.Toolbar, "SaveWeb");
             QTRY_COMPARE_WITH_TIMEOUT(savedSpy.count(), 1, 60000);
+            answer.stop();
             QVERIFY(savedSpy[0][0].toBool());
             QFile page(saved);
             QVERIFY(page.open(QIODevice::ReadOnly));

@@ -402,6 +402,9 @@ bool frmMain::Form_Unload()
 {
     if (m_closing)
         return true;
+    // What the editor holds unsaved is asked about before the end itself.
+    if (recordPane && !recordPane->confirmLeaveRecord())
+        return false;
     m_closing = true;
     const bool ended = RunExitRoutine(this, m_endProgram);
     m_closing = ended;

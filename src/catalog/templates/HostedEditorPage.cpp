@@ -67,14 +67,46 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
         map.insert(it.key(), it.value().toString());
     const QString script = QStringLiteral(
         "(function(v,click){var l=document.getElementsByTagName('INPUT');"
-        "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(v,n))l[i].value=v[n];}"
+        "var shown={};"
+        "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(v,n)){"
+        "l[i].value=v[n];shown[n]=String(l[i].value);}}"
         "var s=document.getElementById('sethtml');if(s&&click)s.click();"
-        "return JSON.stringify({has:!!s});})(%1,%2)")
+        "return JSON.stringify({has:!!s,shown:shown});})(%1,%2)")
                                .arg(jsonText(map), loadBody ? QStringLiteral("true") : QStringLiteral("false"));
     Result r;
     const QJsonObject o = answer(m_browser, script, &r.ok);
     r.hasElement = o.value(QLatin1String("has")).toBool();
+    const QJsonObject shown = o.value(QLatin1String("shown")).toObject();
+    for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
+        r.shown.insert(it.key(), it.value().toString());
     return r;
+}
+
+bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged)
+{
+    const QString script = QStringLiteral(
+        "(function(names){var out={},l=document.getElementsByTagName('INPUT');"
+        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)>=0)out[n]=String(l[i].value);}"
+        "var b=typeof vnkBodyChanged=='function'&&vnkBodyChanged();"
+        "return JSON.stringify({values:out,body:!!b});})(%1)")
+                               .arg(jsonText(QJsonArray::fromStringList(names)));
+    bool ok = false;
+    const QJsonObject o = answer(m_browser, script, &ok);
+    if (!ok)
+        return false;
+    const QJsonObject v = o.value(QLatin1String("values")).toObject();
+    for (const QString& name : names)
+        values->insert(name, v.value(name).toString());
+    *bodyChanged = o.value(QLatin1String("body")).toBool();
+    return true;
+}
+
+bool HostedEditorPage::markBodySaved()
+{
+    bool ok = false;
+    answer(m_browser,
+           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkSaved(),true)})"), &ok);
+    return ok;
 }
 
 bool HostedEditorPage::clearAllInputs()

@@ -34,10 +34,19 @@ public:
     struct Result {
         bool ok = false;          // the page answered
         bool hasElement = false;  // it has "gethtml" (read) or "sethtml" (fill)
+        // After a fill: what the inputs filled show now (a text input keeps
+        // no line breaks, for one), by name.
+        QMap<QString, QString> shown;
     };
     // Gives each input whose name is a key of `values` that value (all inputs
     // of one name); then, with `loadBody`, clicks "sethtml".
     Result fillInputs(const QVariantMap& values, bool loadBody);
+    // The named inputs as they stand and whether the editing surface's body
+    // was changed since it was loaded or marked saved; the body is not copied
+    // out. False when the page did not answer.
+    bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged);
+    // The body as it stands becomes the unchanged one.
+    bool markBodySaved();
     // Gives every input of the page an empty value.
     bool clearAllInputs();
     // With `copyBody`, clicks "gethtml" first; then reads the inputs named

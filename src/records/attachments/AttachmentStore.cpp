@@ -6,6 +6,7 @@
 #include "platform/Database.h"
 #include "platform/FileOps.h"
 #include "records/keys/RecordKeys.h"
+#include "records/keys/StoredNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,8 +107,9 @@ bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QStr
         return fail(QStringLiteral("不是可以附加的文件：") + withSlash(item.folder) + item.title);
     if (!QDir().mkpath(m_folder))
         return fail(QStringLiteral("无法创建附件文件夹：") + m_folder);
-    // A new name never replaces a stored file.
-    const QString name = GetRndFileName(item.type, m_folder);
+    // A new name never replaces a stored file; its extension is the file's
+    // own where the stored-name rule keeps it.
+    const QString name = GetRndFileName(extensionOfName(item.title), m_folder);
     const QString target = QDir(m_folder).filePath(name);
     if (!isPlainName(name) || !QFile::copy(source, target))
         return fail(QStringLiteral("无法复制文件：") + source);

@@ -4,6 +4,7 @@
 #include "core/util/StrConvert.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"
+#include "records/html/HtmlScan.h"
 
 #include <QRegularExpression>
 
@@ -46,6 +47,36 @@ QString storedSource(const QString& text)
     return cutStoredText(TextToHtml(trimmed), 100);
 }
 
+QString sourceBoxText(const QString& stored)
+{
+    static const QRegularExpression lineBreak(QStringLiteral("<br\\s*/?>|\r\n|[\r\n]"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString text = stored;
+    text.replace(lineBreak, QStringLiteral(" "));
+    text = decodeEntities(text);
+    text.replace(QChar(0xA0), QLatin1Char(' '));
+    return text;
+}
+
+RecordValues keepUntouched(const RecordValues& computed, const RecordValues& stored, const EditorFields& read,
+                           const EditorFields& shown)
+{
+    RecordValues v = computed;
+    if (read.title == shown.title)
+        v.title = stored.title;
+    if (read.author == shown.author)
+        v.author = stored.author;
+    if (read.keywords == shown.keywords)
+        v.keywords = stored.keywords;
+    if (read.content == shown.content)
+        v.content = stored.content;
+    if (read.others == shown.others)
+        v.others = stored.others;
+    if (read.source == shown.source)
+        v.source = stored.source;
+    return v;
+}
+
 RecordValues fullSaveValues(const EditorFields& f, const QString& content, const QString& editorPrefix)
 {
     RecordValues v;
@@ -58,6 +89,22 @@ RecordValues fullSaveValues(const EditorFields& f, const QString& content, const
     v.content = EscapeKana(body, true);
     v.others = EscapeKana(f.others, true);
     v.source = storedSource(f.source);
+    return v;
+}
+
+RecordValues storedRecordValues(Database& db, qint64 id)
+{
+    const Recordset rs =
+        db.query(QStringLiteral("SELECT Title, Author, Keywords, Content, Others, Source FROM tblMain WHERE ID = ?"), {id});
+    RecordValues v;
+    if (!rs.isOpen() || rs.eof())
+        return v;
+    v.title = rs.text("Title");
+    v.author = rs.text("Author");
+    v.keywords = rs.text("Keywords");
+    v.content = rs.text("Content");
+    v.others = rs.text("Others");
+    v.source = rs.text("Source");
     return v;
 }
 
@@ -84,15 +131,29 @@ qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, 
     return db.lastInsertId();
 }
 
-bool saveRecordFields(Database& db, qint64 id, const EditorFields& f)
+RecordValues fieldSaveValues(const EditorFields& f)
+{
+    RecordValues v;
+    v.title = cutStoredText(f.title, 100);
+    v.author = cutStoredText(f.author, 100);
+    v.keywords = cutStoredText(f.keywords, 100);
+    v.others = EscapeKana(f.others, true);
+    return v;
+}
+
+bool saveRecordFields(Database& db, qint64 id, const RecordValues& v)
 {
     // A blank title keeps the stored one: titles are never blank.
     if (!db.execute(QStringLiteral("UPDATE tblMain SET Title = CASE WHEN trim(?1) = '' THEN Title ELSE ?1 END, "
                                    "Author = ?, Keywords = ?, Others = ? WHERE ID = ?"),
-                    {cutStoredText(f.title, 100), cutStoredText(f.author, 100), cutStoredText(f.keywords, 100),
-                     EscapeKana(f.others, true), id}))
+                    {v.title, v.author, v.keywords, v.others, id}))
         return false;
     return db.changes() == 1;
+}
+
+bool saveRecordFields(Database& db, qint64 id, const EditorFields& f)
+{
+    return saveRecordFields(db, id, fieldSaveValues(f));
 }
 
 bool saveRecordContent(Database& db, qint64 id, const QString& content)

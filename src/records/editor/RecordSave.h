@@ -44,6 +44,21 @@ RecordValues fullSaveValues(const EditorFields& fields, const QString& content, 
 // (never cut, so it stays usable); other text as HTML, cut to 100.
 QString storedSource(const QString& text);
 
+// What the source box shows of a stored source: its HTML as plain text on
+// one line (entities decoded, line breaks and no-break spaces as blanks).
+// Typed back, storedSource gives the stored form again.
+QString sourceBoxText(const QString& stored);
+
+// The values a save writes when the boxes held `read` and had been given
+// `shown`: a field the user did not touch keeps its `stored` text exactly,
+// so saving changes only what was typed (no title, remark or source is cut,
+// escaped or converted again).
+RecordValues keepUntouched(const RecordValues& computed, const RecordValues& stored, const EditorFields& read,
+                           const EditorFields& shown);
+
+// The six text fields of record `id` as stored (all empty when it is missing).
+RecordValues storedRecordValues(Database& db, qint64 id);
+
 // Updates record `id` (every field of the full save, the title included
 // unless it is blank); false when the row is missing or the write failed.
 bool updateRecord(Database& db, qint64 id, const RecordValues& values, const QString& user, const QDateTime& now);
@@ -51,8 +66,12 @@ bool updateRecord(Database& db, qint64 id, const RecordValues& values, const QSt
 // when the title is empty; its ID, or 0 on failure.
 qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, const RecordValues& values,
                     const QString& user, const QDateTime& now);
-// The per-field save: title, author and keywords cut to 100, the remarks
-// escaped; editor and edit time stay. False when the row is missing.
+// The per-field save's values: title, author and keywords cut to 100, the
+// remarks escaped (content and source are not written).
+RecordValues fieldSaveValues(const EditorFields& fields);
+// The per-field save of those four; editor and edit time stay. False when
+// the row is missing.
+bool saveRecordFields(Database& db, qint64 id, const RecordValues& values);
 bool saveRecordFields(Database& db, qint64 id, const EditorFields& fields);
 // The highlight save: `content` goes into Content as it is. False when the row is missing.
 bool saveRecordContent(Database& db, qint64 id, const QString& content);

@@ -10,6 +10,7 @@
 #include "records/html/HttpFetch.h"
 #include "records/html/TagFilter.h"
 #include "records/keys/RecordKeys.h"
+#include "records/keys/StoredNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,8 +154,10 @@ QString PendingPicturesFolder()
     return RunningCopyFolder(QStringLiteral("pictures"));
 }
 
-QString StoredExtension(const QUrl& url, const QString& contentType)
+QString StoredExtension(const QUrl& url, const QString& contentType, const QByteArray& content)
 {
+    if (const QString byContent = pictureExtensionOf(content); !byContent.isEmpty())
+        return byContent;
     const QString path = url.path(QUrl::FullyDecoded);
     const QString segment = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
     const qsizetype dot = segment.lastIndexOf(QLatin1Char('.'));
@@ -252,13 +255,13 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
                 const FetchResult fetched = FetchUrl(s.web, refererOf(s.web));
                 if (fetched.ok) {
                     bytes = fetched.body;
-                    ext = StoredExtension(s.web, fetched.contentType);
+                    ext = StoredExtension(s.web, fetched.contentType, bytes);
                 }
             } else {
                 QFile f(s.local);
                 if (f.open(QIODevice::ReadOnly))
                     bytes = f.readAll();
-                ext = StoredExtension(QUrl::fromLocalFile(s.local), QString());
+                ext = StoredExtension(QUrl::fromLocalFile(s.local), QString(), bytes);
             }
             if (!bytes.isEmpty()) {
                 const QString name = GetRndFileName(ext, folder);

@@ -50,9 +50,11 @@ bool CopyToAttachment(const QString& storedName, const QString& sourcePath);
 // anything but a 2xx answer with a body, or when the name is taken.
 bool DownloadToAttachment(const QString& source, const QString& storedName);
 
-// The extension a fetched picture is stored with: from the last segment of
+// The extension a fetched picture is stored with: what its first bytes say
+// it is (an address without an extension, or one redirected to another
+// kind of picture, still gives the right one); else from the last segment of
 // the address's path when that ends in a short run of letters and digits,
 // else from the answer's content type, else none.
-QString StoredExtension(const QUrl& url, const QString& contentType);
+QString StoredExtension(const QUrl& url, const QString& contentType, const QByteArray& content = {});
 
 } // namespace vnk

@@ -1,5 +1,7 @@
 #include "records/keys/RecordKeys.h"
 
+#include "records/keys/StoredNames.h"
+
 #include "platform/Database.h"
 #include "platform/DateText.h"
 
@@ -30,7 +32,7 @@ QString NewIDKey(Database& db)
 QString GetRndFileName(const QString& extension, const QString& folder)
 {
     for (;;) {
-        const QString name = NewIDKey() + QLatin1Char('.') + extension;
+        const QString name = NewIDKey() + QLatin1Char('.') + storedFileExtension(extension);
         if (folder.isEmpty() || !QFileInfo::exists(QDir(folder).filePath(name)))
             return name;
     }

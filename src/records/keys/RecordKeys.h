@@ -13,7 +13,8 @@ QString NewIDKey(Database& db);
 // A key drawn without looking at any database.
 QString NewIDKey();
 
-// A stored file name: a new key, ".", and the extension exactly as given. With
+// A stored file name: a new key, ".", and the extension as the stored-name
+// rule keeps it (storedFileExtension: a plain ASCII one as given). With
 // a folder, a name whose file already exists there is drawn again, so a new
 // name never replaces a stored file.
 QString GetRndFileName(const QString& extension, const QString& folder = {});

@@ -284,7 +284,7 @@ bool WriteConfig(QString* error)
         AddConfigValue(root, QString::fromLatin1(k.name), text);
     }
     const QByteArray bytes = doc.toByteArray(-1);
-    QDir().mkpath(ResourcesFolder());
+    MakeDataFolder();
     return atomicWrite(ConfigFilePath(), bytes, error);
 }
 

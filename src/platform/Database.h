@@ -67,6 +67,12 @@ public:
     qint64 lastInsertId() const;
     int changes() const;
 
+    // Removes a journal that no writer owns and SQLite leaves lying (one a
+    // writer killed before its header was written whole, which is not played
+    // back): under the write lock, so it cannot be a running writer's. A
+    // journal that is still to be played back was rolled back by the open.
+    void removeStaleJournal();
+
     bool begin();
     bool commit();
     bool rollback();

@@ -189,9 +189,6 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     Panels[1]->setText(QStringLiteral("0/") + QString::number(m_total));
     Panels[2]->setText(QStringLiteral("0 %"));
     Panels[3]->setText(QStringLiteral("0.00 s"));
-    // The import work folder is made ready as every import and export window
-    // does; the e-book itself puts nothing there.
-    emptyFolder(ImportWorkFolder());
 }
 
 frmExportCHM::~frmExportCHM()

@@ -66,7 +66,7 @@ void setFill(QFrame* box, const QColor& colour)
 
 QString ProgramFolderLocation()
 {
-    return ProgramFolder() + QLatin1Char('/');
+    return DataFolder() + QLatin1Char('/');
 }
 
 QString MakePublicationFolder(const QString& location, const QString& name, const QString& extension, QString* error)
@@ -78,8 +78,8 @@ QString MakePublicationFolder(const QString& location, const QString& name, cons
     };
     QString base = location;
     if (base.isEmpty()) {
-        base = ProgramFolder() + QStringLiteral("/TEMP/");
-        QDir().mkpath(base); // the program's own work folder; a failure shows below
+        base = ProgramTempFolder() + QLatin1Char('/');
+        QDir().mkpath(base); // in the user's data folder; a failure shows below
     }
     if (!isPlainName(name + extension))
         return fail(QStringLiteral("“%1”不能用作文件夹名称，请修改。").arg(name));

@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -116,8 +117,10 @@ QString iniDamageMessage(const QString& fileName)
 
 QString DirTemp()
 {
-    static const QString folder = privateWorkFolder(QStringLiteral("zeph-viewer")) + QLatin1Char('/');
-    return folder;
+    // Every running viewer has a folder of its own (two disks open at once
+    // never share a report page), removed when the viewer ends.
+    static const QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("zeph-viewer-XXXXXX")));
+    return dir.path() + QLatin1Char('/');
 }
 
 } // namespace vnk

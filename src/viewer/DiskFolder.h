@@ -27,8 +27,8 @@ QString GetFromINI(const QString& appName, const QString& keyName, const QString
 bool iniFileDamaged(const QString& fileName);
 QString iniDamageMessage(const QString& fileName);
 
-// The user's private temporary folder of the viewer (mode 0700), with a
-// trailing slash; worked out once per run.
+// This running viewer's own temporary folder (mode 0700), with a trailing
+// slash; made once per run and removed when the viewer ends.
 QString DirTemp();
 
 } // namespace vnk

@@ -186,7 +186,8 @@ QString LocaliseReport::balloonText() const
 
 QString PendingPicturesFolder()
 {
-    return privateWorkFolder(QStringLiteral("VelnomarkPictures"));
+    // One running copy per data folder: the folder is this copy's alone.
+    return RunningCopyFolder(QStringLiteral("pictures"));
 }
 
 QString StoredExtension(const QUrl& url, const QString& contentType, const QByteArray& content)

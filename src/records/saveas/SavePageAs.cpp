@@ -109,8 +109,9 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
     DocumentConverter::Result result;
     {
         Hourglass busy;
-        // A file of this call alone: another program may save a page meanwhile.
-        QTemporaryFile input(QDir(privateWorkFolder(QStringLiteral("VelnomarkSaveAs"))).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
+        // A folder of this call alone, gone when the page is saved.
+        const auto work = MakeJobFolder(QStringLiteral("saveas"));
+        QTemporaryFile input(QDir(work->path()).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
         const QByteArray bytes = pageForConverter(html).toUtf8();
         if (!input.open() || input.write(bytes) != bytes.size() || !input.flush()) {
             MsgBox(QStringLiteral("无法写入文件：") + input.fileName(), vbOKOnly | vbExclamation);

@@ -1,6 +1,8 @@
 #pragma once
 #include <QElapsedTimer>
+#include <QObject>
 #include <QString>
+#include <QTimer>
 #include <algorithm>
 #include <functional>
 
@@ -28,6 +30,24 @@ double bestOf(int runs, F&& f)
         best = std::min(best, t.nsecsElapsed() / 1e6);
     }
     return best;
+}
+
+// The longest gap between ticks of a 10 ms timer while `job` runs: how long
+// the window would not have answered.
+template <typename Job>
+double longestPause(Job&& job)
+{
+    QElapsedTimer since;
+    double longest = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, since.nsecsElapsed() / 1e6);
+        since.restart();
+    });
+    since.start();
+    tick.start(10);
+    job();
+    return std::max(longest, since.nsecsElapsed() / 1e6);
 }
 
 #define VNK_BENCH_CAT2(a, b) a##b

@@ -12,6 +12,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "platform/FileOps.h"
+#include "platform/WaitBeside.h"
 #include "platform/convert/DocumentConverter.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -49,22 +52,19 @@ QByteArray rtfOf(int n)
     return rtf + "}";
 }
 
-// The longest gap between ticks of a 10 ms timer while `job` runs: how long
-// the window would not have answered.
-template <typename Job>
-double longestPause(Job&& job)
+// A document read as the import reads it: beside the window, which turns
+// meanwhile; a stop ends a conversion under way.
+vnk::DocumentText readBeside(const QString& path, const std::function<bool()>& stopped = {})
 {
-    QElapsedTimer since;
-    double longest = 0;
-    QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, since.nsecsElapsed() / 1e6);
-        since.restart();
-    });
-    since.start();
-    tick.start(10);
-    job();
-    return std::max(longest, since.nsecsElapsed() / 1e6);
+    auto read = std::make_shared<vnk::DocumentText>();
+    vnk::runBeside([read, path] { *read = vnk::ReadDocumentText(path); },
+                   [stopped] {
+                       if (!stopped || !stopped())
+                           return false;
+                       vnk::DocumentConverter::cancel();
+                       return true;
+                   });
+    return *read;
 }
 
 // A fresh project "BenchImport" made current and open.
@@ -143,7 +143,7 @@ VNK_BENCH("capture: batch import of HTML pages and Word documents")
             vnk::BatchImporter importer(vnk::CurrentDB, options);
             importer.prepareCategory();
             for (const QString& doc : std::as_const(docs)) {
-                const vnk::DocumentText text = vnk::ReadDocumentTextLive(doc);
+                const vnk::DocumentText text = readBeside(doc);
                 if (text.ok && importer.importDocument(doc, text) > 0)
                     ++imported;
             }
@@ -160,11 +160,12 @@ VNK_BENCH("capture: batch import of HTML pages and Word documents")
         // A stop while a document converts.
         if (!docs.isEmpty()) {
             QElapsedTimer stopped;
+            bool stop = false;
             QTimer::singleShot(100, [&] {
                 stopped.start();
-                vnk::DocumentConverter::cancel();
+                stop = true;
             });
-            vnk::ReadDocumentTextLive(docs.first());
+            readBeside(docs.first(), [&] { return stop; });
             report(QStringLiteral("capture: stop during a conversion"), stopped.isValid() ? stopped.nsecsElapsed() / 1e6 : 0,
                    QStringLiteral("from the stop to the import's next step"));
         }

@@ -2,7 +2,9 @@
 // main window: the click, the query, the list and its paint. Each pair (ours
 // against SQLite's own) alternates over several runs; medians are printed,
 // and the first run of this process beside them.
+#include "BenchClicks.h"
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
 
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
@@ -29,62 +31,11 @@ namespace {
 
 using vnk::frmMain;
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
-}
-
-double residentMb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
-double since(const QElapsedTimer& t)
-{
-    return t.nsecsElapsed() / 1e6;
-}
-
 // The list as the user sees it: the click's work done and the list painted.
 void painted(frmMain& w)
 {
     QCoreApplication::processEvents();
     w.ListView->viewport()->repaint();
-}
-
-void clickAt(QWidget* viewport, const QPoint& at)
-{
-    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
-    QApplication::sendEvent(viewport, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
-    QApplication::sendEvent(viewport, &release);
-}
-
-void clickNode(frmMain& w, const QString& key)
-{
-    QTreeWidgetItem* node = w.TreeView->nodeByKey(key);
-    if (!node)
-        return;
-    if (node->parent())
-        node->parent()->setExpanded(true);
-    w.TreeView->scrollToItem(node);
-    clickAt(w.TreeView->viewport(), w.TreeView->visualItemRect(node).center());
-}
-
-// The search bar as a user runs it: the text typed into the focused box, Enter.
-void searchBar(frmMain& w, const QString& text)
-{
-    QComboBox* box = w.fraSearch->txtSearchString;
-    box->setFocus();
-    box->setEditText(text);
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QApplication::sendEvent(box, &enter);
 }
 
 qint64 nativeCount(sqlite3* db, const QString& sql)
@@ -175,15 +126,16 @@ VNK_BENCH("main road: a user's clicks on the large project")
     report(QStringLiteral("click a spread category: list shown and painted (median)"), median(spread),
            QStringLiteral("%1 rows; first run %2 ms").arg(spreadRows).arg(firstSpread, 0, 'f', 1), QStringLiteral("< 100 ms"));
 
-    // Content search through the bar against SQLite's own LIKE scan.
+    // Searches through the bar (标题 and 内容) against SQLite's own LIKE scan of the same column.
     sqlite3* native = nullptr;
     sqlite3_open_v2(ctx.databasePath.toUtf8().constData(), &native, SQLITE_OPEN_READONLY, nullptr);
-    w.fraSearch->comFields->setCurrentIndex(1);
-    struct Case { QString what, ours, like; };
+    struct Case { QString what, ours, like; int field = 1; QString column = QStringLiteral("Content"); };
     const QList<Case> cases = {{QStringLiteral("with 1% hits"), QStringLiteral("稀有词"), QStringLiteral("%稀有词%")},
                                {QStringLiteral("with 90% hits"), QStringLiteral("network"), QStringLiteral("%network%")},
                                {QStringLiteral("without hits"), QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
-                               {QStringLiteral("with ?"), QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")}};
+                               {QStringLiteral("with ?"), QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")},
+                               {QStringLiteral("with hits"), QStringLiteral("knowledge"), QStringLiteral("%knowledge%"), 0, QStringLiteral("Title")},
+                               {QStringLiteral("without hits"), QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%"), 0, QStringLiteral("Title")}};
     clickNode(w, QStringLiteral("C"));
     w.fraSearch->comClass->setCurrentIndex(1);
     for (const Case& c : cases) {
@@ -191,6 +143,7 @@ VNK_BENCH("main road: a user's clicks on the large project")
         double first = 0;
         qint64 hits = 0, listed = 0;
         const QString ourPattern = QString(c.like).replace(QLatin1Char('%'), QLatin1Char('*')).replace(QLatin1Char('_'), QLatin1Char('?'));
+        w.fraSearch->comFields->setCurrentIndex(c.field);
         for (int i = 0; i < 6; ++i) {
             QElapsedTimer t;
             t.start();
@@ -200,21 +153,21 @@ VNK_BENCH("main road: a user's clicks on the large project")
             listed = w.ListView->rowCount();
             w.fraSearch->comClass->setCurrentIndex(1);
             t.restart();
-            hits = nativeCount(native, QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE Content LIKE '%1' "
-                                                      "ORDER BY ID DESC").arg(c.like));
+            hits = nativeCount(native, QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE %2 LIKE '%1' "
+                                                      "ORDER BY ID DESC").arg(c.like, c.column));
             theirs.push_back(since(t));
             t.restart();
-            CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE Content LIKE ?"), {ourPattern});
+            CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE %1 LIKE ?").arg(c.column), {ourPattern});
             ourLike.push_back(since(t));
             t.restart();
-            nativeCount(native, QStringLiteral("SELECT 1 FROM tblMain WHERE Content LIKE '%1'").arg(c.like));
+            nativeCount(native, QStringLiteral("SELECT 1 FROM tblMain WHERE %2 LIKE '%1'").arg(c.like, c.column));
             theirLike.push_back(since(t));
         }
-        report(QStringLiteral("search bar in 内容, %1: typed, Enter, listed, painted").arg(c.what), median(ours),
+        report(QStringLiteral("search bar in %1, %2: typed, Enter, listed, painted").arg(c.field == 0 ? QStringLiteral("标题") : QStringLiteral("内容"), c.what), median(ours),
                QStringLiteral("%1 listed, %2 x SQLite's %3 ms; first run %4 ms").arg(listed).arg(median(ours) / median(theirs), 0, 'f', 2)
                    .arg(median(theirs), 0, 'f', 1).arg(first, 0, 'f', 1),
                QStringLiteral("<= 1.25 x SQLite (%1 rows)").arg(hits));
-        report(QStringLiteral("our like() over Content, %1").arg(c.what), median(ourLike),
+        report(QStringLiteral("our like() over %1, %2").arg(c.column, c.what), median(ourLike),
                QStringLiteral("SQLite's LIKE %1 ms: %2 x its speed").arg(median(theirLike), 0, 'f', 1)
                    .arg(median(theirLike) / median(ourLike), 0, 'f', 2),
                QStringLiteral(">= 0.8 x SQLite's speed"));
@@ -253,8 +206,12 @@ VNK_BENCH("main road: a user's clicks on the large project")
         painted(w);
         moves.push_back(since(t));
     }
+    std::sort(moves.begin(), moves.end());
     report(QStringLiteral("category drop: move, re-keyed tree, list (median)"), median(moves),
-           QStringLiteral("%1 records, %2 moves").arg(moved).arg(moves.size()), QStringLiteral("< 200 ms for 3,000 records"));
+           QStringLiteral("%1 records, %2 moves, min/med/max %3/%4/%5 ms").arg(moved).arg(moves.size())
+               .arg(moves.empty() ? 0 : moves.front(), 0, 'f', 1).arg(median(moves), 0, 'f', 1)
+               .arg(moves.empty() ? 0 : moves.back(), 0, 'f', 1),
+           QStringLiteral("< 200 ms for 3,000 records"));
 
     // 10,000 selected records deleted (to the recycle bin), then put back.
     clickNode(w, spreadKey);

@@ -3,6 +3,7 @@
 // keys through a list of 10,000 records with the record page following.
 #include "BenchProject.h"
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -41,19 +42,6 @@ QString bigContent(int bytes, int pictures, const QString& project)
     while (html.size() < bytes / 2)   // about three bytes a character in UTF-8
         html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>\n").arg(++n);
     return html;
-}
-
-// Waits for `done` while the window system runs; false after `limitMs`.
-bool waitFor(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
 }
 
 struct Pane {

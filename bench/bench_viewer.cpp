@@ -13,6 +13,7 @@
 #include "platform/browser/DocScheme.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerWidgets.h"
+#include "viewer/ViewerApplication.h"
 #include "viewer/frmMain.h"
 #include "viewer/frmSplash.h"
 
@@ -26,7 +27,10 @@
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 #include <QTreeView>
+#include <algorithm>
 #include <cstdio>
 #include <sqlite3.h>
 
@@ -134,6 +138,72 @@ double listCategory(frmMain& w, const QString& key, qint64* rows)
     return ms;
 }
 
+QString spread(QList<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return QStringLiteral("min %1 / median %2 / max %3 ms")
+        .arg(ms.first(), 0, 'f', 0)
+        .arg(ms[ms.size() / 2], 0, 'f', 0)
+        .arg(ms.last(), 0, 'f', 0);
+}
+
+// The sqlite3 tool reading what the report reads: the listing in title
+// order, and the text of every listed record.
+double sqliteToolReport(const QString& path)
+{
+    QProcess tool;
+    tool.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    tool.start(QStringLiteral("sqlite3"),
+               {QStringLiteral("-readonly"), path,
+                QStringLiteral("SELECT ID, Title, TimeEdit, ClassID FROM tblMain ORDER BY Title COLLATE NOCASE, ID;"
+                               "SELECT Content FROM tblMain WHERE ID IN (SELECT ID FROM tblMain);")});
+    tool.waitForFinished(-1);
+    return msSince(t);
+}
+
+// The report button on the whole disk: the time until the report is
+// written, and the longest the window went without answering meanwhile.
+void reportOnTheWholeDisk(frmMain& w, const QString& dbPath)
+{
+    qint64 rows = 0;
+    listCategory(w, QStringLiteral("C"), &rows);
+    QList<double> tool, ours, frozen;
+    for (int i = 0; i < 3; ++i) {
+        tool << sqliteToolReport(dbPath);
+        QElapsedTimer sinceTurn;
+        double longest = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, msSince(sinceTurn));
+            sinceTurn.restart();
+        });
+        beat.start(10);
+        bool written = false;
+        QMetaObject::Connection c = QObject::connect(&w, &frmMain::reportWritten, [&] { written = true; });
+        QElapsedTimer t;
+        t.start();
+        sinceTurn.start();
+        QToolBar* bar = w.Toolbar;
+        QTest::mouseClick(bar->widgetForAction(w.toolbarAction(QStringLiteral("CreateReoprt"))), Qt::LeftButton);
+        while (!written)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        ours << msSince(t);
+        longest = std::max(longest, msSince(sinceTurn));
+        frozen << longest;
+        QObject::disconnect(c);
+    }
+    const double toolMedian = [&] { QList<double> s = tool; std::sort(s.begin(), s.end()); return s[1]; }();
+    const double oursMedian = [&] { QList<double> s = ours; std::sort(s.begin(), s.end()); return s[1]; }();
+    report(QStringLiteral("sqlite3 tool reading the report's rows (%1 records)").arg(rows), toolMedian, spread(tool));
+    report(QStringLiteral("report of the whole disk (button to REPORT.HTM)"), oursMedian,
+           spread(ours) + QStringLiteral(", %1 x the tool").arg(oursMedian / toolMedian, 0, 'f', 2),
+           QStringLiteral("<= 2 x the sqlite3 tool"));
+    report(QStringLiteral("longest the window went unanswered during the report"), *std::max_element(frozen.begin(), frozen.end()),
+           spread(frozen), QStringLiteral("<= 500 ms"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -141,7 +211,7 @@ int main(int argc, char** argv)
     prepareBenchEnvironment();
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));
+    vnk::viewer::setUpViewerApplication(app);
     const QString folder = QFileInfo(app.arguments().value(1, QDir::tempPath() + QStringLiteral("/vnk-bench"))).absoluteFilePath();
     QDir().mkpath(folder + QStringLiteral("/resources"));
     const QString staged = QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources");
@@ -210,11 +280,11 @@ int main(int argc, char** argv)
         for (int i = 0; i < 3; ++i) {
             native = std::min(native, sqliteLikeScan(dbPath, word, "", &nativeRows));
             sorted = std::min(sorted, sqliteLikeScan(dbPath, word, " ORDER BY Title", &sortedRows));
-            QLineEdit* edit = w->txtSearchString->lineEdit();
-            edit->setText(word);
+            w->txtSearchString->setEditText(word);
             QElapsedTimer s;
             s.start();
-            QTest::keyClick(edit, Qt::Key_Return);
+            // The box itself takes the keys, as when the reader types into it.
+            QTest::keyClick(w->txtSearchString, Qt::Key_Return);
             w->ListView->viewport()->repaint();
             ours = std::min(ours, msSince(s));
             ourRows = w->listModel()->rowCount();
@@ -229,6 +299,8 @@ int main(int argc, char** argv)
                    .arg(ours / sorted, 0, 'f', 2),
                QStringLiteral("<= 1.25 x SQLite"));
     }
+    reportOnTheWholeDisk(*w, dbPath);
+
     std::printf("%-60s %10.1f MB   [now %0.1f MB]   goal: < 300 MB\n", "viewer process memory, peak resident",
                 statusMegabytes("VmHWM"), statusMegabytes("VmRSS"));
     delete w;

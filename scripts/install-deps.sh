@@ -20,7 +20,9 @@ PACKAGES=(
   qt6-translations-l10n  # Qt's own dialogs and buttons in Chinese
   libreoffice-writer-nogui   # Word and RTF documents
   fp-utils-3.2.2         # chmcmd, the e-book compiler (and chmls, for the tests)
+  libchm-dev libchm-bin  # the tests read compiled e-books back as a reader does
   ckeditor               # CKEditor 4, the editor of the editor page set
+  xdg-utils              # xdg-open: every "open" of a file, a folder or a link
   # the benchmarks compare with these
   zip unzip
 )

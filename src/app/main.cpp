@@ -8,6 +8,7 @@
 #include "core/tray/Tray.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
+#include "platform/ProgramTitle.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>
@@ -20,7 +21,8 @@ int main(int argc, char** argv)
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
     app.setApplicationName(vnk::ProgramTitle());
-    app.setApplicationDisplayName(vnk::ProgramTitle());
+    // Not Qt's display name: Qt appends that to every window's caption.
+    vnk::setProgramTitle(vnk::ProgramTitle());
     app.setWindowIcon(vnk::ProgramIcon());
     vnk::LoadQtChinese(&app);
     // The main window may sit hidden in the tray while a small window closes:

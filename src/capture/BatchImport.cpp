@@ -59,25 +59,32 @@ bool BatchImporter::prepareCategory(QString* error)
     }
     if (m_db.scalar(QStringLiteral("SELECT 1 FROM tblCategory WHERE ClassID = ? LIMIT 1"), {m_options.prefix}).isValid())
         return true;
-    QString name = newCategoryName(GetFileName(QDir::cleanPath(m_options.rootFolder)));
-    if (name.isEmpty())
-        name = QDir::cleanPath(m_options.rootFolder);
-    if (!addCategoryRow(m_db, m_options.prefix, name)) {
-        if (error)
-            *error = m_db.lastError();
-        return false;
-    }
+    m_newCategory = newCategoryName(GetFileName(QDir::cleanPath(m_options.rootFolder)));
+    if (m_newCategory.isEmpty())
+        m_newCategory = QDir::cleanPath(m_options.rootFolder);
     return true;
 }
 
 qint64 BatchImporter::importDocument(const QString& path, const DocumentText& doc, QString* error)
+{
+    return importText(path, ImportedTextOf(path, doc, m_options.titleSource), error);
+}
+
+qint64 BatchImporter::importText(const QString& path, const ImportedText& imported, QString* error)
 {
     if (!m_group) {
         m_group = std::make_unique<Transaction>(m_db);
         m_inGroup = 0;
         m_groupAge.start();
     }
-    const ImportedText imported = ImportedTextOf(path, doc, m_options.titleSource);
+    if (!m_newCategory.isEmpty()) {
+        if (!addCategoryRow(m_db, m_options.prefix, m_newCategory)) {
+            if (error)
+                *error = m_db.lastError();
+            return 0;
+        }
+        m_newCategory.clear();
+    }
     NewRecordRow row;
     row.code = m_options.prefix;
     row.title = imported.title;

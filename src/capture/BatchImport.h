@@ -42,14 +42,17 @@ public:
     ~BatchImporter();
 
     // The category the records go to: a row named after the searched folder
-    // unless one with the prefix exists. False with `error` when the prefix
-    // is no category code or the row cannot be written.
+    // unless one with the prefix exists, written with the first record, so
+    // that an import stopped or failed before any record leaves no empty
+    // category. False with `error` when the prefix is no category code.
     bool prepareCategory(QString* error = nullptr);
 
     // Writes the record of one document read by ReadDocumentText; its ID,
     // or 0 with `error` set. Rows are committed in groups; commit() ends a
     // group at once.
     qint64 importDocument(const QString& path, const DocumentText& doc, QString* error = nullptr);
+    // The same with the title and content ImportedTextOf gave for the document.
+    qint64 importText(const QString& path, const ImportedText& imported, QString* error = nullptr);
     void commit();
 
     const BatchImportOptions& options() const { return m_options; }
@@ -57,6 +60,7 @@ public:
 private:
     Database& m_db;
     BatchImportOptions m_options;
+    QString m_newCategory; // the name of the category still to write, else ""
     std::unique_ptr<Transaction> m_group;
     int m_inGroup = 0;
     QElapsedTimer m_groupAge;

@@ -9,11 +9,13 @@
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
+#include "platform/FileDialogs.h"
 
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QTimer>
+#include <memory>
 
 namespace vnk {
 
@@ -95,29 +97,48 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         ? QStringLiteral("WORD 文件(*.doc *.DOC *.docx *.DOCX *.rtf *.RTF)")
         : QStringLiteral("HTML 文件(*.htm *.HTM *.html *.HTML)");
     const QString path = QDir::toNativeSeparators(
-        QFileDialog::getOpenFileName(host.mainWindow, QStringLiteral("打开文件"), ProgramFolder(), filter));
+        ChooseFileToOpen(host.mainWindow, QStringLiteral("打开文件"), filter));
     if (path.isEmpty())
         return;
     if (host.statusText)
         host.statusText(5, QStringLiteral("正在导入文件，请稍候。。。"));
-    QString page = path;
-    if (wordDocument) {
-        Hourglass hourglass;
-        const DocumentConverter::Result converted = ConvertDoc2Html(path);
-        if (!converted.ok) {
-            // Nothing is imported: no page of an earlier conversion stands in.
-            MsgBox(converted.error, vbExclamation, {}, host.mainWindow);
-            return;
-        }
-        page = converted.outputFile;
-    }
-    SavedRecord saved;
+    // A failed import leaves no "please wait" behind: the panel names the
+    // category again.
+    const auto importEnded = [&host] {
+        if (host.statusText && host.tree && host.tree->currentItem())
+            host.statusText(5, QStringLiteral("ClassName: ") + host.tree->currentItem()->text(0));
+    };
+    // Converting and reading run beside the window, which paints under the
+    // busy pointer; clicks and keys meanwhile start nothing.
+    struct Work {
+        DocumentConverter::Result converted;
+        ImportedPage page;
+    };
+    auto work = std::make_shared<Work>();
     {
-        Hourglass hourglass;
-        saved = ImportHtmlPage(CurrentDB, page, path, host.tree ? host.tree->selectedKey() : QString(),
-                               SysSettings.UserName);
+        Hourglass busy;
+        InputGate gate;
+        runBeside([work, path, wordDocument] {
+            QString page = path;
+            if (wordDocument) {
+                work->converted = ConvertDoc2Html(path);
+                if (!work->converted.ok)
+                    return;
+                page = work->converted.outputFile;
+            }
+            work->page = ReadImportedPage(page, wordDocument ? path : QString());
+        });
     }
+    if (wordDocument && !work->converted.ok) {
+        importEnded();
+        // Nothing is imported: no page of an earlier conversion stands in.
+        MsgBox(work->converted.error, vbExclamation, {}, host.mainWindow);
+        return;
+    }
+    const SavedRecord saved = StoreImportedPage(CurrentDB, work->page, path,
+                                                host.tree ? host.tree->selectedKey() : QString(), SysSettings.UserName);
     if (!saved.ok) {
+        importEnded();
         MsgBox(QStringLiteral("导入失败：") + saved.error, vbExclamation, {}, host.mainWindow);
         return;
     }

@@ -92,8 +92,12 @@ QString HtmlVisibleText(const QString& html)
             out += QLatin1Char('\n');
         space = false;
     };
+    // The tag scan passes over declarations and comments ("<!DOCTYPE html>"):
+    // they lie in the text between tags, and are not visible text.
+    static const QRegularExpression unseen(QStringLiteral("<!--.*?-->|<![^>]*>|<\\?[^>]*>"),
+                                           QRegularExpression::DotMatchesEverythingOption);
     auto addText = [&](const QString& raw) {
-        const QString text = decodeEntities(raw);
+        const QString text = decodeEntities(raw.contains(QLatin1Char('<')) ? QString(raw).remove(unseen) : raw);
         for (QChar c : text) {
             if (c == QChar(0x00A0))
                 c = QLatin1Char(' ');

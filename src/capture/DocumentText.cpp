@@ -2,12 +2,10 @@
 
 #include "capture/CaptureText.h"
 #include "capture/HtmlFile.h"
+#include "platform/RegularFile.h"
 #include "platform/convert/DocumentConverter.h"
 
-#include <QEventLoop>
-#include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 namespace vnk {
 
@@ -28,12 +26,10 @@ Kind kindOf(const QString& path)
 
 bool readBytes(const QString& path, QByteArray& bytes, QString& error)
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
+    if (!readRegularFile(path, bytes)) {
         error = QStringLiteral("无法读取文件：") + path;
         return false;
     }
-    bytes = f.readAll();
     return true;
 }
 
@@ -86,22 +82,6 @@ DocumentText ReadDocumentText(const QString& path)
         return doc;
     }
     }
-    return doc;
-}
-
-DocumentText ReadDocumentTextLive(const QString& path)
-{
-    if (!needsConverter(path))
-        return ReadDocumentText(path);
-    DocumentText doc;
-    QThread* worker = QThread::create([&doc, path] { doc = ReadDocumentText(path); });
-    QEventLoop loop;
-    QObject::connect(worker, &QThread::finished, &loop, &QEventLoop::quit);
-    worker->start();
-    if (!worker->isFinished())
-        loop.exec();
-    worker->wait();
-    delete worker;
     return doc;
 }
 

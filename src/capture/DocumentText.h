@@ -23,11 +23,6 @@ bool needsConverter(const QString& path);
 // plain text of the document.
 DocumentText ReadDocumentText(const QString& path);
 
-// The same, while the window stays live: a document that goes through the
-// converter is read on a thread of its own and the event loop runs
-// meanwhile, so that a stop can end the conversion (DocumentConverter::cancel).
-DocumentText ReadDocumentTextLive(const QString& path);
-
 // The longest body a record gets from a document, in characters.
 inline constexpr int kMaxImportedBody = 65536;
 

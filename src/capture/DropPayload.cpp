@@ -173,4 +173,14 @@ QString LinkTitleOf(const QMimeData* data)
     return lines(mozText(data, QStringLiteral("text/x-moz-url"))).value(1).trimmed();
 }
 
+QString DroppedFileTitle(const QMimeData* data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile())
+            return QFileInfo(url.toLocalFile()).fileName();
+    return {};
+}
+
 } // namespace vnk

@@ -36,6 +36,9 @@ DroppedContent ContentOfDrop(const QMimeData* data, const QString& picturesFolde
 QString SourceAddressOf(const QMimeData* data);
 // The title a browser gives with a dragged link, else "".
 QString LinkTitleOf(const QMimeData* data);
+// The name of the first local file of a dragged file list, else "": the
+// title a file drop proposes (its text is only the files' addresses).
+QString DroppedFileTitle(const QMimeData* data);
 
 // The part of an HTML text that a page's body would hold: between the
 // fragment markers when there are any, else inside the body element when

@@ -1,6 +1,9 @@
 #include "capture/FileSearch.h"
 
 #include "core/util/FindFile.h"
+#include "platform/FileOps.h"
+
+#include <QFileInfo>
 
 namespace vnk {
 
@@ -16,6 +19,12 @@ bool isFolder(const cFindFile& find)
     return (find.FileAttributes() & vbDirectory) != 0;
 }
 
+// Pipes, sockets and devices are no documents: reading one could wait for ever.
+bool isRegularFile(const QString& path)
+{
+    return QFileInfo(path).isFile();
+}
+
 } // namespace
 
 QStringList importTypePatterns()
@@ -28,7 +37,7 @@ int FindFilesInSingleDir(const QString& dir, const QString& pattern, QStringList
     const QString folder = withSlash(dir);
     cFindFile find;
     for (QString name = find.Find(folder + pattern, false); !name.isEmpty(); name = find.FindNext()) {
-        if (!isFolder(find))
+        if (!isFolder(find) && isRegularFile(folder + name))
             files.append(folder + name);
     }
     return int(files.size());
@@ -49,7 +58,7 @@ int FindAllFiles(const QString& searchPath, const QString& pattern, QStringList*
                 subFolders.append(name);
             continue;
         }
-        if ((!dirsOnly || both) && files)
+        if ((!dirsOnly || both) && files && isRegularFile(folder + name))
             files->append(folder + name);
     }
     for (const QString& name : subFolders) {
@@ -86,6 +95,12 @@ FolderSearchResult SearchFolderTree(const QString& folder, const QStringList& pa
         }
         for (const QString& pattern : patterns)
             FindFilesInSingleDir(f, pattern, result.files);
+        for (const QString& name : undecodableEntryNames(f))
+            for (const QString& pattern : patterns)
+                if (WindowsWildcardMatch(pattern, name)) {
+                    result.unreadable << withSlash(f) + name;
+                    break;
+                }
     }
     return result;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The import wizard's search of a folder (and its sub-folders) for the files
 // of the chosen types, with the file search's wildcard rules: letter case
-// aside, "*.htm" also finding ".html" and "*.doc" also ".docx". Folders are
-// never listed as files; folders whose names begin with "." are neither
-// searched nor counted.
+// aside, "*.htm" also finding ".html" and "*.doc" also ".docx". Only
+// regular files are listed (never folders, pipes, sockets or devices);
+// folders whose names begin with "." are neither searched nor counted.
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -28,6 +28,9 @@ int FindAllFiles(const QString& searchPath, const QString& pattern, QStringList*
 struct FolderSearchResult {
     int folderCount = 0;  // sub-folders, the chosen folder not counted
     QStringList files;    // each file once
+    // Files of the chosen types whose names are not UTF-8: they cannot be
+    // read by name, so they are reported, not listed (folder + GBK name).
+    QStringList unreadable;
     bool stopped = false; // nothing listed then
 };
 

@@ -1,9 +1,9 @@
 #include "capture/HtmlFile.h"
 
 #include "platform/Gbk.h"
+#include "platform/RegularFile.h"
 #include "records/html/HtmlScan.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringDecoder>
 
@@ -73,13 +73,13 @@ QString DecodeHtmlBytes(const QByteArray& bytes)
 
 QString ReadHtmlFile(const QString& path, bool* ok)
 {
-    QFile f(path);
-    const bool opened = f.open(QIODevice::ReadOnly);
+    QByteArray bytes;
+    const bool read = readRegularFile(path, bytes);
     if (ok)
-        *ok = opened;
-    if (!opened)
+        *ok = read;
+    if (!read)
         return {};
-    QString text = DecodeHtmlBytes(f.readAll());
+    QString text = DecodeHtmlBytes(bytes);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (text.isEmpty())

@@ -5,11 +5,12 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "core/util/FileMan.h"
 #include "platform/Forms.h"
+#include "platform/DesktopOpen.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDesktopServices>
+#include <QDir>
 #include <QGroupBox>
 #include <QHash>
 #include <QHeaderView>
@@ -66,9 +67,9 @@ void frmImportFiles::buildFilePage(QWidget* page)
         // Cells compare as texts, always ascending.
         lvwList->sortItems(column, Qt::AscendingOrder);
     });
-    connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [](QTreeWidgetItem* row) {
+    connect(lvwList, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* row) {
         if (row)
-            QDesktopServices::openUrl(QUrl::fromLocalFile(row->text(1) + row->text(0)));
+            OpenOnDesktop(row->text(1) + row->text(0), window());
     });
     // Ticking many files one by one is tedious: the list's popup ticks them all.
     lvwList->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -196,8 +197,19 @@ void frmImportFiles::SearchFolderTree()
         return;
     lblHint->setText(QStringLiteral("正在将查找到的文件信息添加到列表中..."));
     FillFileList(found.files);
-    lblHint->setText(QStringLiteral("搜索 ") + QString::number(found.folderCount) + QStringLiteral(" 个目录，找到 ")
-                     + QString::number(found.files.size()) + QStringLiteral(" 个文件。"));
+    QString hint = QStringLiteral("搜索 ") + QString::number(found.folderCount) + QStringLiteral(" 个目录，找到 ")
+                   + QString::number(found.files.size()) + QStringLiteral(" 个文件。");
+    if (!found.unreadable.isEmpty())
+        hint += QStringLiteral("另有 %1 个文件名称无法识别，未列出。").arg(found.unreadable.size());
+    lblHint->setText(hint);
+    if (!found.unreadable.isEmpty()) {
+        // Never left out without a word: the user can rename them and search again.
+        const QStringList shown = found.unreadable.mid(0, 10);
+        MsgBox(QStringLiteral("以下文件的名称不是 UTF-8 编码，无法读取，未列入导入列表（请改名后重新搜索）：\r\n\r\n")
+                   + QDir::toNativeSeparators(shown.join(QStringLiteral("\r\n")))
+                   + (found.unreadable.size() > shown.size() ? QStringLiteral("\r\n……") : QString()),
+               vbExclamation, QStringLiteral("Velnomark"), this);
+    }
 }
 
 void frmImportFiles::FillFileList(const QStringList& paths)

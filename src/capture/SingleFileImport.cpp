@@ -1,5 +1,6 @@
 #include "capture/SingleFileImport.h"
 
+#include "capture/BatchImport.h"
 #include "capture/HtmlFile.h"
 #include "records/html/ResourceLocaliser.h"
 
@@ -7,28 +8,47 @@
 
 namespace vnk {
 
-SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
-                           const QString& userName)
+ImportedPage ReadImportedPage(const QString& pagePath, const QString& documentPath)
 {
+    ImportedPage page;
     bool read = false;
     QString content = ReadHtmlFile(pagePath, &read);
     if (!read) {
-        SavedRecord saved;
-        saved.error = QStringLiteral("无法读取文件：") + pagePath;
-        return saved;
+        page.error = QStringLiteral("无法读取文件：") + pagePath;
+        return page;
     }
     const QString baseFolder = QFileInfo(pagePath).absolutePath();
-    const QString title = HtmlPageTitle(content);
+    QString title = HtmlPageTitle(content);
+    if (title.isEmpty() && !documentPath.isEmpty())
+        title = ImportedTextOf(documentPath, ReadDocumentText(pagePath), TitleSource::DocumentTitle).title;
     content = CopySrcFiles(content, baseFolder);
-    content = CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder);
+    page.content = CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder);
+    page.title = title.isEmpty() ? kUntitledRecord : title;
+    page.ok = true;
+    return page;
+}
 
+SavedRecord StoreImportedPage(Database& db, const ImportedPage& page, const QString& source, const QString& nodeKey,
+                              const QString& userName)
+{
+    if (!page.ok) {
+        SavedRecord saved;
+        saved.error = page.error;
+        return saved;
+    }
     NewRecordRow row;
     row.code = CategoryOfNodeKey(nodeKey);
-    row.title = title.isEmpty() ? kUntitledRecord : title;
-    row.content = content;
+    row.title = page.title;
+    row.content = page.content;
     row.source = source;
     row.userName = userName;
     return AddRecordRow(db, row);
+}
+
+SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString& source, const QString& nodeKey,
+                           const QString& userName, const QString& documentPath)
+{
+    return StoreImportedPage(db, ReadImportedPage(pagePath, documentPath), source, nodeKey, userName);
 }
 
 DocumentConverter::Result ConvertDoc2Html(const QString& documentPath)

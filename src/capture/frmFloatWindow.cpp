@@ -7,7 +7,6 @@
 #include "catalog/keywords/KeywordExtractor.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
-#include "core/util/Browse.h"
 #include "platform/Forms.h"
 #include "records/html/ResourceLocaliser.h"
 
@@ -158,21 +157,33 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
     }
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::RightButton)
+        if (e->button() == Qt::RightButton) {
             mnuBrowser->popup(e->globalPosition().toPoint());
-        else
+        } else {
             m_pressAt = e->globalPosition().toPoint();
+            m_placeAtPress = pos();
+            m_dragging = false;
+        }
         return true;
     }
     case QEvent::MouseMove: {
-        // The window system moves the window once the pointer moves with the
-        // button down; a click or a double-click stays a click.
+        // The window follows the pointer once it moves with the button down;
+        // a click or a double-click stays a click. The window moves itself:
+        // a move handed to the window manager swallows the button's release,
+        // and with it the next double-click.
         auto* e = static_cast<QMouseEvent*>(event);
-        if ((e->buttons() & Qt::LeftButton)
-            && (e->globalPosition().toPoint() - m_pressAt).manhattanLength() >= QApplication::startDragDistance())
-            DragForm(this);
+        const QPoint offset = e->globalPosition().toPoint() - m_pressAt;
+        if (!(e->buttons() & Qt::LeftButton))
+            return true;
+        if (m_dragging || offset.manhattanLength() >= QApplication::startDragDistance()) {
+            m_dragging = true;
+            move(m_placeAtPress + offset);
+        }
         return true;
     }
+    case QEvent::MouseButtonRelease:
+        m_dragging = false;
+        return true;
     case QEvent::MouseButtonDblClick: {
         if (QWidget* main = m_host.mainWindow) {
             if (main->isMinimized()) {
@@ -194,6 +205,9 @@ void frmFloatWindow::dragOver(const QMimeData* data)
     const DragOffer offer = OfferOf(data);
     if (offer.plainText)
         strTitle1 = DraggedTextTitle(data->text());
+    // Dropped files offer their addresses as text: the title is the file's name.
+    if (const QString fileTitle = DroppedFileTitle(data); !fileTitle.isEmpty())
+        strTitle1 = fileTitle;
     if (offer.unicodeText && !offer.metafile) {
         GetBrowserTitleAndUrl(data);                // a selection out of a browser
     } else if (offer.plainText && offer.metafile) {

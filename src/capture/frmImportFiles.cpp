@@ -10,7 +10,9 @@
 #include "core/RunState.h"
 #include "core/util/Browse.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "platform/convert/DocumentConverter.h"
+#include "platform/OwnedWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace vnk {
 
@@ -58,12 +62,7 @@ frmImportFiles* frmImportFiles::Open(const CaptureHost& host)
         const QRect owner = host.mainWindow->frameGeometry();
         w->move(owner.center() - QPoint(w->width() / 2, w->height() / 2));
     }
-    w->show();
-    if (host.mainWindow) {
-        host.mainWindow->setEnabled(false);
-        w->setEnabled(true); // disabling the owner reaches its owned windows too
-    }
-    w->activateWindow();
+    ShowOverOwner(w, host.mainWindow);
     return w;
 }
 
@@ -331,7 +330,6 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
         return;
     int total = 0;
     for (int i = 0; i < rows; ++i) {
-        DoEvents();
         if (lvwList->topLevelItem(i)->checkState(0) == Qt::Checked)
             ++total;
     }
@@ -367,7 +365,6 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
     int failed = 0;
     bool converterMissing = false;
     for (int i = 0; i < rows && !m_stop; ++i) {
-        DoEvents();
         QTreeWidgetItem* row = lvwList->topLevelItem(i);
         if (m_stop || !row || row->checkState(0) != Qt::Checked)
             continue;
@@ -379,13 +376,27 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
             ++failed;
             continue;
         }
-        // A conversion takes a while: the bar shows it is busy meanwhile.
-        if (needsConverter(path))
-            ProgressBar1->setRange(0, 0);
-        const DocumentText doc = ReadDocumentTextLive(path);
+        // Reading and converting run beside the window, which answers
+        // meanwhile; the bar shows that it works. A stop leaves the document
+        // to end unseen on its thread.
+        ProgressBar1->setRange(0, 0);
+        struct Read {
+            DocumentText doc;
+            ImportedText imported;
+        };
+        auto read = std::make_shared<Read>();
+        const TitleSource titles = options.titleSource;
+        const bool ended = runBeside(
+            [read, path, titles] {
+                read->doc = ReadDocumentText(path);
+                if (read->doc.ok)
+                    read->imported = ImportedTextOf(path, read->doc, titles);
+            },
+            [this] { return m_stop; });
         ProgressBar1->setRange(0, 100);
-        if (m_stop)
+        if (!ended || m_stop)
             break;
+        const DocumentText& doc = read->doc;
         if (!doc.ok) {
             // Nothing of another document is ever filed under this one.
             ++failed;
@@ -395,7 +406,7 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
             }
             continue;
         }
-        if (importer.importDocument(path, doc) <= 0) {
+        if (importer.importText(path, read->imported) <= 0) {
             ++failed;
             continue;
         }

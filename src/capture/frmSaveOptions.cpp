@@ -13,6 +13,7 @@
 #include "core/RunState.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
+#include "platform/OwnedWindow.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -191,11 +192,7 @@ void frmSaveOptions::showOwned()
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
         }
     }
-    show();
-    raise();
-    activateWindow();
-    if (m_float && m_float->host().mainWindow)
-        m_float->host().mainWindow->setEnabled(false);
+    ShowOverOwner(this, m_float ? m_float->host().mainWindow.data() : nullptr);
 }
 
 void frmSaveOptions::Fill_TreeCategories()
@@ -314,15 +311,27 @@ bool frmSaveOptions::SaveCapturedContent()
 
 void frmSaveOptions::reject()
 {
-    close();
+    // Escape: QDialog hides the dialog; closing it from here again would be
+    // refused while the close is under way.
+    giveBackMainWindow();
+    QDialog::reject();
 }
 
 void frmSaveOptions::closeEvent(QCloseEvent* event)
 {
+    giveBackMainWindow();
+    // Hides a visible dialog through reject(); the close then goes through.
+    QDialog::closeEvent(event);
+}
+
+void frmSaveOptions::giveBackMainWindow()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
     if (m_float && m_float->host().mainWindow)
         m_float->host().mainWindow->setEnabled(true);
     emit unloaded();
-    QDialog::closeEvent(event);
 }
 
 } // namespace vnk

@@ -76,9 +76,12 @@ protected:
 private:
     void TabClick(int previousTab, int newTab);
     void placePages();
+    // Enables the main window and tells the floating window, once.
+    void giveBackMainWindow();
 
     QPointer<frmFloatWindow> m_float;
     QString m_lastItem; // the record open in the main window at the load
+    bool m_unloaded = false;
 };
 
 } // namespace vnk

@@ -14,8 +14,6 @@ void View_Bookmark_Click(RecordList* list, int index)
         return;
     const ListFill fill = BookmarkRecords(index);
     list->showFill(fill);
-    if (fill.rowCount >= 1)
-        emit list->statusText(1, SumStatusText(fill.rowCount));
 }
 
 void registerCatalogCommands(CommandRegistry& registry, CategoryTree* tree, RecordList* list,

@@ -8,6 +8,7 @@
 #include <QCollator>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
@@ -147,6 +148,18 @@ QStringList storedFileNames(const QString& content)
 
 namespace {
 
+constexpr qsizetype kStemLength = 17;
+
+bool isDigitStem(const QString& stem)
+{
+    if (stem.size() != kStemLength)
+        return false;
+    for (QChar c : stem)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
 // Names among `names` that a remaining record's content or attachment row
 // still names (compared without regard to case), one content scan in all.
 QSet<QString> stillNamed(Database& db, const QStringList& names)
@@ -159,27 +172,49 @@ QSet<QString> stillNamed(Database& db, const QStringList& names)
         else
             open << n;
     }
-    const int batch = 200;
-    for (int start = 0; start < open.size(); start += batch) {
-        const QStringList part = open.mid(start, batch);
-        QStringList conds;
-        QVariantList params;
-        for (const QString& n : part) {
-            // The part before the extension holds no letters in stored names,
-            // so its case cannot differ; the whole name is compared below.
-            conds << QStringLiteral("instr(Content, ?) > 0");
-            const QString stem = n.section(QLatin1Char('.'), 0, -2);
-            params << (stem.isEmpty() ? n : stem);
-        }
-        Recordset rs = db.query(QStringLiteral("SELECT Content FROM tblMain WHERE ") + conds.join(QStringLiteral(" OR ")), params);
-        for (; !rs.eof(); rs.moveNext()) {
-            const QString content = rs.field(0).toString();
-            for (const QString& n : part)
-                if (content.contains(n, Qt::CaseInsensitive))
+    if (open.isEmpty())
+        return named;
+    // Stored names are 17 digits, a point and an extension: each is looked
+    // for where a point follows 17 digits, so one pass over the contents
+    // finds them all (a search per name read every content again each time).
+    QHash<QString, QStringList> byStem;
+    QStringList others;
+    for (const QString& n : open) {
+        const QString stem = n.section(QLatin1Char('.'), 0, -2);
+        if (isDigitStem(stem))
+            byStem[stem] << n;
+        else
+            others << n;
+    }
+    Recordset rs = db.query(QStringLiteral("SELECT Content FROM tblMain"));
+    for (; !rs.eof(); rs.moveNext()) {
+        const QString content = rs.field(0).toString();
+        for (qsizetype dot = content.indexOf(QLatin1Char('.'), kStemLength); dot >= 0;
+             dot = content.indexOf(QLatin1Char('.'), dot + 1)) {
+            const auto it = byStem.constFind(content.mid(dot - kStemLength, kStemLength));
+            if (it == byStem.constEnd())
+                continue;
+            for (const QString& n : *it)
+                if (QStringView(content).mid(dot + 1).startsWith(QStringView(n).mid(kStemLength + 1), Qt::CaseInsensitive))
                     named.insert(n.toLower());
         }
+        for (const QString& n : std::as_const(others))
+            if (content.contains(n, Qt::CaseInsensitive))
+                named.insert(n.toLower());
     }
+    // A read cut short keeps every file: nothing is deleted on a guess.
+    if (!rs.lastError().isEmpty())
+        for (const QString& n : open)
+            named.insert(n.toLower());
     return named;
+}
+
+// Tells the progress; false when the job is to stop.
+bool tellAndGoOn(const DeleteControl& control, int done, int total)
+{
+    if (control.progress)
+        control.progress(done, total);
+    return !control.stopped || !control.stopped();
 }
 
 bool deleteStoredFile(const QString& folder, const QString& name)
@@ -197,15 +232,23 @@ bool deleteStoredFile(const QString& folder, const QString& name)
 
 } // namespace
 
-DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString& attachmentFolder)
+DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString& attachmentFolder,
+                           const DeleteControl& control)
 {
     const auto failed = [] {
         DeleteResult r;
         r.ok = false;
         return r;
     };
+    const auto stopped = [] {
+        DeleteResult r;
+        r.stopped = true;
+        return r;
+    };
     DeleteResult result;
     QStringList candidates;
+    const int total = int(ids.size());
+    int done = 0;
     {
         Transaction tx(db);
         if (!tx.ok())
@@ -222,6 +265,8 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
                 if (!db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID = ?"), {kRecycleCode, id}))
                     return failed();
                 result.movedToBin << id;
+                if (!tellAndGoOn(control, ++done, total))
+                    return stopped(); // the transaction rolls back
                 continue;
             }
             candidates << storedFileNames(db.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id}).toString());
@@ -235,6 +280,8 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
             if (!db.execute(QStringLiteral("DELETE FROM tblMain WHERE ID = ?"), {id}))
                 return failed();
             result.purged << id;
+            if (!tellAndGoOn(control, ++done, total))
+                return stopped();
         }
         if (!tx.commit())
             return failed();
@@ -256,14 +303,14 @@ DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString
     return result;
 }
 
-DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder)
+DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder, const DeleteControl& control)
 {
     QList<qint64> ids;
     Recordset rs = db.query(QStringLiteral("SELECT ID FROM tblMain WHERE ClassID = ?"), {kRecycleCode});
     for (; !rs.eof(); rs.moveNext())
         ids << rs.field(0).toLongLong();
     rs.close();
-    return deleteRecords(db, ids, attachmentFolder);
+    return deleteRecords(db, ids, attachmentFolder, control);
 }
 
 QString deletedPageHtml()

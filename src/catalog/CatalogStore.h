@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace vnk {
 
@@ -62,14 +63,25 @@ struct DeleteResult {
     QList<qint64> purged;
     QStringList filesDeleted;  // stored files removed from the folder
     bool ok = true;
+    bool stopped = false;      // stopped before the rows changed: nothing did
+    QString error;             // for the user, when !ok
+};
+// What a long deletion tells while it runs (on its own thread, maybe) and
+// how it is stopped.
+struct DeleteControl {
+    std::function<void(int done, int total)> progress; // after each record
+    std::function<bool()> stopped;                      // asked after each record
 };
 // Deletes records: one outside the recycle bin goes into it, one inside it
 // is purged (row, attachment rows, and the stored files that no remaining
 // record's content and no remaining attachment row names). The rows change
-// in one transaction; files are deleted after it commits.
-DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString& attachmentFolder);
+// in one transaction; files are deleted after it commits. A stop before the
+// commit changes nothing; once committed, the files are looked after all
+// the same.
+DeleteResult deleteRecords(Database& db, const QList<qint64>& ids, const QString& attachmentFolder,
+                           const DeleteControl& control = {});
 // Purges every record of the recycle bin.
-DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder);
+DeleteResult emptyRecycleBin(Database& db, const QString& attachmentFolder, const DeleteControl& control = {});
 
 // The page shown after a deletion (the picture lies in the resources folder).
 QString deletedPageHtml();

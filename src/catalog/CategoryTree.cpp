@@ -283,8 +283,12 @@ void CategoryTree::addCategoryWith(int mode, const QString& title, const QString
     Fill_TreeCategories();
     selectKey(kRootKey + code);
     SysSettings.LastNode = code;
-    if (m_list)
+    // The new category is empty, and the status bar says so and names it.
+    emit statusText(5, QStringLiteral("ClassName: ") + name);
+    if (m_list) {
         m_list->clear();
+        m_list->showCount(0);
+    }
 }
 
 void CategoryTree::RenameCategory()
@@ -311,6 +315,8 @@ bool CategoryTree::afterLabelEdit(QTreeWidgetItem* node, const QString& text)
         return false;
     }
     renameCategoryRow(CurrentDB, codeOfKey(key), text);
+    if (node == currentItem())
+        emit statusText(5, QStringLiteral("ClassName: ") + text);
     return true;
 }
 

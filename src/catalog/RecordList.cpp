@@ -5,6 +5,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/ListQueries.h"
 #include "catalog/RecordCommands.h"
@@ -218,6 +219,8 @@ void RecordList::removeSelectedItems()
 
 void RecordList::clear()
 {
+    // The next listing comes in its own order: no column shows a sort mark.
+    resetSortMarks();
     m_model->clear();
     m_listSql.clear();
     m_listParams.clear();
@@ -247,6 +250,18 @@ void RecordList::showFill(const ListFill& fill)
 {
     clear();
     m_model->showItems(fill.items);
+    showCount(fill.rowCount);
+}
+
+void RecordList::showCount(qint64 listed)
+{
+    emit statusText(1, SumStatusText(listed));
+}
+
+void RecordList::resetSortMarks()
+{
+    setHeaderMark(0, QStringLiteral("标题"));
+    setHeaderMark(1, QStringLiteral("更新时间"));
 }
 
 void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
@@ -260,6 +275,7 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
                                  : TagListQuery(strTag);
         m_searchPending = false;
         if (!lq.error.isEmpty()) {
+            showCount(0);
             MsgBox(lq.error, vbExclamation);
             return;
         }
@@ -267,6 +283,7 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
         // thread, and only the IDs; the rows come when they are in sight.
         const ListFill fill = RunListQueryWithProgress({idsOnly(lq.sql), lq.params, {}}, ListItemStyle::Record, window());
         if (!fill.ok()) {
+            showCount(0);
             ReportDatabaseDamage(this);
         } else {
             std::vector<qint64> ids;
@@ -274,9 +291,9 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
             for (const ListItemData& d : fill.items)
                 ids.push_back(d.id);
             m_model->showIds(std::move(ids));
-            if (fill.rowCount > 0)
-                emit statusText(1, SumStatusText(fill.rowCount));
-            else if (!tmpSearchstring.isEmpty())
+            // Panel 1 counts the rows the list shows, none included.
+            showCount(fill.rowCount);
+            if (fill.rowCount == 0 && !tmpSearchstring.isEmpty())
                 MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
         }
         emit searchTextClearRequested();
@@ -287,9 +304,8 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
     m_listSql = q.sql;
     m_listParams = q.params;
     listIds(idsOnly(q.sql), q.params);
-    if (rowCount() > 0)
-        emit statusText(1, SumStatusText(rowCount()));
-    else if (!tmpSearchstring.isEmpty())
+    showCount(rowCount());
+    if (rowCount() == 0 && !tmpSearchstring.isEmpty())
         MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
     emit searchTextClearRequested();
 }
@@ -389,6 +405,8 @@ void RecordList::columnClick(int column)
     } else {
         m_model->sortLoaded(column, m_sortOrder);
     }
+    // One mark, on the sorted column.
+    resetSortMarks();
     const QString caption = column == 0 ? QStringLiteral("标题") : QStringLiteral("更新时间");
     setHeaderMark(column, caption + (m_sortOrder == Qt::DescendingOrder ? QStringLiteral(" ▽") : QStringLiteral(" △")));
 }
@@ -445,15 +463,23 @@ void RecordList::DeleteSelectedRecords()
         return;
     if (MsgBox(QStringLiteral(" 真的要删除所选记录吗？ "), vbYesNo | vbExclamation, ProgramTitle()) != vbYes)
         return;
-    const DeleteResult r = deleteRecords(CurrentDB, ids, ProjectAttachmentFolder(SysSettings.LastProject));
+    const QString folder = ProjectAttachmentFolder(SysSettings.LastProject);
+    const DeleteResult r = runDeleteJob(this, QStringLiteral("正在删除记录，请稍候……"),
+                                        [ids, folder](Database& db, const DeleteControl& control) {
+                                            return deleteRecords(db, ids, folder, control);
+                                        });
+    if (r.stopped)
+        return;
     if (!r.ok) {
-        MsgBox(QStringLiteral("删除记录失败：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("删除记录失败：") + r.error, vbExclamation);
         return;
     }
     RecordTotal -= r.purged.size();
     removeItemsOf(r.movedToBin + r.purged);
     if (m_tree && m_tree->selectedKey() == kRecycleKey)
         Fill_ListView(0, QString());
+    else
+        showCount(rowCount());
     SysSettings.LastItem.clear();
     emit deletedPageRequested();
 }
@@ -466,9 +492,15 @@ void RecordList::EmptyRecycleBin()
         return;
     if (MsgBox(QStringLiteral("此操作不可恢复，确定继续？ "), vbYesNo | vbExclamation, QStringLiteral("ZephSys")) != vbYes)
         return;
-    const DeleteResult r = emptyRecycleBin(CurrentDB, ProjectAttachmentFolder(SysSettings.LastProject));
+    const QString folder = ProjectAttachmentFolder(SysSettings.LastProject);
+    const DeleteResult r = runDeleteJob(this, QStringLiteral("正在清空回收站，请稍候……"),
+                                        [folder](Database& db, const DeleteControl& control) {
+                                            return emptyRecycleBin(db, folder, control);
+                                        });
+    if (r.stopped)
+        return;
     if (!r.ok) {
-        MsgBox(QStringLiteral("清空回收站失败：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("清空回收站失败：") + r.error, vbExclamation);
         return;
     }
     RecordTotal -= r.purged.size();

@@ -47,6 +47,8 @@ public:
     void searchFill(const QString& text, const QString& field, int scope, int lstNumber = 0);
     // Shows the rows of a page search or a bookmark listing as they are.
     void showFill(const ListFill& fill);
+    // Status panel 1 shows `listed` against the project's total.
+    void showCount(qint64 listed);
     // Puts a new record's row at the top, selected alone and current
     // (captures, imports, a new record); its row (0).
     int insertRecordItem(qint64 id, const QString& title, const QString& timeEdit = {});
@@ -129,6 +131,7 @@ private:
     bool afterLabelEdit(const QModelIndex& index, const QString& text);
     int selectedRow() const; // -1 for none
     void setHeaderMark(int column, const QString& text);
+    void resetSortMarks();
     QString m_listSql;               // the category listing's query less its order
     QVariantList m_listParams;
     RecordListModel* m_model = nullptr;

@@ -26,29 +26,38 @@ void showOnce(const QString& text, QWidget* parent)
 }
 } // namespace
 
-QString DatabaseDamageMessage()
+QString DatabaseDamageMessage(DamagedData data)
 {
+    if (data == DamagedData::Disk)
+        return QStringLiteral("光盘数据库已损坏，无法完整读取，其中的内容不能列出。\n"
+                              "请使用完好的光盘，或重新复制光盘文件夹。");
     return QStringLiteral("项目数据库已损坏，无法完整读取，列出的内容可能不全。\n"
                           "请在“项目管理 → 数据库管理”中备份现有文件，然后修复数据库。");
 }
 
-void ReportDatabaseDamage(QWidget* parent)
+void ReportDatabaseDamage(QWidget* parent, DamagedData data)
 {
-    showOnce(DatabaseDamageMessage(), parent);
+    showOnce(DatabaseDamageMessage(data), parent);
 }
 
-void ReportReadFailure(const QString& error, bool damaged, QWidget* parent)
+QString ReadFailureMessage(const QString& error, bool damaged, DamagedData data)
 {
     if (damaged)
-        showOnce(DatabaseDamageMessage(), parent);
-    else
-        showOnce(QStringLiteral("读取项目数据库时出错，列出的内容可能不全：\n") + error, parent);
+        return DatabaseDamageMessage(data);
+    if (data == DamagedData::Disk)
+        return QStringLiteral("读取光盘数据库时出错：\n") + error;
+    return QStringLiteral("读取项目数据库时出错，列出的内容可能不全：\n") + error;
 }
 
-void ReportReadFailure(const Recordset& rs, QWidget* parent)
+void ReportReadFailure(const QString& error, bool damaged, QWidget* parent, DamagedData data)
+{
+    showOnce(ReadFailureMessage(error, damaged, data), parent);
+}
+
+void ReportReadFailure(const Recordset& rs, QWidget* parent, DamagedData data)
 {
     if (rs.failed())
-        ReportReadFailure(rs.lastError(), rs.damaged(), parent);
+        ReportReadFailure(rs.lastError(), rs.damaged(), parent, data);
 }
 
 } // namespace vnk

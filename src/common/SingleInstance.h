@@ -26,10 +26,10 @@ public:
     bool isHolder() const { return m_lockFd >= 0 || m_held; }
     QString name() const { return m_name; }
 
-    // <runtime folder>/velnomark-<uid>-<hash of the program folder>: two
-    // program folders (and every test's own folder) run independently.
+    // <runtime folder>/velnomark-<uid>-<hash of the data folder>: two
+    // data folders (and every test's own folder) run independently.
     static QString defaultName();
-    // The main program's lock file: <program folder>/.velnomark.lock
+    // The main program's lock file: <data folder>/.velnomark.lock
     static QString defaultLockFile();
 
 signals:

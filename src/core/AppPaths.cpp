@@ -8,14 +8,46 @@
 
 namespace vnk {
 
-QString ProgramFolder()
+namespace {
+QString homeOverride()
 {
     const QString home = qEnvironmentVariable("VELNOMARK_HOME");
-    if (!home.isEmpty())
-        return QDir::cleanPath(home);
+    return home.isEmpty() ? QString() : QDir::cleanPath(home);
+}
+} // namespace
+
+QString ProgramFolder()
+{
+    if (const QString home = homeOverride(); !home.isEmpty())
+        return home;
     if (QCoreApplication::instance())
         return QCoreApplication::applicationDirPath();
     return QDir::currentPath();
+}
+
+QString DataFolder()
+{
+    if (const QString home = homeOverride(); !home.isEmpty())
+        return home;
+    QString base = qEnvironmentVariable("XDG_DATA_HOME");
+    // The base directory specification asks for an absolute path; any other
+    // value is ignored.
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(base + QStringLiteral("/Velnomark"));
+}
+
+bool MakeDataFolder()
+{
+    const QString folder = DataFolder();
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return false;
+        // The user's projects and settings: no one else's to read.
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QString projects = ProjectsFolder();
+    return QFileInfo(projects).isDir() || QDir().mkpath(projects);
 }
 
 static QString below(const QString& base, const QString& name)
@@ -26,7 +58,7 @@ static QString below(const QString& base, const QString& name)
 }
 
 QString ResourcesFolder() { return below(ProgramFolder(), QStringLiteral("resources")); }
-QString ConfigFilePath() { return below(ResourcesFolder(), QStringLiteral("config.xml")); }
+QString ConfigFilePath() { return below(DataFolder(), QStringLiteral("config.xml")); }
 QString TemplateDatabasePath() { return below(ResourcesFolder(), QStringLiteral("VNK.QTX")); }
 QString WordLibPath() { return below(ResourcesFolder(), QStringLiteral("wordLib1.dat")); }
 QString EditorFolder() { return below(ResourcesFolder(), QStringLiteral("Editor")); }
@@ -34,8 +66,9 @@ QString HelpFolder() { return below(ResourcesFolder(), QStringLiteral("help")); 
 QString ImageFolder() { return below(ResourcesFolder(), QStringLiteral("Image")); }
 QString PublishDiskFolder() { return below(below(ResourcesFolder(), QStringLiteral("PUBLISH")), QStringLiteral("DISK")); }
 QString PublishWebFolder() { return below(below(ResourcesFolder(), QStringLiteral("PUBLISH")), QStringLiteral("WEB")); }
-QString ProjectsFolder() { return below(ProgramFolder(), QStringLiteral("PROJECTS")); }
-QString ProgramTempFolder() { return below(ProgramFolder(), QStringLiteral("TEMP")); }
+QString ProjectsFolder() { return below(DataFolder(), QStringLiteral("PROJECTS")); }
+QString ProgramTempFolder() { return below(DataFolder(), QStringLiteral("TEMP")); }
+QString WorkArea() { return QDir(DataFolder()).filePath(QStringLiteral("work")); }
 QString ProjectFolder(const QString& project) { return below(ProjectsFolder(), project); }
 QString DatabaseFolderIn(const QString& projectFolder) { return below(projectFolder, QStringLiteral("Database")); }
 QString DatabaseFileIn(const QString& projectFolder) { return below(DatabaseFolderIn(projectFolder), QStringLiteral("database.mdb")); }
@@ -48,14 +81,51 @@ QString ProjectCaption(const QString& project)
 {
     return QDir::toNativeSeparators(ProjectFolder(project)) + QStringLiteral(" - ") + ProgramTitle();
 }
-QString ImportWorkFolder() { return privateWorkFolder(QStringLiteral("TEMP.VNK")); }
+namespace {
+// WorkArea() made when missing; a link in its place is removed, never followed.
+QString readyWorkArea()
+{
+    const QString area = WorkArea();
+    if (QFileInfo(area).isSymLink())
+        QFile::remove(area);
+    MakeDataFolder();
+    if (QDir().mkpath(area))
+        QFile::setPermissions(area, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return area;
+}
+} // namespace
+
+std::unique_ptr<QTemporaryDir> MakeJobFolder(const QString& kind)
+{
+    return std::make_unique<QTemporaryDir>(QDir(readyWorkArea()).filePath(kind + QStringLiteral("-XXXXXX")));
+}
+
+QString RunningCopyFolder(const QString& name)
+{
+    const QString folder = QDir(readyWorkArea()).filePath(name);
+    if (QFileInfo(folder).isSymLink())
+        QFile::remove(folder);
+    if (QDir().mkpath(folder))
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+void RemoveWorkLeftovers()
+{
+    // Never through a link: it could lead anywhere.
+    const QFileInfo area(WorkArea());
+    if (area.isSymLink())
+        QFile::remove(area.filePath());
+    else if (area.isDir())
+        emptyFolder(area.filePath());
+}
 
 QString LinkedPartOf(const QString& path)
 {
     const QString full = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QString base = QDir::cleanPath(QFileInfo(ProgramFolder()).absoluteFilePath());
-    // Inside the program folder every part below it counts; the program
-    // folder itself may be reached through a link, as the user installed it.
+    const QString base = QDir::cleanPath(QFileInfo(DataFolder()).absoluteFilePath());
+    // Inside the data folder every part below it counts; the data folder
+    // itself may be reached through a link, as the user set it up.
     QString current = isInsideFolder(full, base) ? base : QFileInfo(full).absolutePath();
     const QString rest = full.mid(current.size());
     for (const QString& part : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {

@@ -1,14 +1,24 @@
 #pragma once
 #include <QString>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace vnk {
 
-// Every folder of the program folder and of a project, each with one
-// spelling. The program folder is the executable's folder unless the
-// environment variable VELNOMARK_HOME names another.
+// Every folder of the program and of the user's data, each with one
+// spelling. The program's own files stay with the executable and are only
+// read: the program folder is the executable's folder. The user's data (the
+// projects, config.xml, the single-instance lock, the work folders) lives in
+// the data folder, $XDG_DATA_HOME/Velnomark (else ~/.local/share/Velnomark),
+// so that rebuilding or deleting the program never touches a project. The
+// environment variable VELNOMARK_HOME names one folder that serves as both.
 QString ProgramFolder();
+QString DataFolder();
+// Makes the data folder (mode 0700) with its PROJECTS/ when they are
+// missing; false when it cannot.
+bool MakeDataFolder();
 QString ResourcesFolder();           // <program>/resources
-QString ConfigFilePath();            // <program>/resources/config.xml
+QString ConfigFilePath();            // <data>/config.xml
 QString TemplateDatabasePath();      // <program>/resources/VNK.QTX
 QString WordLibPath();               // <program>/resources/wordLib1.dat
 QString EditorFolder();              // <program>/resources/Editor
@@ -16,8 +26,12 @@ QString HelpFolder();                // <program>/resources/help
 QString ImageFolder();               // <program>/resources/Image (page backgrounds, the deleted page's picture)
 QString PublishDiskFolder();         // <program>/resources/PUBLISH/DISK
 QString PublishWebFolder();          // <program>/resources/PUBLISH/WEB
-QString ProjectsFolder();            // <program>/PROJECTS
-QString ProgramTempFolder();         // <program>/TEMP
+QString ProjectsFolder();            // <data>/PROJECTS
+QString ProgramTempFolder();         // <data>/TEMP: the default place of a publication
+// <data>/work: where jobs make their own work folders. Only the running copy
+// that holds the data folder's lock uses it, so what is found there at start
+// was left by a copy that was killed.
+QString WorkArea();
 QString ProjectFolder(const QString& project);
 // The parts of any project folder, one of PROJECTS/ or one from elsewhere,
 // found without regard to letter case.
@@ -31,11 +45,18 @@ QString ProjectAttachmentFolder(const QString& project); // .../Attachment
 QString ProgramTitle();
 // The main window's caption while a project is open: its folder and the name.
 QString ProjectCaption(const QString& project);
-// The private import work folder of this user (mode 0700).
-QString ImportWorkFolder();
+// A work folder of one job's own (mode 0700) in WorkArea(), named after
+// `kind`; removed with the object. isValid() is false when it could not be made.
+std::unique_ptr<QTemporaryDir> MakeJobFolder(const QString& kind);
+// A work folder of this running copy's own that outlives a job:
+// <data>/work/<name>, mode 0700, made when missing.
+QString RunningCopyFolder(const QString& name);
+// Removes what killed jobs left in WorkArea(); called at start, once this
+// copy holds the data folder's lock.
+void RemoveWorkLeftovers();
 
 // Links are never followed: a project folder, its database and the settings
-// file that are symbolic links (or lie below one inside the program folder)
+// file that are symbolic links (or lie below one inside the data folder)
 // are refused, neither opened nor written through. The first part of `path`
 // that is a link, from the program folder down; "" when there is none.
 QString LinkedPartOf(const QString& path);

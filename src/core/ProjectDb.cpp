@@ -140,6 +140,7 @@ bool Load_DB()
         LoadDbErrorText = CurrentDB.lastError();
         return false;
     }
+    CurrentDB.removeStaleJournal();
     CreateListIndexes(CurrentDB); // ignored when refused: the lists read the rows then
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));

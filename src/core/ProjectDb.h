@@ -17,7 +17,8 @@ QString LoadDbError();
 
 // Why `file` cannot be a project database ("" when it can): a link, an
 // empty file, a damaged or foreign file, or a table or column missing. Only
-// reads the file.
+// reads the file, but for the journal a crashed writer left beside it: that
+// is rolled back, as SQLite does, and the last committed state is judged.
 QString ProjectDatabaseProblem(const QString& file);
 
 // Adds the Hits column to tblMain when it is missing.

@@ -3,6 +3,9 @@
 #include "core/AppPaths.h"
 #include "core/Md5.h"
 #include "core/RunState.h"
+#include "common/SettingsFile.h"
+
+static_assert(vnk::kMaxConfigFileBytes == vnk::kMaxSettingsFileBytes, "config.xml is a settings file like any other");
 #include "platform/FileOps.h"
 
 #include <QDomDocument>
@@ -244,12 +247,10 @@ void ReadConfig()
         g_configRefusal = refusal;
         return;
     }
-    if (!info.isFile() || info.size() > kMaxConfigFileBytes)
+    const SettingsFileRead file = ReadSettingsFile(path, kMaxConfigFileBytes);
+    if (file.state != SettingsFileRead::Read)
         return; // damaged: every key keeps its default
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const ConfigValues root = ParseConfig(file.read(kMaxConfigFileBytes + 1));
+    const ConfigValues root = ParseConfig(file.bytes);
     if (!root.ok)
         return; // empty, partial, not well-formed or another root: defaults
 
@@ -283,7 +284,7 @@ bool WriteConfig(QString* error)
         AddConfigValue(root, QString::fromLatin1(k.name), text);
     }
     const QByteArray bytes = doc.toByteArray(-1);
-    QDir().mkpath(ResourcesFolder());
+    MakeDataFolder();
     return atomicWrite(ConfigFilePath(), bytes, error);
 }
 

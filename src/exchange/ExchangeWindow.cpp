@@ -3,6 +3,7 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "core/about/ProgramIcon.h"
 #include "platform/Forms.h"
+#include "platform/OwnedWindow.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -70,12 +71,7 @@ void ExchangeWindow::showOwned()
         const QRect area = screen->geometry();
         move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2 - twipsToPixels(500));
     }
-    show();
-    if (m_owner) {
-        m_owner->setEnabled(false);
-        setEnabled(true); // disabling the owner reaches its owned windows too
-    }
-    activateWindow();
+    ShowOverOwner(this, m_owner);
 }
 
 CommandButton* ExchangeWindow::addButton(QWidget* parent, const QString& caption, int left, int top, int width, int height)

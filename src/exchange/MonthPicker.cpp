@@ -176,20 +176,23 @@ void MonthPicker::mouseDown(QPoint pos)
 
 bool MonthPicker::eventFilter(QObject* watched, QEvent* event)
 {
-    // Each press counts, the second of a double click too; the double-click
-    // event that follows that press adds nothing.
-    if (event->type() == QEvent::MouseButtonDblClick)
-        return watched == lblNext || watched == lblPrev || QFrame::eventFilter(watched, event);
-    if (event->type() == QEvent::MouseButtonPress && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        if (watched == lblNext)
-            MovePickerDate(PickerDate.addMonths(1));
-        else if (watched == lblPrev)
-            MovePickerDate(PickerDate.addMonths(-1));
-        else
-            return QFrame::eventFilter(watched, event);
+    // Each click on an arrow moves one month, the second of a double click
+    // too. A widget gets a double click as press, release, double-click,
+    // release: the double-click stands for the second press. Where the
+    // second press does come, marked as making a double click, the
+    // double-click after it counts instead.
+    if (watched != lblNext && watched != lblPrev)
+        return QFrame::eventFilter(watched, event);
+    const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+    if (!press)
+        return QFrame::eventFilter(watched, event);
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
         return true;
-    }
-    return QFrame::eventFilter(watched, event);
+    if (event->type() == QEvent::MouseButtonPress && (mouse->flags() & Qt::MouseEventCreatedDoubleClick))
+        return true;
+    MovePickerDate(PickerDate.addMonths(watched == lblNext ? 1 : -1));
+    return true;
 }
 
 } // namespace vnk

@@ -9,8 +9,8 @@
 #include "exchange/PackageExport.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/DesktopOpen.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -38,7 +38,7 @@ frmExportXML::frmExportXML(QWidget* mainWindow, const QString& nodeKey, const QS
 {
     setObjectName(QStringLiteral("frmExportXML"));
     browseForFolder = BrowseForFolder;
-    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    openFolder = [this](const QString& folder) { OpenOnDesktop(folder, this); };
 
     Image1->setGeometry(twipsRect(60, 0, 1965, 3465).intersected(QRect(0, 0, width(), height())));
 
@@ -104,8 +104,6 @@ void frmExportXML::Form_Load()
     fraDatePicker->SetPickerDate(QDate::currentDate());
     for (QLineEdit* box : Text1)
         box->setText(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
-    // Failures to empty the work folder are ignored: nothing is read from it.
-    emptyFolder(ImportWorkFolder());
 }
 
 bool frmExportXML::eventFilter(QObject* watched, QEvent* event)
@@ -154,6 +152,13 @@ void frmExportXML::cmdExport_Click()
         MsgBox(QStringLiteral("空记录集，导出任务失败！"), vbOKOnly, QStringLiteral("Velnomark"), this);
         return;
     }
+    // This export's own work folder: another running copy's export never
+    // writes into it, and it goes when the export ends.
+    const auto work = MakeJobFolder(QStringLiteral("export"));
+    if (!work->isValid()) {
+        MsgBox(QStringLiteral("无法创建工作文件夹：") + work->errorString(), vbExclamation, QStringLiteral("Velnomark"), this);
+        return;
+    }
 
     setPanel(1, QStringLiteral("Export Selected Category into XMLDB."));
     setPanel(2, QStringLiteral("0/") + QString::number(count));
@@ -167,7 +172,7 @@ void frmExportXML::cmdExport_Click()
     ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
 
     job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
-    job.workFolder = ImportWorkFolder();
+    job.workFolder = work->path();
     job.packagePath = PackagePath(folder, m_nodeText);
     job.onRecord = [&](qint64 number, qint64 total, const QString& title) {
         showStep(number, total, QStringLiteral("s."));

@@ -10,8 +10,8 @@
 #include "exchange/PackageImport.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
-#include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,7 +35,7 @@ frmImportXML::frmImportXML(QWidget* mainWindow, CategoryTree* tree, RecordList* 
     setObjectName(QStringLiteral("frmImportXML"));
     browseZipFile = [](QWidget* owner) {
         // One package at a time: a list of several would name no file.
-        return QFileDialog::getOpenFileName(owner, QString(), QString(), QStringLiteral("VNK Zip File (*.zip *.ZIP *.Zip)"));
+        return ChooseFileToOpen(owner, QStringLiteral("打开"), QStringLiteral("VNK 数据包 (*.zip *.ZIP *.Zip)"));
     };
 
     Image1->setGeometry(twipsRect(45, 45, 1965, 3465).intersected(QRect(0, 0, width(), height())));
@@ -74,7 +74,6 @@ void frmImportXML::Form_Load()
     setPanel(2, QStringLiteral("0/0"));
     setPanel(3, QStringLiteral("0 %"));
     setPanel(4, QStringLiteral("0.00s"));
-    emptyFolder(ImportWorkFolder());
 }
 
 void frmImportXML::BrowseZipFile()
@@ -101,6 +100,12 @@ void frmImportXML::cmdImport_Click()
         MsgBox(QStringLiteral("请选择扩展名为 ZIP 的数据交换文件！"), vbOKOnly, QStringLiteral("Velnomark"), this);
         return;
     }
+    // This import's own work folder, gone when the import ends.
+    const auto work = MakeJobFolder(QStringLiteral("import"));
+    if (!work->isValid()) {
+        MsgBox(QStringLiteral("无法创建工作文件夹：") + work->errorString(), vbExclamation, QStringLiteral("Velnomark"), this);
+        return;
+    }
     frame1->hide();
     Frame2->show();
     txtMessage->clear();
@@ -111,7 +116,7 @@ void frmImportXML::cmdImport_Click()
     ImportJob job;
     job.packagePath = path;
     job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
-    job.workFolder = ImportWorkFolder() + QStringLiteral("/package");
+    job.workFolder = work->path() + QStringLiteral("/package");
     job.containerCode = NewCategoryID.toString();
     job.containerName = StripPath(path);
     job.onUnzip = [&](qint64 done, qint64 total) {

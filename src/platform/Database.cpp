@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 #include <sqlite3.h>
@@ -144,6 +146,23 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw)
     }
 }
 
+// Plays back the journal a crashed writer left beside `path`: a read-write
+// connection does so on its first read. False when the file cannot be
+// opened for writing.
+bool rollBackJournal(const QString& path)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                              nullptr)
+              == SQLITE_OK;
+    if (ok) {
+        sqlite3_busy_timeout(db, 5000);
+        ok = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3_close_v2(db);
+    return ok;
+}
+
 // What an error means to the user. SQLite's own words follow for the rest.
 QString errorText(int code, const QString& sqliteMessage)
 {
@@ -252,7 +271,26 @@ bool Database::open(const QString& path, Mode mode)
     sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
                                nullptr, nullptr);
     // A damaged or foreign file fails here, not later in the middle of a job.
-    const int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    int check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (check != SQLITE_OK && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK) {
+        // A writer that crashed left its rollback journal: a read-only
+        // connection cannot play it back and would fail on every read,
+        // although the last committed state is whole. A read-write
+        // connection rolls it back, as SQLite means it; then read on.
+        sqlite3_close_v2(db);
+        db = nullptr;
+        if (!rollBackJournal(path)) {
+            setError(SQLITE_READONLY,
+                     QStringLiteral("数据库文件有一次未完成的写入，需要写权限才能恢复到最后保存的状态：%1")
+                         .arg(QDir::toNativeSeparators(path)));
+            return false;
+        }
+        sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
+                                   nullptr, nullptr);
+        check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
     if (check != SQLITE_OK) {
         setError(isDamage(check) ? check : SQLITE_NOTADB,
                  QStringLiteral("数据库文件已损坏或不是数据库：%1").arg(QDir::toNativeSeparators(path)));
@@ -269,6 +307,21 @@ bool Database::open(const QString& path, Mode mode)
         openDatabases().push_back({this, std::this_thread::get_id()});
     }
     return true;
+}
+
+void Database::removeStaleJournal()
+{
+    const QString journal = m_path + QStringLiteral("-journal");
+    if (!m_db || (m_mode != Mode::ReadWrite && m_mode != Mode::Create) || !QFileInfo::exists(journal)
+        || sqlite3_get_autocommit(m_db) == 0)
+        return;
+    // Taking the write lock reads the file first: a journal to play back
+    // is rolled back then, and what is left afterwards is no one's.
+    if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return; // another writer works: its journal stays
+    if (sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
+        QFile::remove(journal);
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void Database::close()
@@ -601,7 +654,7 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
         if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid())
             ok = copyFileWhole(source, temp, [&job](qint64 done, qint64 total) {
                 job.report(total > 0 ? int(done * 99 / total) : 0);
-            }, &why);
+            }, &why, job.flushToDisk);
         src.rollback();
     } else {
         sqlite3* dst = nullptr;
@@ -622,8 +675,12 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
         sqlite3_close_v2(dst);
     }
     src.close();
-    if (ok)
+    if (ok && job.flushToDisk)
         ok = replaceFile(temp, target, &why);
+    else if (ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
+        ok = false;
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    }
     if (!ok) {
         QFile::remove(temp);
         failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target))

@@ -22,6 +22,9 @@ struct FileJob {
     std::function<void(int percent)> progress;
     QString error;        // for the user; never an SQL text
     bool damaged = false; // the source file could not be read whole
+    // False for a copy the caller makes again after a crash (a publication):
+    // it is not flushed to the disk before it is in place.
+    bool flushToDisk = true;
     void report(int percent) const
     {
         if (progress)
@@ -63,6 +66,12 @@ public:
     QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
     qint64 lastInsertId() const;
     int changes() const;
+
+    // Removes a journal that no writer owns and SQLite leaves lying (one a
+    // writer killed before its header was written whole, which is not played
+    // back): under the write lock, so it cannot be a running writer's. A
+    // journal that is still to be played back was rolled back by the open.
+    void removeStaleJournal();
 
     bool begin();
     bool commit();

@@ -1,6 +1,9 @@
 #include "platform/FileOps.h"
 
+#include "platform/Gbk.h"
+
 #include <QDirIterator>
+#include <QStringDecoder>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -9,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -53,6 +57,24 @@ QFileInfoList sortedEntries(const QString& folder, QDir::Filters filters, const 
     return list;
 }
 
+QStringList undecodableEntryNames(const QString& folder)
+{
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray raw(entry->d_name);
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        const QString decoded = utf8.decode(raw); // the decoder runs when its result is taken
+        if (utf8.hasError())
+            names << gbkDecode(raw);
+    }
+    ::closedir(dir);
+    names.sort();
+    return names;
+}
+
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
@@ -89,7 +111,7 @@ bool syncPath(const QString& path, bool folder)
 } // namespace
 
 bool copyFileWhole(const QString& source, const QString& target,
-                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error)
+                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error, bool flush)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -105,6 +127,28 @@ bool copyFileWhole(const QString& source, const QString& target,
     }
     const qint64 total = in.size();
     qint64 done = 0;
+    // The kernel copies within itself, as cp does, in shares that let the
+    // progress move; a file system that cannot gets the plain loop below.
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 32 << 20, 0);
+        if (n <= 0) {
+            if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                break;
+            if (n < 0) {
+                if (error)
+                    *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
+                             + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）");
+                return false;
+            }
+            in.seek(done); // the end: the loop below reads nothing more
+            break;
+        }
+        done += n;
+        if (progress)
+            progress(done, total);
+    }
+    in.seek(done);
+    out.seek(done);
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(buffer.data(), buffer.size());
@@ -124,7 +168,7 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (progress)
             progress(done, total);
     }
-    if (!out.flush() || ::fsync(out.handle()) != 0) {
+    if (!out.flush() || (flush && ::fsync(out.handle()) != 0)) {
         if (error)
             *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
         return false;

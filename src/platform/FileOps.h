@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFileInfoList>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace vnk {
@@ -15,6 +16,11 @@ QString findCaseInsensitive(const QString& folder, const QString& name);
 // case. Components that do not exist are kept as written.
 QString resolveCaseInsensitive(const QString& base, const QString& relativePath);
 
+// The entries of `folder` whose names are not UTF-8 (a GBK name from
+// Windows, say): Qt's listings leave them out without a word. Their names
+// decoded as GBK, in name order; such a file cannot be opened by this name.
+QStringList undecodableEntryNames(const QString& folder);
+
 // Directory entries sorted by name (case-insensitive, then exact), never
 // following links out of the listing. `filters` as for QDir.
 QFileInfoList sortedEntries(const QString& folder,
@@ -25,11 +31,12 @@ QFileInfoList sortedEntries(const QString& folder,
 // then renamed over the target. A crash leaves the old file as it was.
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
-// Copies one file byte for byte into `target` (created or truncated) and
-// flushes it to the disk. `progress` hears the bytes copied so far and the
-// total. Reading stops at the first error; nothing is skipped.
+// Copies one file byte for byte into `target` (created or truncated) and,
+// with `flush`, flushes it to the disk. `progress` hears the bytes copied so
+// far and the total. Reading stops at the first error; nothing is skipped.
 bool copyFileWhole(const QString& source, const QString& target,
-                   const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr);
+                   const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr,
+                   bool flush = true);
 
 // Renames `from` over `to` as one step, then flushes the folder so that the
 // rename itself survives a crash. `from` is flushed first.

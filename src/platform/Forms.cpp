@@ -1,4 +1,5 @@
 #include "platform/Forms.h"
+#include "platform/ProgramTitle.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -85,6 +86,22 @@ QString htmlColorText(const QColor& color)
     return color.name(QColor::HexRgb).toUpper();
 }
 
+static QString& programTitleSlot()
+{
+    static QString title;
+    return title;
+}
+
+void setProgramTitle(const QString& title)
+{
+    programTitleSlot() = title;
+}
+
+QString programTitle()
+{
+    return programTitleSlot().isEmpty() ? QGuiApplication::applicationName() : programTitleSlot();
+}
+
 static MsgBoxHandler& handlerSlot()
 {
     static MsgBoxHandler handler;
@@ -120,7 +137,7 @@ bool InputBox(const QString& prompt, const QString& title, QString& text, QWidge
     if (inputBoxSlot())
         return inputBoxSlot()(prompt, title, text);
     QInputDialog dialog(parent ? parent : QApplication::activeWindow());
-    dialog.setWindowTitle(title.isEmpty() ? QGuiApplication::applicationDisplayName() : title);
+    dialog.setWindowTitle(title.isEmpty() ? programTitle() : title);
     dialog.setLabelText(prompt);
     // Prompts may quote names from the data.
     for (QLabel* label : dialog.findChildren<QLabel*>())
@@ -136,7 +153,7 @@ bool InputBox(const QString& prompt, const QString& title, QString& text, QWidge
 
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
 {
-    MsgBoxRequest request{prompt, style, title.isEmpty() ? QGuiApplication::applicationDisplayName() : title};
+    MsgBoxRequest request{prompt, style, title.isEmpty() ? programTitle() : title};
     if (handlerSlot())
         return handlerSlot()(request);
 
@@ -204,7 +221,10 @@ QString mapFontFamily(const QString& windowsName)
     static const QStringList sans = {QStringLiteral("黑体"), QStringLiteral("SimHei"), QStringLiteral("微软雅黑"),
                                      QStringLiteral("Microsoft YaHei"), QStringLiteral("Tahoma"),
                                      QStringLiteral("MS Sans Serif"), QStringLiteral("Arial"), QStringLiteral("Verdana"),
-                                     QStringLiteral("MS Shell Dlg")};
+                                     QStringLiteral("MS Shell Dlg"),
+                                     // Left to fontconfig it becomes a calligraphic italic face
+                                     // without a bold one.
+                                     QStringLiteral("Comic Sans MS")};
     for (const QString& s : serif)
         if (n.compare(s, Qt::CaseInsensitive) == 0)
             return QStringLiteral("Noto Serif CJK SC");

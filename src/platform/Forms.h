@@ -41,15 +41,15 @@ struct MsgBoxRequest {
     int style = vbOKOnly;
     QString title;
 };
-// Shows a modal message box with the application's display name as its
-// title unless one is given.
+// Shows a modal message box with programTitle() (platform/ProgramTitle.h)
+// as its title unless one is given.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr);
 // Tests replace the dialog with a handler that records the request and answers.
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
 void setMsgBoxHandler(MsgBoxHandler handler);
 
 // Asks for a line of text, `text` holding the proposal and then the answer;
-// false on Cancel. The title is the application's unless one is given.
+// false on Cancel. The title is programTitle() unless one is given.
 bool InputBox(const QString& prompt, const QString& title, QString& text, QWidget* parent = nullptr);
 // Tests replace the dialog with a handler that answers.
 using InputBoxHandler = std::function<bool(const QString& prompt, const QString& title, QString& text)>;

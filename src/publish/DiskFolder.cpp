@@ -8,9 +8,13 @@
 #include "platform/Gbk.h"
 #include "common/DiskIndexes.h"
 #include "publish/PublishContacts.h"
+#include "publish/PublishStaging.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <atomic>
+#include <thread>
 
 namespace vnk {
 
@@ -38,13 +42,14 @@ QString diskResource(const QString& name)
     return findCaseInsensitive(PublishDiskFolder(), name);
 }
 
-// A single file copied as the shell would (it asks before replacing and
-// reports its own failures); the step fails only when no file is there after.
-QString shellCopyStep(const QString& source, const QString& target)
+// A single file copied as the shell would (it asks before replacing the
+// one in `finalPath` and reports its own failures); the step fails only when
+// no file is there after.
+QString shellCopyStep(const QString& source, const QString& target, const QString& finalPath)
 {
-    ShellCopyFile(source, target);
-    if (!QFileInfo(target).isFile())
-        return QStringLiteral("无法复制文件：%1\n到：%2").arg(source, target);
+    ShellCopyFile(source, target, finalPath);
+    if (!QFileInfo(target).isFile() && !QFileInfo(finalPath).isFile())
+        return QStringLiteral("无法复制文件：%1\n到：%2").arg(source, finalPath);
     return {};
 }
 
@@ -93,7 +98,8 @@ QStringList DiskJobMissingFiles(const QString& project)
 
 QList<PublishStep> DiskPublishSteps(const DiskJob& job)
 {
-    const QString target = job.targetFolder;
+    const QString final = job.targetFolder;
+    const QString target = job.writeFolder.isEmpty() ? final : job.writeFolder;
     const QString picture = TrimBlanks(job.settings.splashBgImage).isEmpty() ? QString() : job.settings.splashBgImage;
     const QByteArray ini = SysConfigBytes(job.settings);
     const QString database = ProjectDatabaseFile(job.project);
@@ -101,40 +107,73 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
     const bool includeFiles = job.includeFiles;
 
     QList<PublishStep> steps;
-    steps << PublishStep{1, 10, QStringLiteral("Generating sysConfig.ini file..."), [target, ini] {
+    steps << PublishStep{1, 2, QStringLiteral("Generating sysConfig.ini file..."), [target, ini] {
                              QString error;
                              if (!atomicWrite(target + QStringLiteral("sysConfig.ini"), ini, &error))
                                  return QStringLiteral("无法写入 sysConfig.ini：") + error;
                              return QString();
                          }, {}};
-    steps << PublishStep{10, 20, QStringLiteral("copy splash background image..."), [target, picture] {
+    steps << PublishStep{2, 3, QStringLiteral("copy splash background image..."), [target, final, picture] {
                              if (picture.isEmpty())
                                  return QString();
                              QDir().mkpath(target + QStringLiteral("MISC"));
-                             return shellCopyStep(picture, target + QStringLiteral("MISC/") + GetFileName(picture));
+                             const QString name = QStringLiteral("MISC/") + GetFileName(picture);
+                             return shellCopyStep(picture, target + name, final + name);
                          }, {}};
-    steps << PublishStep{20, 30, QStringLiteral("copy exe program..."), [target] {
-                             return shellCopyStep(DiskViewerProgram(), target + QStringLiteral("Zeph_DisK.exe"));
+    steps << PublishStep{3, 5, QStringLiteral("copy exe program..."), [target, final] {
+                             const QString name = QStringLiteral("Zeph_DisK.exe");
+                             return shellCopyStep(DiskViewerProgram(), target + name, final + name);
                          }, {}};
-    steps << PublishStep{30, 40, QStringLiteral("copy autorun.inf file..."), [target] {
-                             return shellCopyStep(diskResource(QStringLiteral("AutoRun.inf")),
-                                                  target + QStringLiteral("AutoRun.inf"));
+    steps << PublishStep{5, 6, QStringLiteral("copy autorun.inf file..."), [target, final] {
+                             const QString name = QStringLiteral("AutoRun.inf");
+                             return shellCopyStep(diskResource(QStringLiteral("AutoRun.inf")), target + name, final + name);
                          }, {}};
-    steps << PublishStep{40, 50, QStringLiteral("xcopy HELP directory..."), {}, [target](PublishJobContext& c) {
+    steps << PublishStep{6, 8, QStringLiteral("xcopy HELP directory..."), {}, [target](PublishJobContext& c) {
                              return CopyTreeForJob(c, diskResource(QStringLiteral("HELP")), target + QStringLiteral("HELP"));
                          }};
     // Only the database itself: the backups beside it stay with the project.
-    steps << PublishStep{50, 60, QStringLiteral("xcopy Database directory..."), {}, [target, database](PublishJobContext& c) {
-                             const QString error = CopyDatabaseForJob(c, database, target + QStringLiteral("Database"));
-                             return error.isEmpty() ? AddViewerIndexes(target + QStringLiteral("Database/database.mdb"))
-                                                    : error;
+    // The bar's shares follow the bytes each step writes or reads.
+    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {}, [target, database](PublishJobContext& c) {
+                             return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"));
                          }};
-    steps << PublishStep{60, 100, QStringLiteral("Saving related documents..."), {},
+    // The viewer's indexes are made in the copy while the attachments are
+    // copied beside them: each waits on a different thing.
+    steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {},
                          [target, attachments, includeFiles](PublishJobContext& c) {
-                             if (!includeFiles || !QFileInfo(attachments).isDir())
-                                 return QString();
-                             return CopyTreeForJob(c, attachments, target + QStringLiteral("Attachment"));
+                             const bool files = includeFiles && QFileInfo(attachments).isDir();
+                             std::atomic<double> indexed{0}, copied{files ? 0.0 : 1.0};
+                             std::atomic_bool failed{false};
+                             auto report = [&] { c.progress((indexed.load() + copied.load()) / 2); };
+                             QString indexError;
+                             std::thread indexer([&] {
+                                 indexError = AddViewerIndexes(target + QStringLiteral("Database/database.mdb"),
+                                                               [&](double fraction) {
+                                                                   indexed = fraction;
+                                                                   return !c.stopRequested() && !failed.load();
+                                                               });
+                                 indexed = 1.0;
+                             });
+                             QString copyError;
+                             if (files) {
+                                 copyError = CopyTreeForJob(c, attachments, target + QStringLiteral("Attachment"),
+                                                            [&](double fraction) {
+                                                                copied = fraction;
+                                                                report();
+                                                            });
+                                 failed = !copyError.isEmpty();
+                             }
+                             // The copy is done: the bar follows the indexes alone now.
+                             while (indexed.load() < 1.0) {
+                                 report();
+                                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                             }
+                             indexer.join();
+                             return copyError.isEmpty() ? indexError : copyError;
                          }};
+    if (target != final)
+        steps << PublishStep{99, 100, QStringLiteral("Saving related documents..."), {}, [target, final](PublishJobContext&) {
+                                 return MoveStagedFolder(target, final);
+                             }};
     return steps;
 }
 

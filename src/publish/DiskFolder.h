@@ -35,6 +35,9 @@ QString DiskViewerProgram();
 
 struct DiskJob {
     QString targetFolder;    // ends with "/"
+    // Where the steps write, moved into the target by the last step (ends
+    // with "/"); empty: the target itself.
+    QString writeFolder;
     DiskSettings settings;   // splashBgImage: the picture to copy, or empty
     bool includeFiles = true;
     QString project;         // the project's folder name

@@ -1,13 +1,16 @@
 #include "publish/EBookExport.h"
 
 #include "core/util/XcopyFile.h"
+#include "platform/FileOps.h"
 #include "publish/EBookTexts.h"
+#include "publish/PublishSpace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 
@@ -32,7 +35,7 @@ void setChmCompilerProgram(const QString& program)
 }
 
 EBookExport::EBookExport(const EBookSource& source, const QString& destinationFile, QObject* parent)
-    : QObject(parent), m_source(source), m_destination(destinationFile)
+    : QObject(parent), m_source(source), m_destination(destinationFile), m_projectFolder(source.workFolder)
 {
 }
 
@@ -61,8 +64,20 @@ void EBookExport::start()
     m_stop = false;
     m_pages = 0;
     m_result = Result();
-    // A book left by an earlier run must not pass for this one's.
-    QFile::remove(QDir(m_source.workFolder).filePath(kEBookCompiledFile));
+    // A folder of this job's own: another job (or another running copy) on
+    // the same project never meets these work files.
+    m_workFolder = std::make_unique<QTemporaryDir>(QDir(m_projectFolder).filePath(QStringLiteral(".ebook-XXXXXX")));
+    m_workFolder->setAutoRemove(false); // removed by removeWorkFiles, which leaves the linked pictures alone
+    if (!m_workFolder->isValid()) {
+        m_result.message = QStringLiteral("无法在项目文件夹中创建电子书的工作文件夹：") + m_workFolder->errorString();
+        m_workFolder.reset();
+        QTimer::singleShot(0, this, [this] { finish(m_result); });
+        return;
+    }
+    m_source.workFolder = m_workFolder->path();
+    // The pages name their pictures "./Attachment/...", as in the project folder.
+    QFile::link(findCaseInsensitive(m_projectFolder, QStringLiteral("Attachment")),
+                QDir(m_source.workFolder).filePath(QStringLiteral("Attachment")));
     m_clock.start();
     m_thread = QThread::create([this] {
         m_written = EBookWriter::write(
@@ -113,16 +128,19 @@ void EBookExport::startCompiler()
     emit compileStarted();
     m_clock.restart();
     m_output.clear();
+    m_pendingLine.clear();
+    m_compiledLines = 0;
+    m_workBytes = 0;
+    for (const QString& name : m_written.files)
+        m_workBytes += QFileInfo(QDir(m_source.workFolder).filePath(name)).size();
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setWorkingDirectory(m_source.workFolder); // the compiler resolves every name against it
     m_process->setProgram(program);
-    m_process->setArguments({QDir(m_source.workFolder).filePath(kEBookProjectFile)});
-    connect(m_process, &QProcess::readyRead, this, [this] {
-        m_output += m_process->readAll();
-        if (m_output.size() > 4000)
-            m_output = m_output.right(4000);
-    });
+    // At this level the compiler names each file as it takes it in.
+    m_process->setArguments({QStringLiteral("--verbosity"), QStringLiteral("5"),
+                             QDir(m_source.workFolder).filePath(kEBookProjectFile)});
+    connect(m_process, &QProcess::readyRead, this, [this] { compilerOutput(m_process->readAll()); });
     connect(m_process, &QProcess::finished, this, [this] { afterCompiler(false); });
     connect(m_process, &QProcess::errorOccurred, this, [this](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart)
@@ -137,6 +155,12 @@ void EBookExport::startCompiler()
         afterCompiler(true);
     });
     m_timeout->start(m_timeoutMs);
+    // The compiler names the files only while it looks them over; while it
+    // writes the book it says nothing, but reads each file again.
+    m_readPoll = new QTimer(this);
+    m_readPoll->setInterval(500);
+    connect(m_readPoll, &QTimer::timeout, this, &EBookExport::reportCompile);
+    m_readPoll->start();
     m_process->start();
 }
 
@@ -152,6 +176,9 @@ void EBookExport::afterCompiler(bool timedOut)
     m_timeout->stop();
     m_timeout->deleteLater();
     m_timeout = nullptr;
+    m_readPoll->stop();
+    m_readPoll->deleteLater();
+    m_readPoll = nullptr;
 
     const QString compiled = QDir(m_source.workFolder).filePath(kEBookCompiledFile);
     if (m_stop) {
@@ -167,13 +194,65 @@ void EBookExport::afterCompiler(bool timedOut)
             + QString::fromLocal8Bit(m_output).trimmed().right(1500);
     } else {
         QString error;
-        if (XcopyFile(compiled, m_destination, {}, &error)) {
+        if (placeBook(compiled, &error)) {
             m_result.ok = true;
         } else {
             m_result.message = QStringLiteral("电子书已编译，但无法保存到 %1：\n%2").arg(m_destination, error);
         }
     }
     finish(m_result);
+}
+
+void EBookExport::compilerOutput(const QByteArray& bytes)
+{
+    m_output += bytes;
+    if (m_output.size() > 4000)
+        m_output = m_output.right(4000);
+    m_pendingLine += bytes;
+    qsizetype end;
+    while ((end = m_pendingLine.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pendingLine.left(end);
+        m_pendingLine.remove(0, end + 1);
+        if (line.contains("Scanning file ") || line.contains(" url: "))
+            ++m_compiledLines;
+    }
+}
+
+// The files the compiler is through: each page is named three times (read,
+// found in the contents, found in the index); while the book is written,
+// the bytes read twice over (looked over, then packed) stand for them.
+void EBookExport::reportCompile()
+{
+    if (!m_process || m_process->state() != QProcess::Running)
+        return;
+    const int total = m_written.pages + 1;
+    double fraction = m_compiledLines / 3.0 / total * 0.05;
+    QFile io(QStringLiteral("/proc/%1/io").arg(m_process->processId()));
+    if (m_workBytes > 0 && io.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : io.readAll().split('\n'))
+            if (line.startsWith("rchar:"))
+                fraction = qMax(fraction, line.mid(6).trimmed().toDouble() / (2.0 * double(m_workBytes)));
+    }
+    emit compileProgress(qMin(total, int(qMin(fraction, 0.99) * total)), total);
+}
+
+// Into a hidden file beside the book, then renamed over it: the book's name
+// never holds a part of a book.
+bool EBookExport::placeBook(const QString& compiled, QString* error)
+{
+    const QFileInfo target(m_destination);
+    const QString part = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!QFile::rename(compiled, part) && !XcopyFile(compiled, part, {}, error)) {
+        QFile::remove(part);
+        *error = DiskFullText(*error, target.absolutePath());
+        return false;
+    }
+    if (!replaceFile(part, m_destination, error)) {
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 void EBookExport::finish(Result result)
@@ -185,11 +264,13 @@ void EBookExport::finish(Result result)
 
 void EBookExport::removeWorkFiles()
 {
-    const QDir folder(m_source.workFolder);
-    for (const QString& name : m_written.files)
-        QFile::remove(folder.filePath(name)); // a file that will not go is left; the job is over either way
-    QFile::remove(folder.filePath(kEBookCompiledFile));
     m_written.files.clear();
+    if (!m_workFolder)
+        return;
+    // The link first, as a link: the project's pictures stay where they are.
+    QFile::remove(QDir(m_workFolder->path()).filePath(QStringLiteral("Attachment")));
+    removeRecursive(m_workFolder->path());
+    m_workFolder.reset();
 }
 
 } // namespace vnk

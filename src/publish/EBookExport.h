@@ -1,15 +1,18 @@
 #pragma once
-// The e-book job: the work files written on a job thread, the outside
-// compiler run in the project folder, the compiled book moved to its place
-// and every work file removed, whatever the outcome.
+// The e-book job: the work files written on a job thread into a folder of
+// the job's own inside the project folder, the outside compiler run there,
+// the compiled book put in its place whole (never a part of it under the
+// book's name) and the work folder removed, whatever the outcome.
 #include "publish/EBookWriter.h"
 
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <memory>
 
 class QProcess;
+class QTemporaryDir;
 class QThread;
 class QTimer;
 
@@ -32,6 +35,8 @@ public:
         qint64 compileMs = 0; // the compiler's run
     };
 
+    // `source.workFolder` is the project folder: the job makes its own work
+    // folder in it (the pages reach the project's Attachment folder from there).
     EBookExport(const EBookSource& source, const QString& destinationFile, QObject* parent = nullptr);
     ~EBookExport() override;
 
@@ -45,6 +50,8 @@ public:
 signals:
     void pageWritten(int pages, const QString& logLine);
     void compileStarted();
+    // The compiler went through `done` of the book's `total` files.
+    void compileProgress(int done, int total);
     void finished(const vnk::EBookExport::Result& result);
 
 private:
@@ -53,6 +60,9 @@ private:
     void afterCompiler(bool timedOut);
     void finish(Result result);
     void removeWorkFiles();
+    void compilerOutput(const QByteArray& bytes);
+    void reportCompile();
+    bool placeBook(const QString& compiled, QString* error);
 
     EBookSource m_source;
     QString m_destination;
@@ -60,6 +70,12 @@ private:
     QProcess* m_process = nullptr;
     QTimer* m_timeout = nullptr;
     QByteArray m_output;
+    QByteArray m_pendingLine;
+    int m_compiledLines = 0;
+    qint64 m_workBytes = 0;
+    QTimer* m_readPoll = nullptr;
+    QString m_projectFolder;
+    std::unique_ptr<QTemporaryDir> m_workFolder;
     std::atomic_bool m_stop{false};
     std::atomic_int m_pages{0};
     EBookWriteResult m_written;

@@ -69,10 +69,13 @@ QString PrefixStoredNames(const QString& content)
 
 QString SourceText(const QString& source)
 {
+    // Source is stored as HTML (as the record page shows it); as a link
+    // address it only needs its quote kept from closing the attribute.
     if (!source.contains(QLatin1String("http://")))
         return source;
-    return QStringLiteral("<a href='") + AttributeText(source) + QStringLiteral("' target=_blank>")
-        + source.toHtmlEscaped() + QStringLiteral("</a>");
+    QString href = source;
+    href.replace(QLatin1Char('\''), QLatin1String("&#39;"));
+    return QStringLiteral("<a href='") + href + QStringLiteral("' target=_blank>") + source + QStringLiteral("</a>");
 }
 
 QString FillRecordPage(const QString& pageTemplate, const EBookRecord& r)

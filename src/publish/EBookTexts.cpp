@@ -105,4 +105,20 @@ QString AttributeText(const QString& text)
     return out;
 }
 
+QString IndexEntryText(const QString& title, const QString& pageFile)
+{
+    QString name = title;
+    name.replace(QLatin1Char('>'), QChar(0xFF1E)); // ">" ends the tag wherever it stands
+    for (const QChar c : {QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\t')})
+        name.replace(c, QLatin1Char(' '));
+    QString entry = RecordEntryTemplate();
+    if (name.contains(QLatin1Char('"'))) {
+        if (name.contains(QLatin1Char('\'')))
+            name.replace(QLatin1Char('"'), QChar(0xFF02)); // both quotes: the title keeps one as it is
+        else
+            entry.replace(QStringLiteral("value=\"$TITLE$\""), QStringLiteral("value='$TITLE$'"));
+    }
+    return FillMarkers(entry, {{QStringLiteral("$TITLE$"), name}, {QStringLiteral("$IDKEY$"), pageFile}});
+}
+
 } // namespace vnk

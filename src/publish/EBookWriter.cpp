@@ -1,5 +1,6 @@
 #include "publish/EBookWriter.h"
 
+#include "common/EscapeKana.h"
 #include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -61,7 +62,6 @@ public:
 
     EBookWriteResult run()
     {
-        const QString nodeTitle = AttributeText(m_source.node.text);
         if (!writeWhole(kEBookProjectFile,
                         gbkEncode(FillMarkers(EBookProjectTemplate(),
                                               {{QStringLiteral("$TITLE$"), m_source.node.text + QStringLiteral(" - Velnomark")}})
@@ -70,13 +70,16 @@ public:
             return m_result;
 
         // The contents file is gathered while the pages are written, then
-        // written whole.
+        // written whole: one outer list holding the exported category, which
+        // holds its records and sub-categories. Titles GBK cannot hold go as
+        // character references.
         put(SitemapHeader());
-        put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), nodeTitle}}));
-        if (!writeCategoryPages(m_source.node.key) || !writeChildCategories(m_source.node))
+        put(QStringLiteral("<UL>"));
+        if (!writeCategory(m_source.node))
             return m_result;
+        put(QStringLiteral("</UL>"));
         put(ContentsFooter());
-        if (!writeWhole(kEBookContentsFile, gbkEncode(m_contents)) || !writeIndex())
+        if (!writeWhole(kEBookContentsFile, gbkHtmlBytes(m_contents)) || !writeIndex())
             return m_result;
         m_result.ok = true;
         return m_result;
@@ -156,7 +159,7 @@ private:
             PageJob job;
             job.record.ID = rs.field(0).toLongLong();
             job.record.IDKey = rs.field(1).toString();
-            job.record.Title = rs.field(2).toString();
+            job.record.Title = EscapeKana(rs.field(2), false);
             job.file = RecordPageFileName(job.record.IDKey);
             batch.push_back(std::move(job));
         }
@@ -199,7 +202,7 @@ private:
             r.Keywords = rs.field(1).toString();
             r.Content = rs.field(2).toString();
             r.Author = rs.field(3).toString();
-            r.Others = rs.field(4).toString();
+            r.Others = EscapeKana(rs.field(4), false);
             r.Creator = rs.field(5).toString();
             r.Editor = rs.field(6).toString();
             r.TimeCreate = rs.field(7).toString();
@@ -284,7 +287,29 @@ private:
         return true;
     }
 
-    bool writeCategoryPages(const QString& key)
+    // The category's entry, then one list with its records and its
+    // sub-categories (each the same way), when it has any.
+    bool writeCategory(const EBookNode& node)
+    {
+        put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), AttributeText(node.text)}}));
+        bool listOpen = false;
+        if (!writeCategoryPages(node.key, listOpen))
+            return false;
+        for (const EBookNode& child : node.children) {
+            if (!listOpen) {
+                put(QStringLiteral("<UL>"));
+                listOpen = true;
+            }
+            if (!writeCategory(child))
+                return false;
+        }
+        if (listOpen)
+            put(QStringLiteral("</UL>"));
+        return true;
+    }
+
+    // The category's own records; the first opens its list.
+    bool writeCategoryPages(const QString& key, bool& listOpen)
     {
         if (key == kRootKey || key == kTransferKey || key == kRecycleKey)
             return true;
@@ -294,6 +319,7 @@ private:
             return listed(rs);
         const QString pageTemplate = GetPageTemplate(m_db, code, m_source.builtInTemplate);
         put(QStringLiteral("<UL>"));
+        listOpen = true;
         // The next batch is read while the pool makes the pages of this one.
         std::vector<PageJob> current, next;
         readBatch(rs, current);
@@ -309,7 +335,6 @@ private:
                 return false;
             std::swap(current, next);
         }
-        put(QStringLiteral("</UL>"));
         return listed(rs);
     }
 
@@ -323,20 +348,6 @@ private:
         return false;
     }
 
-    bool writeChildCategories(const EBookNode& node)
-    {
-        if (node.children.empty())
-            return true;
-        put(QStringLiteral("<UL>"));
-        for (const EBookNode& child : node.children) {
-            put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), AttributeText(child.text)}}));
-            if (!writeCategoryPages(child.key) || !writeChildCategories(child))
-                return false;
-        }
-        put(QStringLiteral("</UL>"));
-        return true;
-    }
-
     // One flat list in ascending title order (then by record), of the
     // records whose page was written: an entry without its page would lead
     // nowhere.
@@ -348,10 +359,10 @@ private:
         });
         QString entries;
         for (const Indexed& e : m_indexed)
-            entries += FillMarkers(RecordEntryTemplate(),
-                                   {{QStringLiteral("$TITLE$"), AttributeText(e.title)}, {QStringLiteral("$IDKEY$"), e.file}});
+            entries += IndexEntryText(e.title, e.file);
         const QString text = SitemapHeader() + kCrLf + QStringLiteral("<UL>") + kCrLf + entries + kCrLf + IndexFooter() + kCrLf;
-        return writeWhole(kEBookIndexFile, gbkEncode(text));
+        // UTF-8: the compiler reads the index in no other encoding.
+        return writeWhole(kEBookIndexFile, text.toUtf8());
     }
 
     const EBookSource& m_source;
@@ -392,6 +403,18 @@ qint64 EBookRecordCount(Database& db, const QString& nodeKey)
     QVariantList params;
     const QString where = coveredCondition(codeOf(nodeKey), params);
     return db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ") + where, params).toLongLong();
+}
+
+qint64 EBookWorkBytes(Database& db, const QString& nodeKey)
+{
+    QVariantList params;
+    const QString where = coveredCondition(codeOf(nodeKey), params);
+    // Each record: its page (content, title and the template's share) and two entries.
+    return db.scalar(QStringLiteral("SELECT coalesce(sum(length(CAST(Content AS BLOB)) + 3 * length(CAST(Title AS BLOB)) + 2048), 0)"
+                                    " FROM tblMain WHERE ")
+                         + where,
+                     params)
+        .toLongLong();
 }
 
 } // namespace vnk

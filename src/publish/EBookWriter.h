@@ -51,5 +51,8 @@ public:
 // The number of records the export covers: below the node's code, outside
 // the transfer category and the recycle bin.
 qint64 EBookRecordCount(Database& db, const QString& nodeKey);
+// About the bytes of the work files for those records (their texts as
+// stored, a little more than the pages take).
+qint64 EBookWorkBytes(Database& db, const QString& nodeKey);
 
 } // namespace vnk

@@ -2,9 +2,11 @@
 
 #include "core/util/XcopyFile.h"
 #include "platform/Database.h"
+#include "publish/PublishSpace.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -94,6 +96,13 @@ void PublishJob::runNext()
 
 void PublishJob::stepDone(const QString& error)
 {
+    if (error.isEmpty() && m_index + 1 == m_steps.size()) {
+        // The last step did its work: what it finished is in place, stop or not.
+        emit progressChanged(m_steps.at(m_index).to);
+        m_running = false;
+        emit finished(true, false, QString());
+        return;
+    }
     if (m_context.m_stop) {
         m_running = false;
         emit finished(false, true, QStringLiteral("已停止"));
@@ -108,7 +117,8 @@ void PublishJob::stepDone(const QString& error)
     runNext();
 }
 
-QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target)
+QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
+                       const std::function<void(double)>& progress)
 {
     qint64 total = 1;
     if (QFileInfo(source).isDir()) {
@@ -122,15 +132,26 @@ QString CopyTreeForJob(PublishJobContext& context, const QString& source, const 
     }
     qint64 done = 0;
     QString error;
+    // Thousands of small files: the window hears of some, enough to follow.
+    QElapsedTimer sinceReport;
+    sinceReport.start();
     const bool ok = XcopyFile(
         source, target,
         [&](const QString& line) {
             if (line.startsWith(QLatin1String("copying file: ")))
-                context.progress(double(++done) / double(qMax<qint64>(total, 1)));
+                ++done;
+            if (sinceReport.elapsed() < 100 && done < total)
+                return;
+            sinceReport.restart();
+            const double fraction = double(done) / double(qMax<qint64>(total, 1));
+            if (progress)
+                progress(fraction);
+            else
+                context.progress(fraction);
             context.fileText(line);
         },
         &error, [&] { return context.stopRequested(); });
-    return ok ? QString() : error;
+    return ok ? QString() : DiskFullText(error, target);
 }
 
 QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder)
@@ -141,9 +162,11 @@ QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFi
         return QStringLiteral("无法创建文件夹：") + targetFolder;
     const QString name = QFileInfo(databaseFile).fileName();
     context.fileText(QStringLiteral("copying file: ") + name);
-    QString error;
-    if (!Database::backupFile(databaseFile, QDir(targetFolder).filePath(name), &error))
-        return error;
+    FileJob job;
+    job.flushToDisk = false; // a publication stopped by a crash is made again
+    job.progress = [&context](int percent) { context.progress(percent / 100.0); };
+    if (!Database::backupFile(databaseFile, QDir(targetFolder).filePath(name), job))
+        return DiskFullText(job.error, targetFolder);
     context.progress(1.0);
     return {};
 }

@@ -65,11 +65,14 @@ private:
     bool m_running = false;
 };
 
-// Copies a file or a folder tree on the job thread, reporting each file and
-// the part done; stops between files when asked. The empty text on success.
-QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target);
+// Copies a file or a folder tree on the job thread, reporting the files and
+// the part done (to `progress` when given, else to the step) a few times a
+// second; stops between files when asked. The empty text on success.
+QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
+                       const std::function<void(double)>& progress = {});
 
-// A consistent copy of a project database (never a raw copy of the file).
+// A consistent copy of a project database (its bytes under a read lock,
+// never a raw copy of a file being written), the part done reported.
 QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder);
 
 } // namespace vnk

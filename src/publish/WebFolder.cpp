@@ -6,6 +6,7 @@
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
 #include "publish/PublishContacts.h"
+#include "publish/PublishStaging.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -114,7 +115,8 @@ QStringList WebJobMissingFiles(const QString& project, const QString& skin)
 
 QList<PublishStep> WebPublishSteps(const WebJob& job)
 {
-    const QString target = job.targetFolder;
+    const QString final = job.targetFolder;
+    const QString target = job.writeFolder.isEmpty() ? final : job.writeFolder;
     const QByteArray constAsp = ConstAspBytes(job.settings);
     const QString skinFolder = WebSkinFolder(job.skin);
     const QString database = ProjectDatabaseFile(job.project);
@@ -123,10 +125,10 @@ QList<PublishStep> WebPublishSteps(const WebJob& job)
     const std::function<void()> closeDatabases = job.closeDatabases;
 
     QList<PublishStep> steps;
-    steps << PublishStep{1, 20, QStringLiteral("Generating const.asp file..."), [target] {
+    steps << PublishStep{1, 20, QStringLiteral("Generating const.asp file..."), [target, final] {
                              const QString index = target + QStringLiteral("index.asp");
-                             ShellCopyFile(webResource(QStringLiteral("index.asp")), index);
-                             if (!QFileInfo(index).isFile())
+                             ShellCopyFile(webResource(QStringLiteral("index.asp")), index, final + QStringLiteral("index.asp"));
+                             if (!QFileInfo(index).isFile() && !QFileInfo(final + QStringLiteral("index.asp")).isFile())
                                  return QStringLiteral("无法复制文件：") + index;
                              return QString();
                          }, {}};
@@ -161,6 +163,10 @@ QList<PublishStep> WebPublishSteps(const WebJob& job)
                              c.fileText(QStringLiteral("copying files..."));
                              return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"));
                          }};
+    if (target != final)
+        steps << PublishStep{100, 100, QStringLiteral("xcopy Database directory..."), {}, [target, final](PublishJobContext&) {
+                                 return MoveStagedFolder(target, final);
+                             }};
     return steps;
 }
 

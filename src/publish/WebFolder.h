@@ -40,6 +40,9 @@ QString WebSkinPreview(const QString& skin);
 
 struct WebJob {
     QString targetFolder;     // ends with "/"
+    // Where the steps write, moved into the target by the last step (ends
+    // with "/"); empty: the target itself.
+    QString writeFolder;
     WebSettings settings;
     QString skin;
     bool includeFiles = true;

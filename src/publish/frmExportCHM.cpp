@@ -10,9 +10,11 @@
 #include "core/util/Browse.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "publish/PublishSpace.h"
+#include "platform/OwnedWindow.h"
+#include "platform/DesktopOpen.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -27,6 +29,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -86,14 +89,7 @@ frmExportCHM* frmExportCHM::Open(QWidget* mainWindow, CategoryTree* tree)
     if (key == kTransferKey || key == kRecycleKey)
         return nullptr;
     auto* window = new frmExportCHM(mainWindow, EBookNodeFromTree(tree->currentItem()));
-    window->show();
-    if (mainWindow) {
-        // Owned by the main window (kept above it) without being its child,
-        // so that disabling the main window leaves this one working.
-        if (window->windowHandle() && mainWindow->window()->windowHandle())
-            window->windowHandle()->setTransientParent(mainWindow->window()->windowHandle());
-        mainWindow->setEnabled(false);
-    }
+    ShowOverOwner(window, mainWindow);
     return window;
 }
 
@@ -158,7 +154,7 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     ProgressBar1->hide();
 
     browseForFolder = [](QWidget* owner, const QString& prompt) { return BrowseForFolder(owner, prompt); };
-    openFile = [](const QString& file) { QDesktopServices::openUrl(QUrl::fromLocalFile(file)); };
+    openFile = [this](const QString& file) { OpenOnDesktop(file, this); };
     builtInTemplate = LoadTemplate(QStringLiteral("RecordPageTemplate.htm"));
     if (builtInTemplate.isEmpty())
         builtInTemplate = QString::fromUtf8(kFallbackPageTemplate);
@@ -166,6 +162,9 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     connect(cmdBrowseInPath, &CommandButton::Click, this, &frmExportCHM::cmdBrowseInPath_Click);
     connect(cmdExport, &CommandButton::Click, this, &frmExportCHM::cmdExport_Click);
     connect(cmdCancel, &CommandButton::Click, this, &QDialog::close);
+    m_elapsedTicker = new QTimer(this);
+    m_elapsedTicker->setInterval(500);
+    connect(m_elapsedTicker, &QTimer::timeout, this, &frmExportCHM::showElapsed);
 
     // ---- load ----
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -190,9 +189,6 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     Panels[1]->setText(QStringLiteral("0/") + QString::number(m_total));
     Panels[2]->setText(QStringLiteral("0 %"));
     Panels[3]->setText(QStringLiteral("0.00 s"));
-    // The import work folder is made ready as every import and export window
-    // does; the e-book itself puts nothing there.
-    emptyFolder(ImportWorkFolder());
 }
 
 frmExportCHM::~frmExportCHM()
@@ -235,6 +231,15 @@ void frmExportCHM::cmdExport_Click()
         MsgBox(QStringLiteral("目标位置不存在：") + target.absolutePath(), vbExclamation, {}, this);
         return;
     }
+    // A target that cannot take the book is found now, not after the compile.
+    const qint64 workBytes = CurrentDB.isOpen() ? EBookWorkBytes(CurrentDB, m_node.key) : 0;
+    for (const QString& folder : {target.absolutePath(), ProjectFolder(SysSettings.LastProject)}) {
+        const QString problem = CheckRoomToWrite(folder, workBytes);
+        if (!problem.isEmpty()) {
+            MsgBox(problem, vbExclamation, {}, this);
+            return;
+        }
+    }
     m_destination = target.absoluteFilePath();
     ProgressBar1->show();
     m_clock.start();
@@ -254,8 +259,12 @@ void frmExportCHM::Build_EBook()
     source.titlePage = LoadTemplate(QStringLiteral("WelcomePageTemplate.htm"));
     m_export = new EBookExport(source, m_destination, this);
     connect(m_export, &EBookExport::pageWritten, this, &frmExportCHM::pageProgress);
-    connect(m_export, &EBookExport::compileStarted, this,
-            [this] { log(QStringLiteral(" [VNK] 正在编译网页文件...\r\n")); });
+    connect(m_export, &EBookExport::compileStarted, this, [this] {
+        log(QStringLiteral(" [VNK] 正在编译网页文件...\r\n"));
+        Panels[0]->setText(QStringLiteral("正在编译网页文件..."));
+        m_elapsedTicker->start();
+    });
+    connect(m_export, &EBookExport::compileProgress, this, &frmExportCHM::compileProgress);
     connect(m_export, &EBookExport::finished, this, &frmExportCHM::jobFinished);
     m_export->start();
 }
@@ -266,6 +275,23 @@ void frmExportCHM::pageProgress(int pages, const QString& logLine)
     ProgressBar1->setValue(qMin(pages, ProgressBar1->maximum()));
     Panels[1]->setText(QString::number(pages) + QLatin1Char('/') + QString::number(m_total));
     Panels[2]->setText(QString::number(qint64(pages) * 100 / qMax<qint64>(m_total, 1)) + QLatin1Char('%'));
+    showElapsed();
+}
+
+// The compiler's files on the bar and in the panels; the time runs on
+// between its reports.
+void frmExportCHM::compileProgress(int done, int total)
+{
+    ProgressBar1->setRange(0, qMax(total, 1));
+    ProgressBar1->setValue(qMin(done, total));
+    Panels[0]->setText(QStringLiteral("正在编译网页文件：%1/%2").arg(done).arg(total));
+    Panels[1]->setText(QString::number(done) + QLatin1Char('/') + QString::number(total));
+    Panels[2]->setText(QString::number(qint64(done) * 100 / qMax(total, 1)) + QLatin1Char('%'));
+    showElapsed();
+}
+
+void frmExportCHM::showElapsed()
+{
     Panels[3]->setText(QString::number(m_clock.elapsed() / 1000.0, 'f', 2) + QStringLiteral("s."));
 }
 
@@ -282,19 +308,22 @@ void frmExportCHM::log(const QString& text)
 void frmExportCHM::jobFinished(const EBookExport::Result& result)
 {
     unsetCursor();
+    m_elapsedTicker->stop();
     m_export->deleteLater();
-    if (m_closeWhenStopped) {
-        m_closeWhenStopped = false;
-        close();
-        return;
-    }
     if (!result.ok) {
-        if (!result.stopped) {
+        // Said in words either way; the book's place holds no part of a book.
+        if (result.stopped) {
+            MsgBox(QStringLiteral("电子书制作已停止，没有生成电子书。"), vbInformation, QStringLiteral("Velnomark"), this);
+        } else {
             log(result.message + QLatin1Char('\n'));
             MsgBox(result.message, vbCritical, {}, this);
         }
         cmdExport->setEnabled(true);
         emit exportFinished(false, QString());
+        if (m_closeWhenStopped) {
+            m_closeWhenStopped = false;
+            close();
+        }
         return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
+class QTimer;
 
 namespace vnk {
 
@@ -65,6 +66,8 @@ protected:
 private:
     void Build_EBook();
     void pageProgress(int pages, const QString& logLine);
+    void compileProgress(int done, int total);
+    void showElapsed();
     void log(const QString& text);
     void jobFinished(const EBookExport::Result& result);
 
@@ -74,6 +77,7 @@ private:
     QString m_destination;
     QPointer<EBookExport> m_export;
     QElapsedTimer m_clock;
+    QTimer* m_elapsedTicker = nullptr;
     bool m_closeWhenStopped = false;
 };
 

@@ -1,14 +1,16 @@
 #include "publish/frmPubDisk.h"
 
+#include "publish/PublishSpace.h"
+
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -67,8 +69,8 @@ frmPubDisk::frmPubDisk(QWidget* mainWindow)
         font = QFontDialog::getFont(&ok, font, owner);
         return ok;
     };
-    pickImage = [](QWidget* owner, const QString& title, const QString& folder, const QString& filter) {
-        return QFileDialog::getOpenFileName(owner, title, folder, filter);
+    pickImage = [](QWidget* owner, const QString& title, const QString& filter) {
+        return ChooseFileToOpen(owner, title, filter);
     };
     buildPages();
 
@@ -167,8 +169,8 @@ void frmPubDisk::buildPages()
     connect(txtBgImage, &QLineEdit::textChanged, this, &frmPubDisk::showBackground);
     connect(chkBgImage, &QCheckBox::clicked, this, &frmPubDisk::showBackground);
     connect(cmdBrowseImg, &QPushButton::clicked, this, [this] {
-        const QString file = pickImage(this, QStringLiteral("Choose the background image..."), ProgramFolder(),
-                                       QStringLiteral("JPEG Image(*.jpg);;GIF Image(*.gif);;Bitmap Image(*.bmp);;All Files (*)"));
+        const QString file = pickImage(this, QStringLiteral("Choose the background image..."),
+                                       QStringLiteral("JPEG 图片 (*.jpg);;GIF 图片 (*.gif);;位图 (*.bmp);;") + AllFilesFilter());
         txtBgImage->setText(file);
     });
     txtFontColor->setText(QStringLiteral("&H8000000E"));
@@ -288,12 +290,14 @@ void frmPubDisk::cmdFinish_Click()
         MsgBox(QStringLiteral("请输入光盘名称（Disk Title）！"), vbOKOnly, {}, this);
         return;
     }
-    const QString target = preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(),
-                                                    txtDiskTitle->text(), QStringLiteral(".DSK"));
+    const QString target =
+        preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(), txtDiskTitle->text(),
+                                 QStringLiteral(".DSK"), PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked()));
     if (target.isEmpty())
         return;
     DiskJob job;
     job.targetFolder = target;
+    job.writeFolder = stagingFolder();
     job.project = SysSettings.LastProject;
     job.includeFiles = chkIncludeFiles->isChecked();
     DiskSettings& s = job.settings;

@@ -45,7 +45,7 @@ public:
     // colour, a false result or an empty name means the dialog was cancelled.
     std::function<QColor(QWidget* owner, const QColor& initial)> pickColor;
     std::function<bool(QWidget* owner, QFont& font)> pickFont;
-    std::function<QString(QWidget* owner, const QString& title, const QString& folder, const QString& filter)> pickImage;
+    std::function<QString(QWidget* owner, const QString& title, const QString& filter)> pickImage;
 
     void cmdFinish_Click();
 

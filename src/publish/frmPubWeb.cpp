@@ -1,5 +1,7 @@
 #include "publish/frmPubWeb.h"
 
+#include "publish/PublishSpace.h"
+
 #include "core/RunState.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
@@ -155,12 +157,15 @@ void frmPubWeb::cmdFinish_Click()
         return;
     }
     const QString skin = lstSkinScheme->currentItem() ? lstSkinScheme->currentItem()->text() : QString();
-    const QString target = preparePublicationFolder(WebJobMissingFiles(SysSettings.LastProject, skin),
-                                                    txtLocation->text(), txtProjectName->text(), QStringLiteral(".WEB"));
+    const QString target =
+        preparePublicationFolder(WebJobMissingFiles(SysSettings.LastProject, skin), txtLocation->text(),
+                                 txtProjectName->text(), QStringLiteral(".WEB"),
+                                 PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked()));
     if (target.isEmpty())
         return;
     WebJob job;
     job.targetFolder = target;
+    job.writeFolder = stagingFolder();
     job.project = SysSettings.LastProject;
     job.skin = skin;
     job.includeFiles = chkIncludeFiles->isChecked();

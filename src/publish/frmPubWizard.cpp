@@ -8,11 +8,14 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "publish/PublishContacts.h"
+#include "publish/PublishSpace.h"
+#include "publish/PublishStaging.h"
+#include "platform/OwnedWindow.h"
+#include "platform/DesktopOpen.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -63,7 +66,7 @@ void setFill(QFrame* box, const QColor& colour)
 
 QString ProgramFolderLocation()
 {
-    return ProgramFolder() + QLatin1Char('/');
+    return DataFolder() + QLatin1Char('/');
 }
 
 QString MakePublicationFolder(const QString& location, const QString& name, const QString& extension, QString* error)
@@ -75,8 +78,8 @@ QString MakePublicationFolder(const QString& location, const QString& name, cons
     };
     QString base = location;
     if (base.isEmpty()) {
-        base = ProgramFolder() + QStringLiteral("/TEMP/");
-        QDir().mkpath(base); // the program's own work folder; a failure shows below
+        base = ProgramTempFolder() + QLatin1Char('/');
+        QDir().mkpath(base); // in the user's data folder; a failure shows below
     }
     if (!isPlainName(name + extension))
         return fail(QStringLiteral("“%1”不能用作文件夹名称，请修改。").arg(name));
@@ -88,8 +91,6 @@ QString MakePublicationFolder(const QString& location, const QString& name, cons
         return fail(QStringLiteral("发布位置不存在：%1").arg(info.absolutePath()));
     if (info.exists() && !info.isDir())
         return fail(QStringLiteral("已有同名文件，无法创建文件夹：%1").arg(path));
-    if (!info.exists() && !QDir().mkdir(path))
-        return fail(QStringLiteral("无法创建文件夹：%1").arg(path));
     return path + QLatin1Char('/');
 }
 
@@ -179,7 +180,7 @@ frmPubWizard::frmPubWizard(QWidget* mainWindow, const WizardStyle& style)
     cmdFinish->setAutoDefault(false);
 
     browseForFolder = [](QWidget* owner, const QString& prompt) { return BrowseForFolder(owner, prompt); };
-    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    openFolder = [this](const QString& folder) { OpenOnDesktop(folder, this); };
 
     connect(cmdNext, &QPushButton::clicked, this, &frmPubWizard::cmdNext_Click);
     connect(cmdBack, &QPushButton::clicked, this, &frmPubWizard::cmdBack_Click);
@@ -417,13 +418,11 @@ bool frmPubWizard::projectIsOpen()
 
 void frmPubWizard::showOverMainWindow()
 {
-    show();
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(false);
+    ShowOverOwner(this, m_mainWindow.data());
 }
 
 QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const QString& location,
-                                               const QString& name, const QString& extension)
+                                               const QString& name, const QString& extension, qint64 bytes)
 {
     if (!missing.isEmpty()) {
         MsgBox(QStringLiteral("无法发布，找不到以下文件：\n") + missing.join(QLatin1Char('\n')), vbCritical, {}, this);
@@ -431,8 +430,16 @@ QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const
     }
     QString error;
     const QString target = MakePublicationFolder(location, name, extension, &error);
-    if (target.isEmpty())
+    if (!target.isEmpty()) {
+        // An unwritable or full place is said now, before minutes of copying.
+        error = CheckRoomToWrite(QFileInfo(QDir::cleanPath(target)).absolutePath(), bytes);
+        if (error.isEmpty())
+            m_stagingFolder = MakeStagingFolder(target, &error);
+    }
+    if (target.isEmpty() || m_stagingFolder.isEmpty()) {
         MsgBox(error, vbExclamation, {}, this);
+        return {};
+    }
     return target;
 }
 
@@ -458,8 +465,14 @@ void frmPubWizard::jobRunning(bool running)
 void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
 {
     jobRunning(false);
+    if (!ok) {
+        // What the job wrote goes; the target stays as it was before.
+        removeRecursive(m_stagingFolder);
+        m_stagingFolder.clear();
+    }
     if (stopped) {
-        lblStatus[0]->setText(QStringLiteral("发布已停止，目标文件夹中的内容不完整。"));
+        lblStatus[0]->setText(QStringLiteral("发布已停止。"));
+        MsgBox(QStringLiteral("发布已停止，没有留下未完成的内容：\n") + m_targetFolder, vbInformation, {}, this);
         emit jobEnded(false);
         if (m_closeWhenStopped)
             close();
@@ -467,11 +480,13 @@ void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
     }
     if (!ok) {
         lblStatus[0]->setText(QStringLiteral("发布未完成。"));
-        MsgBox(error + QStringLiteral("\n\n发布未完成，目标文件夹中的内容不完整：\n") + m_targetFolder, vbCritical, {},
-               this);
+        MsgBox(error + QStringLiteral("\n\n发布失败，没有留下未完成的内容：\n") + m_targetFolder, vbCritical, {}, this);
         emit jobEnded(false);
+        if (m_closeWhenStopped)
+            close();
         return;
     }
+    m_stagingFolder.clear();
     lblStatus[0]->setText(QStringLiteral("Job Finished!"));
     if (lblStatus[1])
         lblStatus[1]->clear();

@@ -113,11 +113,13 @@ protected:
     }
     static bool projectIsOpen();
     void showOverMainWindow();
-    // The folder the job writes, made ready: nothing missing of what the job
-    // copies, and the folder made (or there already). Empty, with the
-    // message shown, when the job cannot run.
+    // The folder the job's result goes to, made ready: nothing missing of
+    // what the job copies, a name that can be a folder, room for `bytes` at
+    // the location, and the hidden folder beside it that the job writes
+    // (stagingFolder()). Empty, with the message shown, when the job cannot run.
     QString preparePublicationFolder(const QStringList& missing, const QString& location, const QString& name,
-                                     const QString& extension);
+                                     const QString& extension, qint64 bytes);
+    QString stagingFolder() const { return m_stagingFolder; }
     // Closes every database of the program (before the project is copied).
     void closeDatabases();
     // Runs the job's steps; Finish_Job follows when every one has done its
@@ -143,6 +145,7 @@ private:
     QPointer<QWidget> m_mainWindow;
     PublishJob m_job;
     QString m_targetFolder;
+    QString m_stagingFolder;
     bool m_closedDatabases = false;
     bool m_unloaded = false;
     bool m_closeWhenStopped = false;
@@ -152,8 +155,9 @@ private:
 QString ProgramFolderLocation();
 // The folder a publication goes to: location, name and extension joined as
 // typed (an empty location stands for the program's TEMP folder), with a
-// final "/". Empty, with `error` set, when it cannot be made: the name is no
-// file name, or the folder that would hold it does not exist.
+// final "/"; it is not made here. Empty, with `error` set, when it cannot
+// be: the name is no file name, the folder that would hold it does not
+// exist, or a file has the name.
 QString MakePublicationFolder(const QString& location, const QString& name, const QString& extension,
                               QString* error);
 

@@ -142,9 +142,10 @@ void RecordPane::showStoredTitle()
 {
     if (!m_editorFilled)
         return;
-    const HostedEditorPage::Result r = m_editorPage.fillInputs({{QStringLiteral("title"), m_stored.title}}, false);
+    const QString title = EscapeKana(m_stored.title, false);
+    const HostedEditorPage::Result r = m_editorPage.fillInputs({{QStringLiteral("title"), title}}, false);
     if (r.ok)
-        m_editorValues.insert(QStringLiteral("title"), r.shown.value(QStringLiteral("title"), m_stored.title));
+        m_editorValues.insert(QStringLiteral("title"), r.shown.value(QStringLiteral("title"), title));
 }
 
 bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml)
@@ -220,9 +221,9 @@ bool RecordPane::ShowRecord()
     pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(false);
 
     const QVariantMap values = {
-        {QStringLiteral("category"), name},          {QStringLiteral("title"), rs.text("Title")},
+        {QStringLiteral("category"), name},          {QStringLiteral("title"), EscapeKana(rs.field("Title"), false)},
         {QStringLiteral("author"), rs.text("Author")}, {QStringLiteral("keywords"), rs.text("Keywords")},
-        {QStringLiteral("content1"), body},          {QStringLiteral("others"), rs.text("Others")},
+        {QStringLiteral("content1"), body},          {QStringLiteral("others"), EscapeKana(rs.field("Others"), false)},
         {QStringLiteral("source"), sourceBoxText(rs.text("Source"))},
     };
     const QString key = rs.text("IDKey");

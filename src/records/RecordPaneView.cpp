@@ -42,11 +42,20 @@ RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, C
     buildPageMenu(window);
     if (m_view) {
         connect(m_view, &WebBrowser::ContextMenu, this, [this](const QPoint& pos, bool& handled) {
-            // The program's own page menu only when the setting says exactly so.
-            if (SysSettings.ShowSysMenu != QLatin1String("True"))
-                return;
             handled = true;
-            m_pageMenu->popup(pos);
+            // The program's own page menu only when the setting says exactly
+            // so; else the engine's, without going back to an older copy of
+            // the record or to the source the program wrote.
+            if (SysSettings.ShowSysMenu == QLatin1String("True")) {
+                m_pageMenu->popup(pos);
+                return;
+            }
+            QMenu* menu = m_view->createPageMenu();
+            menu->setObjectName(QStringLiteral("mnuEnginePage"));
+            if (menu->isEmpty())
+                delete menu;
+            else
+                menu->popup(pos);
         });
     }
     if (m_editor)

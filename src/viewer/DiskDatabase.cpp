@@ -1,5 +1,6 @@
 #include "viewer/DiskDatabase.h"
 
+#include "common/DataDamage.h"
 #include "common/search/Translate.h"
 
 #include <QFileInfo>
@@ -11,6 +12,9 @@ namespace {
 const QString kTransfer = QStringLiteral("中转站");
 const QString kRecycleBin = QStringLiteral("回收站");
 const QString kRouteSeparator = QStringLiteral(" → ");
+// Titles in the order of the main program's lists, without regard to letter
+// case; the disk's title index is built with the same collation.
+const QString kByTitle = QStringLiteral("Title COLLATE NOCASE, ID");
 } // namespace
 
 QPair<QString, QString> codePrefixRange(const QString& code)
@@ -44,17 +48,33 @@ void DiskDatabase::close()
     m_db.close();
 }
 
-qint64 DiskDatabase::recordCount()
+namespace {
+void noteFailure(ReadFailure* failure, const QString& error, bool damaged)
 {
-    return m_db.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toLongLong();
+    if (failure && !failure->failed)
+        *failure = {true, damaged, error};
+}
+} // namespace
+
+qint64 DiskDatabase::recordCount(ReadFailure* failure)
+{
+    bool ok = false;
+    const qint64 n = m_db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &ok).toLongLong();
+    if (!ok)
+        noteFailure(failure, m_db.lastError(), m_db.damaged());
+    return n;
 }
 
-QList<CategoryRow> DiskDatabase::categories()
+QList<CategoryRow> DiskDatabase::categories(ReadFailure* failure)
 {
     QList<CategoryRow> rows;
-    for (Recordset rs = m_db.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY ClassID")); !rs.eof();
-         rs.moveNext())
+    Recordset rs = m_db.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY ClassID"));
+    for (; !rs.eof(); rs.moveNext())
         rows.append({rs.field(0).toString(), rs.field(1).toString()});
+    if (rs.failed()) {
+        noteFailure(failure, rs.lastError(), rs.damaged());
+        return {};
+    }
     return rows;
 }
 
@@ -66,10 +86,10 @@ std::shared_ptr<ListResult> DiskDatabase::wholeTable()
 std::shared_ptr<ListResult> DiskDatabase::categoryListing(const QString& code)
 {
     if (code.size() <= 1)
-        return std::make_shared<ListResult>(&m_db, QStringLiteral("tblMain"), QVariantList{}, QStringLiteral("Title, ID"));
+        return std::make_shared<ListResult>(&m_db, QStringLiteral("tblMain"), QVariantList{}, kByTitle);
     const auto range = codePrefixRange(code);
     return std::make_shared<ListResult>(&m_db, QStringLiteral("tblMain WHERE ClassID >= ? AND ClassID < ?"),
-                                        QVariantList{range.first, range.second}, QStringLiteral("Title, ID"));
+                                        QVariantList{range.first, range.second}, kByTitle);
 }
 
 SearchListing DiskDatabase::search(const QString& code, const QString& expression, const QString& field)
@@ -92,9 +112,10 @@ SearchListing DiskDatabase::search(const QString& code, const QString& expressio
     const QString name = QStringLiteral("vnk_hits%1").arg(++m_searchNumber);
     if (!m_db.execute(QStringLiteral("CREATE TEMP TABLE ") + name
                           + QStringLiteral(" AS SELECT ID, ClassID, Title, TimeEdit FROM tblMain WHERE ") + scope
-                          + QStringLiteral(" AND (") + condition.text + QStringLiteral(") ORDER BY Title, ID"),
+                          + QStringLiteral(" AND (") + condition.text + QStringLiteral(") ORDER BY ") + kByTitle,
                       params)) {
-        out.error = QStringLiteral("检索表达式无法执行：") + m_db.lastError();
+        out.error = m_db.damaged() ? DatabaseDamageMessage(DamagedData::Disk)
+                                   : QStringLiteral("检索表达式无法执行：") + m_db.lastError();
         return out;
     }
     auto temp = std::make_shared<TempTable>(&m_db, name);
@@ -104,9 +125,11 @@ SearchListing DiskDatabase::search(const QString& code, const QString& expressio
     return out;
 }
 
-std::optional<DiskRecord> DiskDatabase::record(qint64 id)
+std::optional<DiskRecord> DiskDatabase::record(qint64 id, ReadFailure* failure)
 {
     Recordset rs = m_db.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"), {id});
+    if (rs.failed())
+        noteFailure(failure, rs.lastError(), rs.damaged());
     if (rs.eof())
         return std::nullopt;
     DiskRecord r;

@@ -25,7 +25,14 @@ struct DiskRecord {
     QString idKey, classId, title, keywords, content, author, others, creator, editor, timeCreate, timeEdit, source;
 };
 
-// A search's listing, or why the search was refused.
+// A read that ended in an error: nothing of it is shown as if it were whole.
+struct ReadFailure {
+    bool failed = false;
+    bool damaged = false;   // the error says the file is damaged
+    QString error;
+};
+
+// A search's listing, or why the search was refused (a damaged file is named as such).
 struct SearchListing {
     std::shared_ptr<ListResult> rows;
     QString error;
@@ -40,9 +47,9 @@ public:
     bool isOpen() const { return m_db.isOpen(); }
     Database& db() { return m_db; }
 
-    qint64 recordCount();
-    // tblCategory ordered by ClassID.
-    QList<CategoryRow> categories();
+    qint64 recordCount(ReadFailure* failure = nullptr);
+    // tblCategory ordered by ClassID; nothing when the read fails.
+    QList<CategoryRow> categories(ReadFailure* failure = nullptr);
 
     // Every record in the table's own order (the navigation's walk before any listing).
     std::shared_ptr<ListResult> wholeTable();
@@ -54,7 +61,8 @@ public:
     // are gathered in one pass over the table.
     SearchListing search(const QString& code, const QString& expression, const QString& field);
 
-    std::optional<DiskRecord> record(qint64 id);
+    // Nothing when there is no such record or the read failed (`failure` says which).
+    std::optional<DiskRecord> record(qint64 id, ReadFailure* failure = nullptr);
     // The name of a category and its route from the top ("→ A → B"); nothing
     // when the category or one above it has no row.
     bool categoryRoute(const QString& code, QString* name, QString* route);

@@ -1,10 +1,14 @@
 #include "viewer/DiskFolder.h"
 
+#include "common/SettingsFile.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QHash>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -41,38 +45,82 @@ QString unquoted(const QString& value)
 
 } // namespace
 
-QString GetFromINI(const QString& appName, const QString& keyName, const QString& fileName)
+namespace {
+
+// The settings file as read: section and key names in lower case, the first
+// value of a key kept.
+struct IniContents {
+    QString path;
+    QDateTime modified;
+    qint64 size = -1;
+    SettingsFileRead::State state = SettingsFileRead::Missing;
+    QHash<QString, QHash<QString, QString>> sections;
+};
+
+IniContents parseIni(const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QString text = gbkDecode(file.readAll());
-    bool inSection = false;
-    for (QString line : text.split(QLatin1Char('\n'))) {
+    IniContents ini;
+    ini.path = fileName;
+    const QFileInfo info(fileName);
+    ini.modified = info.lastModified();
+    ini.size = info.size();
+    const SettingsFileRead file = ReadSettingsFile(fileName);
+    ini.state = file.state;
+    if (file.state != SettingsFileRead::Read)
+        return ini;
+    QHash<QString, QString>* section = nullptr;
+    for (QString line : gbkDecode(file.bytes).split(QLatin1Char('\n'))) {
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')))
             continue;
         if (line.startsWith(QLatin1Char('['))) {
             const qsizetype end = line.indexOf(QLatin1Char(']'));
-            const QString name = line.mid(1, end < 0 ? -1 : end - 1).trimmed();
-            inSection = name.compare(appName, Qt::CaseInsensitive) == 0;
+            section = &ini.sections[line.mid(1, end < 0 ? -1 : end - 1).trimmed().toLower()];
             continue;
         }
-        if (!inSection)
-            continue;
         const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (eq < 0)
+        if (!section || eq < 0)
             continue;
-        if (line.left(eq).trimmed().compare(keyName, Qt::CaseInsensitive) == 0)
-            return unquoted(line.mid(eq + 1).trimmed());
+        const QString key = line.left(eq).trimmed().toLower();
+        if (!section->contains(key))
+            section->insert(key, unquoted(line.mid(eq + 1).trimmed()));
     }
-    return {};
+    return ini;
+}
+
+// The file is read once; again only when it changed meanwhile.
+const IniContents& iniContents(const QString& fileName)
+{
+    static IniContents cached;
+    const QFileInfo info(fileName);
+    if (cached.path != fileName || cached.modified != info.lastModified() || cached.size != info.size())
+        cached = parseIni(fileName);
+    return cached;
+}
+
+} // namespace
+
+QString GetFromINI(const QString& appName, const QString& keyName, const QString& fileName)
+{
+    return iniContents(fileName).sections.value(appName.toLower()).value(keyName.toLower());
+}
+
+bool iniFileDamaged(const QString& fileName)
+{
+    return iniContents(fileName).state == SettingsFileRead::Damaged;
+}
+
+QString iniDamageMessage(const QString& fileName)
+{
+    return QStringLiteral("光盘设置文件已损坏，无法读取：\n%1\n\n程序使用默认设置。").arg(QDir::toNativeSeparators(fileName));
 }
 
 QString DirTemp()
 {
-    static const QString folder = privateWorkFolder(QStringLiteral("zeph-viewer")) + QLatin1Char('/');
-    return folder;
+    // Every running viewer has a folder of its own (two disks open at once
+    // never share a report page), removed when the viewer ends.
+    static const QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("zeph-viewer-XXXXXX")));
+    return dir.path() + QLatin1Char('/');
 }
 
 } // namespace vnk

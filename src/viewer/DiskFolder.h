@@ -19,11 +19,16 @@ QString iniFilePath();
 // the empty text when the file, the section or the key is missing. Section
 // and key names are matched without regard to case, blanks around the value
 // are dropped and so is one pair of quotes around it. The file is read as
-// GBK text. Values of any length are kept whole.
+// GBK text. Values of any length are kept whole. The file is read once (in
+// one bounded read) and again only when it changes; a damaged file (over
+// 1 MiB, or no regular file) reads as empty.
 QString GetFromINI(const QString& appName, const QString& keyName, const QString& fileName);
+// Whether the settings file is there but damaged, and what the reader is told.
+bool iniFileDamaged(const QString& fileName);
+QString iniDamageMessage(const QString& fileName);
 
-// The user's private temporary folder of the viewer (mode 0700), with a
-// trailing slash; worked out once per run.
+// This running viewer's own temporary folder (mode 0700), with a trailing
+// slash; made once per run and removed when the viewer ends.
 QString DirTemp();
 
 } // namespace vnk

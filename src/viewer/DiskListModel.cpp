@@ -27,6 +27,7 @@ void DiskListModel::setRows(std::shared_ptr<ListResult> rows)
     // A listing larger than the view can count is shown as far as it goes.
     m_count = m_rows ? static_cast<int>(std::min<qint64>(m_rows->count(), INT_MAX)) : 0;
     m_grey.clear();
+    m_failureSent = false;
     endResetModel();
 }
 
@@ -39,7 +40,23 @@ void DiskListModel::reorder(std::shared_ptr<ListResult> rows)
 
 qint64 DiskListModel::idAt(int row) const
 {
-    return (m_rows && row >= 0 && row < m_count) ? m_rows->row(row).id : 0;
+    if (!m_rows || row < 0 || row >= m_count)
+        return 0;
+    const qint64 id = m_rows->row(row).id;
+    noticeFailure();
+    return id;
+}
+
+void DiskListModel::noticeFailure() const
+{
+    if (m_failureSent || !m_rows || !m_rows->failed())
+        return;
+    m_failureSent = true;
+    // Not from inside the view's painting: the window empties the list.
+    QMetaObject::invokeMethod(const_cast<DiskListModel*>(this), [this, rows = m_rows] {
+        if (rows == m_rows)
+            emit const_cast<DiskListModel*>(this)->readFailed(rows);
+    }, Qt::QueuedConnection);
 }
 
 void DiskListModel::markGrey(int row)
@@ -71,10 +88,14 @@ QVariant DiskListModel::data(const QModelIndex& index, int role) const
     if (!m_rows || !index.isValid() || index.row() >= m_count)
         return {};
     const ListRow row = m_rows->row(index.row());
+    noticeFailure();
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         return index.column() == 0 ? row.title : generalDateText(row.timeEdit);
+    case Qt::ToolTipRole:
+        // A title is text: a tip that looked like markup would be shown as
+        // rich text and load the pictures it names.
+        return plainToolTip(index.column() == 0 ? row.title : generalDateText(row.timeEdit));
     case KeyRole: return QStringLiteral("ID") + QString::number(row.id);
     case IdRole: return row.id;
     case Qt::DecorationRole: return index.column() == 0 ? QVariant(m_icon) : QVariant();

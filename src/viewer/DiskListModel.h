@@ -33,11 +33,19 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
+signals:
+    // A page of the listing could not be read as it scrolled into sight
+    // (sent once per listing, after the view's turn).
+    void readFailed(std::shared_ptr<vnk::viewer::ListResult> rows);
+
 private:
+    void noticeFailure() const;
+
     std::shared_ptr<ListResult> m_rows;
     int m_count = 0;
     QSet<qint64> m_grey;
     QIcon m_icon;
+    mutable bool m_failureSent = false;
 };
 
 // A stored time "yyyy-MM-dd HH:mm:ss" in the form the list shows; other

@@ -4,7 +4,10 @@
 #include "viewer/DiskPage.h"
 #include "viewer/ViewerResources.h"
 
-#include <QRegularExpression>
+#include "platform/Database.h"
+
+#include <QHash>
+#include <QTime>
 
 namespace vnk::viewer {
 
@@ -14,52 +17,167 @@ QString ReportTemplate()
     return text;
 }
 
+namespace {
+
+// The date of a stored "yyyy-M-d[ time]" read straight from its digits: a
+// report reads one per listed record, and the general parser asks the time
+// zone each time. Anything else goes to the general parser.
+QDate storedDate(const QString& stored)
+{
+    int parts[3] = {0, 0, 0};
+    int part = 0, digits = 0;
+    qsizetype i = 0;
+    for (; i < stored.size() && part < 3; ++i) {
+        const char16_t c = stored.at(i).unicode();
+        if (c >= u'0' && c <= u'9' && digits < 4) {
+            parts[part] = parts[part] * 10 + (c - u'0');
+            ++digits;
+        } else if (c == u'-' && part < 2 && digits > 0) {
+            ++part;
+            digits = 0;
+        } else {
+            break;
+        }
+    }
+    const bool whole = part == 2 && digits > 0
+                       && (i == stored.size()
+                           || (stored.at(i) == QLatin1Char(' ')
+                               && QTime::fromString(stored.mid(i + 1), QStringLiteral("H:mm:ss")).isValid()));
+    const QDate quick(parts[0], parts[1], parts[2]);
+    if (whole && quick.isValid() && parts[0] >= 1000)
+        return quick;
+    const QDateTime when = parseDateTimeText(stored);
+    return when.isValid() ? when.date() : QDate();
+}
+
+bool isWhiteSpace(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u < 0x80)
+        return u == 0x20 || (u >= 0x09 && u <= 0x0d);
+    // The few white spaces beyond ASCII, without a table look-up for every CJK character.
+    return u == 0x85 || u == 0xa0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200a) || u == 0x2028 || u == 0x2029
+           || u == 0x202f || u == 0x205f || u == 0x3000;
+}
+
+} // namespace
+
 QString reportDateText(const QString& stored)
 {
-    const QDateTime when = parseDateTimeText(stored);
-    if (!when.isValid())
+    const QDate d = storedDate(stored);
+    if (!d.isValid())
         return QStringLiteral("--");
-    const QDate d = when.date();
     return QStringLiteral("%1-%2-%3").arg(d.year() % 100, 2, 10, QLatin1Char('0')).arg(d.month()).arg(d.day());
 }
 
 qint64 textLength(const QString& html)
 {
-    static const QRegularExpression markup(QStringLiteral("<[^>]*>|&[#A-Za-z0-9]+;|\\s+"));
-    return html.size() == 0 ? 0 : QString(html).remove(markup).size();
+    // By hand, not by a pattern: a report sums this over every listed record.
+    qint64 n = 0;
+    const qsizetype size = html.size();
+    const QChar* text = html.constData();
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('<')) {
+            qsizetype end = i + 1;
+            while (end < size && text[end] != QLatin1Char('>'))
+                ++end;
+            if (end < size) {   // a tag: left out whole
+                i = end;
+                continue;
+            }
+        } else if (c == QLatin1Char('&')) {
+            qsizetype end = i + 1;
+            while (end < size && (text[end] == QLatin1Char('#') || (text[end].unicode() < 128 && text[end].isLetterOrNumber())))
+                ++end;
+            if (end > i + 1 && end < size && text[end] == QLatin1Char(';')) {   // a character reference
+                i = end;
+                continue;
+            }
+        } else if (isWhiteSpace(c)) {
+            continue;
+        }
+        ++n;
+    }
+    return n;
 }
 
-QString buildReport(DiskDatabase& db, ListResult& rows, const ReportInput& input, qint64* lastId)
+namespace {
+
+// How often the report tells its progress: every so many rows.
+constexpr qint64 kProgressStep = 256;
+
+bool failed(const Recordset& rs, ReportResult& out)
 {
-    const qint64 n = rows.count();
+    if (!rs.failed())
+        return false;
+    out.failure = {true, rs.damaged(), rs.lastError()};
+    out.page.clear();
+    return true;
+}
+
+} // namespace
+
+ReportResult buildReport(DiskDatabase& db, ListResult& rows, const ReportInput& input, const ReportProgress& progress)
+{
+    ReportResult out;
+    const qint64 total = 2 * rows.count();
+    qint64 done = 0;
+    const auto goOn = [&] {
+        if (++done % kProgressStep != 0 || !progress || progress(done, total))
+            return true;
+        out.cancelled = true;
+        return false;
+    };
+
+    // The transfer category and the recycle bin have no row: the disk's title stands for them.
+    QHash<QString, QString> categoryNames;
+    Recordset categories = db.db().query(QStringLiteral("SELECT ClassID, Category FROM tblCategory"));
+    for (; !categories.eof(); categories.moveNext())
+        if (!categoryNames.contains(categories.field(0).toString()))   // the first row of a code, as the page shows
+            categoryNames.insert(categories.field(0).toString(), categories.field(1).toString());
+    if (failed(categories, out))
+        return out;
+
     QString list;
-    qint64 characters = 0;
-    for (qint64 i = 0; i < n; ++i) {
-        const qint64 id = rows.row(i).id;
+    qint64 n = 0;
+    Recordset listed = rows.readAll();
+    for (; !listed.eof(); listed.moveNext()) {
+        const qint64 id = listed.field(0).toLongLong();
         if (id == 0)
-            return {};
-        *lastId = id;
-        const auto record = db.record(id);
-        if (!record)
-            return {};
-        // The transfer category and the recycle bin have no row: the disk's title stands for them.
-        QString category;
+            return out;
+        out.lastId = id;
+        const QString classId = listed.field(3).toString();
         bool twoDigits = false;
-        const int top = record->classId.left(2).toInt(&twoDigits);
-        if (record->classId.isEmpty() || (twoDigits && top > 97))
-            category = input.diskTitle;
-        else
-            category = db.categoryName(record->classId).value_or(QString());
+        const int top = classId.left(2).toInt(&twoDigits);
+        const QString category =
+            classId.isEmpty() || (twoDigits && top > 97) ? input.diskTitle : categoryNames.value(classId);
         list += QStringLiteral("<TR><TD>%1</TD><TD>%2</TD><TD>%3</TD><TD>%4</TD></TR>")
-                    .arg(i + 1)
-                    .arg(record->title.toHtmlEscaped(), category.toHtmlEscaped(), reportDateText(record->timeEdit));
-        characters += textLength(record->content);
+                    .arg(++n)
+                    .arg(listed.field(1).toString().toHtmlEscaped(), category.toHtmlEscaped(),
+                         reportDateText(listed.field(2).toString()));
+        if (!goOn())
+            return out;
     }
+    if (failed(listed, out))
+        return out;
+
+    qint64 characters = 0;
+    Recordset texts = rows.readRecords(QStringLiteral("Content"));
+    for (; !texts.eof(); texts.moveNext()) {
+        characters += textLength(texts.field(0).toString());
+        if (!goOn())
+            return out;
+    }
+    if (failed(texts, out))
+        return out;
+
     const QString title = input.title.isEmpty() ? QStringLiteral("全部记录") : input.title;
-    return fillMarkers(ReportTemplate(), {{QStringLiteral("$title$"), title.toHtmlEscaped()},
-                                          {QStringLiteral("$wordsum$"), QString::number(characters)},
-                                          {QStringLiteral("$itemsum$"), QString::number(n)},
-                                          {QStringLiteral("$itemlist$"), list}});
+    out.page = fillMarkers(ReportTemplate(), {{QStringLiteral("$title$"), title.toHtmlEscaped()},
+                                              {QStringLiteral("$wordsum$"), QString::number(characters)},
+                                              {QStringLiteral("$itemsum$"), QString::number(n)},
+                                              {QStringLiteral("$itemlist$"), list}});
+    return out;
 }
 
 } // namespace vnk::viewer

@@ -23,11 +23,13 @@ ListResult::ListResult(Database* db, QString source, QVariantList params, QStrin
 qint64 ListResult::count()
 {
     if (m_count < 0) {
+        bool ok = false;
         const QVariant n = m_db && m_db->isOpen()
-                               ? m_db->scalar(QStringLiteral("SELECT count(*) FROM ") + m_source, m_params)
+                               ? m_db->scalar(QStringLiteral("SELECT count(*) FROM ") + m_source, m_params, &ok)
                                : QVariant();
-        m_failed = !n.isValid();
-        m_count = n.isValid() ? n.toLongLong() : 0;
+        if (!ok)
+            fail(m_db ? m_db->lastError() : QString(), m_db && m_db->damaged());
+        m_count = ok ? n.toLongLong() : 0;
     }
     return m_count;
 }
@@ -43,19 +45,29 @@ bool ListResult::loadPage(qint64 page)
     Recordset rs = m_db->query(QStringLiteral("SELECT ID, Title, TimeEdit, ClassID FROM ") + m_source
                                    + QStringLiteral(" ORDER BY ") + m_orderBy + QStringLiteral(" LIMIT ? OFFSET ?"),
                                params);
-    if (!rs.isOpen()) {
-        m_failed = true;
-        return false;
-    }
     QList<ListRow> rows;
     rows.reserve(kPageSize);
     for (; !rs.eof(); rs.moveNext())
         rows.append({rs.field(0).toLongLong(), rs.field(1).toString(), rs.field(2).toString(), rs.field(3).toString()});
+    // A page read in part is no page: its rows are not shown as if they were all.
+    if (rs.failed()) {
+        fail(rs.lastError(), rs.damaged());
+        return false;
+    }
     m_pages.insert(page, rows);
     m_pageOrder.append(page);
     while (m_pageOrder.size() > kPagesKept)
         m_pages.remove(m_pageOrder.takeFirst());
     return true;
+}
+
+void ListResult::fail(const QString& error, bool damaged)
+{
+    if (m_failed)
+        return;
+    m_failed = true;
+    m_error = error;
+    m_damaged = damaged;
 }
 
 ListRow ListResult::row(qint64 index)
@@ -68,6 +80,20 @@ ListRow ListResult::row(qint64 index)
     const QList<ListRow>& rows = m_pages[page];
     const qint64 at = index % kPageSize;
     return at < rows.size() ? rows[at] : ListRow{};
+}
+
+Recordset ListResult::readAll() const
+{
+    return m_db->query(QStringLiteral("SELECT ID, Title, TimeEdit, ClassID FROM ") + m_source + QStringLiteral(" ORDER BY ")
+                           + m_orderBy,
+                       m_params);
+}
+
+Recordset ListResult::readRecords(const QString& columns) const
+{
+    return m_db->query(QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM tblMain WHERE ID IN (SELECT ID FROM ")
+                           + m_source + QStringLiteral(")"),
+                       m_params);
 }
 
 std::shared_ptr<ListResult> ListResult::reordered(const QString& orderBy) const

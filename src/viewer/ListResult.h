@@ -10,6 +10,7 @@
 
 namespace vnk {
 class Database;
+class Recordset;
 }
 
 namespace vnk::viewer {
@@ -50,13 +51,23 @@ public:
     // The same rows in another order.
     std::shared_ptr<ListResult> reordered(const QString& orderBy) const;
     const QString& orderBy() const { return m_orderBy; }
-    // Whether the last database read failed (the listing then shows nothing more).
+    // Whether a database read of the listing failed; rows it could not read
+    // are empty. The first failure's error, and whether it says the file is damaged.
     bool failed() const { return m_failed; }
+    const QString& error() const { return m_error; }
+    bool damaged() const { return m_damaged; }
+    // Every row in the listing's order (ID, Title, TimeEdit, ClassID), in one query.
+    Recordset readAll() const;
+    // `columns` of tblMain for every listed record, in no particular order, in one query.
+    Recordset readRecords(const QString& columns) const;
+    // Reads the count and the first page: false when either fails.
+    bool check() { count(); row(0); return !m_failed; }
 
     static constexpr int kPageSize = 100;
 
 private:
     bool loadPage(qint64 page);
+    void fail(const QString& error, bool damaged);
 
     Database* m_db;
     QString m_source;
@@ -65,6 +76,8 @@ private:
     std::shared_ptr<TempTable> m_temp;
     qint64 m_count = -1;
     bool m_failed = false;
+    bool m_damaged = false;
+    QString m_error;
     QHash<qint64, QList<ListRow>> m_pages;
     QList<qint64> m_pageOrder;   // least recently loaded first
 };

@@ -1,6 +1,8 @@
 #include "viewer/frmMain.h"
 
 #include "controls/resizer/Resizer.h"
+#include "common/DataDamage.h"
+#include "common/SavePage.h"
 #include "common/SingleInstance.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
@@ -22,7 +24,11 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
 #include <QPainter>
+#include <QProgressDialog>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
@@ -137,6 +143,7 @@ void frmMain::buildControls()
     connect(ListView, &QTreeView::clicked, this, [this] { ListView_Click(); });
     connect(list, &RecordListView::selectionKeyMoved, this, [this] { ListView_Click(); });
     connect(ListView->header(), &QHeaderView::sectionClicked, this, &frmMain::ListView_ColumnClick);
+    connect(m_listModel, &DiskListModel::readFailed, this, [this](const std::shared_ptr<ListResult>& rows) { listingFailed(*rows); });
     connect(TreeView, &ViewerTree::NodeClick, this, &frmMain::TreeView_NodeClick);
 
     fraRight = new QFrame(this);
@@ -260,12 +267,12 @@ void frmMain::buildFrame1()
     txtFields->addItem(QStringLiteral("正文"), 1);
     txtFields->addItem(QStringLiteral("所有字段"), 2);
     txtFields->setCurrentIndex(-1);
-    txtSearchString = new QComboBox(Frame1);
+    txtSearchString = new SearchBox(Frame1);
     txtSearchString->setObjectName(QStringLiteral("txtSearchString"));
-    txtSearchString->setEditable(true);
-    txtSearchString->setInsertPolicy(QComboBox::NoInsert);
     txtSearchString->setToolTip(QStringLiteral(" [多关键词全文检索]"));
-    txtSearchString->lineEdit()->installEventFilter(this);
+    // These characters would change what the search expression means: dropped without a word.
+    txtSearchString->setRefusedCharacters(QStringLiteral("'[]|"));
+    connect(txtSearchString, &SearchBox::searchRequested, this, &frmMain::btnSearch_Click);
     btnSearch = new ucGraphicButton(Frame1);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     btnSearch->setToolTip(QStringLiteral("检索"));
@@ -296,6 +303,8 @@ void frmMain::Form_Load()
 
     IniFile = iniFilePath();
     TempFolder = DirTemp();
+    if (iniFileDamaged(IniFile))
+        m_startMessages << iniDamageMessage(IniFile);
     if (QFileInfo(IniFile).isFile()) {
         DiskTitle = GetFromINI(QStringLiteral("sysinfo"), QStringLiteral("DatabaseName"), IniFile);
         lblTitleBar->setText(DiskTitle);
@@ -323,13 +332,16 @@ bool frmMain::OpenDiskDB()
     const QString path = diskFile(QStringLiteral("Database/database.mdb"));
     QString error;
     if (!m_db.open(path, &error)) {
-        m_openError = QStringLiteral("无法打开光盘数据库：\n%1\n\n%2").arg(QDir::toNativeSeparators(path), error);
+        m_startMessages << QStringLiteral("无法打开光盘数据库：\n%1\n\n%2").arg(QDir::toNativeSeparators(path), error);
         return false;
     }
     m_rsRecords = RecordCursor(m_db.wholeTable(), 0);
     m_rsRecords.moveLast();
-    StatusBar->setPanelText(1, QStringLiteral("DB Items: ") + QString::number(m_db.recordCount()));
-    FillCategoryTree();
+    ReadFailure failure;
+    StatusBar->setPanelText(1, QStringLiteral("DB Items: ") + QString::number(m_db.recordCount(&failure)));
+    FillCategoryTree(&failure);
+    if (failure.failed)
+        m_startMessages << ReadFailureMessage(failure.error, failure.damaged, DamagedData::Disk);
     return true;
 }
 
@@ -346,8 +358,11 @@ void frmMain::showEvent(QShowEvent* event)
         return;
     m_shownOnce = true;
     // Told once the window stands, not behind the start-up window.
-    if (!m_openError.isEmpty())
-        QTimer::singleShot(0, this, [this] { MsgBox(m_openError, vbExclamation, QStringLiteral("Zeph_DB"), this); });
+    if (!m_startMessages.isEmpty())
+        QTimer::singleShot(0, this, [this] {
+            for (const QString& message : std::as_const(m_startMessages))
+                MsgBox(message, vbExclamation, QStringLiteral("Zeph_DB"), this);
+        });
 }
 
 // ---- tool bars -------------------------------------------------------------------------------
@@ -359,7 +374,7 @@ void frmMain::Toolbar_ButtonClick(const QString& key)
     else if (key == QLatin1String("CreateReoprt"))
         CreateReport();
     else if (key == QLatin1String("SaveWeb"))
-        webBrowser->saveAs();
+        saveShownPage(webBrowser, this, {AppFolder});
     else if (key == QLatin1String("Print"))
         PrintPage();
     else if (key == QLatin1String("Help"))
@@ -416,14 +431,50 @@ void frmMain::CreateReport()
     if (!m_dbOpen || m_listModel->rowCount() == 0)
         return;
     const QTreeWidgetItem* node = TreeView->currentItem();
-    qint64 lastId = 0;
-    const QString page = buildReport(m_db, *m_listModel->rows(), {node ? node->text(0) : QString(), DiskTitle}, &lastId);
-    if (lastId)
-        SelRecordID = QString::number(lastId);
+    // A long listing takes a while: the window keeps answering, behind a
+    // progress bar that can stop the report.
+    QProgressDialog progress(QStringLiteral("正在生成报表……"), QStringLiteral("取消"), 0, 100, this);
+    progress.setWindowTitle(QStringLiteral("报表"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
+    progress.setAutoReset(false);
+    QElapsedTimer sinceEvents;
+    sinceEvents.start();
+    const std::shared_ptr<ListResult> rows = m_listModel->rows();   // held while events run
+    const ReportResult report = buildReport(
+        m_db, *rows, {node ? node->text(0) : QString(), DiskTitle}, [&](qint64 done, qint64 total) {
+            if (sinceEvents.elapsed() >= 100) {
+                progress.setValue(total > 0 ? int(done * 100 / total) : 0);
+                QCoreApplication::processEvents();
+                sinceEvents.restart();
+            }
+            return !progress.wasCanceled();
+        });
+    if (report.lastId)
+        SelRecordID = QString::number(report.lastId);
+    if (report.failure.failed) {
+        progress.close();
+        ReportReadFailure(report.failure.error, report.failure.damaged, this, DamagedData::Disk);
+        return;
+    }
+    const QString page = report.page;
     if (page.isEmpty())
         return;
+    // A long report is megabytes to encode and write: on a thread of its
+    // own, the window answering meanwhile behind the progress bar.
     QString error;
-    if (!atomicWrite(reportPath(), gbkEncode(toCrLf(page + QLatin1Char('\n'))), &error)) {
+    bool written = false;
+    const QString path = reportPath();
+    std::unique_ptr<QThread> writer(QThread::create([&written, &error, &page, path] {
+        written = atomicWrite(path, gbkEncode(toCrLf(page + QLatin1Char('\n'))), &error);
+    }));
+    QEventLoop waiting;
+    connect(writer.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    writer->start();
+    waiting.exec();
+    writer->wait();
+    progress.close();
+    if (!written) {
         MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + error, vbExclamation,
                QStringLiteral("Zeph_DB"), this);
         return;

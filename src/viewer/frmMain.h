@@ -4,6 +4,7 @@
 // browser on the right and the status bar. It opens the disk database for
 // reading and holds the state the tree, the list, the search, the record
 // page and the report share.
+#include "common/SearchBox.h"
 #include "viewer/DiskDatabase.h"
 #include "viewer/ListResult.h"
 #include "viewer/PaneLayout.h"
@@ -57,7 +58,7 @@ public:
     QToolBar* tbrRecords = nullptr;
     QComboBox* comCat = nullptr;
     QComboBox* txtFields = nullptr;
-    QComboBox* txtSearchString = nullptr;
+    SearchBox* txtSearchString = nullptr;
     ucGraphicButton* btnSearch = nullptr;
     ucGraphicButton* btnContract = nullptr;
     ucGraphicButton* btnExpand = nullptr;
@@ -131,22 +132,23 @@ private:
     void picMin_Click();
     void startWindowMove();
     // frmMainList.cpp: tree, list, search
-    void FillCategoryTree();
+    void FillCategoryTree(ReadFailure* failure);
     // False (with the reason) when the database refused the search; the list then stays.
     bool FillRecordList(QString* error = nullptr);
+    // A listing whose read failed: told, and its rows never shown.
+    void listingFailed(const ListResult& rows);
     void TreeView_NodeClick(QTreeWidgetItem* node);
     void btnExpand_Click();
     void btnContract_Click();
     void ListView_Click();
     void ListView_ColumnClick(int column);
     void btnSearch_Click();
-    bool searchKeyFilter(QKeyEvent* event);
     // Where the page browser shows the disk's start and help page.
     void showHelpPage();
 
     DiskDatabase m_db;
     bool m_dbOpen = false;
-    QString m_openError;
+    QStringList m_startMessages;   // told once the window stands
     RecordCursor m_rsRecords;
     DiskListModel* m_listModel = nullptr;
     int m_sortKey = 0;

@@ -120,8 +120,6 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event)
             webBrowser->setGeometry(-twipsToPixels(40), -twipsToPixels(40), fraRight->width(), fraRight->height());
         }
     }
-    if (watched == txtSearchString->lineEdit() && event->type() == QEvent::KeyPress)
-        return searchKeyFilter(static_cast<QKeyEvent*>(event));
     return QWidget::eventFilter(watched, event);
 }
 

@@ -1,6 +1,7 @@
 // The category tree, the record list and the search area of the main window.
 #include "viewer/frmMain.h"
 
+#include "common/DataDamage.h"
 #include "platform/Forms.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/GraphicButton.h"
@@ -42,7 +43,7 @@ public:
 };
 } // namespace
 
-void frmMain::FillCategoryTree()
+void frmMain::FillCategoryTree(ReadFailure* failure)
 {
     TreeView->clear();
     auto* root = new QTreeWidgetItem(TreeView, QStringList{DiskTitle.isEmpty() ? QStringLiteral("新建项目") : DiskTitle});
@@ -54,7 +55,7 @@ void frmMain::FillCategoryTree()
     QHash<QString, QTreeWidgetItem*> nodes{{QStringLiteral("C"), root}};
     // Codes come in order, so a parent always stands before its children; a
     // row whose parent is missing, whose code is too short or taken is left out.
-    for (const CategoryRow& row : m_db.categories()) {
+    for (const CategoryRow& row : m_db.categories(failure)) {
         if (row.classId.size() < 2)
             continue;
         const QString key = QStringLiteral("C") + row.classId;
@@ -108,14 +109,33 @@ bool frmMain::FillRecordList(QString* error)
     } else {
         rows = m_db.categoryListing(SelClassID.size() > 1 ? ViewerTree::keyOf(TreeView->currentItem()).mid(1) : QString());
     }
+    if (!rows->check()) {
+        // A refused search leaves the list as it was; a category's list goes.
+        if (error) {
+            *error = ReadFailureMessage(rows->error(), rows->damaged(), DamagedData::Disk);
+            return false;
+        }
+        listingFailed(*rows);
+        return false;
+    }
     m_sortKey = 0;
     m_sortOrder = 0;
     m_listModel->setRows(rows);
+    // Every new listing opens at its first row, wherever the last one was scrolled to.
+    ListView->scrollToTop();
     // The navigation walks the new rows from past their end.
     m_rsRecords = RecordCursor(rows, rows->count());
     StatusBar->setPanelText(2, QStringLiteral("Node Items: ") + QString::number(rows->count()));
     txtSearchString->setEditText(QString());
     return true;
+}
+
+void frmMain::listingFailed(const ListResult& rows)
+{
+    m_listModel->setRows({});
+    m_rsRecords = {};
+    StatusBar->setPanelText(2, QStringLiteral("Node Items: 0"));
+    ReportReadFailure(rows.error(), rows.damaged(), this, DamagedData::Disk);
 }
 
 void frmMain::ListView_Click()
@@ -138,22 +158,10 @@ void frmMain::ListView_ColumnClick(int column)
         return;
     // The list is sorted by the database; the navigation keeps its own order.
     const QString dir = m_sortOrder == 1 ? QStringLiteral(" DESC") : QString();
-    const QString field = column == 0 ? QStringLiteral("Title") : QStringLiteral("TimeEdit");
+    const QString field = column == 0 ? QStringLiteral("Title COLLATE NOCASE") : QStringLiteral("TimeEdit");
     m_listModel->reorder(m_listModel->rows()->reordered(field + dir + QStringLiteral(", ID") + dir));
     ListView->header()->setSortIndicatorShown(true);
     ListView->header()->setSortIndicator(column, m_sortOrder == 1 ? Qt::DescendingOrder : Qt::AscendingOrder);
-}
-
-bool frmMain::searchKeyFilter(QKeyEvent* event)
-{
-    // These characters would change what the search expression means.
-    if (event->text().size() == 1 && QStringLiteral("'[]|").contains(event->text()))
-        return true;
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        btnSearch_Click();
-        return true;
-    }
-    return false;
 }
 
 void frmMain::btnSearch_Click()
@@ -174,13 +182,7 @@ void frmMain::btnSearch_Click()
         MsgBox(error, vbExclamation, QStringLiteral("Zeph_DB"), this);
         return;
     }
-    bool known = false;
-    for (int i = 0; i < txtSearchString->count() && !known; ++i)
-        known = txtSearchString->itemText(i).toUpper() == text.toUpper();
-    if (!known) {
-        txtSearchString->addItem(text);
-        txtSearchString->setEditText(QString());
-    }
+    txtSearchString->addToHistory(text);
 }
 
 } // namespace vnk::viewer

@@ -2,6 +2,7 @@
 #include "viewer/frmMain.h"
 
 #include "platform/browser/WebBrowser.h"
+#include "common/DataDamage.h"
 #include "common/PageTemplateChoice.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/DiskListModel.h"
@@ -27,7 +28,10 @@ void frmMain::ShowWebView()
     const qint64 id = SelRecordID.trimmed().toLongLong(&isNumber);
     if (!isNumber)
         return;
-    const auto record = m_db.record(id);
+    ReadFailure failure;
+    const auto record = m_db.record(id, &failure);
+    if (failure.failed)
+        ReportReadFailure(failure.error, failure.damaged, this, DamagedData::Disk);
     if (!record)
         return;
     QString categoryName, route;

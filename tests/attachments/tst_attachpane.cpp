@@ -1,13 +1,23 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestLauncher.h"
+#include "common/QtChinese.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
 #include "records/attachments/AttachmentPane.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTimer>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
@@ -121,6 +131,9 @@ struct Fixture {
 class TestAttachPane : public QObject {
     Q_OBJECT
 private slots:
+    // Qt's own dialogs as the program shows them.
+    void initTestCase() { LoadQtChinese(QCoreApplication::instance()); }
+
     void addStoresListsAndOpensThePane()
     {
         Fixture f;
@@ -233,6 +246,128 @@ private slots:
         QCOMPARE(f.rows().size(), 3);
         QCOMPARE(f.rows()[2][0].toString(), kKey);
         QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // A folder dropped with files: the files are stored, the folder alone
+    // refused with a message, and nothing is left pending to spoil the next add.
+    void droppedFolderRefusedAlone()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        const QString folder = f.files.path() + "/资料";
+        QVERIFY(QDir().mkpath(folder));
+        auto* data = new QMimeData;
+        data->setUrls({QUrl::fromLocalFile(f.file("one.txt", "1")), QUrl::fromLocalFile(folder),
+                       QUrl::fromLocalFile(f.file("two.txt", "2"))});
+        f.drop(data);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("文件夹不能作为附件，以下项目没有添加：\r\n") + folder});
+        QStringList titles;
+        for (const auto& r : f.rows())
+            titles << r[2].toString();
+        QCOMPARE(titles, (QStringList{"one.txt", "two.txt"}));
+        QCOMPARE(f.list()->topLevelItemCount(), 2);
+        QCOMPARE(f.pane->pendingCount(), 0);
+
+        f.chosen = {f.file("three.txt", "3")};
+        f.clickButton("AttatchFile");
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(f.rows().size(), 3);
+    }
+
+    // The desktop's program opens an attachment; without one the user is told.
+    void openedByTheDesktop()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        AttachmentPane plain(&f.window); // its own way of opening, in place of the fixture's
+        f.pane->openPath = plain.openPath;
+        f.chosen = {f.file("报告.txt", "r")};
+        f.clickButton("AttatchFile");
+        const QString stored = f.attachment(f.rows()[0][1].toString());
+        {
+            TestLauncher none(TestLauncher::Missing);
+            f.doubleClickItem(0);
+        }
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("无法打开：") + stored), qPrintable(boxes.seen[0].prompt));
+        QVERIFY(boxes.seen[0].prompt.contains("xdg-utils"));
+        {
+            TestLauncher nothing(TestLauncher::FindsNoProgram);
+            f.doubleClickItem(0);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
+            QCOMPARE(nothing.opened(), QStringList{stored});
+            QVERIFY(boxes.seen[1].prompt.contains(QStringLiteral("没有可以打开它的程序")));
+        }
+        TestLauncher launcher;
+        f.doubleClickItem(0);
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.opened(), QStringList{stored}, 60000);
+        QCOMPARE(boxes.seen.size(), 2);
+    }
+
+    // The file dialog of 添加... opens in the home folder, then where the
+    // user chose last, and speaks Chinese throughout.
+    void fileDialogStartsAtHomeThenWhereTheUserWas()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        QTemporaryDir home;
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("HOME", home.path().toUtf8());
+        const QString sub = home.path() + "/子目录";
+        const QString first = writeFile(sub + "/甲.txt", "0123456789");
+        const QString second = writeFile(home.path() + "/乙.txt", "12");
+        AttachmentPane plain(&f.window); // the real dialog, in place of the fixture's answer
+        f.pane->chooseFiles = plain.chooseFiles;
+
+        QStringList startedIn;
+        QStringList texts;
+        QString answer;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(top);
+                auto* model = dialog && dialog->isVisible() ? dialog->findChild<QFileSystemModel*>() : nullptr;
+                if (!model)
+                    continue;
+                // The folder's rows are read in the background: wait for them.
+                const QModelIndex folder = model->index(dialog->directory().absolutePath());
+                if (model->rowCount(folder) == 0)
+                    return;
+                poll.stop();
+                startedIn << dialog->directory().absolutePath();
+                for (QLabel* l : dialog->findChildren<QLabel*>())
+                    texts << l->text();
+                for (QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                    texts << b->text() << b->toolTip();
+                for (QComboBox* c : dialog->findChildren<QComboBox*>())
+                    for (int i = 0; i < c->count(); ++i)
+                        texts << c->itemText(i);
+                for (int c = 0; c < model->columnCount(); ++c)
+                    texts << model->headerData(c, Qt::Horizontal).toString();
+                // A folder's kind; a file's size, kind and date follow the
+                // desktop's own locale.
+                texts << model->index(sub).siblingAtColumn(2).data().toString();
+                dialog->findChild<QLineEdit*>("fileNameEdit")->setText(answer);
+                static_cast<QDialog*>(dialog)->accept();
+            }
+        });
+        answer = first;
+        poll.start(20);
+        f.clickButton("AttatchFile");
+        answer = second;
+        poll.start(20);
+        f.clickButton("AttatchFile");
+        qputenv("HOME", oldHome);
+
+        QCOMPARE(startedIn, (QStringList{home.path(), sub}));
+        QCOMPARE(f.rows().size(), 2);
+        QVERIFY(texts.contains(QStringLiteral("所有文件 (*)")));
+        QVERIFY2(texts.contains(QStringLiteral("文件夹")), qPrintable(texts.join('|')));
+        // Words of Qt's English texts, none left.
+        static const QRegularExpression english(QStringLiteral("[A-Za-z]{3,}"));
+        for (const QString& t : std::as_const(texts))
+            if (!t.startsWith(QLatin1Char('/'))) // paths are the user's
+                QVERIFY2(!english.match(QString(t).remove("txt")).hasMatch(), qPrintable(t));
     }
 
     void deleteAsksForStoredOnlyAndRemovesFileAndRow()

@@ -1,12 +1,17 @@
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestWait.h"
+#include "WindowAnswers.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/progress/frmProgressBar.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -78,6 +83,38 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// A web server on 127.0.0.1 that takes every request and never answers.
+class DeadServer : public QObject {
+public:
+    int requests = 0;
+    QList<QPointer<QTcpSocket>> sockets;
+
+    DeadServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                sockets.append(s);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] {
+                    if (s->readAll().contains("\r\n\r\n"))
+                        ++requests;
+                });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    bool allDropped() const
+    {
+        for (const QPointer<QTcpSocket>& s : sockets)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }
+
+private:
+    QTcpServer m_server;
 };
 
 QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
@@ -170,6 +207,48 @@ private slots:
         QCOMPARE(SaveHtmlImages(html, &report), html);
         QCOMPARE(report.total, 1);
         QCOMPARE(report.saved, 0);
+    }
+
+    // Five dead sources are asked at once; meanwhile the window paints, a
+    // click elsewhere starts nothing (now or later), and a click on the bar
+    // stops the job, the sources left as they were.
+    void deadSourcesAreWaitedForTogetherAndTheBarStops()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        DeadServer dead;
+        setFetchLimits({600000, 600000, 1024}); // only the stop can end them
+        QString html;
+        for (int i = 1; i <= 5; ++i)
+            html += QStringLiteral("<img src=\"%1/p%2.gif\">").arg(dead.base()).arg(i);
+
+        CountingButton other;
+        QVERIFY(other.exposed());
+
+        bool together = false;
+        bool paintedMeanwhile = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (dead.requests < 5)
+                return;
+            watch.stop();
+            together = true;
+            systemClick(&other);
+            paintedMeanwhile = paintsNow(&other);
+            systemClick(frmProgressBar::instance()->Picture1);
+        });
+        watch.start();
+        LocaliseReport report;
+        const QString out = SaveHtmlImages(html, &report);
+        QVERIFY(together);
+        QVERIFY(paintedMeanwhile);
+        QCOMPARE(out, html);
+        QCOMPARE(report.total, 5);
+        QCOMPARE(report.saved, 0);
+        QVERIFY(waitUntil([&] { return dead.allDropped(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(other.clicks, 0);
     }
 
     void screenshotsWaitingForTheEditorAreStored()

@@ -106,8 +106,9 @@ private slots:
         QCOMPARE(view.evaluate(QStringLiteral("document.title")).toString(), QStringLiteral("3D Pie"));
         QCOMPARE(view.evaluate(QStringLiteral("document.querySelectorAll('#pieChart g.slice').length")).toInt(), 3);
         const QString legend = view.evaluate(QStringLiteral(
-            "Array.from(document.querySelectorAll('#pieChart text')).map(function(t){return t.textContent}).join('|')")).toString();
-        QVERIFY2(legend.contains(QStringLiteral("当前项目知识结构图|共:4|甲:2|丙引号:1|05:1")), qPrintable(legend));
+            "Array.from(document.querySelectorAll('#pieChart svg > text, #pieLegend .total, #pieLegend .name'))"
+            ".map(function(t){return t.textContent}).join('|')")).toString();
+        QCOMPARE(legend, QStringLiteral("当前项目知识结构图|共:4|甲:2|丙引号:1|05:1"));
         const QString tips = view.evaluate(QStringLiteral(
             "Array.from(document.querySelectorAll('#pieChart g.slice title')).map(function(t){return t.textContent}).sort().join('|')")).toString();
         QCOMPARE(tips, QStringLiteral("05:1比例:25%|丙引号:1比例:25%|甲:2比例:50%"));
@@ -126,7 +127,7 @@ private slots:
                                   QStringLiteral("translate(0,-16)"), 60000);
         QCOMPARE(view.evaluate(QStringLiteral("document.querySelector('#big > text').getAttribute('visibility')")).toString(),
                  QStringLiteral("visible"));
-        QCOMPARE(view.evaluate(QStringLiteral("document.querySelector('.legendRow.on text').textContent")).toString(),
+        QCOMPARE(view.evaluate(QStringLiteral("document.querySelector('.legendRow.on .name').textContent")).toString(),
                  QStringLiteral("甲:2"));
         ctltest::keepShot(&view, QStringLiteral("piechart"));
     }

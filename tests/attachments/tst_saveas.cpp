@@ -1,6 +1,7 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestLauncher.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/browser/DocScheme.h"
@@ -66,7 +67,12 @@ private slots:
             return out.filePath("记录.doc");
         };
         QSignalSpy saved(&saver, &SavePageAs::wordDocumentSaved);
-        saver.File_Saveas_Doc_Click(QStringLiteral("标题/一"));
+        {
+            // The new document is opened by the desktop's program for it.
+            TestLauncher launcher;
+            saver.File_Saveas_Doc_Click(QStringLiteral("标题/一"));
+            QTRY_COMPARE_WITH_TIMEOUT(launcher.opened(), QStringList{out.filePath("记录.doc")}, 60000);
+        }
         QCOMPARE(saved.count(), 1);
         QVERIFY(boxes.seen.isEmpty());
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("标题_一.doc"));
@@ -125,6 +131,42 @@ private slots:
         QVERIFY(saved.first().first().toBool());
         const QByteArray file = readFile(out.filePath("page.htm"));
         QVERIFY(QString::fromUtf8(file).contains("正文 國 €"));
+        // The page's picture travels with it, named relatively.
+        QVERIFY(QString::fromUtf8(file).contains("src=\"page_files/20240101000000111.png\""));
+        QCOMPARE(readFile(out.filePath("page_files/20240101000000111.png")),
+                 readFile(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000111.png")));
+    }
+
+    // A page naming its pictures by file addresses (as record pages of the
+    // attachments do): the attachments' pictures go with the page; a file
+    // outside the page's folders and a web picture keep their address.
+    void htmlWithFileAddressedPictures()
+    {
+        Fixture f;
+        QTemporaryDir elsewhere;
+        QImage(4, 4, QImage::Format_RGB32).save(elsewhere.filePath("secret.png"));
+        const QString attachment = QUrl::fromLocalFile(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000111.png")).toString();
+        const QString outside = QUrl::fromLocalFile(elsewhere.filePath("secret.png")).toString();
+        QSignalSpy done(&f.view, &WebBrowser::DocumentComplete);
+        f.view.writeDocument(QStringLiteral("<html><head><title>t</title></head><body><p id=\"t\">x</p>"
+                                            "<img src=\"%1\"><img src=\"%1\"><img src=\"%2\"><img src=\"http://example.com/w.png\">"
+                                            "<table background=\"%1\"><tr><td>c</td></tr></table></body></html>")
+                                 .arg(attachment, outside),
+                             DocumentOptions::recordPage());
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 60000);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
+        QTimer poll;
+        answerFileDialog(out.filePath("p.htm"), poll);
+        saver.File_Saveas_Htm_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QVERIFY(saved.first().first().toBool());
+        const QString page = QString::fromUtf8(readFile(out.filePath("p.htm")));
+        QCOMPARE(page.count("\"p_files/20240101000000111.png\""), 3);
+        QVERIFY(page.contains("src=\"" + outside + "\""));
+        QVERIFY(page.contains("src=\"http://example.com/w.png\""));
+        QCOMPARE(QDir(out.filePath("p_files")).entryList(QDir::Files), QStringList{"20240101000000111.png"});
     }
 };
 

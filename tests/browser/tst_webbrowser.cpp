@@ -1,6 +1,7 @@
 // The embedded browser over the real engine: one executable, since each one
 // starts the engine's processes.
 #include "TestWait.h"
+#include "WindowAnswers.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 
@@ -12,6 +13,7 @@
 #include <QImage>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -452,6 +454,49 @@ private slots:
         b().setScriptTimeout(10000);
         QCOMPARE(b().evaluate("1+1", &ok).toInt(), 2);
         QVERIFY(ok);
+    }
+
+    // A page that is slow to answer (its script asks for a file until the
+    // file says "go"): the call shows the busy pointer, the window paints,
+    // and a click meanwhile is dropped, never replayed afterwards.
+    void slowAnswerKeepsTheWindowPaintingAndDropsClicks()
+    {
+        QTemporaryDir dir;
+        const QString flag = dir.filePath(QStringLiteral("flag.txt"));
+        QVERIFY(writeFile(flag, "wait"));
+        CountingButton other;
+        QVERIFY(other.exposed());
+        write(QStringLiteral("<html><body><input id='x' value='v'></body></html>"), DocumentOptions::programPage(dir.path()));
+
+        bool busy = false;
+        bool paintedMeanwhile = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            const QCursor* pointer = QApplication::overrideCursor();
+            if (!pointer || pointer->shape() != Qt::WaitCursor)
+                return;
+            watch.stop();
+            busy = true;
+            systemClick(&other);
+            paintedMeanwhile = paintsNow(&other);
+            writeFile(flag, "go");
+        });
+        watch.start();
+        b().setScriptTimeout(kPatience);
+        bool ok = false;
+        const QVariant answer = b().evaluate(
+            QStringLiteral("(function(){for(;;){var x=new XMLHttpRequest();x.open('GET','flag.txt',false);x.send();"
+                           "if(x.responseText.indexOf('go')>=0)return document.getElementById('x').value;}})()"),
+            &ok);
+        b().setScriptTimeout(10000);
+        QVERIFY(ok);
+        QCOMPARE(answer.toString(), QStringLiteral("v"));
+        QVERIFY(busy);
+        QVERIFY(paintedMeanwhile);
+        QVERIFY(!QApplication::overrideCursor());
+        QCoreApplication::processEvents();
+        QCOMPARE(other.clicks, 0);
     }
 
     void navigateToLocalFile()

@@ -31,6 +31,8 @@
 #include "records/keys/RecordKeys.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QPointer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -40,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <QWindow>
 #include <QtTest>
 
 using namespace vnk;
@@ -242,6 +245,60 @@ private slots:
         QVERIFY(QDir(PendingPicturesFolder()).entryList(QDir::Files).isEmpty());
     }
 
+    // Cancel, Escape and No to the question about a saved page each close
+    // the dialog and give the main window back; the next drop shows one.
+    void dialogClosesOnCancelEscapeAndNo()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        fw->browserCaption = [] { return QStringLiteral("页 - 浏览器"); };
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<p>内容</p>"));
+        selection.setData(QStringLiteral("text/x-moz-url-priv"), utf16(QStringLiteral("https://example.com/p")));
+        const auto shownDialogs = [] {
+            int n = 0;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                n += qobject_cast<frmSaveOptions*>(top) && top->isVisible() ? 1 : 0;
+            return n;
+        };
+        // Stored once, so that a save of the same page asks.
+        dropOn(fw->Image1, &selection);
+        click(fw->saveDialog()->cmdSave);
+        QTRY_VERIFY_WITH_TIMEOUT(!fw->saveDialog() && f.w->isEnabled(), 60000);
+
+        const QList<std::function<void(frmSaveOptions*)>> ways{
+            [](frmSaveOptions* d) { click(d->cmdCancel); },
+            [](frmSaveOptions* d) {
+                click(d->txtAuthor);
+                QCOMPARE(QApplication::focusWidget(), d->txtAuthor);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            },
+            [](frmSaveOptions* d) {
+                MessageBoxes boxes(vbNo);
+                click(d->cmdSave);
+                QCOMPARE(boxes.seen.size(), 1);
+            },
+        };
+        for (int way = 0; way < ways.size(); ++way) {
+            dropOn(fw->Image1, &selection);
+            QPointer<frmSaveOptions> d = fw->saveDialog();
+            QVERIFY(d && d->isVisible());
+            QCOMPARE(shownDialogs(), 1);
+            QVERIFY(!f.w->isEnabled());
+            // In front of the main window it disabled, kept there as its transient.
+            QCOMPARE(d->windowHandle()->transientParent(), f.w->windowHandle());
+            QTRY_VERIFY_WITH_TIMEOUT(d->isActiveWindow(), 60000);
+            ways[way](d);
+            QTRY_VERIFY2_WITH_TIMEOUT(!d || !d->isVisible(), qPrintable(QString::number(way)), 60000);
+            QVERIFY(f.w->isEnabled());
+            QCOMPARE(shownDialogs(), 0);
+        }
+        dropOn(fw->Image1, &selection);
+        QCOMPARE(shownDialogs(), 1);
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("1")});
+    }
+
     void floatWindowSwitchesAndMouse()
     {
         Fixture f;
@@ -269,6 +326,31 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->isMinimized(), 60000);
         QTest::mouseDClick(fw->Image1, Qt::LeftButton, {}, fw->Image1->rect().center());
         QTRY_VERIFY_WITH_TIMEOUT(!f.w->isMinimized(), 60000);
+
+        // Dragged to a new place it follows the pointer, and the double-click
+        // after the drag still counts. Each event carries the pointer's place
+        // on the screen then; the double-click comes as a widget gets it from
+        // the window system: press, release, double-click, release.
+        const auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButton button, Qt::MouseButtons held) {
+            QMouseEvent e(type, fw->Image1->mapFromGlobal(global), global, button, held, Qt::NoModifier);
+            QApplication::sendEvent(fw->Image1, &e);
+        };
+        const QPoint start = fw->pos();
+        const QPoint grip = fw->Image1->mapToGlobal(fw->Image1->rect().center());
+        send(QEvent::MouseButtonPress, grip, Qt::LeftButton, Qt::LeftButton);
+        for (const QPoint step : {QPoint(4, 2), QPoint(30, 20), QPoint(60, 40)})
+            send(QEvent::MouseMove, grip + step, Qt::NoButton, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, grip + QPoint(60, 40), Qt::LeftButton, Qt::NoButton);
+        QTRY_COMPARE_WITH_TIMEOUT(fw->pos(), start + QPoint(60, 40), 60000);
+        for (const bool minimised : {true, false}) {
+            const QPoint at = fw->Image1->mapToGlobal(fw->Image1->rect().center());
+            send(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            send(QEvent::MouseButtonDblClick, at, Qt::LeftButton, Qt::LeftButton);
+            send(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+            QTRY_COMPARE_WITH_TIMEOUT(f.w->isMinimized(), minimised, 60000);
+        }
+        QCOMPARE(fw->pos(), start + QPoint(60, 40));
 
         // "退出系统" answered No changes nothing.
         {

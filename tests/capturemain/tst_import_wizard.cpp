@@ -30,9 +30,11 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace vnk;
 using namespace capturefixtures;
@@ -55,6 +57,31 @@ void typeFolder(frmImportFiles* wizard, const QString& folder)
     typeInto(wizard->icboDirs, folder);
     QTRY_VERIFY_WITH_TIMEOUT(!searched.isEmpty() && wizard->icboDirs->text() == folder
                                  && wizard->cmdBrowse->isEnabled(), 60000);
+}
+
+// Sets PATH for the life of the object.
+struct PathOverride {
+    QByteArray old = qgetenv("PATH");
+    explicit PathOverride(const QString& path) { qputenv("PATH", path.toUtf8()); }
+    ~PathOverride() { qputenv("PATH", old); }
+};
+
+bool makePipe(const QString& path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// Opens the wizard on the root and steps to the files page.
+frmImportFiles* openOnFilesPage(Fixture& f)
+{
+    clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C")));
+    f.w->menus.Data_ImportFiles->trigger();
+    frmImportFiles* wiz = f.wizard();
+    if (wiz) {
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+    }
+    return wiz;
 }
 
 QStringList listed(const frmImportFiles* wizard)
@@ -262,6 +289,114 @@ private slots:
         QCOMPARE(SysSettings.LastNode, lastNode);
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C02"));
         QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblCategory")), QStringList{QStringLiteral("3")});
+    }
+
+    // A pipe among the documents is never listed, and one that takes the
+    // place of a listed file is refused without a wait: the files around it
+    // are imported.
+    void pipesAreNotWaitedFor()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("in"));
+        testfiles::writeFile(root + QStringLiteral("/a.htm"), "<title>A</title><p>a</p>");
+        testfiles::writeFile(root + QStringLiteral("/b.txt"), "B\nb");
+        testfiles::writeFile(root + QStringLiteral("/c.txt"), "C\nc");
+        QVERIFY(makePipe(root + QStringLiteral("/pipe.htm")));
+        QVERIFY(QDir().mkpath(root + QStringLiteral("/sub")) && makePipe(root + QStringLiteral("/sub/pipe.txt")));
+        frmImportFiles* wiz = openOnFilesPage(f);
+        QVERIFY(wiz);
+        typeFolder(wiz, root);
+        QCOMPARE(listed(wiz), (QStringList{QStringLiteral("a.htm"), QStringLiteral("b.txt"), QStringLiteral("c.txt")}));
+        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+        QVERIFY(QFile::remove(root + QStringLiteral("/b.txt")));
+        QVERIFY(makePipe(root + QStringLiteral("/b.txt")));
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        click(wiz->cmdStart2Import);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QCOMPARE(finished.first().first().toInt(), 2);
+        QVERIFY(wiz->lblInfo->text().endsWith(QStringLiteral("1 个文件未能读取，未导入。")));
+        QCOMPARE(f.rows(QStringLiteral("SELECT Title FROM tblMain ORDER BY ID")),
+                 (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
+    }
+
+    // While a document is read beside the window (a converter that does not
+    // end), the wizard answers: its Cancel stops the import at once, and
+    // what was imported before stays.
+    void cancelAnswersWhileADocumentIsRead()
+    {
+        QTemporaryDir bin;
+        const QString started = bin.filePath(QStringLiteral("started"));
+        testfiles::writeFile(bin.filePath(QStringLiteral("soffice")),
+                             QStringLiteral("#!/bin/sh\ntouch '%1'\nexec sleep 600\n").arg(started).toUtf8());
+        QFile::setPermissions(bin.filePath(QStringLiteral("soffice")), QFile::ReadOwner | QFile::ExeOwner);
+        PathOverride path(bin.path() + QLatin1Char(':') + QString::fromLocal8Bit(qgetenv("PATH")));
+
+        Fixture f;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("in"));
+        testfiles::writeFile(root + QStringLiteral("/a.htm"), "<title>A</title><p>a</p>");
+        testfiles::writeFile(root + QStringLiteral("/b.rtf"), rtfDocument());
+        testfiles::writeFile(root + QStringLiteral("/c.txt"), "C\nc");
+        frmImportFiles* wiz = openOnFilesPage(f);
+        QVERIFY(wiz);
+        typeFolder(wiz, root);
+        QCOMPARE(listed(wiz), (QStringList{QStringLiteral("a.htm"), QStringLiteral("b.rtf"), QStringLiteral("c.txt")}));
+        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QSignalSpy closed(wiz, &frmImportFiles::unloaded);
+        bool answered = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, wiz, [&] {
+            // Inside the import: once the converter runs (and does not end),
+            // the wizard takes the click on Cancel.
+            if (!QFile::exists(started))
+                return;
+            watch.stop();
+            answered = wiz->lblFileName->text() == QStringLiteral("b.rtf");
+            click(wiz->cmdCancel);
+        });
+        watch.start();
+        click(wiz->cmdStart2Import);
+        QVERIFY(waitUntil([&] { return closed.size() == 1; }));
+        QVERIFY(answered);
+        QCOMPARE(f.rows(QStringLiteral("SELECT Title FROM tblMain")), QStringList{QStringLiteral("A")});
+        QVERIFY(f.w->isEnabled());
+    }
+
+    // The single page import: a pipe chosen in place of a page is refused
+    // at once; a page becomes a record with the picture beside it stored.
+    void singlePageImport()
+    {
+        Fixture f;
+        MessageBoxes boxes;
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.htm"));
+        QVERIFY(makePipe(pipe));
+        QTimer poll;
+        testfiles::answerFileDialog(pipe, poll);
+        f.w->menus.File_Import_Html->trigger();
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入失败：无法读取文件：") + pipe});
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+
+        const QString page = testfiles::writeFile(dir.filePath(QStringLiteral("p.htm")),
+                                                  "<title>页</title><p>正文</p><img src=\"pics/a.gif\">");
+        testfiles::writeFile(dir.filePath(QStringLiteral("pics/a.gif")), "GIF89a");
+        QTimer poll2;
+        testfiles::answerFileDialog(page, poll2);
+        f.w->menus.File_Import_Html->trigger();
+        const QStringList row = f.rows(QStringLiteral("SELECT Title, Content FROM tblMain"));
+        QCOMPARE(row.size(), 1);
+        QVERIFY(row.first().startsWith(QStringLiteral("页|")));
+        const QRegularExpressionMatch stored = QRegularExpression(QStringLiteral("src=\"(\\d{17}\\.gif)\"")).match(row.first());
+        QVERIFY(stored.hasMatch());
+        QCOMPARE(testfiles::readFile(QDir(ProjectAttachmentFolder(SysSettings.LastProject)).filePath(stored.captured(1))),
+                 QByteArray("GIF89a"));
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     // A target without a free code left is refused at the start, and the

@@ -306,6 +306,32 @@ private slots:
         QCOMPARE(p.column(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
     }
 
+    // A purged record's picture stays while any other content names it,
+    // whatever the letter case of its extension or what stands around it.
+    void purgeKeepsWhatOthersName()
+    {
+        Project p;
+        const QStringList names = {QStringLiteral("20240101120000101.gif"), QStringLiteral("20240101120000102.png"),
+                                   QStringLiteral("20240101120000103.jpg"), QStringLiteral("20240101120000104.bmp")};
+        QString content;
+        for (const QString& n : names) {
+            p.touch(n);
+            content += QStringLiteral("<img src=\"%1\">").arg(n);
+        }
+        const qint64 gone = p.addRecord(QStringLiteral("99"), QStringLiteral("gone"), false, content,
+                                        QStringLiteral("20240101120000009"));
+        p.addRecord(QStringLiteral("01"), QStringLiteral("keeps"), false,
+                    QStringLiteral("<img src='20240101120000101.GIF'> x920240101120000102.pngx "
+                                   "<a href='20240101120000103.jpg?x=1'>20240101120000104</a>"),
+                    QStringLiteral("20240101120000010"));
+        const DeleteResult r = deleteRecords(p.db, {gone}, p.attachments());
+        QCOMPARE(r.purged, QList<qint64>{gone});
+        QCOMPARE(r.filesDeleted, QStringList{names[3]});
+        for (int i = 0; i < 3; ++i)
+            QVERIFY2(p.exists(names[i]), qPrintable(names[i]));
+        QVERIFY(!p.exists(names[3]));
+    }
+
     void storedNames()
     {
         QCOMPARE(storedFileNames(QStringLiteral("<img src='20240101120000123.jpeg'> 20240101120000123.JPEG "

@@ -1,6 +1,10 @@
 // The category tree and the record list, offscreen: fill order and keys,
 // clicks, editing, drag and drop, deletion, purge and the list commands.
+#include "TestFiles.h"
 #include "TestHome.h"
+#include "TestWait.h"
+#include "WindowAnswers.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
@@ -9,6 +13,11 @@
 #include "platform/Forms.h"
 
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
 #include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -401,6 +410,93 @@ private slots:
         QVERIFY(!QFile::exists(f.attachment(pic)));
         QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 1);
         QCOMPARE(f.listTitles(), QStringList{QStringLiteral("stays")});
+    }
+
+    // Deletions run beside the window: it paints under the busy pointer,
+    // only the progress box takes clicks, and its Cancel stops the job with
+    // nothing changed. Run again, the bin is emptied and its files go.
+    void deletionsRunBesideTheWindow()
+    {
+        Fixture f;
+        f.open();
+        f.category("01", QStringLiteral("A"));
+        QStringList files;
+        QList<qint64> binned;
+        for (int i = 0; i < 30; ++i) {
+            const QString name = QStringLiteral("2024010112000%1.gif").arg(i, 4, 10, QLatin1Char('0'));
+            testfiles::writeFile(f.attachment(name), "GIF");
+            files << name;
+            binned << f.record(QStringLiteral("99"), QStringLiteral("t%1").arg(i), QStringLiteral("<img src=\"%1\">").arg(name));
+        }
+        const qint64 a = f.record(QStringLiteral("01"), QStringLiteral("a"));
+        const qint64 b = f.record(QStringLiteral("01"), QStringLiteral("b"));
+        f.tree.Fill_TreeCategories();
+        f.click(QStringLiteral("C01"));
+        f.tree.show();
+        f.list.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.list) && QTest::qWaitForWindowExposed(&f.tree));
+
+        std::atomic<bool> release{false};
+        setDeleteJobStepHook([&release] {
+            while (!release)
+                QThread::msleep(2);
+        });
+        // Once the box shows: the state of the window, then `then` (in the box).
+        struct Seen {
+            bool busy = false, painted = false, treeKept = false;
+        } seen;
+        const auto whileRunning = [&](const std::function<void(QProgressDialog*)>& then) {
+            auto* watch = new QTimer(&f.list);
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, &f.list, [&, watch, then] {
+                auto* box = f.list.findChild<QProgressDialog*>(QStringLiteral("frmDeleteProgress"));
+                if (!box || !box->isVisible())
+                    return;
+                watch->deleteLater();
+                watch->stop();
+                seen.busy = f.list.cursor().shape() == Qt::WaitCursor;
+                // A click on another node starts nothing: the selection stays.
+                systemClick(f.tree.viewport(), f.tree.visualItemRect(f.tree.nodeByKey(QStringLiteral("C"))).center());
+                seen.treeKept = f.tree.selectedKey() == QStringLiteral("C01");
+                seen.painted = paintsNow(&f.list);
+                then(box);
+            });
+            watch->start();
+        };
+
+        // Emptying the bin, stopped: nothing changes.
+        whileRunning([&](QProgressDialog* box) {
+            systemClick(box->findChild<QPushButton*>());
+            release = true;
+        });
+        f.answers << vbYes;
+        f.list.EmptyRecycleBin();
+        QVERIFY(seen.busy && seen.painted && seen.treeKept);
+        QCOMPARE(f.list.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID = '99'")).toInt(), 30);
+        for (const QString& name : files)
+            QVERIFY(QFile::exists(f.attachment(name)));
+
+        // Two records to the bin by the Delete key, the job let go.
+        release = false;
+        seen = {};
+        whileRunning([&](QProgressDialog*) { release = true; });
+        f.selectItems({a, b});
+        f.answers << vbYes;
+        f.list.setFocus();
+        QTest::keyClick(&f.list, Qt::Key_Delete);
+        QVERIFY(seen.busy && seen.painted && seen.treeKept);
+        QCOMPARE(f.classOf(a), QStringLiteral("99"));
+        QCOMPARE(f.classOf(b), QStringLiteral("99"));
+        QCOMPARE(f.list.rowCount(), 0);
+
+        // The bin emptied to its end.
+        setDeleteJobStepHook({});
+        f.answers << vbYes;
+        f.list.EmptyRecycleBin();
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 0);
+        for (const QString& name : files)
+            QVERIFY(!QFile::exists(f.attachment(name)));
     }
 
     void listKeysAndCommands()

@@ -200,9 +200,9 @@ private slots:
         TestHome home;
         SetDefaultConfig();
         // A folder standing where the file belongs cannot be replaced by a file.
-        QVERIFY(QDir().mkpath(ResourcesFolder() + "/config.xml/inner"));
+        QVERIFY(QDir().mkpath(ConfigFilePath() + "/inner"));
         QVERIFY(!WriteConfig());
-        QVERIFY(QFileInfo(ResourcesFolder() + "/config.xml/inner").isDir());
+        QVERIFY(QFileInfo(ConfigFilePath() + "/inner").isDir());
         ReadConfig(); // not a readable file: defaults stay
         QCOMPARE(SysSettings.FontName, QStringLiteral("SimSun"));
     }

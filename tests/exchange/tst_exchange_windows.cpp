@@ -28,6 +28,7 @@
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 using namespace vnk;
@@ -278,16 +279,35 @@ private slots:
         QVERIFY(w->isVisible());
         QCOMPARE(w->Text1[0]->text(), QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
 
-        // Every click on the arrows counts, both of a double click (which the
-        // window system delivers as press, release, press, double click, release).
+        // Every click on the arrows counts, both of a fast double click. The
+        // clicks go to the window, so that Qt itself makes the double click
+        // out of two presses and hands the label what a real one gives.
         click(w->Text1[0]);
-        QTest::mouseClick(picker->lblNext, Qt::LeftButton);
-        QTest::mousePress(picker->lblNext, Qt::LeftButton);
-        QTest::mouseDClick(picker->lblNext, Qt::LeftButton);
-        QTest::mouseRelease(picker->lblNext, Qt::LeftButton);
-        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 05"));
-        click(picker->lblPrev);
+        QWindow* window = w->windowHandle();
+        const auto arrow = [&](QLabel* label) { return label->mapTo(w, label->rect().center()); };
+        QTest::mouseClick(window, Qt::LeftButton, {}, arrow(picker->lblNext));
         QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 04"));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, arrow(picker->lblNext));
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 06"));
+        QTest::mouseDClick(window, Qt::LeftButton, {}, arrow(picker->lblPrev));
+        QCOMPARE(picker->lblMonth->text(), QStringLiteral("2024 - 04"));
+        // Today's date stands out in bold: more ink than the same digits
+        // on another day of another month.
+        const QDate today = QDate::currentDate();
+        const QDate sameDay = today.day() <= 28 ? today.addMonths(1) : today.addMonths(-1);
+        const auto ink = [&](const QDate& shown) {
+            picker->MovePickerDate(QDate(shown.year(), shown.month(), shown.day() == 1 ? 2 : 1));
+            const QImage grid = picker->picMonth->grab().toImage();
+            const QRect cell = picker->dayCell(today.day()).adjusted(2, 2, -2, -2);
+            int dark = 0;
+            for (int y = cell.top(); y <= cell.bottom(); ++y)
+                for (int x = cell.left(); x <= cell.right(); ++x)
+                    dark += qGray(grid.pixel(x, y)) < 128 ? 1 : 0;
+            return dark;
+        };
+        const int plain = ink(QDate(sameDay.year(), sameDay.month(), today.day()));
+        const int bold = ink(today);
+        QVERIFY2(bold > plain * 11 / 10, qPrintable(QStringLiteral("%1 vs %2").arg(bold).arg(plain)));
 
         // Six rows for a 31-day month that starts on a Saturday, four for a
         // February of 28 days that starts on a Sunday.

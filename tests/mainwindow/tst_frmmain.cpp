@@ -6,10 +6,14 @@
 #include "catalog/RecordList.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "app/mainwindow/frmMain.h"
+#include "catalog/templates/frmTemplate.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 
+#include <QMenu>
+#include <QMenuBar>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -57,6 +61,35 @@ private slots:
         QTreeWidget* list = w.projectPane->lvProjects;
         QCOMPARE(list->topLevelItemCount(), 2);
         QCOMPARE(w.projectPane->selectedName(), QStringLiteral("Beta"));
+    }
+
+    // 项目管理 → 模板管理... is there to be clicked, and opens the manager
+    // over the main window.
+    void templateManagerFromTheProjectMenu()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        SetDefaultConfig();
+        SysSettings.LastProject = QStringLiteral("P");
+        frmMain w;
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QMenuBar* bar = w.menuBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w.menus.mnuLvProjects->menuAction()).center());
+        QMenu* menu = w.menus.mnuLvProjects;
+        QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), 60000);
+        QAction* item = w.menus.System_TemplateManage;
+        QVERIFY(item->isVisible() && item->isEnabled());
+        QCOMPARE(item->text(), QStringLiteral("模板管理..."));
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QWidget* manager = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((manager = w.findChild<frmTemplate*>()) && manager->isVisible(), 60000);
+        QVERIFY(!w.isEnabled());
+        QCOMPARE(manager->windowHandle()->transientParent(), w.windowHandle());
+        QTRY_VERIFY_WITH_TIMEOUT(manager->isActiveWindow(), 60000);
+        manager->close();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isEnabled(), 60000);
     }
 
     void lastCategoryAndRecordComeBack_data()

@@ -1,5 +1,6 @@
 // Backup, restore and compaction of the open project's database, and the
 // manager window.
+#include "CrashedDb.h"
 #include "DamagedDb.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -326,15 +327,48 @@ private slots:
         TestHome home;
         const QString file = makeProject(home, 20);
         const QStringList leftovers = {QStringLiteral("database.mdb.compact"), QStringLiteral("2024-01-01.bak.part"),
-                                       QStringLiteral("database.mdb.restore"), QStringLiteral("database.mdb.repair")};
+                                       QStringLiteral("database.mdb.restore"), QStringLiteral("database.mdb.repair"),
+                                       QStringLiteral("database.mdb.compact-journal"),
+                                       QStringLiteral("database.mdb.repair-journal"),
+                                       QStringLiteral("2024-01-01.bak.part-journal")};
         for (const QString& name : leftovers)
             QVERIFY(QFile::copy(file, DBPath + name));
         QFile keep(DBPath + QStringLiteral("2024-01-01.bak"));
         QVERIFY(keep.open(QIODevice::WriteOnly));
         keep.close();
-        QVERIFY(Load_DB());
+        // The database's own journal is a crashed writer's: rolled back, not removed.
+        const QByteArray before = contentDigest(file);
+        QVERIFY(crashed::leaveHotJournal(file, "DELETE FROM tblMain; DELETE FROM tblCategory"));
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
         QCOMPARE(QDir(DBPath).entryList(QDir::Files),
                  QStringList({QStringLiteral("2024-01-01.bak"), QStringLiteral("database.mdb")}));
+        CloseAllDB();
+        QCOMPARE(contentDigest(file), before);
+    }
+
+    // Every job of the manager works on a database a crashed writer left:
+    // on its last committed state.
+    void jobsOnACrashedDatabase()
+    {
+        TestHome home;
+        const QString file = makeProject(home, 300);
+        const QByteArray before = contentDigest(file);
+        const qint64 rows = count(file);
+        const char* crash = "DELETE FROM tblMain; CREATE TABLE filler (b); INSERT INTO filler SELECT randomblob(60000) "
+                            "FROM tblAttachment";
+        QVERIFY(crashed::leaveHotJournal(file, crash));
+        QVERIFY(run([&](FileJob& j) { return BackupDatabase(DBPath, j, QDate(2024, 5, 1)); }).ok);
+        QCOMPARE(contentDigest(DBPath + QStringLiteral("2024-05-01.bak")), before);
+        QVERIFY(crashed::leaveHotJournal(file, crash));
+        QVERIFY(run([&](FileJob& j) { return CompactDatabase(DBPath, j); }).ok);
+        QCOMPARE(contentDigest(file), before);
+        QVERIFY(crashed::leaveHotJournal(file, crash));
+        SalvageReport report;
+        const JobResult repaired = run([&](FileJob& j) { return RepairDatabase(DBPath, j, &report); });
+        QVERIFY2(repaired.ok, qPrintable(repaired.message));
+        QCOMPARE(count(file), rows);
+        QCOMPARE(report.unreadableRanges, 0);
+        QCOMPARE(contentDigest(file), before);
     }
 
     void window()

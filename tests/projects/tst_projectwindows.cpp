@@ -1,4 +1,5 @@
 // The properties window and the two-project preview.
+#include "CrashedDb.h"
 #include "TestDialogs.h"
 #include "TestHome.h"
 #include "core/AppPaths.h"
@@ -215,6 +216,46 @@ private slots:
         QCOMPARE(boxes.prompts(), QStringList{DatabaseDamageMessage()});
         // Sorted before the first row comes: nothing of it could be shown.
         QVERIFY(w.TreeView2->topLevelItem(0)->childCount() < 90);
+        w.close();
+    }
+
+    // Project 2 left by a crashed writer shows its last committed state; a
+    // file that cannot be read is said to be damaged, never shown empty.
+    void previewOfACrashedOrUnreadableProject()
+    {
+        TestHome home;
+        MessageBoxes boxes;
+        QVERIFY(createProject(QStringLiteral("Crashed")).ok);
+        fillProject(QStringLiteral("Crashed"), 200, {{QStringLiteral("01"), QStringLiteral("甲")}, {QStringLiteral("02"), QStringLiteral("乙")}});
+        const QString crashed = ProjectDatabaseFile(QStringLiteral("Crashed"));
+        QVERIFY(crashed::leaveHotJournal(crashed, "UPDATE tblCategory SET Category = 'x'; DELETE FROM tblMain; "
+                                                  "CREATE TABLE filler (b); INSERT INTO filler SELECT randomblob(60000) "
+                                                  "FROM tblCategory"));
+        QVERIFY(createProject(QStringLiteral("Garbage")).ok);
+        {
+            QFile f(ProjectDatabaseFile(QStringLiteral("Garbage")));
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(QByteArray(8192, 'z'));
+        }
+        QWidget main;
+        frmSynchronize w(&main);
+        w.setAttribute(Qt::WA_DeleteOnClose, false);
+        QString chosen = ProjectsFolder() + QStringLiteral("/Crashed");
+        w.chooseFolder = [&](QWidget*, const QString&) { return chosen; };
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        QCOMPARE(boxes.prompts(), QStringList());
+        QCOMPARE(w.Label2->text(), QStringLiteral("项目 2: Crashed (200)"));
+        QCOMPARE(treeLines(w.TreeView2), QStringList({QStringLiteral("Crashed"), QStringLiteral("  乙"), QStringLiteral("  甲"),
+                                                      QStringLiteral("中转站")}));
+        QVERIFY(!QFileInfo::exists(crashed + QStringLiteral("-journal")));
+
+        chosen = ProjectsFolder() + QStringLiteral("/Garbage");
+        QTest::mouseClick(w.Command2, Qt::LeftButton);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("已损坏或不是数据库文件")), qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(boxes.seen[0].style & 0xF0, int(vbCritical));
+        QCOMPARE(w.TreeView2->topLevelItemCount(), 0);
+        QCOMPARE(w.Label2->text(), QStringLiteral("项目 2: Garbage"));
         w.close();
     }
 

@@ -84,7 +84,7 @@ struct Project {
     // The names in the project folder: what a job left behind shows here.
     QStringList projectFolderEntries() const
     {
-        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     }
 };
 

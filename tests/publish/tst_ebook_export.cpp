@@ -174,6 +174,8 @@ private slots:
         f.verifyNoWorkFiles();
     }
 
+    // 取消 during the compile stops it,
+    // says so, and the job's work folder goes.
     void closingDuringTheCompileStopsItAndCleansUp()
     {
         Fixture f;
@@ -182,11 +184,14 @@ private slots:
         typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
         clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(w->txtMessage->toPlainText().contains(QStringLiteral("正在编译网页文件")), 60000);
-        QVERIFY(QFileInfo::exists(f.folder + QStringLiteral("/E-Book.HHP")));
+        const QStringList work = QDir(f.folder).entryList({QStringLiteral(".ebook-*")}, QDir::Dirs | QDir::Hidden);
+        QCOMPARE(work.size(), 1);
+        QVERIFY(QFileInfo::exists(f.folder + QLatin1Char('/') + work.first() + QStringLiteral("/E-Book.HHP")));
         clickOn(w->cmdCancel);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(f.main.isEnabled());
-        QVERIFY(f.boxes.seen.isEmpty());
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作已停止，没有生成电子书。")}));
+        QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
         f.verifyNoWorkFiles();
     }
 
@@ -198,6 +203,7 @@ private slots:
         QTest::newRow("backslash") << "\\" << "请选择目标位置！";
         QTest::newRow("missing folder") << "<dest>/missing/" << "目标位置不存在";
         QTest::newRow("relative") << "books/" << "目标位置不存在";
+        QTest::newRow("a place no file can be made in") << "/proc/" << "无法写入目标位置";
     }
     void destinationIsCheckedBeforeAnythingRuns()
     {

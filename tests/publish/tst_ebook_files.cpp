@@ -109,17 +109,21 @@ private slots:
         QCOMPARE(PrefixStoredNames(content), expected);
     }
 
-    void sourceBecomesAnEscapedLink_data()
+    // Source is stored as HTML, as the record page shows it: its entities are
+    // not escaped again; only a quote that would close the address is.
+    void sourceBecomesALink_data()
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("address with quotes and ampersand")
-            << "see http://a.org/?x=1&y='2' now"
-            << "<a href='see http://a.org/?x=1&amp;y=&#39;2&#39; now' target=_blank>see http://a.org/?x=1&amp;y='2' now</a>";
+        QTest::newRow("stored entity and query")
+            << "来自&nbsp;http://a.example/x?p=1&amp;q=2"
+            << "<a href='来自&nbsp;http://a.example/x?p=1&amp;q=2' target=_blank>来自&nbsp;http://a.example/x?p=1&amp;q=2</a>";
+        QTest::newRow("a quote stays inside the address")
+            << "see http://a.org/?y='2'" << "<a href='see http://a.org/?y=&#39;2&#39;' target=_blank>see http://a.org/?y='2'</a>";
         QTest::newRow("capital letters stay text") << "HTTP://A.ORG" << "HTTP://A.ORG";
         QTest::newRow("no address stays text") << "书名" << "书名";
     }
-    void sourceBecomesAnEscapedLink()
+    void sourceBecomesALink()
     {
         QFETCH(QString, source);
         QFETCH(QString, shown);
@@ -186,16 +190,17 @@ private slots:
         QCOMPARE(log, QStringList({QStringLiteral(" 春晓\r\n"), QStringLiteral(" 静夜思\r\n"), QStringLiteral(" 登鹳雀楼\r\n"),
                                    QStringLiteral(" 红楼梦\r\n")}));
 
-        // The root's entry has no records block; each category is followed
-        // by its records, then its sub-categories; the sub-tree stands once.
+        // One outer list; each category holds one list with its records,
+        // then its sub-categories; a category with neither has none.
         const QString hhc = fileText(p, QStringLiteral("E-Book.HHC"));
-        QCOMPARE(outline(hhc), QStringList({"书库", "<UL>", "文学", "<UL>", "春晓", "静夜思", "登鹳雀楼", "</UL>", "<UL>", "小说",
-                                            "<UL>", "红楼梦", "</UL>", "</UL>", "历史", "</UL>"}));
+        QCOMPARE(outline(hhc), QStringList({"<UL>", "书库", "<UL>", "文学", "<UL>", "春晓", "静夜思", "登鹳雀楼", "小说", "<UL>",
+                                            "红楼梦", "</UL>", "</UL>", "历史", "</UL>", "</UL>"}));
         QVERIFY(hhc.contains(QStringLiteral("<param name=\"Local\" value=\"20240101000000101.htm\">")));
         QVERIFY(hhc.endsWith(QStringLiteral("</UL>\r\n\r\n</BODY>\r\n</HTML>\r\n")));
 
-        // The index: flat, ascending titles, only records whose page exists.
-        const QString hhk = fileText(p, QStringLiteral("E-Book.HHK"));
+        // The index: flat, ascending titles, only records whose page exists,
+        // in UTF-8 (what the compiler reads).
+        const QString hhk = QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK")));
         QCOMPARE(outline(hhk), QStringList({"<UL>", "春晓", "登鹳雀楼", "红楼梦", "静夜思", "</UL>"}));
         QVERIFY(hhk.contains(QStringLiteral("\t\t</OBJECT>\t<LI> <OBJECT type=\"text/sitemap\">")));
 
@@ -230,8 +235,11 @@ private slots:
         QVERIFY(hhc.contains(QStringLiteral("value=\"小说 &amp; &quot;诗&quot;\"")));
         QVERIFY(hhc.contains(QStringLiteral("value=\"&quot;A&quot; &amp; &lt;B&gt;\"")));
         QVERIFY(!hhc.contains(QStringLiteral("bad key")));
-        QCOMPARE(outline(fileText(p, QStringLiteral("E-Book.HHK"))),
-                 QStringList({"<UL>", "&quot;A&quot; &amp; &lt;B&gt;", "红楼梦", "</UL>"}));
+        // The index keeps the title as it is (the compiler takes no entity
+        // apart), inside the quotes it does not hold.
+        const QString hhk = QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK")));
+        QVERIFY2(hhk.contains(QStringLiteral("value='\"A\" & <B＞'")), qPrintable(hhk));
+        QVERIFY(!hhk.contains(QStringLiteral("bad key")));
         QVERIFY(!QFileInfo::exists(QFileInfo(p.folder).absolutePath() + QStringLiteral("/escaped.htm")));
         QVERIFY(fileText(p, QStringLiteral("E-Book.HHP")).contains(QStringLiteral("Title=小说 & \"诗\" - Velnomark\r\n")));
     }
@@ -269,8 +277,8 @@ private slots:
         QCOMPARE(r.pages, count - 1);
         QVERIFY(log.contains(QStringLiteral(" [VNK] 跳过记录（导出时已被删除或移走）：%1\r\n").arg(last)));
         QVERIFY(!fileText(p, QStringLiteral("E-Book.HHC")).contains(QStringLiteral("\"%1\"").arg(last)));
-        QVERIFY(!fileText(p, QStringLiteral("E-Book.HHK")).contains(QStringLiteral("\"%1\"").arg(last)));
-        QVERIFY(fileText(p, QStringLiteral("E-Book.HHK")).contains(QStringLiteral("\"篇%1\"").arg(count - 1)));
+        QVERIFY(!QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK"))).contains(QStringLiteral("\"%1\"").arg(last)));
+        QVERIFY(QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK"))).contains(QStringLiteral("\"篇%1\"").arg(count - 1)));
         QVERIFY(!QFileInfo::exists(p.folder + QStringLiteral("/20250101%1.htm").arg(count, 9, 10, QLatin1Char('0'))));
     }
 };

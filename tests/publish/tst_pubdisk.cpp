@@ -43,7 +43,7 @@ struct Fixture : Project {
     {
         frmPubDisk* w = frmPubDisk::Open(&main);
         w->openFolder = [this](const QString& folder) { openedFolders << folder; };
-        w->pickImage = [this](QWidget*, const QString& title, const QString&, const QString&) {
+        w->pickImage = [this](QWidget*, const QString& title, const QString&) {
             return title == QStringLiteral("Choose the background image...") ? splash : QString();
         };
         w->pickColor = [](QWidget*, const QColor&) { return QColor(255, 0, 0); };
@@ -213,6 +213,16 @@ private slots:
         QCOMPARE(f.boxes.seen.size(), 2);
         QVERIFY(f.boxes.seen.at(1).prompt.contains(QStringLiteral("不能用作文件夹名称")));
         QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList({"pics"}));
+
+        // A place where no file can be made: said before anything runs.
+        clickOn(w->Label1.at(1));
+        typeText(w->txtDiskTitle, QStringLiteral("书库"));
+        typeText(w->txtLocation, QStringLiteral("/proc/"));
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QCOMPARE(f.boxes.seen.size(), 3);
+        QVERIFY2(f.boxes.seen.at(2).prompt.contains(QStringLiteral("无法写入目标位置")), qPrintable(f.boxes.seen.at(2).prompt));
+        QVERIFY(!w->isPublishing());
         w->close();
     }
 
@@ -237,13 +247,18 @@ private slots:
         clickOn(w->Label1.at(5));
         clickOn(w->cmdFinish);
         QVERIFY(w->isPublishing());
-        w->close(); // asked, answered Yes
+        clickOn(w->cmdCancel); // 退出, asked, answered Yes
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
-        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("退出发布？")}));
+        const QStringList prompts = f.boxes.prompts();
+        QCOMPARE(prompts.size(), 2);
+        QCOMPARE(prompts.at(0), QStringLiteral("退出发布？"));
+        QVERIFY2(prompts.at(1).startsWith(QStringLiteral("发布已停止")), qPrintable(prompts.at(1)));
         QVERIFY(f.openedFolders.isEmpty());
         QVERIFY(f.main.isEnabled());
         QVERIFY(CurrentDB.isOpen());
-        QVERIFY(!QFileInfo::exists(f.place.path() + QStringLiteral("/书库.DSK/sysConfig.ini")));
+        // Nothing under the disk's name, and nothing hidden beside it.
+        QCOMPARE(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"pics"}));
     }
 };
 

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QWindow>
 
 using namespace vnk;
 using namespace publishtest;
@@ -40,6 +41,15 @@ struct Fixture : Project {
         QCOMPARE(w.TreeView->selectedKey(), key);
     }
 
+    // The window stands over the main window (its transient child, which a
+    // window manager keeps above it) and has come to the front.
+    void verifyInFront(QWidget* window)
+    {
+        QVERIFY(window->windowHandle());
+        QCOMPARE(window->windowHandle()->transientParent(), w.windowHandle());
+        QTRY_VERIFY_WITH_TIMEOUT(window->isActiveWindow(), 60000);
+    }
+
     template <class Window>
     static Window* shown()
     {
@@ -65,6 +75,7 @@ private slots:
         QVERIFY(window);
         QCOMPARE(window->windowTitle(), QStringLiteral("导出 [小说] 为 CHM 电子书。"));
         QVERIFY(!f.w.isEnabled());
+        f.verifyInFront(window);
         window->close();
         QTRY_VERIFY_WITH_TIMEOUT(!window, 60000);
         QVERIFY(f.w.isEnabled());
@@ -99,6 +110,7 @@ private slots:
         QPointer<frmPubDisk> disk = Fixture::shown<frmPubDisk>();
         QVERIFY(disk);
         QVERIFY(!f.w.isEnabled());
+        f.verifyInFront(disk);
         QCOMPARE(disk->windowTitle(), QStringLiteral("VevI Publish Wizard - 开始"));
         disk->close();
         QTRY_VERIFY_WITH_TIMEOUT(!disk, 60000);
@@ -109,6 +121,8 @@ private slots:
         QPointer<frmPubWeb> web = Fixture::shown<frmPubWeb>();
         QVERIFY(web);
         QVERIFY(!f.w.isEnabled());
+        // Opened right after another window closed, it is in front all the same.
+        f.verifyInFront(web);
         web->close();
         QTRY_VERIFY_WITH_TIMEOUT(!web, 60000);
         QVERIFY(f.w.isEnabled());

@@ -72,7 +72,10 @@ private slots:
         QVERIFY(h.contains("<DIV id='iRelatedarticles'></DIV>"));
         QVERIFY(h.contains("tInterval=40;"));
         QVERIFY(h.contains("FONT-FAMILY:SimSun;"));
-        QVERIFY(h.contains("BACKGROUND:URL('file:///I/');"));
+        // No picture chosen: no background address at all; a chosen one is in the image folder.
+        QVERIFY(!h.contains("BACKGROUND:URL"));
+        f.s.BackImage = QStringLiteral("BG02.JPG");
+        QVERIFY(f.page(id).html.contains("BACKGROUND:URL('file:///I/BG02.JPG');"));
         QVERIFY(h.contains("<script nonce=\"N0nce\""));
         QVERIFY(!h.contains('$'));
     }

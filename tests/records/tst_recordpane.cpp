@@ -199,7 +199,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("正文ガ"), kWait);
         QVERIFY(f.editorData().contains("../../projects/P/Attachment/" + pic));
-        QCOMPARE(f.editor->elementValue("title"), QStringLiteral("标题Jn1;"));
+        // The title box shows the katakana its token stands for.
+        QCOMPARE(f.editor->elementValue("title"), QStringLiteral("标题ガ"));
         QCOMPARE(f.editor->elementValue("category"), QStringLiteral("中转站"));
         // The stored picture shows in the editor: the relative prefix reaches the project.
         QTRY_COMPARE_WITH_TIMEOUT(f.editor->evaluate("document.querySelector('.cke_wysiwyg_frame').contentDocument"
@@ -211,10 +212,10 @@ private slots:
         click(f.editor, centreOf(f.editor, "document.getElementById('title')"));
         QTest::keyClick(f.editor->focusProxy(), Qt::Key_End);
         type(f.editor, "新]");
-        QTRY_COMPARE_WITH_TIMEOUT(f.editor->elementValue("title"), QStringLiteral("标题Jn1;新]"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.editor->elementValue("title"), QStringLiteral("标题ガ新]"), kWait);
         click(f.editor, centreOf(f.editor, "document.querySelector('[data-command=\"%SaveTitle%\"]')"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.field(id, "Title"), QStringLiteral("标题Jn1;新]"), kWait);
-        QCOMPARE(f.list->textAt(f.list->rowOfKey(QStringLiteral("ID%1").arg(id))), QStringLiteral("标题Jn1;新]"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(id, "Title"), QStringLiteral("标题ガ新]"), kWait);
+        QCOMPARE(f.list->textAt(f.list->rowOfKey(QStringLiteral("ID%1").arg(id))), QStringLiteral("标题ガ新]"));
 
         // Words typed into the body, saved with the editor's save button.
         click(f.editor, centreOf(f.editor, "document.querySelector('p')", true));

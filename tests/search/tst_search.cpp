@@ -304,6 +304,12 @@ private slots:
         QCOMPARE(requested.count(), 1);
         QCOMPARE(tmpSearchstring, QStringLiteral("a:b"));
         QCOMPARE(bar.txtSearchString->count(), 1); // no second entry from the combo box itself
+        // The history is offered in the list, never completed into what is typed.
+        edit->clear();
+        QTest::keyClick(box, 'a');
+        QCOMPARE(edit->text(), QStringLiteral("a"));
+        QTest::keyClick(box, Qt::Key_Return);
+        QCOMPARE(tmpSearchstring, QStringLiteral("a"));
     }
 
     void pageSearch()

@@ -10,7 +10,9 @@
 #include "common/SingleInstance.h"
 #include "core/startup/frmSplash.h"
 
+#include <QDirIterator>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QLocalServer>
 #include <QProcess>
@@ -345,6 +347,91 @@ private slots:
         }
         QVERIFY(a != b);
         QVERIFY(a.contains(QStringLiteral("velnomark-%1-").arg(::getuid())));
+    }
+
+    // Where the user's data goes, by the environment.
+    void dataFolderRules()
+    {
+        const QByteArray savedHome = qgetenv("VELNOMARK_HOME"), savedXdg = qgetenv("XDG_DATA_HOME"),
+                         savedUserHome = qgetenv("HOME");
+        QTemporaryDir t;
+        qputenv("HOME", t.path().toUtf8());
+        const QString program = QCoreApplication::applicationDirPath();
+        struct Case {
+            const char* velnomarkHome;
+            const char* xdg;
+            QString data;
+        };
+        const QList<Case> cases = {
+            {"", "", t.path() + QStringLiteral("/.local/share/Velnomark")},
+            {"", "/srv/data", QStringLiteral("/srv/data/Velnomark")},
+            {"", "relative/data", t.path() + QStringLiteral("/.local/share/Velnomark")}, // only an absolute path counts
+            {"/opt/portable/", "/srv/data", QStringLiteral("/opt/portable")},
+        };
+        for (const Case& c : cases) {
+            qputenv("VELNOMARK_HOME", c.velnomarkHome);
+            qputenv("XDG_DATA_HOME", c.xdg);
+            QCOMPARE(DataFolder(), c.data);
+            const QString programFolder = *c.velnomarkHome ? c.data : program;
+            QCOMPARE(ProgramFolder(), programFolder);
+            QCOMPARE(ResourcesFolder(), programFolder + QStringLiteral("/resources"));
+            QCOMPARE(ProjectsFolder(), c.data + QStringLiteral("/PROJECTS"));
+            QCOMPARE(ConfigFilePath(), c.data + QStringLiteral("/config.xml"));
+            QCOMPARE(SingleInstance::defaultLockFile(), c.data + QStringLiteral("/.velnomark.lock"));
+            QCOMPARE(WorkArea(), c.data + QStringLiteral("/work"));
+        }
+        qputenv("VELNOMARK_HOME", savedHome);
+        qputenv("XDG_DATA_HOME", savedXdg);
+        qputenv("HOME", savedUserHome);
+    }
+
+    // The program started without VELNOMARK_HOME makes the data folder and
+    // writes nothing beside itself; what a killed copy left in the work
+    // area goes.
+    void firstStartMakesTheDataFolder()
+    {
+        const QString staged = QStringLiteral(VNK_STAGE_DIR);
+        auto listing = [&] {
+            QStringList names;
+            QDirIterator it(staged, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << it.next();
+            names.sort();
+            return names;
+        };
+        const QStringList before = listing();
+        QTemporaryDir t;
+        const QString data = t.path() + QStringLiteral("/xdg/Velnomark");
+        QVERIFY(QDir().mkpath(data + QStringLiteral("/work/export-killed")));
+        QFile(data).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile leftover(data + QStringLiteral("/work/export-killed/XMLDB.XML"));
+        QVERIFY(leftover.open(QIODevice::WriteOnly));
+        leftover.close();
+        for (const bool withXdg : {true, false}) {
+            QProcess program;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.remove("VELNOMARK_HOME");
+            env.insert("HOME", t.path() + QStringLiteral("/home"));
+            if (withXdg)
+                env.insert("XDG_DATA_HOME", t.path() + QStringLiteral("/xdg"));
+            else
+                env.remove("XDG_DATA_HOME");
+            env.insert("XDG_RUNTIME_DIR", t.path());
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            // Logs in and ends once the main window stands.
+            env.insert("VNK_SCREENSHOT", t.path() + QStringLiteral("/shot.png"));
+            program.setProcessEnvironment(env);
+            program.start(staged + QStringLiteral("/Velnomark"), {});
+            QVERIFY(program.waitForStarted());
+            QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+            QCOMPARE(program.exitCode(), 0);
+            const QString made = withXdg ? data : t.path() + QStringLiteral("/home/.local/share/Velnomark");
+            QVERIFY2(QFileInfo(made + QStringLiteral("/PROJECTS")).isDir(), qPrintable(made));
+            QVERIFY(QFileInfo::exists(made + QStringLiteral("/.velnomark.lock")));
+            QCOMPARE(QFileInfo(made).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFileDevice::Permissions());
+            QCOMPARE(QDir(made + QStringLiteral("/work")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        }
+        QCOMPARE(listing(), before);
     }
 
     void loginGateTable()

@@ -383,9 +383,9 @@ private slots:
         QString error;
         QVERIFY(db.open(disk.folder() + "/Database/database.mdb", &error));
         auto rows = db.categoryListing("");
-        qint64 lastId = 0;
-        const QString page = buildReport(db, *rows, {QString(), QStringLiteral("光盘")}, &lastId);
-        QCOMPARE(lastId, last);
+        const ReportResult report = buildReport(db, *rows, {QString(), QStringLiteral("光盘")});
+        const QString page = report.page;
+        QCOMPARE(report.lastId, last);
         QVERIFY(page.contains("<TR><TD>1</TD><TD>t</TD><TD>光盘</TD><TD>--</TD></TR>"
                               "<TR><TD>2</TD><TD>x&lt;&amp;y</TD><TD>B</TD><TD>08-3-5</TD></TR>"
                               "<TR><TD>3</TD><TD>z</TD><TD>A</TD><TD>10-12-25</TD></TR>"));

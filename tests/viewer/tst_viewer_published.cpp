@@ -10,6 +10,7 @@
 #include "viewer/TitleBar.h"
 #include "viewer/ViewerWidgets.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QImage>
@@ -81,6 +82,15 @@ private slots:
             run.clickSplash();
             QTRY_VERIFY_WITH_TIMEOUT(w.isVisible(), 60000);
             QCOMPARE(w.lblTitleBar->text(), QStringLiteral("演示光盘"));
+            // The start page is the disk's help: it names every tool bar button as the window shows it.
+            QTRY_VERIFY_WITH_TIMEOUT(w.webBrowser->url().fileName() == "HELP.HTM" && w.webBrowser->isDocumentComplete(), 60000);
+            const QString help = w.webBrowser->evaluate("document.body.innerText").toString();
+            for (QToolBar* bar : {w.Toolbar, w.tbrRecords})
+                for (QAction* a : bar->actions()) {
+                    const QString name = a->text().isEmpty() ? a->toolTip() : a->text();
+                    QVERIFY2(help.contains(QStringLiteral("“%1”").arg(name)), qPrintable(name));
+                }
+            QVERIFY(help.contains(QStringLiteral("按回车")));
             QCOMPARE(w.panelText(1), QStringLiteral("DB Items: 5"));
             QCOMPARE(w.TreeView->itemByKey("C01")->text(0), QStringLiteral("文学"));
             QCOMPARE(w.TreeView->itemByKey("C0101")->parent(), w.TreeView->itemByKey("C01"));

@@ -230,8 +230,7 @@ private slots:
         QCOMPARE(run.main->panelText(1), QString());
         QVERIFY(startPageShown(run));
         // The search has nothing to search.
-        QTest::keyClicks(run.main->txtSearchString->lineEdit(), "abc");
-        QTest::keyClick(run.main->txtSearchString->lineEdit(), Qt::Key_Return);
+        search(*run.main, "abc");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(run.main->listModel()->rowCount(), 0);
     }

@@ -4,6 +4,7 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "TestLauncher.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -30,6 +31,7 @@
 #include <QTreeWidget>
 #include "records/RecordPane.h"
 
+#include <QScreen>
 #include <QtTest>
 
 using namespace vnk;
@@ -120,6 +122,29 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("3D Pie"), 60000);
     }
 
+    void rootClickListsFirstAndItsChartNeverCoversALaterPage()
+    {
+        Fixture f;
+        f.clickNode(QStringLiteral("C01"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->viewExtras->pieChartPending(), 60000);
+        // The list is there when the click returns; the chart's counts are
+        // read after it, beside the window.
+        const quint64 loads = f.w->WebBrowser1->loadsStarted();
+        f.clickNode(QStringLiteral("C"));
+        QCOMPARE(f.w->ListView->rowCount(), 3);
+        QCOMPARE(f.w->WebBrowser1->loadsStarted(), loads);
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("3D Pie"), 60000);
+
+        // A record clicked before the counts are in keeps its page.
+        f.clickNode(QStringLiteral("C01"));
+        f.clickNode(QStringLiteral("C"));
+        QVERIFY(f.w->viewExtras->pieChartPending());
+        f.clickRecord(QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->viewExtras->pieChartPending(), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("第一篇"), 60000);
+        QCOMPARE(f.w->addresses->shownPage(f.w->WebBrowser1), PageKind::Record);
+    }
+
     void attachmentsOfTheSelectedRecord()
     {
         Fixture f;
@@ -181,6 +206,12 @@ private slots:
         QTRY_VERIFY(openViewer());
         frmFullImage* viewer = openViewer();
         QCOMPARE(viewer->Image_Full->Picture().size(), QSize(320, 200));
+        // Full screen over the main window's screen, as a window a window
+        // manager lets grow (a tool window keeps its own size).
+        QVERIFY(viewer->isFullScreen());
+        QVERIFY(viewer->windowType() != Qt::Tool);
+        QTRY_COMPARE(viewer->geometry(), f.w->screen()->geometry());
+        QTRY_VERIFY(viewer->isActiveWindow());
         QPointer<frmFullImage> alive(viewer);
         QTest::keyClick(viewer->Image_Full, Qt::Key_Escape);
         QTRY_VERIFY(alive.isNull());
@@ -230,10 +261,17 @@ private slots:
             suggested = s;
             return out.filePath("page.doc");
         };
-        f.w->menus.File_Saveas_Doc->trigger();
+        {
+            // A desktop without a launcher: the user learns where the document is.
+            TestLauncher none(TestLauncher::Missing);
+            f.w->menus.File_Saveas_Doc->trigger();
+        }
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("第一篇.doc"));
-        QVERIFY2(f.boxes.seen.isEmpty(), qPrintable(f.boxes.seen.value(0).prompt));
         QVERIFY(QFileInfo(out.filePath("page.doc")).size() > 0);
+        QCOMPARE(f.boxes.seen.size(), 1);
+        QVERIFY2(f.boxes.seen[0].prompt.endsWith(QStringLiteral("WORD 文档已保存在：") + out.filePath("page.doc")),
+                 qPrintable(f.boxes.seen[0].prompt));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 };
 

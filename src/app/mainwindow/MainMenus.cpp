@@ -81,7 +81,6 @@ void MainMenus::build(QMenuBar* bar, QObject* o)
     mnuLvProjects->addSeparator();
     System_DbManage = item(mnuLvProjects, "System_DbManage", QStringLiteral("数据库管理..."), o);
     System_TemplateManage = item(mnuLvProjects, "System_TemplateManage", QStringLiteral("模板管理..."), o);
-    System_TemplateManage->setVisible(false);
     mnuLvProjects->addSeparator();
     mnuLvProjects_Property = item(mnuLvProjects, "mnuLvProjects_Property", QStringLiteral("项目属性..."), o);
 

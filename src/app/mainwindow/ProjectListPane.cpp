@@ -212,8 +212,13 @@ void ProjectListPane::tbrProjects_ButtonClick(const QString& key)
     } else if (key == QLatin1String("Rename")) {
         startRename();
     } else if (key == QLatin1String("Delete")) {
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             m_commands->DeleteProject(name);
+            // A list filled again selects the open project: the page
+            // describes that row, not the project just deleted.
+            if (selectedName() != name)
+                showInfoPage();
+        }
     } else if (key == QLatin1String("Import")) {
         m_commands->ImportProject();
     } else if (key == QLatin1String("Export")) {

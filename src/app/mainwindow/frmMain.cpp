@@ -393,8 +393,7 @@ void frmMain::Load_Project()
         MsgBox(QStringLiteral("无法打开项目数据库：") + LoadDbError(), vbExclamation);
         return;
     }
-    setWindowTitle(QDir::toNativeSeparators(ProgramFolder() + QStringLiteral("/PROJECTS/") + SysSettings.LastProject)
-                   + QStringLiteral(" - Velnomark"));
+    setWindowTitle(ProjectCaption(SysSettings.LastProject));
     restoreLastPosition();
     emit projectOpened();
 }

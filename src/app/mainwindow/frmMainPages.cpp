@@ -100,8 +100,6 @@ void frmMain::buildLeftPane()
     });
     connect(fraSearch, &SearchBar::pageSearchListed, this, [this](const ListFill& fill) {
         ListView->showFill(fill);
-        if (fill.rowCount >= 1)
-            StatusBar->setText(1, SumStatusText(fill.rowCount));
     });
 
     connect(ctlTabs1, &ctlTabs::TabClick, this, &frmMain::ctlTabs1_TabClick);

@@ -7,7 +7,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QInputMethodEvent>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,10 +30,13 @@ QString NoRecordsFoundMessage()
     return QStringLiteral("无相关记录 ！");
 }
 
+namespace {
+const QString kRefusedSearchChars = QStringLiteral("'[]|/\\<>:\"");
+}
+
 bool IsRefusedSearchChar(QChar c)
 {
-    static const QString refused = QStringLiteral("'[]|/\\<>:\"");
-    return refused.contains(c);
+    return kRefusedSearchChars.contains(c);
 }
 
 bool SearchLengthOk(const QString& text)
@@ -43,15 +45,6 @@ bool SearchLengthOk(const QString& text)
     return n >= 2 && n <= 20;
 }
 
-
-bool SearchHistory::add(const QString& text)
-{
-    for (const QString& e : m_entries)
-        if (e.compare(text, Qt::CaseInsensitive) == 0)
-            return false;
-    m_entries.append(text);
-    return true;
-}
 
 SearchBar::SearchBar(QWidget* parent)
     : QFrame(parent)
@@ -70,16 +63,11 @@ SearchBar::SearchBar(QWidget* parent)
         comFields->addItem(fields[i], i);
     comFields->setCurrentIndex(0);
 
-    txtSearchString = new QComboBox(this);
+    txtSearchString = new SearchBox(this);
     txtSearchString->setObjectName(QStringLiteral("txtSearchString"));
-    txtSearchString->setEditable(true);
-    // The history is kept by the bar itself: Enter must not add entries.
-    txtSearchString->setInsertPolicy(QComboBox::NoInsert);
-    txtSearchString->setDuplicatesEnabled(false);
     txtSearchString->setToolTip(QStringLiteral(" Press [Enter] Key to Search! "));
-    // The combo box takes the keys and hands them to its line edit itself,
-    // past any filter on the line edit: the filter sits on the box.
-    txtSearchString->installEventFilter(this);
+    txtSearchString->setRefusedCharacters(kRefusedSearchChars, SearchRefusedCharMessage());
+    connect(txtSearchString, &SearchBox::searchRequested, this, [this] { cmdSearch_Click(); });
 
     cmdSearch = new CommandButton(this);
     cmdSearch->setCaption(QStringLiteral("检索  "));
@@ -137,12 +125,7 @@ bool SearchBar::projectOpen() const
 
 void SearchBar::addToHistory(const QString& text)
 {
-    if (!m_history.add(text))
-        return;
-    // The list mirrors the history; adding an entry must not change the box.
-    const QString typed = txtSearchString->currentText();
-    txtSearchString->addItem(text);
-    txtSearchString->setEditText(typed);
+    txtSearchString->addToHistory(text);
 }
 
 void SearchBar::cmdSearch_Click()
@@ -171,53 +154,6 @@ void SearchBar::cmdSearch_Click()
 ListFill SearchBar::runBarSearch(int lstNumber) const
 {
     return SearchRecords(tmpSearchstring, SearchFieldName(fieldIndex()), scopeIndex(), SysSettings.LastNode, lstNumber);
-}
-
-bool SearchBar::txtSearchString_KeyPress(QChar typed)
-{
-    if (IsRefusedSearchChar(typed)) {
-        MsgBox(SearchRefusedCharMessage(), vbOKOnly, {}, this);
-        txtSearchString->setFocus();
-        return false;
-    }
-    return true;
-}
-
-bool SearchBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == txtSearchString && event->type() == QEvent::InputMethod) {
-        // Text composed by an input method is typed too: refused characters
-        // in it are dropped with the same message.
-        auto* im = static_cast<QInputMethodEvent*>(event);
-        const QString commit = im->commitString();
-        QString kept;
-        QChar refused;
-        for (const QChar c : commit) {
-            if (IsRefusedSearchChar(c))
-                refused = c;
-            else
-                kept += c;
-        }
-        if (!refused.isNull()) {
-            QInputMethodEvent filtered(im->preeditString(), im->attributes());
-            filtered.setCommitString(kept, im->replacementStart(), im->replacementLength());
-            QCoreApplication::sendEvent(txtSearchString->lineEdit(), &filtered);
-            txtSearchString_KeyPress(refused); // the message
-            return true;
-        }
-    }
-    if (watched == txtSearchString && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            cmdSearch_Click();
-            return true;
-        }
-        // Only typed characters are filtered; pasted text is not.
-        if (key->text().size() == 1 && !(key->modifiers() & Qt::ControlModifier)
-            && !txtSearchString_KeyPress(key->text().at(0)))
-            return true;
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void SearchBar::RunPageSearch(const PageSearchValues& values)

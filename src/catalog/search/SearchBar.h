@@ -6,6 +6,7 @@
 // its query itself and hands the main window the items and the page to write.
 #include "catalog/search/SearchPage.h"
 #include "catalog/search/SearchQueries.h"
+#include "common/SearchBox.h"
 
 #include <QFrame>
 #include <QStringList>
@@ -26,17 +27,6 @@ bool IsRefusedSearchChar(QChar c);
 // 2 to 20 characters (a Chinese character counts as one).
 bool SearchLengthOk(const QString& text);
 
-// The searched texts of this run, without repeats that differ only in case.
-class SearchHistory {
-public:
-    // Appends the text unless an entry equals it without regard to case; true when appended.
-    bool add(const QString& text);
-    const QStringList& entries() const { return m_entries; }
-
-private:
-    QStringList m_entries;
-};
-
 class SearchBar : public QFrame {
     Q_OBJECT
 public:
@@ -44,7 +34,7 @@ public:
 
     QComboBox* comClass = nullptr;        // 0 the selected category's name, 1 "所有分类"
     QComboBox* comFields = nullptr;       // "标题", "内容", "作者", "关键词" (item data 0 to 3)
-    QComboBox* txtSearchString = nullptr; // editable; its list is the history
+    SearchBox* txtSearchString = nullptr; // its list is the history
     CommandButton* cmdSearch = nullptr;   // "检索  "
 
     // Item 0 of the scope choice: the selected category's name.
@@ -55,12 +45,10 @@ public:
     void setSearchBoxText(const QString& text);
     // The record list empties the box after every fill.
     void clearSearchBox();
-    const SearchHistory& history() const { return m_history; }
+    const SearchHistory& history() const { return txtSearchString->history(); }
 
     // The bar's search (Click of cmdSearch, Enter in the box).
     void cmdSearch_Click();
-    // A typed character: false (and the message) when the box refuses it.
-    bool txtSearchString_KeyPress(QChar typed);
     // The page search, with the values read from the search page.
     void RunPageSearch(const PageSearchValues& values);
 
@@ -78,14 +66,9 @@ signals:
     // when rowCount is 1 or more, status panel 1 shows SumStatusText(rowCount).
     void pageSearchListed(const vnk::ListFill& fill);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     bool projectOpen() const;
     void addToHistory(const QString& text);
-
-    SearchHistory m_history;
 };
 
 } // namespace vnk

@@ -3,6 +3,7 @@
 #include <QProgressDialog>
 #include <QEventLoop>
 
+#include "common/EscapeKana.h"
 #include "common/search/Translate.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -105,6 +106,11 @@ QString ListItemData::key() const
     return QStringLiteral("ID") + QString::number(id);
 }
 
+QString ListItemData::text() const
+{
+    return title.contains(QLatin1String("Jn")) ? EscapeKana(title, false) : title;
+}
+
 QString ListItemData::dateText() const
 {
     return style == ListItemStyle::PageSearch ? QString() : listDateText(timeEdit);
@@ -113,8 +119,8 @@ QString ListItemData::dateText() const
 QString ListItemData::toolTip() const
 {
     switch (style) {
-    case ListItemStyle::Record: return title;
-    case ListItemStyle::PageSearch: return QStringLiteral("Here's the tooltip for ") + title;
+    case ListItemStyle::Record: return text();
+    case ListItemStyle::PageSearch: return QStringLiteral("Here's the tooltip for ") + text();
     case ListItemStyle::Bookmark: break;
     }
     return {};

@@ -29,7 +29,7 @@ struct ListItemData {
     ListItemStyle style = ListItemStyle::Record;
 
     QString key() const;      // "ID" + the record's ID
-    QString text() const { return title; }
+    QString text() const;     // the title, its katakana tokens turned back
     QString dateText() const; // sub-item 1: "yy-MM-dd HH:mm", or empty
     QString toolTip() const;  // empty for none
     int largeIcon() const;    // picture of ImageList2

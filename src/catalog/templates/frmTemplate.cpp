@@ -8,6 +8,7 @@
 #include "core/commands/AddressRouter.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
+#include "platform/OwnedWindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -117,12 +118,9 @@ frmTemplate::~frmTemplate() = default;
 frmTemplate* frmTemplate::open(CategoryTree* tree, QWidget* owner, std::function<void()> closed)
 {
     auto* w = new frmTemplate(tree, owner, std::move(closed));
-    if (owner) {
+    if (owner)
         w->move(owner->geometry().center() - QPoint(w->width() / 2, w->height() / 2));
-        owner->setEnabled(false);
-        w->setEnabled(true);
-    }
-    w->show();
+    ShowOverOwner(w, owner);
     return w;
 }
 

@@ -3,9 +3,10 @@
 #include "core/about/AboutInfo.h"
 #include "core/about/ProgramIcon.h"
 #include "platform/Forms.h"
+#include "platform/OwnedWindow.h"
+#include "platform/DesktopOpen.h"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -97,7 +98,7 @@ frmAbout::frmAbout(QWidget* owner)
 frmAbout* frmAbout::showBox(QWidget* owner)
 {
     auto* box = new frmAbout(owner);
-    box->show();
+    ShowOverOwner(box, owner);
     return box;
 }
 
@@ -127,13 +128,7 @@ void frmAbout::Image1_Click()
 
 void frmAbout::ExecuteLink(const QString& link)
 {
-    bool opened = false;
-    {
-        Hourglass wait;
-        opened = QDesktopServices::openUrl(QUrl(link));
-    }
-    if (!opened)
-        MsgBox(QStringLiteral("Error Opening Link to ") + link, vbOKOnly, QStringLiteral("frmAbout::ExecuteLink"), this);
+    OpenOnDesktop(QUrl(link), this);
 }
 
 void frmAbout::lblHomepage_Click()

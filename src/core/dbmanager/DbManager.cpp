@@ -27,6 +27,7 @@ const QString kCompactSuffix = QStringLiteral(".compact");
 const QString kRestoreSuffix = QStringLiteral(".restore");
 const QString kRepairSuffix = QStringLiteral(".repair");
 const QString kPartSuffix = QStringLiteral(".part");
+const QString kJournalSuffix = QStringLiteral("-journal");
 
 QString databaseIn(const QString& folder)
 {
@@ -92,7 +93,10 @@ void RemoveJobLeftovers(const QString& databaseFolder)
         return;
     const QString database = QFileInfo(databaseIn(databaseFolder)).fileName();
     for (const QFileInfo& entry : sortedEntries(databaseFolder, QDir::Files | QDir::Hidden | QDir::System)) {
-        const QString name = entry.fileName();
+        QString name = entry.fileName();
+        // A job file SQLite was writing may have its journal beside it.
+        if (name.endsWith(kJournalSuffix))
+            name.chop(kJournalSuffix.size());
         const bool leftover = name == database + kCompactSuffix || name == database + kRestoreSuffix
                               || name == database + kRepairSuffix
                               || (name.endsWith(kPartSuffix) && name.size() > kPartSuffix.size());

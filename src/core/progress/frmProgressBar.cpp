@@ -62,7 +62,8 @@ frmProgressBar::frmProgressBar()
     Picture1 = new ProgressPicture(this);
     Picture1->setFont(font());
     Picture1->resize(width(), height());
-    // A click hides the bar for the rest of the job; the job goes on.
+    // A click closes the bar: a fetch of pictures takes that as its stop,
+    // other jobs go on without the bar.
     connect(Picture1, &ProgressPicture::clicked, this, &QWidget::close);
     placeOnScreen();
 }

@@ -4,10 +4,11 @@
 #include "core/projects/frmProperty.h"
 #include "core/projects/frmSynchronize.h"
 #include "platform/Forms.h"
+#include "platform/OwnedWindow.h"
+#include "platform/FileDialogs.h"
+#include "platform/DesktopOpen.h"
 
-#include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QInputDialog>
 #include <QUrl>
 
@@ -21,8 +22,8 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow)
         QString answer = text;
         return InputBox(prompt, title, answer, m_main) ? answer : QString();
     };
-    browseForFolder = [this](const QString& prompt) { return QFileDialog::getExistingDirectory(m_main, prompt); };
-    openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
+    browseForFolder = [this](const QString& prompt) { return ChooseFolder(m_main, prompt); };
+    openFolder = [this](const QString& folder) { OpenOnDesktop(folder, m_main); };
     mayCloseProject = [] { return true; };
 }
 
@@ -186,10 +187,6 @@ frmProperty* ProjectCommands::ShowProperties(const QString& name)
     if (name.isEmpty())
         return nullptr;
     auto* w = new frmProperty(name, m_main);
-    if (m_main) {
-        m_main->setEnabled(false);
-        w->setEnabled(true); // disabling the owner reaches its owned windows too
-    }
     connect(w, &QDialog::finished, this, [this] {
         if (m_main)
             m_main->setEnabled(true);
@@ -199,14 +196,14 @@ frmProperty* ProjectCommands::ShowProperties(const QString& name)
         emit projectsChanged();
     });
     connect(w, &frmProperty::openFolderRequested, this, [this](const QString& folder) { openFolder(folder); });
-    w->show();
+    ShowOverOwner(w, m_main);
     return w;
 }
 
 frmSynchronize* ProjectCommands::ShowPreview()
 {
     auto* w = new frmSynchronize(m_main);
-    w->show();
+    ShowOverOwner(w, m_main);
     return w;
 }
 

@@ -23,11 +23,17 @@ QString ProjectPreviewSide::nameOfFolder(const QString& folder)
 bool ProjectPreviewSide::open(const QString& folder)
 {
     close();
+    m_readError.clear();
+    m_readDamaged = false;
     if (!isProjectFolder(folder))
         return false;
-    // Read-only: the preview looks and never writes.
-    if (!m_db.open(DatabaseFileIn(folder), Database::Mode::ReadOnly))
+    // Read-only: the preview looks and never writes (but for the journal a
+    // crashed writer left, which is rolled back as SQLite means it).
+    if (!m_db.open(DatabaseFileIn(folder), Database::Mode::ReadOnly)) {
+        m_readError = m_db.lastError();
+        m_readDamaged = m_db.damaged();
         return false;
+    }
     m_path = m_db.path();
     return true;
 }

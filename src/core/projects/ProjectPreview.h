@@ -22,7 +22,7 @@ public:
     static QString nameOfFolder(const QString& folder);
 
     // Opens the folder's database read-only. False (and nothing open) when
-    // there is none or it cannot be read.
+    // there is none or it cannot be read; readError() then says why.
     bool open(const QString& folder);
     void close();
     bool isOpen() const { return m_db.isOpen(); }

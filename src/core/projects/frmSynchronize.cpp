@@ -1,12 +1,13 @@
 #include "core/projects/frmSynchronize.h"
 
 #include "core/AppPaths.h"
+#include "core/ProjectDb.h"
 #include "common/DataDamage.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
 
 #include <QCloseEvent>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -54,7 +55,7 @@ frmSynchronize::frmSynchronize(QWidget* mainWindow)
     setFixedSize(twipsToPixels(9000), twipsToPixels(7200));
 
     chooseFolder = [](QWidget* owner, const QString& prompt) {
-        return QFileDialog::getExistingDirectory(owner, prompt);
+        return ChooseFolder(owner, prompt);
     };
 
     auto makeSide = [this](const QString& caption, QLabel*& label, QFrame*& shape, QTreeWidget*& tree,
@@ -132,14 +133,22 @@ frmSynchronize::Side frmSynchronize::side(int n)
     return {Label2, QStringLiteral("项目 2"), TreeView2, Text2, &Project2Name, &m_side2};
 }
 
-void frmSynchronize::loadDb(const Side& s)
+bool frmSynchronize::loadDb(const Side& s)
 {
-    if (!s.data->open(s.folder->text()))
-        return; // no database there: the title gets no count
+    if (!s.data->open(s.folder->text())) {
+        // A file that cannot be read is said to be so, never shown as an
+        // empty project.
+        if (!s.data->readError().isEmpty()) {
+            const QString problem = ProjectDatabaseProblem(DatabaseFileIn(s.folder->text()));
+            MsgBox(problem.isEmpty() ? s.data->readError() : problem, vbCritical, s.caption, this);
+        }
+        return false;
+    }
     s.title->setText(s.title->text() + QStringLiteral(" (") + QString::number(qMax<qint64>(0, s.data->recordCount()))
                      + QStringLiteral(")"));
     if (!s.data->readError().isEmpty())
         ReportReadFailure(s.data->readError(), s.data->readDamaged(), this);
+    return true;
 }
 
 void frmSynchronize::fillTree(const Side& s)
@@ -193,7 +202,10 @@ void frmSynchronize::openProject(int n)
     s.folder->setText(path);
     *s.name = ProjectPreviewSide::nameOfFolder(path);
     s.title->setText(s.caption + QStringLiteral(": ") + *s.name);
-    loadDb(s);
+    if (!loadDb(s)) {
+        s.tree->clear();
+        return;
+    }
     fillTree(s);
 }
 

@@ -75,7 +75,8 @@ private:
         ProjectPreviewSide* data;
     };
     Side side(int n);
-    void loadDb(const Side& s);
+    // False (the user told why, when there is a file) when nothing opened.
+    bool loadDb(const Side& s);
     void fillTree(const Side& s);
     void openProject(int n);
     void cmdOK_Click();

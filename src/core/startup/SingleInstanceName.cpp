@@ -15,14 +15,14 @@ QString SingleInstance::defaultName()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     if (folder.isEmpty())
         folder = QDir::tempPath();
-    const QByteArray home = QDir(ProgramFolder()).absolutePath().toUtf8();
+    const QByteArray home = QDir(DataFolder()).absolutePath().toUtf8();
     const QByteArray hash = QCryptographicHash::hash(home, QCryptographicHash::Sha1).toHex().left(12);
     return folder + QStringLiteral("/velnomark-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
 }
 
 QString SingleInstance::defaultLockFile()
 {
-    return QDir(ProgramFolder()).filePath(QStringLiteral(".velnomark.lock"));
+    return QDir(DataFolder()).filePath(QStringLiteral(".velnomark.lock"));
 }
 
 } // namespace vnk

@@ -9,6 +9,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -169,6 +170,14 @@ frmSplash::StartupResult frmSplash::startUp()
     Command1->hide();
     setProgress(0);
 
+    // The user's data folder is made on the first start; the lock lives in it.
+    if (!MakeDataFolder()) {
+        m_state = Closed;
+        hide();
+        MsgBox(QStringLiteral("无法创建数据文件夹 %1，程序无法运行。").arg(QDir::toNativeSeparators(DataFolder())),
+               vbCritical);
+        return Ended;
+    }
     // A second instance ends here, before it reads any settings.
     m_instance = new SingleInstance(m_instanceName, SingleInstance::defaultLockFile(), QCoreApplication::instance());
     if (!m_instance->acquire()) {
@@ -176,6 +185,9 @@ frmSplash::StartupResult frmSplash::startUp()
         hide();
         return AnotherInstance;
     }
+    // Only this copy uses the data folder now: work folders found there were
+    // left by a copy that was killed.
+    RemoveWorkLeftovers();
 
     DoEvents();
     if (m_endRequested)

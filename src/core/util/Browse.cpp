@@ -1,6 +1,6 @@
 #include "core/util/Browse.h"
+#include "platform/FileDialogs.h"
 
-#include <QFileDialog>
 #include <QWidget>
 #include <QWindow>
 
@@ -8,7 +8,7 @@ namespace vnk {
 
 QString BrowseForFolder(QWidget* owner, const QString& prompt)
 {
-    return QFileDialog::getExistingDirectory(owner, prompt, QString(), QFileDialog::ShowDirsOnly);
+    return ChooseFolder(owner, prompt);
 }
 
 bool DragForm(QWidget* window)

@@ -186,7 +186,7 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
     return true;
 }
 
-bool ShellCopyFile(const QString& source, const QString& target)
+bool ShellCopyFile(const QString& source, const QString& target, const QString& replacing)
 {
     const QFileInfo src(source);
     QString error;
@@ -197,8 +197,9 @@ bool ShellCopyFile(const QString& source, const QString& target)
         }
         return true;
     }
-    if (QFileInfo(target).exists()) {
-        const int answer = MsgBox(QStringLiteral("此位置已经包含同名文件“%1”。\n是否替换它？").arg(target),
+    const QString asked = replacing.isEmpty() ? target : replacing;
+    if (QFileInfo(asked).exists()) {
+        const int answer = MsgBox(QStringLiteral("此位置已经包含同名文件“%1”。\n是否替换它？").arg(asked),
                                   vbYesNo + vbQuestion);
         if (answer != vbYes)
             return false;

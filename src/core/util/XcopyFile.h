@@ -30,7 +30,8 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
 // The single-file copy that the imports and publications use for one file:
 // asks before it replaces an existing file and reports a failure itself in
 // a message box, so the caller goes on either way. True when the file was
-// copied.
-bool ShellCopyFile(const QString& source, const QString& target);
+// copied. `replacing`, when given, is the file whose presence asks (a job
+// writing beside the place its result goes to asks about that place).
+bool ShellCopyFile(const QString& source, const QString& target, const QString& replacing = {});
 
 } // namespace vnk

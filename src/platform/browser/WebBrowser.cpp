@@ -1,12 +1,14 @@
 #include "platform/browser/WebBrowser.h"
 
+#include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/BrowserPage.h"
+#include "platform/FileDialogs.h"
+#include "platform/DesktopOpen.h"
 
 #include <QContextMenuEvent>
-#include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -20,6 +22,10 @@
 namespace vnk {
 
 namespace {
+
+// How long a synchronous page call holds the user's input back for later;
+// past it the busy pointer shows and input is dropped until the answer.
+constexpr int kInputHeldMs = 500;
 
 // An address with every percent sign decoded ("%25SAVE%25" reads "%SAVE%").
 // QUrl refuses FullyDecoded for a whole address, so decode the encoded form.
@@ -165,6 +171,7 @@ void WebBrowser::noteLoad(const QUrl& url)
     // keeps its count.
     if (!sameAddress(url, m_expectedUrl))
         m_silentFailures = 0;
+    ++m_loadsStarted;
     m_loading = true;
     m_expectedUrl = url;
 }
@@ -285,7 +292,7 @@ void WebBrowser::handleNavigation(const NavigationRequest& request)
         // Only a user's click leaves the program; a page that redirects on
         // its own opens nothing.
         if (request.userAction)
-            QDesktopServices::openUrl(request.rawUrl);
+            OpenOnDesktop(request.rawUrl, window());
         return;
     }
     if (scheme == QLatin1String("file") || scheme == QLatin1String(kDocScheme)
@@ -326,7 +333,11 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     // script sent; the page itself may take longer to load and be ready.
     QTimer timer;
     timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    bool timedOut = false;
+    connect(&timer, &QTimer::timeout, &loop, [&] {
+        timedOut = true;
+        loop.quit();
+    });
     QPointer<WebBrowser> self(this);
     QPointer<QTimer> answerTimer(&timer);
     whenComplete([self, state, script, answerTimer] {
@@ -345,8 +356,19 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     if (!state->done) {
         if (!timer.isActive())
             timer.start(m_loadTimeoutMs);
-        // No clicks or keys meanwhile: the user cannot start another command.
+        // A quick answer keeps the user's clicks and keys for afterwards; a
+        // slow one shows the busy pointer and drops them, so that no other
+        // command starts meanwhile and nothing is replayed later.
+        QTimer patience;
+        patience.setSingleShot(true);
+        connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
+        patience.start(kInputHeldMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (!state->done && !timedOut && self) {
+            Hourglass busy;
+            InputGate gate;
+            loop.exec();
+        }
     }
     state->abandoned = true;
     if (!self)
@@ -567,9 +589,8 @@ void WebBrowser::saveAs()
     QString name = title().trimmed();
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         name = QStringLiteral("page");
-    const QString path = QFileDialog::getSaveFileName(
-        this, QStringLiteral("另存为"), QDir::home().filePath(name + QStringLiteral(".htm")),
-        QStringLiteral("网页，全部 (*.htm *.html);;Web 档案，单一文件 (*.mht *.mhtml)"));
+    const QString path = ChooseFileToSave(this, QStringLiteral("另存为"), name + QStringLiteral(".htm"),
+                                          QStringLiteral("网页，全部 (*.htm *.html);;Web 档案，单一文件 (*.mht *.mhtml)"));
     if (path.isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix().toLower();
@@ -610,6 +631,31 @@ void WebBrowser::selectAll()
 void WebBrowser::copy()
 {
     triggerPageAction(QWebEnginePage::Copy);
+}
+
+QMenu* WebBrowser::createPageMenu()
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose, true);
+    for (const QWebEnginePage::WebAction leaveOut :
+         {QWebEnginePage::Back, QWebEnginePage::Forward, QWebEnginePage::Stop, QWebEnginePage::Reload,
+          QWebEnginePage::ReloadAndBypassCache, QWebEnginePage::ViewSource, QWebEnginePage::SavePage,
+          QWebEnginePage::OpenLinkInThisWindow, QWebEnginePage::OpenLinkInNewWindow, QWebEnginePage::OpenLinkInNewTab,
+          QWebEnginePage::OpenLinkInNewBackgroundTab, QWebEnginePage::DownloadLinkToDisk,
+          QWebEnginePage::DownloadImageToDisk, QWebEnginePage::DownloadMediaToDisk,
+          QWebEnginePage::InspectElement})
+        menu->removeAction(pageAction(leaveOut));
+    // No separator left at either end or beside another.
+    QAction* previous = nullptr;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() && (!previous || previous->isSeparator()))
+            menu->removeAction(a);
+        else
+            previous = a;
+    }
+    if (previous && previous->isSeparator())
+        menu->removeAction(previous);
+    return menu;
 }
 
 void WebBrowser::contextMenuEvent(QContextMenuEvent* event)

@@ -2,6 +2,7 @@
 #include "platform/browser/DocScheme.h"
 
 #include <QMap>
+#include <QMenu>
 #include <QPointer>
 #include <QPrinter>
 #include <QTimer>
@@ -85,6 +86,9 @@ public:
     // The id of the written document now shown, 0 when another address is shown.
     quint64 currentDocumentId() const;
     bool isDocumentComplete() const { return !m_loading; }
+    // How many loads were started in this browser: a page that was asked for
+    // before and arrives later sees whether another replaced it meanwhile.
+    quint64 loadsStarted() const { return m_loadsStarted; }
     // Runs `work` once the document is complete (at once when it is).
     void whenComplete(std::function<void()> work);
 
@@ -136,6 +140,12 @@ public:
     void copy();
     QPrinter* printer() { return &m_printer; }
 
+    // The engine's own menu for the context-menu request being handled, less
+    // the entries that navigate, reload, save or show the page's source: for
+    // pages the program writes, whose history and source mean nothing to the
+    // user. Deletes itself when closed; the caller pops it up.
+    QMenu* createPageMenu();
+
 signals:
     // Every navigation a page asks for; set `cancel` to stop it.
     void BeforeNavigate2(const vnk::NavigationRequest& request, bool& cancel);
@@ -182,6 +192,7 @@ QWebEngineProfile* browserProfile();
     QTimer* m_deferTimer = nullptr;
     int m_silentFailures = 0;  // of the load started last
     bool m_loading = false;
+    quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;
     int m_timeoutMs = 10000;
     int m_loadTimeoutMs = 120000;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLockFile>
@@ -142,18 +143,24 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
     } release;
 
     const QString root = workRoot();
-    // Output folders of programs that have ended go.
+    // Output folders of programs that have ended go ("job-<pid>-XXXXXX").
     for (const QFileInfo& entry : sortedEntries(root, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QStringList parts = entry.fileName().split(QLatin1Char('-'));
         bool number = false;
-        const qint64 pid = entry.fileName().mid(4).toLongLong(&number);
-        if (entry.fileName().startsWith(QLatin1String("job-")) && number && pid != QCoreApplication::applicationPid()
-            && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+        const qint64 pid = parts.value(1).toLongLong(&number);
+        if (parts.size() >= 2 && parts.first() == QLatin1String("job") && number
+            && pid != QCoreApplication::applicationPid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
             removeRecursive(entry.filePath());
     }
-    // This process's own output folder: its last output stays until its next
-    // conversion, whatever other processes convert meanwhile.
-    const QString job = QDir(root).filePath(QStringLiteral("job-%1").arg(QCoreApplication::applicationPid()));
-    removeRecursive(job);
+    // This conversion's own folder: it goes when the caller lets go of the
+    // result, whatever other conversions run meanwhile.
+    result.folder = std::make_shared<QTemporaryDir>(
+        QDir(root).filePath(QStringLiteral("job-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+    if (!result.folder->isValid()) {
+        result.error = QStringLiteral("无法创建转换工作文件夹：") + root;
+        return result;
+    }
+    const QString job = result.folder->path();
     const QString inDir = QDir(job).filePath(QStringLiteral("in"));
     const QString outDir = QDir(job).filePath(QStringLiteral("out"));
     if (!QDir().mkpath(inDir) || !QDir().mkpath(outDir)) {

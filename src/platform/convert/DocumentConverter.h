@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
 
 namespace vnk {
 
@@ -24,11 +26,14 @@ public:
         QString outputFile;   // in a fresh folder of its own, with whatever it wrote beside it
         QString error;        // for the user, when !ok
         bool missing = false; // no converter installed
+        // The conversion's own work folder, holding outputFile: removed when
+        // the last copy of the result goes.
+        std::shared_ptr<QTemporaryDir> folder;
     };
 
     // `format` is LibreOffice's target: "html", "txt:Text (encoded):UTF8",
     // "doc:MS Word 97"; `extension` the file extension the output gets
-    // ("html", "txt", "doc"). The output stays until the next conversion.
+    // ("html", "txt", "doc"). The output stays as long as the result.
     // `inputFilter` forces LibreOffice's import filter ("Text (encoded):GBK")
     // where its guess is not good enough; empty lets it guess.
     static Result convert(const QString& inputFile, const QString& format, const QString& extension,

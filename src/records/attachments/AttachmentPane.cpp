@@ -3,11 +3,13 @@
 #include "core/RunState.h"
 #include "core/util/Browse.h"
 #include "platform/Forms.h"
+#include "platform/FileDialogs.h"
+#include "platform/DesktopOpen.h"
 
 #include <QAction>
-#include <QDesktopServices>
+#include <QDir>
 #include <QDropEvent>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -101,10 +103,10 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
     mnuLvAttachment_Close = popupItem("mnuLvAttachment_Close", QStringLiteral("关闭附件窗口"), [this] { ClosePane(false); });
 
     chooseFiles = [this] {
-        return QFileDialog::getOpenFileNames(window(), QStringLiteral("打开"), QString(), QStringLiteral("All Files (*)"));
+        return ChooseFilesToOpen(window(), QStringLiteral("打开"), AllFilesFilter());
     };
     chooseExportFolder = [this] { return BrowseForFolder(window(), QStringLiteral("请选择导出文件的目标位置")); };
-    openPath = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    openPath = [this](const QString& path) { OpenOnDesktop(path, window()); };
 }
 
 void AttachmentPane::resizeEvent(QResizeEvent* event)
@@ -252,11 +254,22 @@ void AttachmentPane::Fill_AttachmentList(const QString& recordKey)
 
 void AttachmentPane::AddFilesToAttachmentList(const QStringList& paths)
 {
-    // Nothing is refused here: a missing path or a folder is listed too, and
-    // the store refuses it when it comes to copying.
-    for (const QString& path : paths)
+    // A folder (or anything else there that is no file) is refused at once,
+    // alone: listed, it would stay pending and fail every later store. A
+    // missing file is listed, and stored once it is there.
+    QStringList refused;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile()) {
+            refused << QDir::toNativeSeparators(path);
+            continue;
+        }
         addItem(AttachmentStore::describe(path), path);
+    }
     sortIfAsked();
+    if (!refused.isEmpty())
+        MsgBox(QStringLiteral("文件夹不能作为附件，以下项目没有添加：\r\n") + refused.join(QStringLiteral("\r\n")),
+               vbOKOnly | vbInformation, QStringLiteral("VNK2"));
 }
 
 bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* error)

@@ -1,11 +1,17 @@
 #include "records/html/HttpFetch.h"
 
+#include "platform/Forms.h"
+#include "platform/WaitBeside.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QPointer>
 #include <QTimer>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace vnk {
 
@@ -19,55 +25,36 @@ QNetworkAccessManager& manager()
     return m;
 }
 
-} // namespace
-
-FetchLimits fetchLimits() { return g_limits; }
-void setFetchLimits(const FetchLimits& limits) { g_limits = limits; }
-
-FetchResult FetchUrl(const QUrl& url, const QByteArray& referer)
+bool isFetchable(const QUrl& url)
 {
-    FetchResult result;
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
-        result.error = QStringLiteral("not a web address");
-        return result;
-    }
-    const FetchLimits limits = g_limits;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setMaximumRedirectsAllowed(10);
-    request.setTransferTimeout(limits.idleMs);
-    if (!referer.isEmpty())
-        request.setRawHeader("Referer", referer);
+    return url.isValid() && !url.host().isEmpty()
+        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
 
-    QNetworkReply* reply = manager().get(request);
-    QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
+// One fetch under way: its answer, its own deadline and why it was cut short.
+struct Running {
+    int index = 0;
+    QNetworkReply* reply = nullptr;
+    std::unique_ptr<QTimer> deadline;
     bool tooLong = false;
     bool tooLarge = false;
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
-        tooLong = true;
-        reply->abort();
-    });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, &loop, [&](qint64 received, qint64 total) {
-        if (received > limits.maxBytes || total > limits.maxBytes) {
-            tooLarge = true;
-            reply->abort();
-        }
-    });
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    deadline.start(limits.totalMs);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    bool stopped = false;
+};
 
+FetchResult resultOf(const Running& r)
+{
+    QNetworkReply* reply = r.reply;
+    FetchResult result;
     result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     result.finalUrl = reply->url();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0)
                              .trimmed().toLower();
-    if (tooLong)
+    if (r.stopped)
+        result.error = QStringLiteral("stopped");
+    else if (r.tooLong)
         result.error = QStringLiteral("time-out");
-    else if (tooLarge)
+    else if (r.tooLarge)
         result.error = QStringLiteral("too large");
     else if (reply->error() != QNetworkReply::NoError)
         result.error = reply->errorString();
@@ -79,8 +66,119 @@ FetchResult FetchUrl(const QUrl& url, const QByteArray& referer)
         if (!result.ok)
             result.error = QStringLiteral("empty answer");
     }
-    delete reply;
     return result;
+}
+
+} // namespace
+
+FetchLimits fetchLimits() { return g_limits; }
+void setFetchLimits(const FetchLimits& limits) { g_limits = limits; }
+
+FetchResult FetchUrl(const QUrl& url, const QByteArray& referer)
+{
+    Hourglass busy;
+    InputGate gate;
+    return FetchAll({{url, referer}}, 1).value(0);
+}
+
+QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, const std::function<bool()>& stopped,
+                            const std::function<void(int ended)>& ended)
+{
+    const int n = int(requests.size());
+    QList<FetchResult> results(n);
+    const FetchLimits limits = g_limits;
+    QEventLoop loop;
+    std::vector<std::unique_ptr<Running>> running;
+    int next = 0;
+    int done = 0;
+    bool stopping = false;
+
+    const auto endOne = [&](int index, const FetchResult& result) {
+        results[index] = result;
+        ++done;
+        if (ended)
+            ended(done);
+    };
+    const auto start = [&](int index) {
+        const FetchRequest& r = requests[index];
+        if (!isFetchable(r.url)) {
+            FetchResult refused;
+            refused.error = QStringLiteral("not a web address");
+            endOne(index, refused);
+            return;
+        }
+        QNetworkRequest request(r.url);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setMaximumRedirectsAllowed(10);
+        request.setTransferTimeout(limits.idleMs);
+        if (!r.referer.isEmpty())
+            request.setRawHeader("Referer", r.referer);
+        auto slot = std::make_unique<Running>();
+        Running* s = slot.get();
+        s->index = index;
+        s->reply = manager().get(request);
+        s->deadline = std::make_unique<QTimer>();
+        s->deadline->setSingleShot(true);
+        QObject::connect(s->deadline.get(), &QTimer::timeout, s->reply, [s] {
+            s->tooLong = true;
+            s->reply->abort();
+        });
+        QObject::connect(s->reply, &QNetworkReply::downloadProgress, s->reply, [s, limits](qint64 received, qint64 total) {
+            if (received > limits.maxBytes || total > limits.maxBytes) {
+                s->tooLarge = true;
+                s->reply->abort();
+            }
+        });
+        // The answer is taken from the loop, never inside the reply's own signal.
+        QObject::connect(s->reply, &QNetworkReply::finished, &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+        s->deadline->start(limits.totalMs);
+        running.push_back(std::move(slot));
+    };
+    const auto fill = [&] {
+        while (!stopping && next < n && int(running.size()) < std::max(1, atOnce))
+            start(next++);
+    };
+    const auto collect = [&] {
+        for (auto it = running.begin(); it != running.end();) {
+            Running& r = **it;
+            if (!r.reply->isFinished()) {
+                ++it;
+                continue;
+            }
+            endOne(r.index, resultOf(r));
+            r.deadline.reset();
+            delete r.reply;
+            it = running.erase(it);
+        }
+    };
+
+    QTimer poll;
+    poll.setInterval(kStopPollMs);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!stopping && stopped && stopped()) {
+            stopping = true;
+            for (auto& r : running) {
+                r->stopped = true;
+                r->reply->abort();
+            }
+        }
+        loop.quit();
+    });
+    if (stopped)
+        poll.start();
+    fill();
+    collect();
+    fill();
+    while (!running.empty()) {
+        loop.exec();
+        collect();
+        fill();
+    }
+    for (int i = next; i < n; ++i) {
+        results[i].error = QStringLiteral("stopped");
+        ++done;
+    }
+    return results;
 }
 
 } // namespace vnk

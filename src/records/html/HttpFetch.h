@@ -1,7 +1,9 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <QList>
 #include <QUrl>
+#include <functional>
 
 namespace vnk {
 
@@ -24,9 +26,24 @@ struct FetchResult {
 };
 
 // Fetches an http or https address and waits for the answer. The window keeps
-// painting meanwhile; the user's input waits, so no other command starts in
-// the middle. Redirects are followed unless they go from https to http.
+// painting meanwhile under the busy pointer; the user's clicks and keys are
+// dropped, so no other command starts in the middle. Redirects are followed
+// unless they go from https to http.
 FetchResult FetchUrl(const QUrl& url, const QByteArray& referer = {});
+
+struct FetchRequest {
+    QUrl url;
+    QByteArray referer;
+};
+
+// Fetches several addresses, up to `atOnce` at a time, and waits for them all
+// while the event loop runs every event: what the user may touch meanwhile
+// is the caller's choice. `stopped` is asked a few times a second; once it
+// answers true the fetches under way are given up and the rest are not
+// begun (their error is "stopped"). `ended` hears how many have ended.
+// The results come in the order of the requests.
+QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, const std::function<bool()>& stopped = {},
+                            const std::function<void(int ended)>& ended = {});
 
 // The limits every fetch uses (tests shorten them).
 FetchLimits fetchLimits();

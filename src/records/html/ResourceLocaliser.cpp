@@ -5,6 +5,7 @@
 #include "core/progress/frmProgressBar.h"
 #include "core/tray/Tray.h"
 #include "platform/FileOps.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "records/html/HtmlScan.h"
 #include "records/html/HttpFetch.h"
@@ -12,16 +13,23 @@
 #include "records/keys/RecordKeys.h"
 #include "records/keys/StoredNames.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThread>
+#include <functional>
 
 namespace vnk {
 
 namespace {
+
+// Pictures of one page fetched at the same time: a page with a few dead
+// sources costs one time-out, not one each.
+constexpr int kPicturesAtOnce = 6;
 
 QString attachmentFolder()
 {
@@ -112,23 +120,51 @@ QString rewriteValues(const QString& html, const QHash<QString, QString>& replac
     return edits.isEmpty() ? html : applyEdits(html, edits);
 }
 
-// The progress bar of long attachment jobs; a click closes it for the rest
-// of the job.
+bool onWindowThread()
+{
+    return qApp && QThread::currentThread() == qApp->thread();
+}
+
+// Runs `work` on the window's thread, later.
+void postToWindow(std::function<void()> work)
+{
+    if (qApp)
+        QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
+}
+
+// The progress bar of long attachment jobs. A job on another thread has the
+// bar shown and drawn from the window's thread.
 class Progress {
 public:
-    Progress() : m_window(frmProgressBar::instance()) { m_window->show(); }
+    Progress() : m_onWindow(onWindowThread())
+    {
+        if (m_onWindow) {
+            m_window = frmProgressBar::instance();
+            m_window->show();
+        } else {
+            postToWindow([] { frmProgressBar::instance()->show(); });
+        }
+    }
     ~Progress()
     {
         if (m_window)
             m_window->hide();
+        else if (!m_onWindow)
+            postToWindow([] { frmProgressBar::instance()->hide(); });
     }
     void update(double percent)
     {
         if (m_window)
             frmProgressBar::UpdateProgress(m_window->Picture1, percent);
+        else if (!m_onWindow)
+            postToWindow([percent] { frmProgressBar::UpdateProgress(frmProgressBar::instance()->Picture1, percent); });
     }
+    QWidget* window() const { return m_window; }
+    // A click on the bar closes it: the job's stop.
+    bool closed() const { return m_onWindow && (!m_window || !m_window->isVisible()); }
 
 private:
+    bool m_onWindow = false;
     QPointer<frmProgressBar> m_window;
 };
 
@@ -150,7 +186,8 @@ QString LocaliseReport::balloonText() const
 
 QString PendingPicturesFolder()
 {
-    return privateWorkFolder(QStringLiteral("VelnomarkPictures"));
+    // One running copy per data folder: the folder is this copy's alone.
+    return RunningCopyFolder(QStringLiteral("pictures"));
 }
 
 QString StoredExtension(const QUrl& url, const QString& contentType, const QByteArray& content)
@@ -246,15 +283,27 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
     {
         Progress progress;
         const int n = int(sources.size());
+        // The web pictures are fetched a few at a time beside the window,
+        // which keeps painting; meanwhile only the bar takes clicks, and a
+        // click on it (which closes it) stops the fetching.
+        QList<FetchRequest> requests;
+        for (const Source& s : sources)
+            requests.append({s.web, s.web.isEmpty() ? QByteArray() : refererOf(s.web)});
+        QList<FetchResult> fetched;
+        {
+            InputGate gate({progress.window()});
+            fetched = FetchAll(requests, kPicturesAtOnce, [&progress] { return progress.closed(); },
+                               [&progress, n](int ended) { progress.update(int(double(ended) / n * 100)); });
+        }
         for (int k = 0; k < n; ++k) {
             const Source& s = sources[k];
             QByteArray bytes;
             QString ext;
             if (!s.web.isEmpty()) {
-                const FetchResult fetched = FetchUrl(s.web, refererOf(s.web));
-                if (fetched.ok) {
-                    bytes = fetched.body;
-                    ext = StoredExtension(s.web, fetched.contentType, bytes);
+                const FetchResult& got = fetched[k];
+                if (got.ok) {
+                    bytes = got.body;
+                    ext = StoredExtension(s.web, got.contentType, bytes);
                 }
             } else {
                 QFile f(s.local);
@@ -269,7 +318,6 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
                     ++counts.saved;
                 }
             }
-            progress.update(int(double(k) / n * 100));
         }
         counts.total = n;
     }

@@ -22,7 +22,8 @@ struct LocaliseReport {
     QString balloonText() const;
 };
 
-// Where the program puts pictures for the editor before they are stored.
+// Where the program puts pictures for the editor before they are stored: a
+// folder of this running copy alone, in the data folder.
 QString PendingPicturesFolder();
 
 // Fetches the picture of every img tag whose source is a web address (or a

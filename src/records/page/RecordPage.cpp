@@ -258,7 +258,7 @@ QString BuildRelatedArticles(Database& db, const QString& keywords, qint64 id)
     QString items;
     for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
         items += QStringLiteral("<li><a name='Attachment' href='http://PID") + escaped(rs.text("IDKey"))
-                 + QStringLiteral("' target='_self'>") + escaped(rs.text("Title"))
+                 + QStringLiteral("' target='_self'>") + escaped(EscapeKana(rs.field("Title"), false))
                  + QStringLiteral("</a> <font color='#999999'>(") + escaped(rs.text("TimeEdit"))
                  + QStringLiteral(")</font>");
     }
@@ -352,10 +352,11 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
     content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
 
-    const QString title = escaped(rs.text("Title"));
+    // Titles and remarks may hold katakana tokens, as the content does.
+    const QString title = escaped(EscapeKana(rs.field("Title"), false));
     const QString author = rs.text("Author");
     const QString keywords = rs.text("Keywords");
-    const QString others = rs.text("Others");
+    const QString others = EscapeKana(rs.field("Others"), false);
     const QString source = rs.text("Source");
 
     auto shown = [](const QString& flag, const QString& html) { return isOn(flag) ? html : QString(); };
@@ -379,8 +380,10 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
         {QStringLiteral("/*VNK_FONTSIZE*/"), QStringLiteral("FONT-SIZE:") + s.FontSize + QStringLiteral(";")},
         {QStringLiteral("/*VNK_FORECOLOR*/"), QStringLiteral("COLOR:") + s.ForeColor + QStringLiteral(";")},
         {QStringLiteral("/*VNK_BACKCOLOR*/"), QStringLiteral("BACKGROUND:") + s.BackColor + QStringLiteral(";")},
+        // No picture named: no background address (the bare folder is no picture).
         {QStringLiteral("/*VNK_BACKIMAGE*/"),
-         QStringLiteral("BACKGROUND:URL('") + paths.imageFolderUrl + backImage + QStringLiteral("');")},
+         backImage.isEmpty() ? QString()
+                             : QStringLiteral("BACKGROUND:URL('") + paths.imageFolderUrl + backImage + QStringLiteral("');")},
         {QStringLiteral("<TITLE>$Title$</TITLE>"), QStringLiteral("<TITLE>") + title + QStringLiteral("</TITLE>")},
         {QStringLiteral("$CurrentClassRoute$"),
          shown(s.ShowCategory, QStringLiteral("<DIV id='iCategory'>【分类路径】") + categoryRoute(db, classId)

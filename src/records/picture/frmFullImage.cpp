@@ -11,9 +11,11 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -53,6 +55,10 @@ frmFullImage* frmFullImage::ShowPictures(const QStringList& names, const QString
     if (host.floatButtonDown && host.floatButtonDown() && host.setFloatWindowVisible)
         host.setFloatWindowVisible(false);
     auto* viewer = new frmFullImage(names, title, host);
+    // Full screen on the screen the main window is on. A tool window would
+    // stay at its own size: window managers keep tool windows small.
+    if (const QScreen* screen = host.mainWindow ? host.mainWindow->screen() : QGuiApplication::primaryScreen())
+        viewer->setGeometry(screen->geometry());
     viewer->showFullScreen();
     {
         Hourglass busy;
@@ -68,7 +74,7 @@ frmFullImage* frmFullImage::ShowPictures(const QStringList& names, const QString
 }
 
 frmFullImage::frmFullImage(const QStringList& names, const QString& title, const FullImageHost& host)
-    : QWidget(host.mainWindow, Qt::Tool | Qt::FramelessWindowHint), m_names(names), m_title(title), m_host(host)
+    : QWidget(host.mainWindow, Qt::Window | Qt::FramelessWindowHint), m_names(names), m_title(title), m_host(host)
 {
     setObjectName(QStringLiteral("frmFullImage"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -97,7 +103,6 @@ frmFullImage::frmFullImage(const QStringList& names, const QString& title, const
     // Every key and every wheel turn reaches the viewer before its controls.
     watchInput(this);
     SetBackColor(0);
-    resize(800, 600);
 }
 
 void frmFullImage::watchInput(QWidget* widget)

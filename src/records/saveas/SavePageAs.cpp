@@ -1,17 +1,20 @@
 #include "records/saveas/SavePageAs.h"
 
+#include "common/SavePage.h"
 #include "core/AppPaths.h"
 #include "platform/FileOps.h"
+#include "platform/DesktopOpen.h"
+#include "platform/FileDialogs.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/convert/DocumentConverter.h"
 #include "records/attachments/AttachmentStore.h"
 #include "records/html/HtmlScan.h"
+#include "platform/FileDialogs.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -19,35 +22,11 @@
 
 namespace vnk {
 
-namespace {
-
-// The page as a UTF-8 file: its own charset declarations give way to one
-// that says so, so no character is lost and every reader agrees.
-QString asUtf8Page(const QString& outerHtml)
-{
-    static const QRegularExpression charsetMeta(
-        QStringLiteral("<meta\\b[^>]*(charset\\s*=|http-equiv\\s*=\\s*[\"']?content-type)[^>]*>"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString page = outerHtml;
-    page.remove(charsetMeta);
-    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = head.match(page);
-    const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
-    if (m.hasMatch())
-        page.insert(m.capturedEnd(), meta);
-    else
-        page.prepend(meta);
-    return QStringLiteral("<!DOCTYPE html>\r\n") + page + QStringLiteral("\r\n");
-}
-
-} // namespace
-
 SavePageAs::SavePageAs(WebBrowser* view, QWidget* owner, QObject* parent)
     : QObject(parent), m_view(view), m_owner(owner)
 {
     chooseWordFile = [this](const QString& suggested) {
-        return QFileDialog::getSaveFileName(m_owner, QStringLiteral("另存为 WORD 文档"), suggested,
-                                            QStringLiteral("WORD 文档 (*.doc)"));
+        return ChooseFileToSave(m_owner, QStringLiteral("另存为 WORD 文档"), suggested, QStringLiteral("WORD 文档 (*.doc)"));
     };
 }
 
@@ -88,7 +67,9 @@ void SavePageAs::File_Saveas_Htm_Click()
 {
     if (!WriteSaveAsCopy())
         return;
-    m_view->whenComplete([view = m_view] { view->saveAs(); });
+    // The copy's pictures lie where the shown page found them, or among the attachments.
+    const QStringList folders{m_baseFolder, AttachmentStore::currentFolder()};
+    m_view->whenComplete([view = m_view, owner = m_owner, folders] { saveShownPage(view, owner, folders); });
 }
 
 QString SavePageAs::pageForConverter(const QString& html) const
@@ -102,21 +83,7 @@ QString SavePageAs::pageForConverter(const QString& html) const
         const HtmlAttribute* src = tag.closing || tag.name != QLatin1String("img") ? nullptr : tag.attribute(QStringLiteral("src"));
         if (!src || src->valueStart < 0)
             continue;
-        const QUrl url(decodeEntities(src->value).trimmed());
-        QString file;
-        if (url.scheme() == QLatin1String(kDocScheme)) {
-            if (const WrittenDocument* doc = DocumentStore::instance().find(DocumentStore::idFromUrl(url)))
-                file = DocSchemeHandler::resolveFile(doc->baseFolder, url.path(QUrl::FullyDecoded));
-        } else if (url.isLocalFile() || url.isRelative()) {
-            const QString path = url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
-            for (const QString& folder : folders) {
-                if (folder.isEmpty())
-                    continue;
-                file = DocSchemeHandler::resolveFile(folder, url.isLocalFile() ? QDir(folder).relativeFilePath(path) : path);
-                if (!file.isEmpty())
-                    break;
-            }
-        }
+        const QString file = localPictureFile(QUrl(decodeEntities(src->value).trimmed()), folders);
         QFile f(file);
         if (file.isEmpty() || !f.open(QIODevice::ReadOnly))
             continue;
@@ -136,14 +103,15 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
     if (name.isEmpty())
         name = QStringLiteral("SaveAS");
-    const QString target = chooseWordFile ? chooseWordFile(QDir::home().filePath(name + QStringLiteral(".doc"))) : QString();
+    const QString target = chooseWordFile ? chooseWordFile(name + QStringLiteral(".doc")) : QString();
     if (target.isEmpty())
         return;
     DocumentConverter::Result result;
     {
         Hourglass busy;
-        // A file of this call alone: another program may save a page meanwhile.
-        QTemporaryFile input(QDir(privateWorkFolder(QStringLiteral("VelnomarkSaveAs"))).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
+        // A folder of this call alone, gone when the page is saved.
+        const auto work = MakeJobFolder(QStringLiteral("saveas"));
+        QTemporaryFile input(QDir(work->path()).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
         const QByteArray bytes = pageForConverter(html).toUtf8();
         if (!input.open() || input.write(bytes) != bytes.size() || !input.flush()) {
             MsgBox(QStringLiteral("无法写入文件：") + input.fileName(), vbOKOnly | vbExclamation);
@@ -161,6 +129,8 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         return;
     }
     emit wordDocumentSaved(target);
+    // The new document is shown as the word processor would show it.
+    OpenOnDesktop(target, m_owner, QStringLiteral("WORD 文档已保存在：") + target);
 }
 
 } // namespace vnk

@@ -4,6 +4,8 @@
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
+#include "platform/Database.h"
+#include "platform/browser/WebBrowser.h"
 #include "records/chart/PieChart.h"
 #include "records/picture/frmFullImage.h"
 #include "records/saveas/SavePageAs.h"
@@ -11,6 +13,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QThread>
 #include <QToolBar>
 #include <QTreeWidgetItem>
 
@@ -38,9 +41,39 @@ QString ViewExtras::selectedTitle() const
     return m_shell.list->textAt(m_shell.list->rowOfKey(QStringLiteral("ID%1").arg(m_shell.list->selectedId())));
 }
 
+ViewExtras::~ViewExtras()
+{
+    for (QThread* reader : std::as_const(m_pieReaders)) {
+        reader->wait();
+        delete reader;
+    }
+}
+
 void ViewExtras::ShowPieChart()
 {
-    vnk::ShowPieChart(m_shell.showPieChartPage);
+    if (SysMode != EditMode::View || !m_shell.showPieChartPage || !CurrentDB.isOpen())
+        return;
+    const quint64 ticket = ++m_pieTicket;
+    const QString path = CurrentDB.path();
+    const quint64 loads = m_shell.view ? m_shell.view->loadsStarted() : 0;
+    auto slices = std::make_shared<QList<PieSlice>>();
+    QThread* reader = QThread::create([path, slices] {
+        Database db;
+        if (db.open(path, Database::Mode::ReadOnly))
+            *slices = PieSlices(db);
+    });
+    m_pieReaders.append(reader);
+    connect(reader, &QThread::finished, this, [this, reader, ticket, path, loads, slices] {
+        m_pieReaders.removeOne(reader);
+        reader->deleteLater();
+        // A newer chart was asked for, another page or the editor came up,
+        // or the project changed: this one is no longer wanted.
+        if (ticket != m_pieTicket || SysMode != EditMode::View || !CurrentDB.isOpen() || CurrentDB.path() != path
+            || (m_shell.view && m_shell.view->loadsStarted() != loads) || slices->isEmpty())
+            return;
+        m_shell.showPieChartPage(PieChartPage(*slices));
+    });
+    reader->start();
 }
 
 void ViewExtras::View_PieChart_Click()
@@ -48,7 +81,9 @@ void ViewExtras::View_PieChart_Click()
     if (m_shell.showViewPane)
         m_shell.showViewPane();
     SysMode = EditMode::View;
-    ShowPieChart();
+    // Asked for by name: shown whatever the view was busy with.
+    ++m_pieTicket;
+    vnk::ShowPieChart(m_shell.showPieChartPage);
 }
 
 void ViewExtras::ShowPictureViewer()

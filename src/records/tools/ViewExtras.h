@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 
+class QThread;
 class QWidget;
 
 namespace vnk {
@@ -42,6 +43,7 @@ class ViewExtras : public QObject {
     Q_OBJECT
 public:
     explicit ViewExtras(const ViewExtrasShell& shell, QObject* parent = nullptr);
+    ~ViewExtras() override;
 
     // Registers every command these parts answer under its key: the File
     // menu's save items, View_PieChart, the Tool menu, the page menu's save,
@@ -51,7 +53,12 @@ public:
     // an open project.
     void registerCommands(CommandRegistry& registry, const std::function<bool()>& projectOpen);
 
+    // After a click on the root: the chart's counts are read beside the
+    // window on a connection of their own, and the page follows unless
+    // another page was shown meanwhile.
     void ShowPieChart();
+    // True while the counts of a chart asked for are still being read.
+    bool pieChartPending() const { return !m_pieReaders.isEmpty(); }
     void View_PieChart_Click();
     // The picture command ("查看图片", status panel 8).
     void ShowPictureViewer();
@@ -64,6 +71,8 @@ public:
 
 private:
     ViewExtrasShell m_shell;
+    QList<QThread*> m_pieReaders;
+    quint64 m_pieTicket = 0;
 };
 
 } // namespace vnk

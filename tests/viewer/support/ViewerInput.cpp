@@ -4,6 +4,7 @@
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerWidgets.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
@@ -46,13 +47,27 @@ void clickAction(QToolBar* bar, const QString& key)
     QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
 }
 
+QWidget* clickSearchBox(frmMain& w)
+{
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w))
+        QTest::qWarn("the viewer's window did not become active");
+    // Where the reader clicks: the box's text area.
+    QTest::mouseClick(w.txtSearchString->lineEdit(), Qt::LeftButton);
+    return QApplication::focusWidget();
+}
+
 void search(frmMain& w, const QString& text)
 {
-    QLineEdit* edit = w.txtSearchString->lineEdit();
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
+    QWidget* box = clickSearchBox(w);
+    if (!box) {
+        QTest::qFail("nothing has the focus after a click on the search box", __FILE__, __LINE__);
+        return;
+    }
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClicks(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
 }
 
 QString pageText(frmMain& w, const QString& id)

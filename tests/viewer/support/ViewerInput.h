@@ -12,7 +12,9 @@ QStringList listedTitles(vnk::viewer::frmMain& w);
 void clickNode(vnk::viewer::frmMain& w, const QString& key);
 void clickRow(vnk::viewer::frmMain& w, int row);
 void clickAction(QToolBar* bar, const QString& key);
-// Types an expression into the search box and presses Enter.
+// A click on the search box; the widget that has the focus then, which gets the keys.
+QWidget* clickSearchBox(vnk::viewer::frmMain& w);
+// Clicks the search box, types an expression in place of its text and presses Enter.
 void search(vnk::viewer::frmMain& w, const QString& text);
 // The text of an element of the page now shown, once its document is
 // complete; "" before.

@@ -3,6 +3,7 @@
 #include "DiskFixture.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
+#include "viewer/ViewerApplication.h"
 
 #include <QDir>
 
@@ -70,6 +71,6 @@ int runViewerTest(int argc, char** argv, const std::function<int()>& exec)
     QTemporaryDir tmp;
     qputenv("TMPDIR", tmp.path().toUtf8());
     QApplication app(argc, argv);
-    app.setApplicationDisplayName(QStringLiteral("Zeph_DB"));   // the title of message boxes that name none
+    vnk::viewer::setUpViewerApplication(app);   // as the program does
     return exec();
 }

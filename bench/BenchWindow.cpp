@@ -1,0 +1,118 @@
+#include "BenchWindow.h"
+
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QFile>
+#include <QMouseEvent>
+#include <algorithm>
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : (v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2);
+}
+
+QString spread(const std::vector<double>& v)
+{
+    if (v.empty())
+        return QStringLiteral("-");
+    const auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+    return QStringLiteral("%1/%2/%3 ms").arg(*lo, 0, 'f', 1).arg(median(v), 0, 'f', 1).arg(*hi, 0, 'f', 1);
+}
+
+double residentMb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+double since(const QElapsedTimer& t)
+{
+    return t.nsecsElapsed() / 1e6;
+}
+
+void clickAt(QWidget* viewport, const QPoint& at)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, viewport->mapToGlobal(at), Qt::LeftButton, Qt::NoButton, {});
+    QApplication::sendEvent(viewport, &release);
+}
+
+bool waitFor(const std::function<bool()>& done, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx)
+{
+    using namespace vnk;
+    setMsgBoxHandler([](const MsgBoxRequest&) { return int(vbYes); });
+    SetDefaultConfig();
+    SysSettings.LastProject = ctx.project;
+    SysSettings.ShowSearchBar = QStringLiteral("True");
+    auto w = std::make_unique<frmMain>();
+    w->resize(1200, 800);
+    w->Form_Load({});
+    w->show();
+    QCoreApplication::processEvents();
+    return w;
+}
+
+void closeMainWindow(std::unique_ptr<vnk::frmMain>& w)
+{
+    w->setEndProgram([] {});
+    w.reset();
+    vnk::CloseAllDB();
+    vnk::setMsgBoxHandler(nullptr);
+}
+
+void clickNode(vnk::frmMain& w, const QString& key)
+{
+    QTreeWidgetItem* node = w.TreeView->nodeByKey(key);
+    if (!node)
+        return;
+    if (node->parent())
+        node->parent()->setExpanded(true);
+    w.TreeView->scrollToItem(node);
+    clickAt(w.TreeView->viewport(), w.TreeView->visualItemRect(node).center());
+}
+
+void clickRow(vnk::frmMain& w, int row)
+{
+    const QModelIndex index = w.ListView->indexOfRow(row);
+    w.ListView->scrollTo(index);
+    clickAt(w.ListView->viewport(), w.ListView->visualRect(index).center());
+}
+
+void searchBar(vnk::frmMain& w, const QString& text)
+{
+    QComboBox* box = w.fraSearch->txtSearchString;
+    box->setFocus();
+    box->setEditText(text);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(box, &enter);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// What the benchmarks of the main window share: the main window opened on
+// the large project, real clicks on its widgets, figures of a series.
+#include "BenchRegistry.h"
+
+#include <QPoint>
+#include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QWidget;
+namespace vnk {
+class frmMain;
+}
+
+double median(std::vector<double> v);
+// "min/median/max" of a series, in milliseconds.
+QString spread(const std::vector<double>& v);
+double residentMb();
+double since(const QElapsedTimer& t);
+void clickAt(QWidget* viewport, const QPoint& at);
+// Runs the window system until `done`; false after `limitMs`.
+bool waitFor(const std::function<bool()>& done, int limitMs);
+
+// The main window on the large project, shown, sized as a user's.
+std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx);
+void closeMainWindow(std::unique_ptr<vnk::frmMain>& w);
+// A click on a category node (its parent opened first).
+void clickNode(vnk::frmMain& w, const QString& key);
+// A click on a row of the record list (scrolled into sight first).
+void clickRow(vnk::frmMain& w, int row);
+// The search bar as a user runs it: the text typed into the focused box, Enter.
+void searchBar(vnk::frmMain& w, const QString& text);

@@ -1,0 +1,215 @@
+// A record shown as a page: from the click on its row in the main window to
+// the page fully painted, against a bare browser view loading the same HTML,
+// alternated click for click. "Fully painted" is the last paint of the
+// load; the number of paints says whether the user saw the page twice.
+// Run it in a real window (QT_QPA_PLATFORM=xcb on a display) as well as
+// offscreen.
+#include "BenchWindow.h"
+#include "PaintProbe.h"
+
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
+#include "core/RunState.h"
+#include "platform/Database.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QTimer>
+#include <QWebEngineView>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+// A category of two records of about `bytes` of content each, made once.
+QString ensureBigCategory(const QString& code, int bytes)
+{
+    vnk::Database& db = vnk::CurrentDB;
+    const QString name = QStringLiteral("大记录 %1 KB").arg(bytes / 1024);
+    const QVariant existing = db.scalar(QStringLiteral("SELECT ClassID FROM tblCategory WHERE Category = ?"), {name});
+    if (existing.isValid())
+        return existing.toString();
+    db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,'','')"),
+               {code, name});
+    QString html;
+    int n = 0;
+    while (html.toUtf8().size() < bytes)
+        html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>\n").arg(++n);
+    for (int i = 0; i < 2; ++i)
+        db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
+                   {QStringLiteral("2026010100000%1%2").arg(code).arg(i, 2, 10, QLatin1Char('0')), code,
+                    QStringLiteral("大记录 %1").arg(i), html});
+    return code;
+}
+
+struct Shown {
+    double ms = 0;
+    double loadedAt = 0;
+    int paints = 0;
+    bool ok = false;
+};
+
+// Waits for the load and then for the view to stay still; the figure is the
+// last paint.
+Shown settle(PaintProbe& probe, const std::function<bool()>& loaded)
+{
+    Shown s;
+    if (!waitFor(loaded, 60000))
+        return s;
+    const double loadedAt = probe.now();
+    waitFor([&] { return probe.now() - std::max(loadedAt, probe.lastPaint()) > 300; }, 60000);
+    s.ok = !probe.paints().empty();
+    s.ms = s.ok ? std::max(probe.lastPaint(), 0.0) : loadedAt;
+    s.paints = int(probe.paints().size());
+    s.loadedAt = loadedAt;
+    return s;
+}
+
+void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProbe& bareProbe, const QString& what,
+             const QString& goal, double goalRatio, double goalMs)
+{
+    vnk::WebBrowser* view = w.WebBrowser1;
+    const QString file = QDir::temp().filePath(QStringLiteral("vnk-bench-page.htm"));
+    std::vector<double> ours, theirs;
+    int oursPaints = 0, theirsPaints = 0, failures = 0, bytes = 0;
+    for (int i = 0; i < 12; ++i) {
+        const quint64 before = w.recordPane->recordDocument();
+        probe.watch(view);
+        probe.start();
+        clickRow(w, i % 2);
+        const double returned = probe.now();
+        const Shown s = settle(probe, [&] {
+            return w.recordPane->recordDocument() != before && view->currentDocumentId() == w.recordPane->recordDocument()
+                   && view->isDocumentComplete();
+        });
+        // The same HTML from a file into a bare view.
+        const vnk::WrittenDocument* doc = vnk::DocumentStore::instance().find(w.recordPane->recordDocument());
+        if (!doc || !s.ok) {
+            ++failures;
+            continue;
+        }
+        bytes = doc->html.size();
+        QFile out(file);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write(doc->html);
+        out.close();
+        bool bareLoaded = false;
+        auto c = QObject::connect(&bare, &QWebEngineView::loadFinished, [&](bool) { bareLoaded = true; });
+        bareProbe.watch(&bare);
+        bareProbe.start();
+        bare.load(QUrl::fromLocalFile(file));
+        const Shown b = settle(bareProbe, [&] { return bareLoaded; });
+        QObject::disconnect(c);
+        if (qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
+            std::printf("  window: click returned %.1f, loaded %.1f, painted %.1f (%d); bare: loaded %.1f, painted %.1f (%d)\n",
+                        returned, s.loadedAt, s.ms, s.paints, b.loadedAt, b.ms, b.paints);
+        if (i < 2)
+            continue; // the first of each: caches warming
+        ours.push_back(s.ms);
+        theirs.push_back(b.ms);
+        oursPaints = std::max(oursPaints, s.paints);
+        theirsPaints = std::max(theirsPaints, b.paints);
+    }
+    QFile::remove(file);
+    const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
+    const bool met = (goalRatio <= 0 || ratio <= goalRatio) && (goalMs <= 0 || median(ours) < goalMs) && oursPaints <= 1;
+    report(what, median(ours),
+           QStringLiteral("%1 KB page; window %2, %3 paint(s); bare view %4, %5 paint(s); %6 x bare%7; %8")
+               .arg(bytes / 1024).arg(spread(ours)).arg(oursPaints).arg(spread(theirs)).arg(theirsPaints)
+               .arg(ratio, 0, 'f', 2).arg(failures ? QStringLiteral(", %1 loads failed").arg(failures) : QString())
+               .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met")),
+           goal);
+}
+
+// The window thread's processor time and its wake-ups (voluntary context
+// switches) so far.
+struct ThreadUse {
+    double cpuMs = 0;
+    long wakeups = 0;
+};
+
+ThreadUse threadUse()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e3 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e3, u.ru_nvcsw};
+}
+
+// The window left alone for `seconds` while it shows what it shows.
+void idle(const QString& what, int seconds)
+{
+    QEventLoop settleLoop;
+    QTimer::singleShot(1000, &settleLoop, &QEventLoop::quit);
+    settleLoop.exec();
+    const ThreadUse a = threadUse();
+    QEventLoop loop;
+    QTimer::singleShot(seconds * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
+    const ThreadUse b = threadUse();
+    const double percent = (b.cpuMs - a.cpuMs) / (seconds * 10.0);
+    const double perSecond = double(b.wakeups - a.wakeups) / seconds;
+    report(QStringLiteral("idle, %1").arg(what), 0,
+           QStringLiteral("window thread %1 % busy, %2 wake-ups a second over %3 s; %4").arg(percent, 0, 'f', 2)
+               .arg(perSecond, 0, 'f', 1).arg(seconds)
+               .arg(percent < 1 && perSecond < 5 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+           QStringLiteral("< 1 %, a few wake-ups a second"));
+}
+
+} // namespace
+
+VNK_BENCH("record page: a click on a row to the page painted")
+{
+    auto w = openMainWindow(ctx);
+    const QString bigCode = ensureBigCategory(QStringLiteral("94"), 1024 * 1024);
+    w->TreeView->Fill_TreeCategories();
+    QWebEngineView bare;
+    bare.resize(w->WebBrowser1->size());
+    bare.move(w->geometry().right() + 10, 0);
+    bare.show();
+    PaintProbe probe, bareProbe;
+
+    // A usual record of the large project (about 5 KB).
+    clickNode(*w, QStringLiteral("C0101"));
+    measure(*w, bare, probe, bareProbe, QStringLiteral("click a row: record page painted (median)"),
+            QStringLiteral("<= 1.5 x the bare view, one paint"), 1.5, 0);
+    clickNode(*w, QStringLiteral("C") + bigCode);
+    measure(*w, bare, probe, bareProbe, QStringLiteral("click a row of 1 MB: record page painted (median)"),
+            QStringLiteral("< 300 ms, one paint"), 0, 300);
+    bare.hide();
+
+    // Left alone on a record page, then in the editor.
+    clickNode(*w, QStringLiteral("C0101"));
+    clickRow(*w, 0);
+    waitFor([&] { return w->WebBrowser1->isDocumentComplete(); }, 60000);
+    idle(QStringLiteral("a record page shown"), 10);
+
+    // A hundred clicks: records shown one after the other, a title search
+    // through the bar every tenth click.
+    const double before = residentMb();
+    for (int i = 0; i < 100; ++i) {
+        if (i % 10 == 9) {
+            w->fraSearch->comFields->setCurrentIndex(0);
+            searchBar(*w, QStringLiteral("knowledge"));
+        } else {
+            if (i % 10 == 0)
+                clickNode(*w, i % 20 == 0 ? QStringLiteral("C0101") : QStringLiteral("C0202"));
+            const quint64 shown = w->recordPane->recordDocument();
+            clickRow(*w, i % 10);
+            waitFor([&] { return w->recordPane->recordDocument() != shown && w->WebBrowser1->isDocumentComplete(); },
+                    60000);
+        }
+    }
+    const double after = residentMb();
+    report(QStringLiteral("resident memory after 100 clicks (records, searches)"), 0,
+           QStringLiteral("window's process %1 MB (%2 MB before the clicks); %3").arg(after, 0, 'f', 0).arg(before, 0, 'f', 0)
+               .arg(after < 300 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+           QStringLiteral("< 300 MB"));
+    closeMainWindow(w);
+}

@@ -1,0 +1,125 @@
+#include "catalog/DeleteJob.h"
+
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "platform/Database.h"
+#include "platform/WaitBeside.h"
+
+#include <QPointer>
+#include <QProgressDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <atomic>
+#include <memory>
+
+namespace vnk {
+
+namespace {
+
+// A deletion over sooner than this shows no box.
+constexpr int kBoxAfterMs = 400;
+
+std::function<void()>& stepHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+// What the job's thread and the window share.
+struct Shared {
+    std::atomic<int> done{0};
+    std::atomic<int> total{0};
+    std::atomic<bool> stop{false};
+    DeleteResult result;
+};
+
+// The busy pointer over one window; the box keeps its arrow.
+class BusyWindow {
+public:
+    explicit BusyWindow(QWidget* w) : m_window(w)
+    {
+        if (m_window)
+            m_window->setCursor(Qt::WaitCursor);
+    }
+    ~BusyWindow()
+    {
+        if (m_window)
+            m_window->unsetCursor();
+    }
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
+} // namespace
+
+void setDeleteJobStepHook(std::function<void()> hook)
+{
+    stepHook() = std::move(hook);
+}
+
+DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& job)
+{
+    // The program's own connection keeps no read open meanwhile: the lists
+    // it last read are read through already, and an open read would hold
+    // the job's commit back.
+    CurrentRS.close();
+    CategoryRS.close();
+    auto shared = std::make_shared<Shared>();
+    const QString path = CurrentDB.path();
+    const std::function<void()> hook = stepHook();
+
+    QWidget* window = owner ? owner->window() : nullptr;
+    BusyWindow busy(window);
+    QProgressDialog box(text, QStringLiteral("取消"), 0, 100, window);
+    box.setObjectName(QStringLiteral("frmDeleteProgress"));
+    box.setWindowTitle(ProgramTitle());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    box.setMinimumDuration(kBoxAfterMs);
+    box.setValue(0); // from here the box counts its time
+    // The window paints, but only the box takes clicks and keys: no other
+    // command starts while rows change under it.
+    InputGate gate({&box});
+    QObject::connect(&box, &QProgressDialog::canceled, &box, [shared] { shared->stop = true; });
+    QTimer tell;
+    tell.setInterval(kStopPollMs);
+    QObject::connect(&tell, &QTimer::timeout, &box, [&box, shared] {
+        const int total = shared->total;
+        if (total > 0)
+            box.setValue(int(qint64(shared->done) * 100 / total));
+    });
+    tell.start();
+
+    // The job is waited for to its end: a stop ends it at its next record,
+    // with the transaction rolled back.
+    runBeside([shared, path, job, hook] {
+        Database db;
+        if (!db.open(path, Database::Mode::ReadWrite)) {
+            shared->result.ok = false;
+            shared->result.error = db.lastError();
+            return;
+        }
+        DeleteControl control;
+        control.progress = [shared, hook](int done, int total) {
+            shared->done = done;
+            shared->total = total;
+            if (hook)
+                hook();
+        };
+        control.stopped = [shared] { return shared->stop.load(); };
+        shared->result = job(db, control);
+        if (!shared->result.ok)
+            shared->result.error = db.lastError();
+        db.close();
+    });
+    tell.stop();
+    box.close();
+    return shared->result;
+}
+
+} // namespace vnk

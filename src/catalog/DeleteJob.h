@@ -1,0 +1,26 @@
+#pragma once
+// A deletion of many records as the window runs it: on a thread of its own,
+// over a connection of its own, while the window paints under the busy
+// pointer and a box shows how far it is; the box's 取消 stops the job
+// before any row changed.
+#include "catalog/CatalogStore.h"
+
+#include <functional>
+
+class QWidget;
+
+namespace vnk {
+
+class Database;
+
+using DeleteJob = std::function<DeleteResult(Database& db, const DeleteControl& control)>;
+
+// Runs `job` on the open project's database file; its result, with the
+// error text of its connection when it failed. `owner` is the window whose
+// pointer shows busy; the box is modal meanwhile, so no other command starts.
+DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& job);
+
+// Tests make a job slow: called on the job's thread after each record.
+void setDeleteJobStepHook(std::function<void()> hook);
+
+} // namespace vnk

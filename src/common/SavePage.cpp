@@ -1,0 +1,192 @@
+#include "common/SavePage.h"
+
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMimeDatabase>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+
+namespace vnk {
+
+QString asUtf8Page(const QString& outerHtml)
+{
+    static const QRegularExpression charsetMeta(
+        QStringLiteral("<meta\\b[^>]*(charset\\s*=|http-equiv\\s*=\\s*[\"']?content-type)[^>]*>"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString page = outerHtml;
+    page.remove(charsetMeta);
+    static const QRegularExpression head(QStringLiteral("<head\\b[^>]*>"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(page);
+    const QString meta = QStringLiteral("<meta charset=\"utf-8\">");
+    if (m.hasMatch())
+        page.insert(m.capturedEnd(), meta);
+    else
+        page.prepend(meta);
+    return QStringLiteral("<!DOCTYPE html>\r\n") + page + QStringLiteral("\r\n");
+}
+
+QString localPictureFile(const QUrl& url, const QStringList& folders)
+{
+    if (url.scheme() == QLatin1String(kDocScheme)) {
+        const WrittenDocument* doc = DocumentStore::instance().find(DocumentStore::idFromUrl(url));
+        return doc ? DocSchemeHandler::resolveFile(doc->baseFolder, url.path(QUrl::FullyDecoded)) : QString();
+    }
+    if (!url.isLocalFile() && !url.isRelative())
+        return {};
+    const QString path = url.isLocalFile() ? url.toLocalFile() : url.path(QUrl::FullyDecoded);
+    for (const QString& folder : folders) {
+        if (folder.isEmpty())
+            continue;
+        const QString file =
+            DocSchemeHandler::resolveFile(folder, url.isLocalFile() ? QDir(folder).relativeFilePath(path) : path);
+        if (!file.isEmpty())
+            return file;
+    }
+    return {};
+}
+
+namespace {
+
+// The page's root element copied with each picture address replaced by a
+// mark of this save, and the addresses as the page resolves them.
+const char* const kMarkPictures = R"JS((function(mark){
+  var root = document.documentElement.cloneNode(true);
+  var pictures = [];
+  function take(el, attr) {
+    var value = el.getAttribute(attr);
+    if (value === null || value.trim() === '') return;
+    var url;
+    try { url = new URL(value.trim(), document.baseURI).href; } catch (e) { return; }
+    el.setAttribute(attr, mark + pictures.length);
+    pictures.push({url: url, value: value});
+  }
+  root.querySelectorAll('img[src], input[type=image][src]').forEach(function(e) { take(e, 'src'); });
+  root.querySelectorAll('[background]').forEach(function(e) { take(e, 'background'); });
+  return JSON.stringify({html: root.outerHTML, pictures: pictures});
+}))JS";
+
+QString attributeText(const QString& value)
+{
+    QString out = value;
+    out.replace(QLatin1Char('&'), QStringLiteral("&amp;"));
+    out.replace(QLatin1Char('"'), QStringLiteral("&quot;"));
+    return out;
+}
+
+bool isPicture(const QString& file)
+{
+    static const QMimeDatabase mimes;
+    return mimes.mimeTypeForFile(file).name().startsWith(QLatin1String("image/"));
+}
+
+} // namespace
+
+bool savePageWithPictures(WebBrowser* view, const QString& path, const QStringList& folders, QString* error)
+{
+    const QString mark = QStringLiteral("vnk-picture-%1-").arg(QRandomGenerator::global()->generate64(), 0, 16);
+    bool ok = false;
+    const QString json = view->evaluate(QString::fromUtf8(kMarkPictures) + QLatin1Char('(') + WebBrowser::jsLiteral(mark)
+                                            + QLatin1Char(')'),
+                                        &ok)
+                             .toString();
+    const QJsonObject found = QJsonDocument::fromJson(json.toUtf8()).object();
+    if (!ok || !found.contains(QStringLiteral("html"))) {
+        *error = QStringLiteral("无法读取当前页面，请稍后再试。");
+        return false;
+    }
+
+    // The page's own folders: a written document's, or the folder of a shown file.
+    QStringList searched = folders;
+    if (const WrittenDocument* doc = DocumentStore::instance().find(view->currentDocumentId()))
+        searched.prepend(doc->baseFolder);
+    else if (view->url().isLocalFile())
+        searched.prepend(QFileInfo(view->url().toLocalFile()).path());
+
+    const QFileInfo target(path);
+    const QString folderName = target.completeBaseName() + QStringLiteral("_files");
+    const QString folder = QDir(target.path()).filePath(folderName);
+    QHash<QString, QString> savedAs;   // picture file → its name in the folder
+    QSet<QString> taken;
+    QStringList values;
+    for (const QJsonValue& p : found.value(QStringLiteral("pictures")).toArray()) {
+        const QJsonObject picture = p.toObject();
+        QString value = picture.value(QStringLiteral("value")).toString();
+        const QString file = localPictureFile(QUrl(picture.value(QStringLiteral("url")).toString()), searched);
+        if (!file.isEmpty() && isPicture(file)) {
+            QString name = savedAs.value(file);
+            if (name.isEmpty()) {
+                const QFileInfo source(file);
+                name = source.fileName();
+                for (int n = 2; taken.contains(name.toLower()); ++n)
+                    name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
+                QFile in(file);
+                if (!QDir().mkpath(folder) || !in.open(QIODevice::ReadOnly)
+                    || !atomicWrite(QDir(folder).filePath(name), in.readAll(), error)) {
+                    if (error->isEmpty())
+                        *error = QStringLiteral("无法写入文件：") + QDir(folder).filePath(name);
+                    return false;
+                }
+                taken.insert(name.toLower());
+                savedAs.insert(file, name);
+            }
+            value = QString::fromLatin1(QUrl::toPercentEncoding(folderName) + '/' + QUrl::toPercentEncoding(name));
+        }
+        values << value;
+    }
+
+    QString html = found.value(QStringLiteral("html")).toString();
+    const QRegularExpression marked(QStringLiteral("\"") + QRegularExpression::escape(mark) + QStringLiteral("(\\d+)\""));
+    QString page;
+    qsizetype at = 0;
+    for (auto it = marked.globalMatch(html); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        page += QStringView(html).mid(at, m.capturedStart() - at);
+        page += QLatin1Char('"') + attributeText(values.value(m.captured(1).toInt())) + QLatin1Char('"');
+        at = m.capturedEnd();
+    }
+    page += QStringView(html).mid(at);
+    return atomicWrite(path, asUtf8Page(page).toUtf8(), error);
+}
+
+void saveShownPage(WebBrowser* view, QWidget* parent, const QStringList& folders)
+{
+    QString name = view->title().trimmed();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
+    if (name.isEmpty())
+        name = QStringLiteral("page");
+    const QString htm = QStringLiteral("网页，全部 (*.htm *.html)");
+    const QString mht = QStringLiteral("Web 档案，单一文件 (*.mht *.mhtml)");
+    QString filter;
+    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), QDir::home().filePath(name + QStringLiteral(".htm")),
+                                                htm + QStringLiteral(";;") + mht, &filter);
+    if (path.isEmpty())
+        return;
+    QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix.isEmpty()) {
+        suffix = filter == mht ? QStringLiteral("mht") : QStringLiteral("htm");
+        path += QLatin1Char('.') + suffix;
+    }
+    if (suffix.startsWith(QLatin1String("mht"))) {
+        view->saveTo(path, QWebEngineDownloadRequest::MimeHtmlSaveFormat);
+        return;
+    }
+    QString error;
+    const bool saved = savePageWithPictures(view, QFileInfo(path).absoluteFilePath(), folders, &error);
+    if (!saved)
+        MsgBox(error, vbOKOnly | vbExclamation, {}, parent);
+    emit view->saveFinished(saved, QFileInfo(path).absoluteFilePath());
+}
+
+} // namespace vnk

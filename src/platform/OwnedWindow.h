@@ -1,0 +1,13 @@
+#pragma once
+class QWidget;
+
+namespace vnk {
+
+// Shows `window` over `owner`'s window, which waits disabled meanwhile.
+// The window is the owner's transient child, so that a window manager keeps
+// it above the owner, and it comes to the front: a window that opened behind
+// the disabled owner would leave the user nothing to click. A child window of
+// the owner stays enabled although the owner is not.
+void ShowOverOwner(QWidget* window, QWidget* owner);
+
+} // namespace vnk

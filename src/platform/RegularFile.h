@@ -1,0 +1,12 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace vnk {
+
+// Reads a whole regular file. A pipe, socket or device is refused without
+// waiting on it (opening a pipe would wait for a writer); false then, as
+// when the file cannot be opened or read.
+bool readRegularFile(const QString& path, QByteArray& bytes);
+
+} // namespace vnk

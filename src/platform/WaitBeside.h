@@ -1,0 +1,43 @@
+#pragma once
+// Waiting for work that runs beside the window. The caller waits in a nested
+// event loop, so the window keeps painting and timers run; what the user may
+// touch meanwhile is the caller's choice (an InputGate, a disabled window or
+// a modal box).
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+namespace vnk {
+
+// While it lives, the user's clicks, keys, wheel turns and shortcuts aimed at
+// any window but the `open` ones (and what lies inside them) are dropped:
+// no other command starts meanwhile, and nothing is replayed afterwards.
+class InputGate : public QObject {
+public:
+    explicit InputGate(const QList<QWidget*>& open = {});
+    ~InputGate() override;
+    InputGate(const InputGate&) = delete;
+    InputGate& operator=(const InputGate&) = delete;
+
+    static bool isUserInput(const QEvent* event);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool isOpen(QObject* target) const;
+    QList<QPointer<QWidget>> m_open;
+};
+
+// How often a wait asks whether it is to stop.
+inline constexpr int kStopPollMs = 100;
+
+// Runs `work` on a thread of its own while the event loop runs. True when the
+// work ended; false when `stopped` answered true first (it is asked a few
+// times a second). Stopped work ends unseen on its thread: it must own what
+// it touches (captures by value or shared), never the caller's locals.
+bool runBeside(std::function<void()> work, const std::function<bool()>& stopped = {});
+
+} // namespace vnk

@@ -1,0 +1,80 @@
+#include "publish/PublishStaging.h"
+
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace vnk {
+
+namespace {
+
+QString withoutSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
+bool renameOver(const QString& from, const QString& to, QString* error)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    *error = QStringLiteral("无法移动 %1 到 %2（%3）").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+    return false;
+}
+
+bool mergeInto(const QString& from, const QString& to, QString* error)
+{
+    const QFileInfo target(to);
+    if (!target.exists() && !target.isSymLink())
+        return renameOver(from, to, error);
+    if (QFileInfo(from).isDir() && target.isDir() && !target.isSymLink()) {
+        for (const QFileInfo& entry : sortedEntries(from))
+            if (!mergeInto(entry.filePath(), QDir(to).filePath(entry.fileName()), error))
+                return false;
+        QDir().rmdir(from);
+        return true;
+    }
+    // A file over a file; a file and a folder of one name: the new one wins.
+    if (target.isDir() && !target.isSymLink() && !removeRecursive(to)) {
+        *error = QStringLiteral("无法替换 %1").arg(to);
+        return false;
+    }
+    return renameOver(from, to, error);
+}
+
+} // namespace
+
+QString MakeStagingFolder(const QString& target, QString* error)
+{
+    const QFileInfo info(withoutSlash(target));
+    QTemporaryDir dir(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part-XXXXXX"));
+    if (!dir.isValid()) {
+        if (error)
+            *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2").arg(info.absolutePath(), dir.errorString());
+        return {};
+    }
+    dir.setAutoRemove(false);
+    // Made private; it becomes the publication, which others may read, as a
+    // folder made by mkdir would be.
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther);
+    return dir.path() + QLatin1Char('/');
+}
+
+QString MoveStagedFolder(const QString& staging, const QString& target)
+{
+    QString error;
+    if (!mergeInto(withoutSlash(staging), withoutSlash(target), &error))
+        return error;
+    return {};
+}
+
+} // namespace vnk

@@ -1,0 +1,201 @@
+// What the imports and the capture tell the user, through the real main
+// window: the titles they propose and store, the files a search finds, the
+// categories a stopped import leaves and the status bar after a failure.
+#include "../capture/CaptureFixtures.h"
+#include "MainWindowFixture.h"
+#include "TestDialogs.h"
+#include "TestFiles.h"
+#include "TestWait.h"
+#include "app/mainwindow/MainStatusBar.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/frmMain.h"
+#include "capture/CaptureCommands.h"
+#include "capture/frmFloatWindow.h"
+#include "capture/frmImportFiles.h"
+#include "capture/frmSaveOptions.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "platform/Gbk.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/convert/DocumentConverter.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace vnk;
+using namespace capturefixtures;
+
+namespace {
+
+struct Fixture : MainWindowFixture {
+    Fixture() : MainWindowFixture(QStringLiteral("('01','甲'), ('02','乙')")) {}
+    frmImportFiles* wizard() const { return w->findChild<frmImportFiles*>(); }
+};
+
+// The batch import wizard opened on the root, stepped to its file list and
+// the folder typed in.
+frmImportFiles* openWizardOn(Fixture& f, const QString& folder)
+{
+    clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C")));
+    f.w->menus.Data_ImportFiles->trigger();
+    frmImportFiles* wiz = f.wizard();
+    if (!wiz)
+        return nullptr;
+    click(wiz->cmdNext);
+    click(wiz->cmdNext);
+    QSignalSpy searched(wiz, &frmImportFiles::searchFinished);
+    wiz->icboDirs->setFocus();
+    QTest::keyClick(wiz->icboDirs, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(wiz->icboDirs, Qt::Key_Delete);
+    typeInto(wiz->icboDirs, folder);
+    if (!waitUntil([&] { return !searched.isEmpty() && wiz->cmdBrowse->isEnabled(); }))
+        return nullptr;
+    return wiz;
+}
+
+QString rtfWithoutTitle()
+{
+    return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n\\pard \\u31532?\\u19968?\\u34892? heading\\par\n"
+                          "\\pard Body text\\par\n}");
+}
+
+} // namespace
+
+class TestImportTruth : public QObject {
+    Q_OBJECT
+private slots:
+    // A Word or RTF document without a title property: the single import
+    // titles its record by its first line, as the batch import does; a
+    // failed one leaves no "please wait" in the status bar.
+    void singleDocumentImportTitleAndFailure()
+    {
+        if (!DocumentConverter::available())
+            QSKIP("LibreOffice is not installed");
+        Fixture f;
+        QTemporaryDir dir;
+        const QString rtf = testfiles::writeFile(dir.filePath(QStringLiteral("notes.rtf")), rtfWithoutTitle().toLatin1());
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QTimer poll;
+        testfiles::answerFileDialog(rtf, poll);
+        f.w->menus.File_Import_Word->trigger();
+        QVERIFY(waitUntil([&] { return f.rows(QStringLiteral("SELECT count(*) FROM tblMain")) == QStringList{"1"}; }));
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("01|第一行 heading")});
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("第一行 heading"));
+
+        // Without the converter: its message, and the panel names the category again.
+        QTemporaryDir empty;
+        NoConverter hidden(empty.path());
+        MessageBoxes boxes;
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C02")));
+        QTimer poll2;
+        testfiles::answerFileDialog(rtf, poll2);
+        f.w->menus.File_Import_Word->trigger();
+        QCOMPARE(boxes.prompts(), QStringList{DocumentConverter::missingMessage()});
+        QCOMPARE(f.w->StatusBar->text(5), QStringLiteral("ClassName: 乙"));
+    }
+
+    // A file whose name is GBK bytes is not listed (it cannot be read by that
+    // name) but reported by name, never left out without a word.
+    void gbkFileNameReported()
+    {
+        Fixture f;
+        MessageBoxes boxes;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("docs"));
+        testfiles::writeFile(root + QStringLiteral("/ok.txt"), "T\nbody");
+        const QByteArray raw = QFile::encodeName(root) + '/' + gbkEncode(QStringLiteral("报告.txt"));
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        frmImportFiles* wiz = openWizardOn(f, root);
+        QVERIFY(wiz);
+        QCOMPARE(wiz->lvwList->topLevelItemCount(), 1);
+        QVERIFY2(wiz->lblHint->text().contains(QStringLiteral("找到 1 个文件。另有 1 个文件名称无法识别")),
+                 qPrintable(wiz->lblHint->text()));
+        QVERIFY2(boxes.shown(QStringLiteral("报告.txt")), qPrintable(boxes.prompts().join('|')));
+        click(wiz->cmdCancel);
+    }
+
+    // A stop before the first document is in leaves no empty category.
+    void stoppedImportLeavesNoCategory()
+    {
+        if (!DocumentConverter::available())
+            QSKIP("LibreOffice is not installed");
+        Fixture f;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("stopped"));
+        // The first document goes through the converter: Cancel is pressed meanwhile.
+        testfiles::writeFile(root + QStringLiteral("/a.rtf"), rtfWithoutTitle().toLatin1());
+        testfiles::writeFile(root + QStringLiteral("/b.txt"), "T\nbody");
+        frmImportFiles* wiz = openWizardOn(f, root);
+        QVERIFY(wiz);
+        QCOMPARE(wiz->lvwList->topLevelItemCount(), 2);
+        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QSignalSpy closed(wiz, &frmImportFiles::unloaded);
+        bool pressed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, wiz, [&] {
+            if (!pressed && wiz->lblFileName->text() == QStringLiteral("a.rtf")) {
+                pressed = true;
+                click(wiz->cmdCancel);
+            }
+        });
+        poll.start(0);
+        click(wiz->cmdStart2Import);
+        QVERIFY(waitUntil([&] { return closed.size() == 1; }));
+        poll.stop();
+        QVERIFY(pressed);
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY ClassID")),
+                 (QStringList{QStringLiteral("01|甲"), QStringLiteral("02|乙")}));
+        QVERIFY(f.w->isEnabled());
+    }
+
+    // Files dropped from a file manager (their addresses as text too): the
+    // title proposed is the file's name.
+    void droppedFileProposesItsName()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = floatWindowOf(f.w.get());
+        QVERIFY(fw);
+        fw->browserCaption = [] { return QString(); };
+        QTemporaryDir dir;
+        const QString pic = testfiles::writeFile(dir.filePath(QStringLiteral("red.png")), pngBytes());
+        const QString doc = testfiles::writeFile(dir.filePath(QStringLiteral("说明.txt")), "x");
+        QMimeData files;
+        files.setUrls({QUrl::fromLocalFile(pic), QUrl::fromLocalFile(doc)});
+        files.setText(QUrl::fromLocalFile(pic).toString() + QStringLiteral("\r\n") + QUrl::fromLocalFile(doc).toString());
+        const QPoint at = fw->Image1->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fw->Image1, &enter);
+        QDragMoveEvent move(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fw->Image1, &move);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fw->Image1, &drop);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("red.png"));
+        d->close();
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestImportTruth t;
+    return QTest::qExec(&t, argc, argv);
+}
+#include "tst_import_truth.moc"

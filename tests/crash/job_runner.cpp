@@ -1,0 +1,177 @@
+// A long write a user can start, run in a process of its own so that a test
+// can kill it in the middle. It opens the project as the program does and
+// calls what the windows call. Lines on standard output tell the test how
+// far it got:
+//   ready        the project is open; the job starts on a line "go" on stdin
+//   paused       the job stands in its progress report until killed
+//   committed N  N documents of a batch import are committed
+//   box <text>   a message box the job showed (answered with OK)
+//   done OK|FAIL the job ended (it was not killed)
+// Usage: job_runner <project> move|deltree|emptybin|import <zip>|batch <folder>
+//                   |backup|compact|restore <backup name>|export <folder> [pause]
+// VELNOMARK_HOME names the data folder. "export" clicks through the export
+// window of category 01 into <folder>.
+#include "capture/BatchImport.h"
+#include "capture/DocumentText.h"
+#include "catalog/CatalogStore.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "core/dbmanager/DbManager.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "exchange/PackageImport.h"
+#include "exchange/frmExportXML.h"
+#include "platform/FileOps.h"
+#include "platform/Forms.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QtTest>
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace vnk;
+
+namespace {
+
+void say(const QString& line)
+{
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+// Stops the job where it stands until the test kills the process.
+[[noreturn]] void standStill()
+{
+    say(QStringLiteral("paused"));
+    std::string line;
+    while (std::getline(std::cin, line)) {
+    }
+    std::_Exit(3); // the test went away without killing: no normal end either
+}
+
+// A progress report that stops the job at `pauseAt` percent or later.
+std::function<void(int)> pauseAt(int percent)
+{
+    return [percent](int p) {
+        if (p >= percent && p < 100)
+            standStill();
+    };
+}
+
+bool runJob(const QStringList& args)
+{
+    const QString op = args.value(2);
+    const QString arg = args.value(3);
+    const int pause = args.value(4, QStringLiteral("-1")).toInt();
+    if (op == QLatin1String("export")) {
+        // As a user does it: the window of category 01, the folder typed,
+        // a click on its button.
+        QWidget main;
+        auto* tree = new CategoryTree(&main);
+        auto* list = new RecordList(&main);
+        tree->setRecordList(list);
+        list->setCategoryTree(tree);
+        main.show();
+        tree->Fill_TreeCategories();
+        QPointer<frmExportXML> window = frmExportXML::Open(&main, QStringLiteral("C01"), QStringLiteral("分类"));
+        window->InPath->setFocus();
+        window->InPath->selectAll();
+        QTest::keyClicks(window->InPath, arg + QLatin1Char('/'));
+        // The export runs and ends (with its message box) inside the click.
+        QTest::mouseClick(window->cmdExport, Qt::LeftButton, {}, window->cmdExport->rect().center());
+        return true;
+    }
+    if (op == QLatin1String("move")) {
+        // The drop of category 01 on category 02, as the tree does it.
+        const QString target = QStringLiteral("0201");
+        return checkCategoryMove(CurrentDB, QStringLiteral("01"), target) == MoveCheck::Ok
+               && moveCategorySubtree(CurrentDB, QStringLiteral("01"), target);
+    }
+    if (op == QLatin1String("deltree"))
+        return deleteCategorySubtree(CurrentDB, QStringLiteral("01"));
+    if (op == QLatin1String("emptybin"))
+        return emptyRecycleBin(CurrentDB, ProjectAttachmentFolder(SysSettings.LastProject)).ok;
+    if (op == QLatin1String("import")) {
+        const auto work = MakeJobFolder(QStringLiteral("import"));
+        ImportJob job;
+        job.packagePath = arg;
+        job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
+        job.workFolder = work->path() + QStringLiteral("/package");
+        job.containerCode = QStringLiteral("03");
+        job.containerName = QStringLiteral("包");
+        job.onItem = [pause](qint64 number, qint64, const QString&) {
+            if (pause >= 0 && number >= pause)
+                standStill();
+            return true;
+        };
+        return ImportPackage(CurrentDB, job).ok();
+    }
+    if (op == QLatin1String("batch")) {
+        BatchImportOptions options;
+        options.prefix = QStringLiteral("04");
+        options.rootFolder = arg;
+        options.userName = QStringLiteral("writer");
+        options.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
+        BatchImporter importer(CurrentDB, options);
+        if (!importer.prepareCategory())
+            return false;
+        importer.commit();
+        int n = 0;
+        for (const QFileInfo& file : sortedEntries(arg, QDir::Files)) {
+            if (!importer.importDocument(file.filePath(), ReadDocumentText(file.filePath())))
+                return false;
+            if (++n % 20 == 0) {
+                importer.commit();
+                say(QStringLiteral("committed %1").arg(n));
+            }
+        }
+        importer.commit();
+        return true;
+    }
+    // The database manager's jobs run with the project's connections closed.
+    CloseAllDB();
+    FileJob job;
+    if (pause >= 0)
+        job.progress = pauseAt(pause);
+    const QString folder = DBPath;
+    if (op == QLatin1String("backup"))
+        return BackupDatabase(folder, job).ok;
+    if (op == QLatin1String("compact"))
+        return CompactDatabase(folder, job).ok;
+    if (op == QLatin1String("restore"))
+        return RestoreDatabase(folder, arg, job).ok;
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    setMsgBoxHandler([](const MsgBoxRequest& request) {
+        say(QStringLiteral("box ") + QString(request.prompt).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return int(vbOK);
+    });
+    SetDefaultConfig();
+    SysSettings.LastProject = args.value(1);
+    DBPath = DatabaseFolderWithSlash(SysSettings.LastProject);
+    if (!Load_DB()) {
+        say(QStringLiteral("refused ") + LoadDbError());
+        return 2;
+    }
+    say(QStringLiteral("ready"));
+    std::string line;
+    if (!std::getline(std::cin, line))
+        return 2;
+    say(runJob(args) ? QStringLiteral("done OK") : QStringLiteral("done FAIL"));
+    return 0;
+}

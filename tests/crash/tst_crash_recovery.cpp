@@ -1,0 +1,430 @@
+// A long write killed in the middle (SIGKILL of a real process running the
+// job) never locks the project away: the next start opens it in its last
+// committed state, whole, with nothing of the job left behind.
+#include "TestDialogs.h"
+#include "TestHome.h"
+#include "TestWait.h"
+#include "app/mainwindow/frmMain.h"
+#include "common/SingleInstance.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "core/startup/frmSplash.h"
+#include "exchange/PackageExport.h"
+#include "platform/Database.h"
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QPointer>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QtTest>
+#include <memory>
+
+using namespace vnk;
+
+namespace {
+
+const QString kProject = QStringLiteral("P");
+const int kRecords = 400;   // in category 01 and its child
+const int kBinRecords = 30; // in the recycle bin, each with a stored picture
+const int kDocuments = 400; // for the batch import
+const QString kBackup = QStringLiteral("2024-01-01.bak");
+
+// How the test reaches the middle of a job.
+enum class Moment {
+    Stall,  // a reader holds the database: the job's commit waits, its journal stands
+    Pause,  // the job's own progress report stops it (percent or record number)
+    Batch,  // a batch import: after some groups are committed, as Stall
+};
+
+struct Job {
+    QString op;
+    QString arg;
+    Moment moment;
+    int pauseAt = -1; // for Pause
+};
+
+Job jobNamed(const QString& op, const QString& home)
+{
+    if (op == QLatin1String("import"))
+        return {op, home + QStringLiteral("/package.zip"), Moment::Pause, 300};
+    if (op == QLatin1String("batch"))
+        return {op, home + QStringLiteral("/documents"), Moment::Batch};
+    if (op == QLatin1String("backup"))
+        return {op, {}, Moment::Pause, 60}; // the copy after the compaction
+    if (op == QLatin1String("compact"))
+        return {op, {}, Moment::Pause, 0};
+    if (op == QLatin1String("restore"))
+        return {op, kBackup, Moment::Pause, 10};
+    return {op, {}, Moment::Stall};
+}
+
+QString databaseFile()
+{
+    return ProjectDatabaseFile(kProject);
+}
+
+// The project of every round: categories 01, 0101, 02; records with large
+// contents; a recycle bin whose records name stored pictures; a backup of
+// an earlier state; a package of category 01; a folder of text documents.
+void makeFixture(TestHome& home)
+{
+    home.createProject(kProject);
+    {
+        Database db;
+        QVERIFY(db.open(databaseFile()));
+        Transaction t(db);
+        db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES ('01', '顶层'), ('0101', '子类'), "
+                                  "('02', '目标')"));
+        for (int i = 0; i < kRecords; ++i)
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeCreate, TimeEdit) "
+                                              "VALUES (?, ?, ?, ?, '2024-01-01 10:00:00', '2024-01-01 10:00:00')"),
+                               {QStringLiteral("2024010100%1").arg(i, 7, 10, QLatin1Char('0')),
+                                i % 2 ? QStringLiteral("0101") : QStringLiteral("01"), QStringLiteral("记录 %1").arg(i),
+                                QStringLiteral("<p>正文 content %1 </p>").arg(i).repeated(600)}));
+        // A record of category 02 with many attachment rows: enough rows for
+        // the compaction to report its progress on the way.
+        QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title) VALUES ('20240103000000001', '02', '附件多')")));
+        QVERIFY(db.execute(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                                          "INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) SELECT ?, "
+                                          "printf('20240103%09d.txt', i), printf('文件 %d', i) FROM n"),
+                           {db.lastInsertId()}));
+        QVERIFY(t.commit());
+    }
+    QVERIFY(Database::backupFile(databaseFile(), DatabaseFolderWithSlash(kProject) + kBackup));
+    {
+        Database db;
+        QVERIFY(db.open(databaseFile()));
+        Transaction t(db);
+        for (int i = 0; i < kBinRecords; ++i) {
+            const QString picture = QStringLiteral("2024020200%1.png").arg(i, 7, 10, QLatin1Char('0'));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, '99', ?, ?)"),
+                               {QStringLiteral("2024020100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("废 %1").arg(i),
+                                QStringLiteral("<img src=\"%1\">").arg(picture)}));
+            QFile f(ProjectAttachmentFolder(kProject) + QLatin1Char('/') + picture);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("png");
+        }
+        QVERIFY(t.commit());
+        ExportJob job;
+        job.attachmentFolder = ProjectAttachmentFolder(kProject);
+        job.workFolder = home.path() + QStringLiteral("/exportwork");
+        job.packagePath = home.path() + QStringLiteral("/package.zip");
+        job.selection.code = QStringLiteral("01");
+        QCOMPARE(int(ExportXMLDB(db, job).status), int(ExportResult::Ok));
+    }
+    removeRecursive(home.path() + QStringLiteral("/exportwork"));
+    QDir().mkpath(home.path() + QStringLiteral("/documents"));
+    for (int i = 0; i < kDocuments; ++i) {
+        QFile f(home.path() + QStringLiteral("/documents/文档%1.txt").arg(i, 4, 10, QLatin1Char('0')));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QStringLiteral("标题 %1\n").arg(i).toUtf8() + QByteArray("text line\n").repeated(300));
+    }
+}
+
+// What a job may change, as text: records per category, the categories and
+// each record's title and content length by key. A batch import's category
+// (04) is left out: its rows are counted on their own.
+QStringList stateOf(Database& db)
+{
+    QStringList out;
+    for (Recordset rs = db.query(QStringLiteral("SELECT ClassID, count(*) FROM tblMain WHERE ClassID NOT LIKE '04*' "
+                                                "GROUP BY ClassID ORDER BY ClassID"));
+         !rs.eof(); rs.moveNext())
+        out << QStringLiteral("n %1 %2").arg(rs.text(QStringLiteral("ClassID")), rs.field(1).toString());
+    for (Recordset rs = db.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory WHERE ClassID NOT LIKE '04*' "
+                                                "ORDER BY ClassID"));
+         !rs.eof(); rs.moveNext())
+        out << QStringLiteral("c %1 %2").arg(rs.text(QStringLiteral("ClassID")), rs.text(QStringLiteral("Category")));
+    for (Recordset rs = db.query(QStringLiteral("SELECT IDKey, Title, length(Content) FROM tblMain WHERE ClassID NOT LIKE "
+                                                "'03*' AND ClassID NOT LIKE '04*' ORDER BY IDKey"));
+         !rs.eof(); rs.moveNext())
+        out << QStringLiteral("r %1 %2 %3").arg(rs.text(QStringLiteral("IDKey")), rs.text(QStringLiteral("Title")),
+                                                rs.field(2).toString());
+    return out;
+}
+
+QStringList stateOfFile(const QString& file)
+{
+    Database db;
+    if (!db.open(file, Database::Mode::ReadOnly))
+        return {QStringLiteral("unreadable")};
+    return stateOf(db);
+}
+
+qint64 batchRows(Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID LIKE '04*'")).toLongLong();
+}
+
+// Stored pictures that a record names but the folder lacks.
+QStringList missingFiles(Database& db)
+{
+    QStringList missing;
+    for (Recordset rs = db.query(QStringLiteral("SELECT Content FROM tblMain WHERE ClassID = '99'")); !rs.eof(); rs.moveNext()) {
+        const QString content = rs.text(QStringLiteral("Content"));
+        const QString name = content.mid(10, content.indexOf(QLatin1Char('"'), 10) - 10);
+        if (!QFileInfo::exists(ProjectAttachmentFolder(kProject) + QLatin1Char('/') + name))
+            missing << name;
+    }
+    return missing;
+}
+
+// What a job left beside the database and in the work area.
+QStringList leftovers()
+{
+    QStringList found;
+    for (const QString& name : QDir(ProjectDatabaseFolder(kProject)).entryList(QDir::Files | QDir::Hidden))
+        if (name != QLatin1String("database.mdb") && name != kBackup)
+            found << name;
+    for (const QString& name : QDir(WorkArea()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        found << QStringLiteral("work/") + name;
+    return found;
+}
+
+struct Round {
+    bool killedMid = false; // the job was killed, not ended
+    bool journalLeft = false;
+    qint64 committed = 0;   // batch documents the job said it committed
+    QString output;
+};
+
+// Runs `job` in the helper process and kills it with SIGKILL in the middle.
+// `hold`: a reader holds the database while the job writes (Stall, Batch),
+// so that the kill finds its transaction open; without it the kill comes
+// when the job's journal (or job file) first appears, wherever it is then.
+Round runAndKill(const TestHome& home, const Job& job, bool hold, int pauseAt)
+{
+    Round round;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VNK_JOB_RUNNER), {kProject, job.op, job.arg, QString::number(pauseAt)});
+    auto said = [&](const QString& what) {
+        round.output += QString::fromUtf8(child.readAllStandardOutput());
+        return round.output.contains(what);
+    };
+    auto ended = [&] { return child.state() == QProcess::NotRunning || said(QStringLiteral("done")); };
+    if (!waitUntil([&] { return said(QStringLiteral("ready")) || ended(); }) || !said(QStringLiteral("ready"))) {
+        child.kill();
+        child.waitForFinished(-1);
+        return round;
+    }
+    const QString journal = databaseFile() + QStringLiteral("-journal");
+    Database reader;
+    auto holdDatabase = [&] {
+        reader.open(databaseFile(), Database::Mode::ReadOnly);
+        reader.begin();
+        reader.scalar(QStringLiteral("SELECT count(*) FROM tblMain"));
+    };
+    if (hold && job.moment == Moment::Stall)
+        holdDatabase();
+    child.write("go\n");
+    if (job.moment == Moment::Pause && pauseAt >= 0) {
+        waitUntil([&] { return said(QStringLiteral("paused")) || ended(); });
+    } else {
+        if (job.moment == Moment::Batch) {
+            waitUntil([&] { return said(QStringLiteral("committed 40")) || ended(); });
+            if (hold)
+                holdDatabase();
+        }
+        // Job files of the manager's jobs, or the database's journal.
+        const QString folder = ProjectDatabaseFolder(kProject) + QLatin1Char('/');
+        waitUntil([&] {
+            return QFileInfo::exists(journal) || QFileInfo::exists(folder + QStringLiteral("database.mdb.compact"))
+                   || QFileInfo::exists(folder + QStringLiteral("database.mdb.restore")) || ended();
+        });
+    }
+    child.kill();
+    child.waitForFinished(-1);
+    said(QString());
+    round.journalLeft = QFileInfo::exists(journal);
+    reader.close();
+    round.killedMid = child.exitStatus() == QProcess::CrashExit && !round.output.contains(QStringLiteral("done"));
+    for (const QString& line : round.output.split(QLatin1Char('\n')))
+        if (line.startsWith(QStringLiteral("committed ")))
+            round.committed = std::max(round.committed, line.mid(10).toLongLong());
+    return round;
+}
+
+// A fresh copy of the fixture's data folder for one round.
+void copyFixture(const QString& from, const QString& to)
+{
+    QVERIFY(copyRecursive(from + QStringLiteral("/PROJECTS"), to + QStringLiteral("/PROJECTS")));
+    QFile::copy(from + QStringLiteral("/package.zip"), to + QStringLiteral("/package.zip"));
+    QVERIFY(copyRecursive(from + QStringLiteral("/documents"), to + QStringLiteral("/documents")));
+}
+
+const QStringList kOps = {QStringLiteral("move"),  QStringLiteral("deltree"), QStringLiteral("emptybin"),
+                          QStringLiteral("import"), QStringLiteral("batch"),  QStringLiteral("backup"),
+                          QStringLiteral("compact"), QStringLiteral("restore")};
+
+} // namespace
+
+class TestCrashRecovery : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TestHome> m_fixture;
+    QStringList m_before;
+    QMap<QString, QStringList> m_after; // each job's state when it ends
+
+    QString fixture() const { return m_fixture->path(); }
+
+private slots:
+    void initTestCase()
+    {
+        m_fixture = std::make_unique<TestHome>();
+        makeFixture(*m_fixture);
+        m_before = stateOfFile(databaseFile());
+        QVERIFY(m_before.size() > kRecords);
+        // Each job once to its end: the state a kill may also leave.
+        for (const QString& op : kOps) {
+            TestHome home;
+            copyFixture(fixture(), home.path());
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+            child.setProcessEnvironment(env);
+            const Job job = jobNamed(op, home.path());
+            child.start(QStringLiteral(VNK_JOB_RUNNER), {kProject, job.op, job.arg, QStringLiteral("-1")});
+            child.write("go\n");
+            QVERIFY(child.waitForFinished(-1));
+            QVERIFY2(child.readAllStandardOutput().contains("done OK"), qPrintable(op));
+            m_after.insert(op, stateOfFile(databaseFile()));
+            if (op == QLatin1String("batch")) {
+                Database db;
+                QVERIFY(db.open(databaseFile(), Database::Mode::ReadOnly));
+                QCOMPARE(batchRows(db), qint64(kDocuments));
+            } else {
+                QVERIFY2(m_after.value(op) != m_before || op == QLatin1String("backup") || op == QLatin1String("compact"),
+                         qPrintable(op));
+            }
+        }
+    }
+
+    void cleanupTestCase()
+    {
+        m_fixture.reset();
+    }
+
+    // Each job killed in its middle; then the program starts as the user
+    // starts it and shows the project as it was last committed.
+    void killedJobThenStart_data()
+    {
+        QTest::addColumn<QString>("op");
+        for (const QString& op : kOps)
+            QTest::newRow(qPrintable(op)) << op;
+    }
+
+    void killedJobThenStart()
+    {
+        QFETCH(QString, op);
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        const Job job = jobNamed(op, home.path());
+        const Round round = runAndKill(home, job, true, job.pauseAt);
+        QVERIFY2(round.killedMid, qPrintable(round.output));
+        // The state that used to lock the project away.
+        if (job.moment != Moment::Pause)
+            QVERIFY(round.journalLeft);
+
+        MessageBoxes boxes;
+        frmMain* window = nullptr;
+        MainWindowHooks hooks;
+        hooks.loadMainWindow = [&](const LoadProgress& progress) {
+            window = new frmMain();
+            window->setEndProgram([] {});
+            window->Form_Load(progress);
+        };
+        hooks.showMainWindow = [&] { window->show(); };
+        hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };
+        hooks.endProgram = [] {};
+        auto* splash = new frmSplash(hooks);
+        splash->setInstanceName(home.path() + QStringLiteral("/instance.sock"));
+        QCOMPARE(splash->startUp(), frmSplash::Ready);
+        SingleInstance* lock = splash->instanceLock();
+        QPointer<frmSplash> splashAlive(splash); // it goes by itself after the login
+        QVERIFY(splash->Command1->isVisible());
+        QTest::mouseClick(splash->Command1, Qt::LeftButton, {}, splash->Command1->rect().center());
+        QVERIFY(waitUntil([&] { return window && window->isVisible(); }));
+
+        QCOMPARE(boxes.prompts(), QStringList());
+        QVERIFY2(CurrentDB.isOpen(), qPrintable(LoadDbError()));
+        QCOMPARE(window->windowTitle(), ProjectCaption(kProject));
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        const QStringList state = stateOf(CurrentDB);
+        if (op == QLatin1String("batch")) {
+            QCOMPARE(state, m_before);
+            QVERIFY2(batchRows(CurrentDB) >= round.committed && round.committed >= 40, qPrintable(round.output));
+        } else {
+            // Killed before its commit: the state before the job, row for row.
+            QCOMPARE(state, m_before);
+        }
+        QCOMPARE(missingFiles(CurrentDB), QStringList());
+        QCOMPARE(leftovers(), QStringList());
+
+        delete window;
+        delete splashAlive.data();
+        delete lock;
+        CloseAllDB();
+    }
+
+    // Many rounds, the kill coming at another moment each time: the figure
+    // of rounds, projects refused and rounds that lost committed data.
+    void killLoop()
+    {
+        const int rounds = qEnvironmentVariableIntValue("VNK_CRASH_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("VNK_CRASH_ROUNDS")
+                               : int(kOps.size()) * 2;
+        int killed = 0, refused = 0, lost = 0;
+        QStringList faults;
+        for (int i = 0; i < rounds; ++i) {
+            const QString op = kOps.at(i % kOps.size());
+            TestHome home;
+            copyFixture(fixture(), home.path());
+            const Job job = jobNamed(op, home.path());
+            // Pause at another point each time, or hold nothing and kill as
+            // soon as the job has begun to write.
+            const bool hold = QRandomGenerator::global()->bounded(2) == 0;
+            int pauseAt = -1;
+            if (job.moment == Moment::Pause)
+                pauseAt = op == QLatin1String("import") ? 1 + QRandomGenerator::global()->bounded(kRecords - 1)
+                          : op == QLatin1String("backup") ? 50 + QRandomGenerator::global()->bounded(50)
+                                                          : QRandomGenerator::global()->bounded(100);
+            const Round round = runAndKill(home, job, hold, pauseAt);
+            killed += round.killedMid ? 1 : 0;
+            ResetRunState();
+            SetDefaultConfig();
+            SysSettings.LastProject = kProject;
+            DBPath = DatabaseFolderWithSlash(kProject);
+            // The program's own start and open.
+            RemoveWorkLeftovers();
+            if (!Load_DB()) {
+                ++refused;
+                faults << op + QStringLiteral(": refused: ") + LoadDbError();
+                continue;
+            }
+            const QStringList state = stateOf(CurrentDB);
+            const bool whole = CurrentDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok")
+                               && (state == m_before || state == m_after.value(op))
+                               && batchRows(CurrentDB) >= round.committed && missingFiles(CurrentDB).isEmpty()
+                               && leftovers().isEmpty();
+            if (!whole) {
+                ++lost;
+                faults << op + QStringLiteral(": ") + leftovers().join(QLatin1Char(' ')) + round.output;
+            }
+            CloseAllDB();
+        }
+        qInfo("kill loop: %d rounds, %d killed in the middle, %d refused, %d lost", rounds, killed, refused, lost);
+        QVERIFY2(refused == 0 && lost == 0, qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(killed > 0);
+    }
+};
+
+QTEST_MAIN(TestCrashRecovery)
+#include "tst_crash_recovery.moc"

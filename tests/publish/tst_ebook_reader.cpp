@@ -1,0 +1,161 @@
+// The compiled e-book as a reader sees it: the book made through the real
+// window with chmcmd, then read back with chmlib. The index a reader shows
+// comes from the binary keyword tree, the contents from the contents file.
+#include "PublishFixture.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "platform/Gbk.h"
+#include "publish/EBookExport.h"
+#include "publish/frmExportCHM.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextDocumentFragment>
+
+#ifdef VNK_HAVE_CHMLIB
+#include <chm_lib.h>
+#endif
+
+using namespace vnk;
+using namespace publishtest;
+
+namespace {
+
+#ifdef VNK_HAVE_CHMLIB
+// One stored object of the book, or nothing when the book lacks it.
+QByteArray chmObject(const QString& book, const char* path)
+{
+    chmFile* h = chm_open(QFile::encodeName(book).constData());
+    if (!h)
+        return {};
+    QByteArray bytes;
+    chmUnitInfo ui;
+    if (chm_resolve_object(h, path, &ui) == CHM_RESOLVE_SUCCESS) {
+        bytes.resize(qsizetype(ui.length));
+        bytes.resize(qsizetype(chm_retrieve_object(h, &ui, reinterpret_cast<unsigned char*>(bytes.data()), 0, ui.length)));
+    }
+    chm_close(h);
+    return bytes;
+}
+#endif
+
+// The keywords of the binary index, in the tree's order: a header of 76
+// bytes, then blocks of 2048; the listing blocks are chained from block 0.
+// Each entry: the keyword in UTF-16 ending with a zero, see-also and depth
+// (2 bytes each), two numbers of 4, the count of topics, the topics, and 8
+// bytes more.
+QStringList indexKeywords(const QByteArray& tree)
+{
+    auto u16 = [&](qsizetype at) { return quint16(uchar(tree[at]) | uchar(tree[at + 1]) << 8); };
+    auto u32 = [&](qsizetype at) { return quint32(u16(at) | quint32(u16(at + 2)) << 16); };
+    QStringList words;
+    qint32 block = 0;
+    while (block >= 0 && 76 + (block + 1) * 2048 <= tree.size()) {
+        const qsizetype base = 76 + qsizetype(block) * 2048;
+        const int entries = u16(base + 2);
+        qsizetype at = base + 12;
+        for (int i = 0; i < entries; ++i) {
+            QString word;
+            while (u16(at) != 0) {
+                word += QChar(u16(at));
+                at += 2;
+            }
+            at += 2;
+            const quint32 topics = u32(at + 12);
+            at += 16 + 4 * qsizetype(topics) + 8;
+            words << word;
+        }
+        block = qint32(u32(base + 8));
+    }
+    return words;
+}
+
+// The contents' names as a reader shows them (entities taken apart), with
+// "<UL>" and "</UL>" where the lists open and close.
+QStringList contentsOutline(const QString& sitemap)
+{
+    static const QRegularExpression re(QStringLiteral("<UL>|</UL>|<param name=\"Name\" value=\"([^\"]*)\">"));
+    QStringList items;
+    for (auto it = re.globalMatch(sitemap); it.hasNext();) {
+        const auto m = it.next();
+        items << (m.captured(1).isEmpty() ? m.captured(0) : QTextDocumentFragment::fromHtml(m.captured(1)).toPlainText());
+    }
+    return items;
+}
+
+} // namespace
+
+class TestEBookReader : public QObject {
+    Q_OBJECT
+private slots:
+    void indexContentsAndPagesReadRight()
+    {
+#ifndef VNK_HAVE_CHMLIB
+        QSKIP("chmlib (libchm-dev) is not installed");
+#else
+        if (ChmCompilerProgram().isEmpty())
+            QSKIP("chmcmd is not installed");
+        Project p;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            Project::record(db, QStringLiteral("20240101000000106"), QStringLiteral("0101"), QStringLiteral("한국어 😀 & <书>"),
+                            QStringLiteral("<p>x</p>"));
+            QVERIFY(db.execute(QStringLiteral("UPDATE tblMain SET Source = ? WHERE IDKey = '20240101000000103'"),
+                               {QStringLiteral("来自&nbsp;http://a.example/x?p=1")}));
+        }
+        Boxes boxes;
+        MainWindowStandIn main;
+        Load_DB();
+        CategoryTree tree;
+        RecordList list;
+        tree.setRecordList(&list);
+        list.setCategoryTree(&tree);
+        tree.resize(300, 400);
+        tree.show();
+        tree.Fill_TreeCategories();
+        tree.expandAll();
+        QTreeWidgetItem* item = tree.nodeByKey(QStringLiteral("C01"));
+        QVERIFY(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+        QPointer<frmExportCHM> w = frmExportCHM::Open(&main, &tree);
+        QVERIFY(w);
+        w->builtInTemplate = QStringLiteral("<html><head><title>$Title$</title></head><body>$Content$<p>$Source$</p></body></html>");
+        w->openFile = [](const QString&) {};
+        QTemporaryDir destination;
+        typeText(w->InPath, destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 120000);
+        QCOMPARE(boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
+        const QString book = destination.path() + QStringLiteral("/文学.CHM");
+
+        // The index tab: every title as itself, in the compiler's order.
+        QStringList keywords = indexKeywords(chmObject(book, "/$WWKeywordLinks/BTree"));
+        keywords.sort();
+        QStringList titles{QStringLiteral("春晓"), QStringLiteral("静夜思"), QStringLiteral("登鹳雀楼"), QStringLiteral("红楼梦"),
+                           QStringLiteral("한국어 😀 & <书＞")};
+        titles.sort();
+        QCOMPARE(keywords, titles);
+
+        // The contents: the category holds its records and its sub-category,
+        // which holds its own.
+        const QString contents = gbkDecode(chmObject(book, "/E-Book.HHC"));
+        QCOMPARE(contentsOutline(contents),
+                 QStringList({"<UL>", "文学", "<UL>", "春晓", "静夜思", "登鹳雀楼", "小说", "<UL>", "红楼梦",
+                              QStringLiteral("한국어 😀 & <书>"), "</UL>", "</UL>", "</UL>"}));
+
+        // A stored Source is shown as the HTML it is.
+        const QString page = gbkDecode(chmObject(book, "/20240101000000103.htm"));
+        QVERIFY2(page.contains(QStringLiteral("<a href='来自&nbsp;http://a.example/x?p=1' target=_blank>来自&nbsp;http://a.example/x?p=1</a>")),
+                 qPrintable(page));
+        // The job's work folder went with the job.
+        QCOMPARE(p.projectFolderEntries(), QStringList({"Attachment", "Database"}));
+#endif
+    }
+};
+
+QTEST_MAIN(TestEBookReader)
+#include "tst_ebook_reader.moc"

@@ -1,0 +1,39 @@
+#include "TestLauncher.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+TestLauncher::TestLauncher(Kind kind) : m_path(qgetenv("PATH"))
+{
+    // Every folder holding a real launcher leaves the path.
+    QStringList folders;
+    for (const QString& folder : QString::fromLocal8Bit(m_path).split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("xdg-open"))))
+            folders << folder;
+    if (kind != Missing) {
+        const QString script = m_dir.filePath(QStringLiteral("xdg-open"));
+        QFile f(script);
+        if (f.open(QIODevice::WriteOnly)) {
+            f.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_dir.filePath(QStringLiteral("opened.log")).toUtf8()
+                    + "'\nexit " + (kind == Opens ? "0" : "3") + "\n");
+            f.close();
+            f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
+        }
+        folders.prepend(m_dir.path());
+    }
+    qputenv("PATH", folders.join(QLatin1Char(':')).toLocal8Bit());
+}
+
+TestLauncher::~TestLauncher()
+{
+    qputenv("PATH", m_path);
+}
+
+QStringList TestLauncher::opened() const
+{
+    QFile log(m_dir.filePath(QStringLiteral("opened.log")));
+    if (!log.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(log.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}

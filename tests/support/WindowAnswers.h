@@ -1,0 +1,54 @@
+#pragma once
+// Whether a window answers while a job runs: a click as the window system
+// delivers it (through the program's input filters, as a user's click
+// goes), and a paint asked for and waited for.
+#include "TestWait.h"
+
+#include <QEvent>
+#include <QObject>
+#include <QPushButton>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+// A left click on `widget` at `at` (its middle by default), through its window.
+inline void systemClick(QWidget* widget, QPoint at = QPoint(-1, -1))
+{
+    if (at == QPoint(-1, -1))
+        at = widget->rect().center();
+    QWindow* window = widget->window()->windowHandle();
+    QTest::mouseClick(window, Qt::LeftButton, {}, widget->mapTo(widget->window(), at));
+}
+
+// Asks `widget` to paint and waits until it has painted.
+inline bool paintsNow(QWidget* widget)
+{
+    struct Counter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    widget->installEventFilter(&counter);
+    widget->update();
+    const bool painted = waitUntil([&] { return counter.paints > 0; });
+    widget->removeEventFilter(&counter);
+    return painted;
+}
+
+// A window of its own with a button that counts its clicks: a command that
+// must not start while a job runs.
+class CountingButton : public QPushButton {
+public:
+    int clicks = 0;
+    CountingButton() : QPushButton(QStringLiteral("other"))
+    {
+        resize(120, 40);
+        connect(this, &QPushButton::clicked, this, [this] { ++clicks; });
+        show();
+    }
+    bool exposed() { return QTest::qWaitForWindowExposed(this); }
+};

@@ -1,0 +1,180 @@
+// What the viewer does with a damaged disk, and what it keeps of a page it
+// saves: the reader is told, nothing broken is shown as if it were whole,
+// and a saved page carries its pictures.
+#include "DiskFixture.h"
+#include "ViewerInput.h"
+#include "ViewerRun.h"
+#include "../support/DamagedDb.h"
+
+#include "common/DataDamage.h"
+#include "platform/Gbk.h"
+#include "platform/browser/WebBrowser.h"
+#include "viewer/DiskFolder.h"
+#include "viewer/DiskListModel.h"
+#include "viewer/TitleBar.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+using namespace vnk;
+using namespace vnk::viewer;
+
+namespace {
+
+const QString kPicture = QStringLiteral("20080305140300123.png");
+
+// Answers the save dialog with `path`; `cancelText` receives what its cancel button says.
+void answerSaveDialog(const QString& path, QTimer& poll, QString* cancelText)
+{
+    QObject::connect(&poll, &QTimer::timeout, [path, &poll, cancelText] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll.stop();
+        if (auto* buttons = dialog->findChild<QDialogButtonBox*>())
+            *cancelText = buttons->button(QDialogButtonBox::Cancel)->text();
+        auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(path);   // typed keys cannot carry every character of a name
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    poll.start(50);
+}
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+class TestViewerFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    // A page of the records' table overwritten: the listing and the search
+    // that read it say the disk is damaged and show no rows.
+    void damagedDatabase()
+    {
+        DiskFixture disk;
+        disk.writeIni({{"DatabaseName", QStringLiteral("坏盘")}});
+        disk.addCategory("01", QStringLiteral("甲"));
+        const QString filler(600, QLatin1Char('x'));
+        for (int i = 0; i < 60; ++i)
+            disk.addRecord({"01", QStringLiteral("t%1").arg(i), QStringLiteral("<p>abc %1</p>").arg(filler)});
+        disk.seal();
+        const QString file = disk.folder() + "/Database/database.mdb";
+        const QList<int> leaves = damage::leafPages(file, "tblMain");
+        QVERIFY(leaves.size() > 3);
+        QVERIFY(damage::smashPage(file, leaves[leaves.size() / 2]));
+
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        ViewerRun run(disk);
+        run.clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(run.main->isVisible(), 60000);
+        frmMain& w = run.window();
+        clickNode(w, "C01");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.prompts(), QStringList{DatabaseDamageMessage(DamagedData::Disk)}, 60000);
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("Zeph_DB"));
+        // Captions stay as the windows set them: no display name is added to them.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+        QCOMPARE(w.listModel()->rowCount(), 0);
+        QCOMPARE(w.panelText(2), QStringLiteral("Node Items: 0"));
+
+        // The search names the damage, not the expression.
+        w.txtFields->setCurrentIndex(1);
+        search(w, "abc");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
+        QCOMPARE(boxes.seen[1].prompt, DatabaseDamageMessage(DamagedData::Disk));
+        QCOMPARE(w.listModel()->rowCount(), 0);
+        QVERIFY(w.SearchText.isEmpty());
+    }
+
+    // A settings file over 1 MiB is damaged: defaults and a message; one of
+    // 1 MiB is read.
+    void oversizedSettingsFile_data()
+    {
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("damaged");
+        const QByteArray head = gbkEncode(QStringLiteral("[sysinfo]\r\nDatabaseName=大盘\r\n;"));
+        QTest::newRow("1 MiB") << int(1024 * 1024 - head.size()) << false;
+        QTest::newRow("1 MiB and a byte") << int(1024 * 1024 - head.size() + 1) << true;
+    }
+
+    void oversizedSettingsFile()
+    {
+        QFETCH(int, padding);
+        QFETCH(bool, damaged);
+        DiskFixture disk;
+        disk.writeFile("sysConfig.ini", gbkEncode(QStringLiteral("[sysinfo]\r\nDatabaseName=大盘\r\n;")) + QByteArray(padding, 'x'));
+        disk.seal();
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        ViewerRun run(disk);
+        run.clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(run.main->isVisible(), 60000);
+        if (damaged) {
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.prompts(), QStringList{iniDamageMessage(iniFilePath())}, 60000);
+            QCOMPARE(run.main->lblTitleBar->text(), QString());
+        } else {
+            QCOMPARE(run.main->lblTitleBar->text(), QStringLiteral("大盘"));
+            QCoreApplication::processEvents();
+            QVERIFY(boxes.seen.isEmpty());
+        }
+    }
+
+    // 保存 as a web page: the page and "<name>_files" beside it with the
+    // picture the page shows, named relatively.
+    void savedPageCarriesItsPictures()
+    {
+        DiskFixture disk;
+        disk.writeIni({{"DatabaseName", QStringLiteral("图盘")}});
+        disk.addCategory("01", QStringLiteral("甲"));
+        disk.addPicture(kPicture, QSize(40, 30), Qt::blue);
+        disk.addRecord({"01", QStringLiteral("有图"), QStringLiteral("<p id='text'>图文</p><img id='pic' src='%1'>").arg(kPicture)});
+        disk.seal();
+        ViewerRun run(disk);
+        run.clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(run.main->isVisible(), 60000);
+        frmMain& w = run.window();
+        clickNode(w, "C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w.listModel()->rowCount(), 1, 60000);
+        clickRow(w, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w, "text"), QStringLiteral("图文"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(w.webBrowser->evaluate("document.getElementById('pic').naturalWidth").toInt(), 40, 60000);
+
+        QTemporaryDir out;
+        const QString saved = out.filePath("保存的页.htm");
+        QTimer poll;
+        QString cancel;
+        answerSaveDialog(saved, poll, &cancel);
+        QSignalSpy done(w.webBrowser, &WebBrowser::saveFinished);
+        clickAction(w.Toolbar, "SaveWeb");
+        QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
+        QVERIFY(done[0][0].toBool());
+        QCOMPARE(cancel, QStringLiteral("取消"));   // Qt's own dialog speaks Chinese
+        const QString page = QString::fromUtf8(readAll(saved));
+        QVERIFY(page.contains(QStringLiteral("图文")));
+        const QString folder = QStringLiteral("保存的页_files");
+        QVERIFY2(page.contains(QStringLiteral("src=\"") + QString::fromLatin1(QUrl::toPercentEncoding(folder)) + "/" + kPicture + "\""),
+                 qPrintable(page));
+        QVERIFY(!page.contains(QStringLiteral("vnkdoc:")));
+        QCOMPARE(readAll(out.filePath(folder + "/" + kPicture)), readAll(disk.folder() + "/Attachment/" + kPicture));
+
+        // Moved elsewhere, the saved page still shows its picture.
+        QTemporaryDir moved;
+        QVERIFY(QDir().rename(out.path(), moved.path() + "/away"));
+        w.webBrowser->navigate(QUrl::fromLocalFile(moved.path() + "/away/保存的页.htm"));
+        QTRY_COMPARE_WITH_TIMEOUT(w.webBrowser->evaluate("document.getElementById('pic') ? document.getElementById('pic').naturalWidth : -1").toInt(),
+                                  40, 60000);
+    }
+};
+
+VIEWER_TEST_MAIN(TestViewerFaults)
+#include "tst_viewer_faults.moc"

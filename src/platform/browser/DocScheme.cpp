@@ -15,6 +15,13 @@
 
 namespace vnk {
 
+namespace {
+// Every document has an origin of its own (d<id> in front), and all share one
+// site: the engine shows them all in one renderer process instead of
+// starting a new process for each page written.
+constexpr char kDocDomain[] = ".docs.vnk";
+} // namespace
+
 void registerWebSchemes()
 {
     static bool done = false;
@@ -140,16 +147,16 @@ quint64 DocumentStore::idFromUrl(const QUrl& url)
     if (url.scheme() != QLatin1String(kDocScheme))
         return 0;
     const QString host = url.host();
-    if (!host.startsWith(QLatin1Char('d')))
+    if (!host.startsWith(QLatin1Char('d')) || !host.endsWith(QLatin1String(kDocDomain)))
         return 0;
     bool ok = false;
-    const quint64 id = host.mid(1).toULongLong(&ok);
+    const quint64 id = QStringView(host).mid(1, host.size() - 1 - qsizetype(sizeof kDocDomain - 1)).toULongLong(&ok);
     return ok ? id : 0;
 }
 
 QUrl DocumentStore::urlForId(quint64 id)
 {
-    return QUrl(QStringLiteral("%1://d%2/").arg(QLatin1String(kDocScheme)).arg(id));
+    return QUrl(QStringLiteral("%1://d%2%3/").arg(QLatin1String(kDocScheme)).arg(id).arg(QLatin1String(kDocDomain)));
 }
 
 // ---- scheme handler ----------------------------------------------------------

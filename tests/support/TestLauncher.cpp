@@ -6,11 +6,22 @@
 
 TestLauncher::TestLauncher(Kind kind) : m_path(qgetenv("PATH"))
 {
-    // Every folder holding a real launcher leaves the path.
+    // A folder holding a real launcher is replaced by a shadow of it that
+    // holds everything else (the office converter, the shell's tools).
     QStringList folders;
-    for (const QString& folder : QString::fromLocal8Bit(m_path).split(QLatin1Char(':'), Qt::SkipEmptyParts))
-        if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("xdg-open"))))
+    int shadows = 0;
+    for (const QString& folder : QString::fromLocal8Bit(m_path).split(QLatin1Char(':'), Qt::SkipEmptyParts)) {
+        if (!QFileInfo::exists(QDir(folder).filePath(QStringLiteral("xdg-open")))) {
             folders << folder;
+            continue;
+        }
+        const QString shadow = m_dir.filePath(QStringLiteral("shadow%1").arg(shadows++));
+        QDir().mkpath(shadow);
+        for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::System | QDir::NoDotAndDotDot))
+            if (entry.fileName() != QLatin1String("xdg-open"))
+                QFile::link(entry.absoluteFilePath(), QDir(shadow).filePath(entry.fileName()));
+        folders << shadow;
+    }
     if (kind != Missing) {
         const QString script = m_dir.filePath(QStringLiteral("xdg-open"));
         QFile f(script);

@@ -267,7 +267,8 @@ private slots:
             f.w->menus.File_Saveas_Doc->trigger();
         }
         QCOMPARE(QFileInfo(suggested).fileName(), QStringLiteral("第一篇.doc"));
-        QVERIFY(QFileInfo(out.filePath("page.doc")).size() > 0);
+        QVERIFY2(QFileInfo(out.filePath("page.doc")).size() > 0,
+                 qPrintable(f.boxes.seen.isEmpty() ? QString() : f.boxes.seen.last().prompt));
         QCOMPARE(f.boxes.seen.size(), 1);
         QVERIFY2(f.boxes.seen[0].prompt.endsWith(QStringLiteral("WORD 文档已保存在：") + out.filePath("page.doc")),
                  qPrintable(f.boxes.seen[0].prompt));

@@ -30,8 +30,8 @@ QString DataFolder()
     if (const QString home = homeOverride(); !home.isEmpty())
         return home;
     QString base = qEnvironmentVariable("XDG_DATA_HOME");
-    // The base directory specification asks for an absolute path; any other
-    // value is ignored.
+    // Only an absolute path counts as the data home; any other value is
+    // ignored, as the desktop's other programs do.
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/share");
     return QDir::cleanPath(base + QStringLiteral("/Velnomark"));

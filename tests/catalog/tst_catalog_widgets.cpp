@@ -438,8 +438,7 @@ private slots:
 
         std::atomic<bool> release{false};
         setDeleteJobStepHook([&release] {
-            while (!release)
-                QThread::msleep(2);
+            release.wait(false); // until the test lets the job go on
         });
         // Once the box shows: the state of the window, then `then` (in the box).
         struct Seen {
@@ -468,6 +467,7 @@ private slots:
         whileRunning([&](QProgressDialog* box) {
             systemClick(box->findChild<QPushButton*>());
             release = true;
+            release.notify_all();
         });
         f.answers << vbYes;
         f.list.EmptyRecycleBin();
@@ -480,7 +480,10 @@ private slots:
         // Two records to the bin by the Delete key, the job let go.
         release = false;
         seen = {};
-        whileRunning([&](QProgressDialog*) { release = true; });
+        whileRunning([&](QProgressDialog*) {
+            release = true;
+            release.notify_all();
+        });
         f.selectItems({a, b});
         f.answers << vbYes;
         f.list.setFocus();

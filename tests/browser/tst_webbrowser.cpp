@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <csignal>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -136,6 +137,20 @@ private slots:
         QVERIFY(waitUntil([&] { return done.count() == 1; }));   // raised once the read has its answer
         QCOMPARE(b().currentDocumentId(), id);
         QVERIFY(b().documentHtml().toUtf8().size() > 5 * 1024 * 1024);
+    }
+
+    void pageComesBackWhenItsProcessDies()
+    {
+        b().writeDocument(QStringLiteral("<html><body><p id='p'>还在</p></body></html>"), DocumentOptions::recordPage());
+        QCOMPARE(b().elementValue("p"), QStringLiteral("还在"));
+        const qint64 pid = b().page()->renderProcessPid();
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
+        // The same document shows again in a new process, and answers.
+        QVERIFY(waitUntil([&] {
+            const qint64 now = b().page()->renderProcessPid();
+            return now > 0 && now != pid && b().elementValue("p") == QStringLiteral("还在");
+        }));
     }
 
     void readAndSetFields()

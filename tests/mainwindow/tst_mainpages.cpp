@@ -88,7 +88,9 @@ private slots:
         waitUntil([&] { return f.listTitles() == QStringList({"旧的知识", "知识管理"}); });
         QCOMPARE(f.listTitles(), QStringList({"旧的知识", "知识管理"}));
         QCOMPARE(f.w->SelectedTab(), 1);
-        QVERIFY(waitUntil([&] { return view->documentText().contains(QStringLiteral("知识")); }));
+        QString shown;
+        QVERIFY2(waitUntil([&] { return (shown = view->documentText()).contains(QStringLiteral("知识")); }),
+                 qPrintable(QStringLiteral("%1 shows: %2").arg(view->url().toString(), shown.left(300))));
         QCOMPARE(tmpSearchstring, QStringLiteral("知识"));
         shot(f.w.get(), "page-search");
     }

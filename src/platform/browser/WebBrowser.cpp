@@ -63,6 +63,10 @@ WebBrowser::WebBrowser(QWidget* parent)
     m_page = new BrowserPage(this);
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
+                onRendererGone(status, code);
+            });
     connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
     connect(this, &QWebEngineView::printFinished, this, [this](bool) {
         m_printing = false;
@@ -201,6 +205,8 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
         && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && m_silentFailures < 3) {
         ++m_silentFailures;
+        qWarning("WebBrowser: the engine dropped a load without an error; loading it again: %s",
+                 qPrintable(m_expectedUrl.toString()));
         const QUrl url = m_expectedUrl;
         QTimer::singleShot(0, this, [this, url] {
             if (m_loading && sameAddress(url, m_expectedUrl))
@@ -209,6 +215,30 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         return;
     }
     settle(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+}
+
+void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
+{
+    if (status == QWebEnginePage::NormalTerminationStatus)
+        return;
+    // The page's process died (killed, crashed, out of memory): the view is
+    // blank and no script answers. Show the document again in a new process,
+    // a few times at most for one address.
+    const QUrl url = m_loading ? m_expectedUrl : m_page->url();
+    qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
+             qPrintable(url.toString()));
+    if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
+        m_rendererLosses = 0;
+    m_rendererLostUrl = url;
+    if (url.isEmpty() || ++m_rendererLosses > 3) {
+        settle(false);
+        return;
+    }
+    QPointer<WebBrowser> self(this);
+    QTimer::singleShot(0, this, [self, url] {
+        if (self)
+            self->startLoad(url);
+    });
 }
 
 void WebBrowser::settle(bool ok)
@@ -373,6 +403,10 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     state->abandoned = true;
     if (!self)
         return {};
+    if (!state->done)
+        qWarning("WebBrowser: a page call got no answer (%s; page %s, load %s%s)",
+                 timedOut ? "timed out" : "stopped", qPrintable(m_page->url().toString()),
+                 qPrintable(m_expectedUrl.toString()), m_loading ? ", still loading" : "");
     m_inSyncCall = false;
     if (!m_afterSync.isEmpty()) {
         // What came up meanwhile runs once the caller has its answer.

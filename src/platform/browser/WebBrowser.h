@@ -174,6 +174,7 @@ QWebEngineProfile* browserProfile();
     void noteLoad(const QUrl& url);
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void settle(bool ok);
+    void onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     // Runs `work` now, or after the synchronous call that is waiting.
     void afterSyncCall(std::function<void()> work);
     void startLoad(const QUrl& url);
@@ -191,6 +192,8 @@ QWebEngineProfile* browserProfile();
     QUrl m_deferredLoad;
     QTimer* m_deferTimer = nullptr;
     int m_silentFailures = 0;  // of the load started last
+    QUrl m_rendererLostUrl;    // shown when the page's process last died
+    int m_rendererLosses = 0;  // of that address, in a row
     bool m_loading = false;
     quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;

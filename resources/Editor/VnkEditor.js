@@ -12,6 +12,9 @@
     var fullPage = false;
     var insertions = [];  // HTML to insert once a body being loaded is in
     var changed = false;  // the user changed the body since it was loaded
+    var loads = 0;        // counts the bodies handed over; the last one counts
+    var longBody = false; // the body loaded last is long (see putBody)
+    var writing = false;  // setData is writing a document; the next body waits
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -73,21 +76,64 @@
         editor.resize('100%', h);
     }
 
+    // A body handed over goes in after the page call that handed it over
+    // has answered: a long body takes seconds, and the program's call would
+    // wait for it (and time out). Until it is in, it counts as the body.
     function loadBody(value) {
         loaded = value;
-        if (!editor || !ready) {
-            pending = value;
+        pending = value;
+        var mine = ++loads;
+        if (!editor || !ready) return;
+        setTimeout(function () {
+            if (mine === loads && editor && ready && !writing) putBody(value, mine);
+        }, 0);
+    }
+
+    function bodyIn(mine) {
+        if (mine !== loads) return;
+        pending = null;
+        changed = false;
+        editor.resetDirty();
+        if (editor.undoManager) editor.undoManager.reset();
+        flushInsertions();
+    }
+
+    // Beyond this many characters the editing surface lays out only the
+    // blocks in sight (the style "vnk-long"): laying out a few megabytes of
+    // text at once takes seconds.
+    var kLongBody = 256 * 1024;
+
+    function markLong() {
+        var body = editor.editable();
+        if (!body || fullPage) return;
+        if (longBody) body.addClass('vnk-long');
+        else body.removeClass('vnk-long');
+    }
+
+    // The editing document stays and only its body is replaced, the way the
+    // editor's undo puts a step back: the same filtered HTML as setData,
+    // without writing and loading the whole document again. Whole pages
+    // (templates) and the source view go through setData.
+    function putBody(value, mine) {
+        if (editor.mode === 'wysiwyg' && !fullPage && editor.editable()) {
+            // What setData does before it filters a new document: the
+            // protected parts of the last body are dropped.
+            editor._.dataStore = { id: 1 };
+            var html = editor.dataProcessor.toHtml(value);
+            longBody = html.length > kLongBody;
+            markLong();
+            editor.loadSnapshot(html);
+            bodyIn(mine);
             return;
         }
-        pending = value;
+        longBody = value.length > kLongBody;
+        writing = true;
         editor.setData(value, {
             callback: function () {
-                if (pending !== value) return;
-                pending = null;
-                changed = false;
-                editor.resetDirty();
-                if (editor.undoManager) editor.undoManager.reset();
-                flushInsertions();
+                writing = false;
+                // A body handed over meanwhile goes in now.
+                if (mine === loads) bodyIn(mine);
+                else if (pending !== null) putBody(pending, loads);
             }
         });
     }
@@ -115,11 +161,18 @@
             skin: l.skin,
             uiColor: l.uiColor,
             toolbar: toolbars[l.toolbar],
-            removePlugins: 'elementspath,resize,uploadimage,uploadwidget,filetools,notificationaggregator',
+            // Left out: what no tool bar uses and what walks the whole body
+            // on every load or snapshot (the insertion line "magicline", the
+            // widget framework the upload plugins brought), the element path,
+            // the resize grip, uploads and the server file browser.
+            removePlugins: 'elementspath,resize,uploadimage,uploadwidget,filetools,filebrowser,' +
+                'notificationaggregator,magicline,widget,lineutils,widgetselection',
+            contentsCss: [CKEDITOR.getUrl('contents.css'), 'editor-contents.css'],
             baseHref: document.baseURI,
             startupFocus: false,
             height: 300
         };
+        writing = false;
         if (editor) {
             ready = false;
             var keep = editor;
@@ -130,6 +183,8 @@
         editor.on('change', function () {
             if (pending === null) changed = true;
         });
+        // A document written anew (the source view left, a whole page) keeps the style.
+        editor.on('contentDom', markLong);
         editor.on('instanceReady', function () {
             ready = true;
             document.body.setAttribute('data-editor-ready', 'true');

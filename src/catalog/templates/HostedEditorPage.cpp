@@ -69,7 +69,7 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
         "(function(v,click){var l=document.getElementsByTagName('INPUT');"
         "var shown={};"
         "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(v,n)){"
-        "l[i].value=v[n];shown[n]=String(l[i].value);}}"
+        "l[i].value=v[n];if(l[i].value!==v[n])shown[n]=String(l[i].value);}}"
         "var s=document.getElementById('sethtml');if(s&&click)s.click();"
         "return JSON.stringify({has:!!s,shown:shown});})(%1,%2)")
                                .arg(jsonText(map), loadBody ? QStringLiteral("true") : QStringLiteral("false"));

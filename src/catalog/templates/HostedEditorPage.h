@@ -34,8 +34,9 @@ public:
     struct Result {
         bool ok = false;          // the page answered
         bool hasElement = false;  // it has "gethtml" (read) or "sethtml" (fill)
-        // After a fill: what the inputs filled show now (a text input keeps
-        // no line breaks, for one), by name.
+        // After a fill: what the inputs filled show where it differs from
+        // the value given (a text input keeps no line breaks, for one), by
+        // name; a body of megabytes is not sent back.
         QMap<QString, QString> shown;
     };
     // Gives each input whose name is a key of `values` that value (all inputs

@@ -7,6 +7,7 @@
 #include "BenchWindow.h"
 #include "PaintProbe.h"
 
+#include "app/mainwindow/MainToolbar.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -17,6 +18,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
 
+#include <QToolButton>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -128,6 +130,69 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
            goal);
 }
 
+// A record opened in the editor: from the click on its row (the mode
+// button down) until the editor has the body in and the view stands still,
+// against a bare browser view loading the same body as a page, alternated
+// click for click.
+void measureEditor(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProbe& bareProbe,
+                   const QString& code, const QString& what, double goalMs)
+{
+    vnk::WebBrowser* editor = w.WebBrowser2;
+    const QString file = QDir::temp().filePath(QStringLiteral("vnk-bench-body.htm"));
+    std::vector<double> ours, theirs, returns;
+    int failures = 0, bytes = 0;
+    const auto bodyLoaded = [&] {
+        return editor->evaluate(QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()")).toBool();
+    };
+    for (int i = 0; i < 7; ++i) {
+        const QString title = w.ListView->textAt(i % 2);
+        probe.watch(editor);
+        probe.start();
+        clickRow(w, i % 2);
+        const double returned = probe.now();
+        const Shown s = settle(probe, [&] {
+            return w.recordPane->editorPage().isShown() && editor->elementValue(QStringLiteral("title")) == title
+                   && bodyLoaded();
+        });
+        const QString body = vnk::CurrentDB.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE Title = ? AND ClassID = ?"),
+                                                   {title, code}).toString();
+        if (!s.ok) {
+            ++failures;
+            continue;
+        }
+        bytes = body.toUtf8().size();
+        QFile out(file);
+        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        out.write("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>" + body.toUtf8() + "</body></html>");
+        out.close();
+        bool bareLoaded = false;
+        auto c = QObject::connect(&bare, &QWebEngineView::loadFinished, [&](bool) { bareLoaded = true; });
+        bareProbe.watch(&bare);
+        bareProbe.start();
+        bare.load(QUrl::fromLocalFile(file));
+        const Shown b = settle(bareProbe, [&] { return bareLoaded; });
+        QObject::disconnect(c);
+        if (qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
+            std::printf("  editor: click returned %.1f, body in %.1f, painted %.1f (%d); bare: loaded %.1f, painted %.1f %s\n",
+                        returned, s.loadedAt, s.ms, s.paints, b.loadedAt, b.ms,
+                        qPrintable(editor->evaluate(QStringLiteral("JSON.stringify(window.vnkTimes||null)")).toString()));
+        if (i == 0)
+            continue; // the first: the editor page and caches warming
+        ours.push_back(std::max(s.ms, s.loadedAt));
+        theirs.push_back(std::max(b.ms, b.loadedAt));
+        returns.push_back(returned);
+    }
+    QFile::remove(file);
+    const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
+    const bool met = median(ours) < goalMs && failures == 0;
+    report(what, median(ours),
+           QStringLiteral("%1 KB body; editor %2 (the click itself %3); bare view %4; %5 x bare%6; %7")
+               .arg(bytes / 1024).arg(spread(ours)).arg(spread(returns)).arg(spread(theirs)).arg(ratio, 0, 'f', 2)
+               .arg(failures ? QStringLiteral(", %1 loads failed").arg(failures) : QString())
+               .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met")),
+           QStringLiteral("< %1 ms").arg(goalMs));
+}
+
 // The window thread's processor time and its wake-ups (voluntary context
 // switches) so far.
 struct ThreadUse {
@@ -168,6 +233,7 @@ VNK_BENCH("record page: a click on a row to the page painted")
 {
     auto w = openMainWindow(ctx);
     const QString bigCode = ensureBigCategory(QStringLiteral("94"), 1024 * 1024);
+    const QString hugeCode = ensureBigCategory(QStringLiteral("93"), 5 * 1024 * 1024);
     w->TreeView->Fill_TreeCategories();
     QWebEngineView bare;
     bare.resize(w->WebBrowser1->size());
@@ -181,6 +247,9 @@ VNK_BENCH("record page: a click on a row to the page painted")
             QStringLiteral("<= 1.5 x the bare view, one paint"), 1.5, 0);
     clickNode(*w, QStringLiteral("C") + bigCode);
     measure(*w, bare, probe, bareProbe, QStringLiteral("click a row of 1 MB: record page painted (median)"),
+            QStringLiteral("< 300 ms, one paint"), 0, 300);
+    clickNode(*w, QStringLiteral("C") + hugeCode);
+    measure(*w, bare, probe, bareProbe, QStringLiteral("click a row of 5 MB: record page painted (median)"),
             QStringLiteral("< 300 ms, one paint"), 0, 300);
     bare.hide();
 
@@ -211,5 +280,28 @@ VNK_BENCH("record page: a click on a row to the page painted")
            QStringLiteral("window's process %1 MB (%2 MB before the clicks); %3").arg(after, 0, 'f', 0).arg(before, 0, 'f', 0)
                .arg(after < 300 ? QStringLiteral("met") : QStringLiteral("NOT met")),
            QStringLiteral("< 300 MB"));
+    closeMainWindow(w);
+}
+
+VNK_BENCH("record editor: a click on a row to the body in the editor")
+{
+    auto w = openMainWindow(ctx);
+    const QString mb1 = ensureBigCategory(QStringLiteral("94"), 1024 * 1024);
+    const QString mb5 = ensureBigCategory(QStringLiteral("93"), 5 * 1024 * 1024);
+    w->TreeView->Fill_TreeCategories();
+    QWebEngineView bare;
+    bare.resize(w->WebBrowser2->size());
+    bare.move(w->geometry().right() + 10, 0);
+    bare.show();
+    PaintProbe probe, bareProbe;
+
+    w->Toolbar->button(4)->click();
+    clickNode(*w, QStringLiteral("C") + mb1);
+    measureEditor(*w, bare, probe, bareProbe, mb1,
+                  QStringLiteral("click a row of 1 MB in the editor: body in, painted (median)"), 1000);
+    clickNode(*w, QStringLiteral("C") + mb5);
+    measureEditor(*w, bare, probe, bareProbe, mb5,
+                  QStringLiteral("click a row of 5 MB in the editor: body in, painted (median)"), 3000);
+    w->Toolbar->button(4)->click();
     closeMainWindow(w);
 }

@@ -247,6 +247,50 @@ private slots:
         QCOMPARE(f.field(id, "Content"), body);
     }
 
+    // A body goes into the open editing document; what the editor gives back
+    // is what its own setData gives for the same body, short or long, and
+    // the body counts as unchanged until the user types.
+    void bodyLoadedInPlaceGivesWhatSetDataGives()
+    {
+        const QString pic = "20260101000000111.jpg";
+        const QString part = "<h2>标题</h2><p>第一段<b>粗体</b>和<i>斜体</i></p>\n"
+                             "<table border=\"1\"><tr><td>甲</td><td>乙</td></tr><tr><td colspan=\"2\">丙</td></tr></table>\n"
+                             "<p><img src=\"" + pic + "\" width=\"30\"></p><ul><li>一</li><li>二</li></ul>"
+                             "<script>window.parent.vnkScriptRan=1;</script>\n";
+        QString longBody;
+        while (longBody.size() < 300 * 1024)
+            longBody += part;
+        struct Case {
+            QString body;
+            bool isLong;
+        };
+        for (const Case& c : {Case{part + "<p>末段</p>", false}, Case{longBody + "<p>末段</p>", true}}) {
+            Fixture f;
+            const qint64 id = f.add("t", c.body);
+            f.listCategory("D");
+            f.select(id);
+            SysMode = EditMode::Edit;
+            f.pane->ShowRecord();
+            QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+            QVERIFY(!f.editor->evaluate("vnkBodyChanged()").toBool());
+            QCOMPARE(f.editor->evaluate("window.vnkScriptRan===undefined&&document.querySelector("
+                                        "'.cke_wysiwyg_frame').contentWindow.vnkScriptRan===undefined").toBool(),
+                     true);
+            QCOMPARE(f.editor->evaluate("CKEDITOR.instances.editorArea.editable().hasClass('vnk-long')").toBool(),
+                     c.isLong);
+            const QString inPlace = f.editorData();
+            QVERIFY(inPlace.contains("<td colspan=\"2\">丙</td>"));
+            QVERIFY(inPlace.contains("<script>window.parent.vnkScriptRan=1;</script>"));
+            QVERIFY(!inPlace.contains("vnk-long"));
+            QVERIFY(f.editor->evaluate("(function(){var e=CKEDITOR.instances.editorArea;window.vnkWritten=null;"
+                                       "e.setData(document.getElementById('content1').value,{callback:function(){"
+                                       "window.vnkWritten=e.getData();}});return true;})()").toBool());
+            QTRY_VERIFY_WITH_TIMEOUT(!f.editor->evaluate("window.vnkWritten").isNull(), kWait);
+            QCOMPARE(f.editor->evaluate("window.vnkWritten").toString(), inPlace);
+        }
+    }
+
     void newRecordSavedWhileTheEditorPageLoads()
     {
         Fixture f;

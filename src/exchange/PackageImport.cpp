@@ -263,6 +263,11 @@ ImportResult failed(ImportResult::Status status, const QString& message)
     return r;
 }
 
+QString stoppedText()
+{
+    return QStringLiteral("导入作业已停止，项目没有任何改变。");
+}
+
 // Why the document was not taken in, as the user reads it.
 QString unreadableText(const XmlDbReader& reader)
 {
@@ -321,13 +326,20 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     QList<PackageItem> kept;
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;
+    bool halted = false;
     const bool readable = reader.read(
         document, [&](const PackageNode& n) { return check.node(n); },
         [&](const PackageItem& it) {
+            if (job.stopped && job.stopped()) {
+                halted = true;
+                return false;
+            }
             if (keep)
                 kept << it;
             return check.item(it);
         });
+    if (halted)
+        return failed(ImportResult::Stopped, stoppedText());
     if (!check.problem.isEmpty())
         return failed(ImportResult::Invalid, QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + check.problem);
     if (!readable)
@@ -370,7 +382,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (dbFailed)
         return failed(ImportResult::DatabaseFailed, db.lastError());
     if (stopped)
-        return failed(ImportResult::Stopped, QStringLiteral("导入作业已停止，项目没有任何改变。"));
+        return failed(ImportResult::Stopped, stoppedText());
     if (!complete)
         return failed(ImportResult::Unreadable, unreadableText(reader));
     if (!transaction.commit())

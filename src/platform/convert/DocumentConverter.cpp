@@ -2,7 +2,6 @@
 
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
-#include "platform/ProgramTitle.h"
 #include "platform/WaitBeside.h"
 
 #include <QApplication>
@@ -85,16 +84,15 @@ bool waitForProcess(QProcess& process, int timeoutMs)
     timer.start(timeoutMs);
     if (process.state() == QProcess::NotRunning)
         return !timedOut;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No windows to keep painting or to take a 取消.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return !timedOut && process.state() == QProcess::NotRunning;
+    }
     QWidget* owner = QApplication::activeWindow();
     Hourglass busy;
     QProgressDialog box(QStringLiteral("正在转换文档，请稍候……"), QStringLiteral("取消"), 0, 0, owner);
-    box.setObjectName(QStringLiteral("frmConvertProgress"));
-    box.setWindowTitle(programTitle());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    box.setMinimumDuration(kStopBoxAfterMs);
-    box.setValue(0); // from here the box counts its time
+    prepareJobBox(box, QStringLiteral("frmConvertProgress"), kStopBoxAfterMs);
     QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] {
         g_cancelled = true;
         loop.quit();

@@ -130,9 +130,7 @@ void EBookExport::startCompiler()
     m_output.clear();
     m_pendingLine.clear();
     m_compiledLines = 0;
-    m_workBytes = 0;
-    for (const QString& name : m_written.files)
-        m_workBytes += QFileInfo(QDir(m_source.workFolder).filePath(name)).size();
+    m_workBytes = m_written.bytes;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setWorkingDirectory(m_source.workFolder); // the compiler resolves every name against it

@@ -307,15 +307,17 @@ void frmExportCHM::showPages()
     showElapsed();
 }
 
-// The compiler's files on the bar and in the panels; the time runs on
-// between its reports.
-void frmExportCHM::compileProgress(int done, int total)
+// The files the compiler has named, counted against the book's, then the
+// book being written; the bar follows the whole run and the time runs on
+// between the compiler's reports.
+void frmExportCHM::compileProgress(int named, int total, bool writing, double fraction)
 {
-    ProgressBar1->setRange(0, qMax(total, 1));
-    ProgressBar1->setValue(qMin(done, total));
-    Panels[0]->setText(QStringLiteral("正在编译网页文件：%1/%2").arg(done).arg(total));
-    Panels[1]->setText(QString::number(done) + QLatin1Char('/') + QString::number(total));
-    Panels[2]->setText(QString::number(qint64(done) * 100 / qMax(total, 1)) + QLatin1Char('%'));
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(int(fraction * 1000));
+    Panels[0]->setText(writing ? QStringLiteral("正在写入电子书...")
+                               : QStringLiteral("正在编译网页文件：%1/%2").arg(named).arg(total));
+    Panels[1]->setText(QString::number(named) + QLatin1Char('/') + QString::number(total));
+    Panels[2]->setText(QString::number(int(fraction * 100)) + QLatin1Char('%'));
     showElapsed();
 }
 

@@ -67,7 +67,7 @@ private:
     void Build_EBook();
     void pageProgress(int pages, const QString& logLine);
     void showPages();
-    void compileProgress(int done, int total);
+    void compileProgress(int named, int total, bool writing, double fraction);
     void showElapsed();
     void log(const QString& text);
     void jobFinished(const EBookExport::Result& result);

@@ -98,7 +98,7 @@ private slots:
     void categoryBecomesACompiledBook()
     {
         if (ChmCompilerProgram().isEmpty())
-            QSKIP("chmcmd is not installed");
+            QFAIL("chmcmd is not installed: run scripts/install-deps.sh (package fp-utils-3.2.2)");
         Fixture f;
         const QString target = f.destination.path() + QStringLiteral("/文学.CHM");
         QVERIFY(writeFile(target, "an older book")); // replaced by the new one

@@ -10,6 +10,11 @@
 #include "catalog/CategoryTree.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "publish/frmExportCHM.h"
+#include "publish/frmPubDisk.h"
+#include "platform/Forms.h"
+
+#include <QProgressBar>
+#include <QPushButton>
 
 #include <QLabel>
 #include <QLineEdit>
@@ -245,53 +250,83 @@ VNK_BENCH("publish: e-book pages of a large category (window)")
            QStringLiteral("within 1.5x cp -r on 4 cores, 2x on 2"));
 }
 
-VNK_BENCH("publish: disk folder of the large project")
+// What a user's 完成 in the disk wizard starts on the large project with its
+// pictures, from the click until the wizard closes: the viewer's files, a
+// consistent copy of the database with the viewer's indexes made in it, and
+// every attachment, written beside the target and put in place. The
+// reference is cp -r of the same database, attachments, viewer and help, run
+// in turn with ours. The longest time the bar stood still is printed too.
+VNK_BENCH("publish: disk folder of the large project (wizard)")
 {
     if (!QFileInfo::exists(vnk::DiskViewerProgram()))
         vnk::atomicWrite(vnk::PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), QByteArray(8 << 20, 'v'));
     const QString out = ctx.programFolder + QStringLiteral("/bench-disk");
     const QString project = ctx.programFolder + QStringLiteral("/PROJECTS/") + ctx.project;
+    auto main = openMainWindow(ctx);
+    vnk::setMsgBoxHandler([](const vnk::MsgBoxRequest&) { return int(vnk::vbNo); }); // do not open the folder
 
-    vnk::DiskJob job;
-    job.project = ctx.project;
-    job.settings.DatabaseName = QStringLiteral("Large");
-    job.targetFolder = out + QStringLiteral("/Large.DSK/");
-    double ours = 1e300;
-    for (int round = 0; round < 2; ++round) {
+    double longestStill = 0;
+    QString stillDuring; // the step shown when the bar moved again
+    auto ours = [&]() -> double {
         vnk::removeRecursive(out);
-        QDir().mkpath(job.targetFolder);
-        vnk::PublishJob run;
-        QEventLoop loop;
-        bool ok = false;
-        QString error;
-        QObject::connect(&run, &vnk::PublishJob::finished, &loop, [&](bool done, bool, const QString& why) {
-            ok = done;
-            error = why;
-            loop.quit();
+        QDir().mkpath(out);
+        QPointer<vnk::frmPubDisk> w = vnk::frmPubDisk::Open(main.get());
+        if (!w)
+            return -1;
+        w->openFolder = [](const QString&) {};
+        w->txtLocation->setText(out + QLatin1Char('/'));
+        QElapsedTimer t, still;
+        QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, w, [&] {
+            if (since(still) > longestStill) {
+                longestStill = since(still);
+                stillDuring = w->lblStatus[0]->text();
+            }
+            still.restart();
         });
+        t.start();
+        still.start();
+        w->cmdFinish->click();
+        while (w)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (since(still) > longestStill) {
+            longestStill = since(still);
+            stillDuring = QStringLiteral("the end");
+        }
+        return since(t);
+    };
+    const QString cpTarget = out + QStringLiteral("/cp");
+    auto cp = [&]() -> double {
+        vnk::removeRecursive(out);
+        QDir().mkpath(cpTarget + QStringLiteral("/Database"));
         QElapsedTimer t;
         t.start();
-        run.start(vnk::DiskPublishSteps(job));
-        loop.exec();
-        if (!ok) {
-            report(QStringLiteral("disk folder failed: ") + error, t.nsecsElapsed() / 1e6, {});
-            return;
-        }
-        ours = std::min(ours, t.nsecsElapsed() / 1e6);
-    }
-    const QString size = treeSize(job.targetFolder);
-
-    const QString cpTarget = out + QStringLiteral("/cp");
-    const double cp = bestOf(2, [&] {
-        vnk::removeRecursive(cpTarget);
-        QDir().mkpath(cpTarget + QStringLiteral("/Database"));
         runProcess(QStringLiteral("cp"), {project + QStringLiteral("/Database/database.mdb"), cpTarget + QStringLiteral("/Database/")}, out);
         runProcess(QStringLiteral("cp"), {QStringLiteral("-r"), project + QStringLiteral("/Attachment"), vnk::PublishDiskFolder() + QStringLiteral("/HELP"),
                                           vnk::DiskViewerProgram(), vnk::PublishDiskFolder() + QStringLiteral("/AutoRun.inf"), cpTarget},
                    out);
-    });
-    report(QStringLiteral("the same files copied by cp -r"), cp, treeSize(cpTarget));
-    report(QStringLiteral("disk folder written by the job (ours)"), ours,
-           size + QStringLiteral(", %1x cp -r").arg(ours / cp, 0, 'f', 2), QStringLiteral("within 1.3x cp -r"));
+        return since(t);
+    };
+    std::vector<double> oursMs, cpMs;
+    QString size, cpSize;
+    for (int round = 0; round < 3; ++round) {
+        oursMs.push_back(ours());
+        if (oursMs.back() < 0) {
+            report(QStringLiteral("disk wizard did not open"), 0, {});
+            closeMainWindow(main);
+            return;
+        }
+        if (size.isEmpty())
+            size = treeSize(out);
+        cpMs.push_back(cp());
+        if (cpSize.isEmpty())
+            cpSize = treeSize(cpTarget);
+    }
+    closeMainWindow(main);
     vnk::removeRecursive(out);
+    report(QStringLiteral("the same files copied by cp -r, min/med/max ") + spread(cpMs), median(cpMs), cpSize);
+    report(QStringLiteral("disk wizard, 完成 to closed (ours), min/med/max ") + spread(oursMs), median(oursMs),
+           size + QStringLiteral(", %1x cp -r (medians)").arg(median(oursMs) / median(cpMs), 0, 'f', 2),
+           QStringLiteral("within 1.3x cp -r"));
+    report(QStringLiteral("longest time the bar stood still"), longestStill, QStringLiteral("until: ") + stillDuring,
+           QStringLiteral("under 1000 ms"));
 }

@@ -233,8 +233,8 @@ namespace {
 // A read that is not done within a moment lets the window paint meanwhile,
 // with the busy pointer and no input; only one still running after the
 // progress delay brings up a busy box. A quick search shows none of it and
-// pays nothing for it. False, with
-// the error, when the database could not be opened.
+// pays nothing for it. False, with the error, when the database could not
+// be opened.
 bool readBesideWindow(const std::function<void(Database&)>& read, QWidget* parent, QString* error)
 {
     const QString path = CurrentDB.path();
@@ -265,16 +265,17 @@ bool readBesideWindow(const std::function<void(Database&)>& read, QWidget* paren
     QTimer later;
     later.setSingleShot(true);
     QObject::connect(&later, &QTimer::timeout, &wait, showBox);
+    // Delay 0: the box is up before the read starts.
+    const bool boxAtOnce = progressDelay() == 0;
+    if (boxAtOnce)
+        showBox();
     reader->start();
     // A short read is simply waited for: the window would not show it, and
     // painting it half-way or turning the pointer only costs time.
-    const int quiet = std::min(kQuietWaitMs, progressDelay());
-    if (!reader->wait(static_cast<unsigned long>(quiet))) {
+    if (boxAtOnce || !reader->wait(kQuietWaitMs)) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
-        if (progressDelay() <= quiet)
-            showBox();
-        else
-            later.start(progressDelay() - quiet);
+        if (!box)
+            later.start(std::max(0, progressDelay() - kQuietWaitMs));
         if (!reader->isFinished())
             wait.exec(QEventLoop::ExcludeUserInputEvents);
         QApplication::restoreOverrideCursor();

@@ -3,6 +3,9 @@
 // large project (the move and the listing set-up change it).
 #include "BenchProject.h"
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
+
+#include "app/mainwindow/frmMain.h"
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -13,9 +16,11 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <sqlite3.h>
 
 VNK_BENCH("catalog: tree, listing and category move")
 {
@@ -76,4 +81,79 @@ VNK_BENCH("catalog: tree, listing and category move")
     vnk::setMsgBoxHandler({});
     vnk::CloseAllDB();
     vnk::removeRecursive(vnk::ProjectFolder(copy));
+}
+
+namespace {
+
+// SQLite's own statements for a subtree move, in one transaction: the code
+// `from` becomes `to` in both tables.
+double nativeMove(sqlite3* db, const QString& from, const QString& to)
+{
+    QElapsedTimer t;
+    t.start();
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (const char* table : {"tblCategory", "tblMain"}) {
+        const QByteArray sql = QStringLiteral("UPDATE %1 SET ClassID = '%2' || substr(ClassID, %3) WHERE ClassID >= '%4' AND ClassID < '%5'")
+                                   .arg(QLatin1String(table), to).arg(from.size() + 1)
+                                   .arg(from, from.left(from.size() - 1) + QChar(from.back().unicode() + 1)).toUtf8();
+        sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return since(t);
+}
+
+} // namespace
+
+VNK_BENCH("catalog: category move through the main window")
+{
+    using namespace vnk;
+    // A copy of the large project with a category of about 3,000 records
+    // spread through the whole file, as the generator spreads every category.
+    BenchContext copy = ctx;
+    copy.project = QStringLiteral("MoveBench");
+    if (!openBenchCopy(ctx, copy.project)) {
+        report(QStringLiteral("category move: could not copy the large project"), 0, LoadDbError());
+        return;
+    }
+    copy.databasePath = ProjectDatabaseFile(copy.project);
+    const QString name = QStringLiteral("分散 95");
+    CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES ('95', ?, '', '')"), {name});
+    CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '95' WHERE ID % 33 = 5"));
+    const qint64 records = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID = '95'")).toLongLong();
+    CloseAllDB();
+
+    std::unique_ptr<frmMain> w = openMainWindow(copy);
+    // On the window's own connection: another one would wait for its readers.
+    sqlite3* native = CurrentDB.handle();
+    QTreeWidgetItem* moved = w->TreeView->nodeByKey(QStringLiteral("C95"));
+    std::vector<double> ours, theirs;
+    bool allMoved = moved != nullptr;
+    for (int i = 0; i < 6 && moved; ++i) {
+        // Down under the first category, then back to the top level, as a drop does it.
+        QTreeWidgetItem* target = w->TreeView->nodeByKey(i % 2 == 0 ? QStringLiteral("C01") : QStringLiteral("C"));
+        clickNode(*w, w->TreeView->keyOf(moved));
+        QCoreApplication::processEvents();
+        const QString before = w->TreeView->keyOf(moved).mid(1);
+        QElapsedTimer t;
+        t.start();
+        w->TreeView->moveCategoryNode(moved, target);
+        QCoreApplication::processEvents();
+        w->ListView->viewport()->repaint();
+        ours.push_back(since(t));
+        const QString after = w->TreeView->keyOf(moved).mid(1);
+        allMoved &= after != before
+            && CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID = ?"), {after}).toLongLong() == records
+            && w->ListView->rowCount() == records;
+        // The same rewrite by SQLite alone, there and back (code length +2, as the move).
+        const QString aside = QStringLiteral("9R") + after;
+        theirs.push_back(nativeMove(native, after, aside));
+        nativeMove(native, aside, after);
+    }
+    report(QStringLiteral("category drop in the main window: moved, tree, list (median)"), median(ours),
+           QStringLiteral("%1 records, %2; ours %3, SQLite's own UPDATEs %4: %5 x")
+               .arg(records).arg(allMoved ? QStringLiteral("moved") : QStringLiteral("NOT moved"), spread(ours), spread(theirs))
+               .arg(median(ours) / std::max(0.001, median(theirs)), 0, 'f', 2),
+           QStringLiteral("< 200 ms"));
+    closeMainWindow(w);
+    removeRecursive(ProjectFolder(copy.project));
 }

@@ -1,6 +1,12 @@
-// Searching all records' content with the search bar's query, side by side
-// with SQLite's own LIKE scan; keyword extraction over a long text.
+// The search bar as a user runs it on the large project (typed, Enter, until
+// the list shows its rows and the status bar its count), alternated with
+// SQLite's own LIKE over the same column; keyword extraction over a long text.
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
+
+#include "app/mainwindow/frmMain.h"
+#include "catalog/RecordList.h"
+#include "catalog/search/SearchBar.h"
 
 #include "catalog/keywords/KeywordExtractor.h"
 #include "catalog/search/SearchQueries.h"
@@ -8,74 +14,151 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QSet>
 #include <sqlite3.h>
 
 namespace {
 
-// SQLite's own LIKE, reading the columns the record list shows.
-double nativeScan(const QString& path, const QString& word, qint64* rows)
+// SQLite's own LIKE over one column, reading the IDs it finds, in the order
+// SQLite likes best: the least the search bar's query can cost.
+qint64 nativeSearch(sqlite3* db, const QString& column, const QString& pattern)
 {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr);
-    const QByteArray sql = QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE Content LIKE '%%1%' "
-                                          "ORDER BY ID DESC").arg(word).toUtf8();
-    QElapsedTimer t;
-    t.start();
+    const QByteArray sql = QStringLiteral("SELECT ID FROM tblMain WHERE %1 LIKE ?").arg(column).toUtf8();
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+    const QByteArray p = pattern.toUtf8();
+    sqlite3_bind_text(stmt, 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
     qint64 n = 0;
-    size_t bytes = 0;
-    while (sqlite3_step(stmt) == SQLITE_ROW) {
-        ++n;
-        bytes += static_cast<size_t>(sqlite3_column_bytes(stmt, 1)) + static_cast<size_t>(sqlite3_column_bytes(stmt, 2));
-    }
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        n += sqlite3_column_int64(stmt, 0) > 0 ? 1 : 0;
     sqlite3_finalize(stmt);
-    const double ms = t.nsecsElapsed() / 1e6;
-    sqlite3_close(db);
-    *rows = bytes == SIZE_MAX ? -1 : n; // keeps the column reads
-    return ms;
+    return n;
 }
 
-double ourSearch(const QString& word, qint64* rows)
-{
-    QElapsedTimer t;
-    t.start();
-    const vnk::ListFill fill = vnk::SearchRecords(word, QStringLiteral("Content"), vnk::ScopeAllCategories, QString());
-    const double ms = t.nsecsElapsed() / 1e6;
-    *rows = fill.ok() ? fill.rowCount : -1;
-    return ms;
-}
+// Counts the busy boxes of the listings that come up while it lives.
+class BusyBoxWatch : public QObject {
+public:
+    BusyBoxWatch() { qApp->installEventFilter(this); }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == QLatin1String("frmListProgress"))
+            ++shown;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Whether the watched widgets painted since the last reset.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(const QList<QWidget*>& widgets) : m_widgets(widgets)
+    {
+        for (QWidget* w : widgets)
+            w->installEventFilter(this);
+    }
+    void reset() { m_painted.clear(); }
+    bool allPainted() const { return m_painted.size() == m_widgets.size(); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            m_painted.insert(watched);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QList<QWidget*> m_widgets;
+    QSet<QObject*> m_painted;
+};
 
 } // namespace
 
-VNK_BENCH("search: one word over all content")
+VNK_BENCH("search: the search bar against SQLite's LIKE")
 {
-    vnk::SysSettings.LastProject = ctx.project;
-    vnk::DBPath = vnk::DatabaseFolderWithSlash(ctx.project);
-    if (!vnk::Load_DB()) {
-        report(QStringLiteral("search: project did not open"), 0, vnk::LoadDbError());
-        return;
-    }
-    const QStringList words = {QStringLiteral("词"), QStringLiteral("的一"), QStringLiteral("Network")};
-    for (const QString& word : words) {
-        qint64 nativeRows = 0, ourRows = 0;
-        nativeScan(ctx.databasePath, word, &nativeRows); // warm the file cache
-        double native = 1e12, ours = 1e12;
-        for (int i = 0; i < 3; ++i) {
-            native = std::min(native, nativeScan(ctx.databasePath, word, &nativeRows));
-            ours = std::min(ours, ourSearch(word, &ourRows));
+    using namespace vnk;
+    std::unique_ptr<frmMain> w = openMainWindow(ctx);
+    sqlite3* native = nullptr;
+    sqlite3_open_v2(ctx.databasePath.toUtf8().constData(), &native, SQLITE_OPEN_READONLY, nullptr);
+    clickNode(*w, QStringLiteral("C"));
+    QCoreApplication::processEvents();
+
+    struct Case {
+        int field; // 0 标题, 1 内容, 2 作者, 3 关键词
+        QString typed, like;
+    };
+    const QList<Case> cases = {
+        {0, QStringLiteral("knowledge"), QStringLiteral("%knowledge%")},
+        {0, QStringLiteral("记录"), QStringLiteral("%记录%")},
+        {0, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {1, QStringLiteral("network"), QStringLiteral("%network%")},
+        {1, QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")},
+        {1, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {2, QStringLiteral("作者"), QStringLiteral("%作者%")},
+        {2, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {3, QStringLiteral("library"), QStringLiteral("%library%")},
+        {3, QStringLiteral("知识"), QStringLiteral("%知识%")},
+    };
+    BusyBoxWatch busy;
+    PaintWatch painted({w->ListView->viewport(), w->statusBarPanels()->panel(1)});
+    bool firstSearch = true;
+    for (const Case& c : cases) {
+        const QString column = SearchFieldName(c.field);
+        const QString fieldName = w->fraSearch->comFields->itemText(c.field);
+        std::vector<double> ours, theirs;
+        double first = -1;
+        qint64 hits = 0;
+        int listed = 0;
+        bool countShown = true;
+        const int busyBefore = busy.shown;
+        for (int i = 0; i < 6; ++i) {
+            // The scope choice follows every category click; the search is over all categories.
+            w->fraSearch->comClass->setCurrentIndex(ScopeAllCategories);
+            w->fraSearch->comFields->setCurrentIndex(c.field);
+            // The count of the last search goes, so that the new one shows (and paints) even when it is the same.
+            w->statusBarPanels()->setText(1, QString());
+            QCoreApplication::processEvents();
+            QElapsedTimer t;
+            t.start();
+            hits = nativeSearch(native, column, c.like);
+            theirs.push_back(since(t));
+            t.restart();
+            searchBar(*w, c.typed);
+            // The list is filled when Enter returns; then it and the count paint.
+            painted.reset();
+            const QString sum = SumStatusText(hits);
+            countShown &= waitFor([&] {
+                return w->ListView->rowCount() == hits && w->statusBarPanels()->text(1) == sum && painted.allPainted();
+            }, 60000);
+            const double ms = since(t);
+            listed = w->ListView->rowCount();
+            if (firstSearch) {
+                first = ms; // the first search of the process stands apart
+                firstSearch = false;
+            } else {
+                ours.push_back(ms);
+            }
         }
-        report(QStringLiteral("SQLite LIKE '%%1%' over Content").arg(word), native,
-               QStringLiteral("%1 of %2 records").arg(nativeRows).arg(vnk::RecordTotal));
-        report(QStringLiteral("search bar query \"%1\" in 内容, all categories").arg(word), ours,
-               QStringLiteral("%1 records listed, %2 x SQLite").arg(ourRows).arg(ours / native, 0, 'f', 2),
-               QStringLiteral("<= 1.25 x SQLite"));
+        const double ratio = median(ours) / std::max(0.001, median(theirs));
+        report(QStringLiteral("search bar, %1 \"%2\", all categories (median)").arg(fieldName, c.typed), median(ours),
+               QStringLiteral("%1 listed%2; ours %3, SQLite's LIKE %4: %5 x%6%7")
+                   .arg(listed).arg(countShown ? QString() : QStringLiteral(" (count NOT shown)"), spread(ours), spread(theirs))
+                   .arg(ratio, 0, 'f', 2)
+                   .arg(first >= 0 ? QStringLiteral("; first search %1 ms").arg(first, 0, 'f', 1) : QString())
+                   .arg(busy.shown > busyBefore ? QStringLiteral("; busy box shown %1 times").arg(busy.shown - busyBefore) : QString()),
+               QStringLiteral("<= 1.25 x SQLite, no busy box"));
     }
-    vnk::CloseAllDB();
+    sqlite3_close(native);
+    closeMainWindow(w);
 }
 
 VNK_BENCH("search: ExtractKeywords on 100 KB")

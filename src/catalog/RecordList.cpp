@@ -270,30 +270,27 @@ void RecordList::Fill_ListView(int lstNumber, const QString& strTag)
     if (!CurrentDB.isOpen())
         return;
     if (m_searchPending || !strTag.isEmpty()) {
-        const ListQuery lq = m_searchPending
-                                 ? SearchListQuery(m_searchText, m_searchField, m_searchScope, SysSettings.LastNode, lstNumber)
-                                 : TagListQuery(strTag);
+        const ListQuery where = m_searchPending ? SearchWhere(m_searchText, m_searchField, m_searchScope, SysSettings.LastNode)
+                                                : TagWhere(strTag);
+        const int limit = m_searchPending && m_searchScope != ScopeAllCategories ? lstNumber : 0;
         m_searchPending = false;
-        if (!lq.error.isEmpty()) {
+        if (!where.error.isEmpty()) {
             showCount(0);
-            MsgBox(lq.error, vbExclamation);
+            MsgBox(where.error, vbExclamation);
             return;
         }
         // A search or a tag reads through every record: off the window's
         // thread, and only the IDs; the rows come when they are in sight.
-        const ListFill fill = RunListQueryWithProgress({idsOnly(lq.sql), lq.params, {}}, ListItemStyle::Record, window());
-        if (!fill.ok()) {
+        IdList found = FindIdsWithProgress(where, limit, window());
+        if (!found.ok()) {
             showCount(0);
             ReportDatabaseDamage(this);
         } else {
-            std::vector<qint64> ids;
-            ids.reserve(static_cast<size_t>(fill.items.size()));
-            for (const ListItemData& d : fill.items)
-                ids.push_back(d.id);
-            m_model->showIds(std::move(ids));
+            const qint64 listed = static_cast<qint64>(found.ids.size());
+            m_model->showIds(std::move(found.ids));
             // Panel 1 counts the rows the list shows, none included.
-            showCount(fill.rowCount);
-            if (fill.rowCount == 0 && !tmpSearchstring.isEmpty())
+            showCount(listed);
+            if (listed == 0 && !tmpSearchstring.isEmpty())
                 MsgBox(QStringLiteral("无相关记录 ！"), vbInformation, ProgramTitle());
         }
         emit searchTextClearRequested();

@@ -534,6 +534,21 @@ Recordset Database::openRecordset(const QString& sql, const QVariantList& params
     return rs;
 }
 
+bool Database::readIntegers(const QString& sql, const QVariantList& params, std::vector<qint64>& values)
+{
+    std::unique_ptr<sqlite3_stmt, StatementDeleter> stmt(prepare(sql, params));
+    if (!stmt)
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        values.push_back(sqlite3_column_int64(stmt.get(), 0));
+    if (rc != SQLITE_DONE) {
+        setError(sql);
+        return false;
+    }
+    return true;
+}
+
 Recordset Database::query(const QString& sql, const QVariantList& params)
 {
     return openRecordset(sql, params, {});

@@ -64,6 +64,10 @@ public:
     // The first column of the first row, or an invalid QVariant. `ok` tells
     // an empty result from a failed read.
     QVariant scalar(const QString& sql, const QVariantList& params = {}, bool* ok = nullptr);
+    // The first column of every row as whole numbers (IDs), appended to
+    // `values`: for long results, without a recordset's row copies. False
+    // when a step failed (the values are then incomplete).
+    bool readIntegers(const QString& sql, const QVariantList& params, std::vector<qint64>& values);
     qint64 lastInsertId() const;
     int changes() const;
 

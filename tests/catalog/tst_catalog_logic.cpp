@@ -8,6 +8,8 @@
 #include "catalog/search/SearchQueries.h"
 #include "catalog/RecordCommands.h"
 #include "core/AppPaths.h"
+#include "core/ListIndexes.h"
+#include "core/RunState.h"
 #include "platform/Database.h"
 
 #include <QtTest>
@@ -172,6 +174,73 @@ private slots:
         const ListQuery star = TagListQuery(QStringLiteral("*"));
         QCOMPARE(p.titles({star.sql, star.params}).size(), 0);
         QCOMPARE(listDateText(QStringLiteral("2024-05-06 07:08:09")), QStringLiteral("24-05-06 07:08"));
+    }
+
+    // The record list's searches read only IDs, without ORDER BY, through the
+    // list indexes where they hold the field; the rows and their order must
+    // be those of the full query, newest first.
+    void searchIdsMatchTheOrderedQuery()
+    {
+        Project p;
+        QVERIFY(CreateListIndexes(p.db));
+        p.addRecord(QStringLiteral("01"), QStringLiteral("Äpfel 7 knowledge"), false, QStringLiteral("<p>Network äpfel</p>"));
+        p.addRecord(QStringLiteral("0101"), QStringLiteral("äpfel know-how"), true, QStringLiteral("network 42"));
+        p.addRecord(QStringLiteral("10"), QStringLiteral("KNOWLEDGE base"), false, QStringLiteral("netzwerk"));
+        p.addRecord(QStringLiteral("1"), QStringLiteral("odd code knowledge"), false, QStringLiteral("Kno1ledge"));
+        p.addRecord(QStringLiteral("99"), QStringLiteral("binned knowledge"), false, QStringLiteral("knowledge"));
+        p.addRecord(QStringLiteral("0102"), QString(), false, QStringLiteral("no title 50%_x"));
+        p.db.execute(QStringLiteral("UPDATE tblMain SET Keywords = 'C# tag', Author = 'Zhang San' WHERE ClassID IN ('01','99')"));
+        p.db.execute(QStringLiteral("UPDATE tblMain SET Keywords = 'C1 tag', Author = 'zhang' WHERE ClassID = '10'"));
+        QVERIFY(CurrentDB.open(ProjectDatabaseFile(QStringLiteral("测试"))));
+
+        const auto ids = [&](const ListQuery& ordered) {
+            QStringList out;
+            Recordset rs = p.db.query(ordered.sql, ordered.params);
+            for (; !rs.eof(); rs.moveNext())
+                out << rs.field(QStringLiteral("ID")).toString();
+            return out;
+        };
+        const auto found = [](const IdList& list) {
+            QStringList out;
+            for (qint64 id : list.ids)
+                out << QString::number(id);
+            return out;
+        };
+        struct Case {
+            QString text, field;
+            int scope;
+            QString node;
+            int limit;
+            int expected;
+        };
+        const QList<Case> cases = {
+            {QStringLiteral("knowledge"), QStringLiteral("Title"), ScopeAllCategories, {}, 0, 4},
+            {QStringLiteral("äpfel"), QStringLiteral("Title"), ScopeAllCategories, {}, 0, 2}, // case folded beyond ASCII
+            {QStringLiteral("knowledge or know-how"), QStringLiteral("Title"), ScopeCurrentCategory, QStringLiteral("01"), 0, 2},
+            {QStringLiteral("knowledge"), QStringLiteral("Title"), ScopeCurrentCategory, QStringLiteral("10"), 0, 1},
+            {QStringLiteral("knowledge"), QStringLiteral("Title"), ScopeCurrentCategory, QString(), 2, 2}, // the newest two
+            {QStringLiteral("network"), QStringLiteral("Content"), ScopeAllCategories, {}, 0, 2},
+            {QStringLiteral("Kno#ledge"), QStringLiteral("Content"), ScopeAllCategories, {}, 0, 1},
+            {QStringLiteral("net[wz]?erk"), QStringLiteral("Content"), ScopeAllCategories, {}, 0, 1},
+            {QStringLiteral("50%_"), QStringLiteral("Content"), ScopeAllCategories, {}, 0, 1},
+            {QStringLiteral("zhang"), QStringLiteral("Author"), ScopeCurrentCategory, QStringLiteral("01"), 0, 1},
+            {QStringLiteral("zhang"), QStringLiteral("Author"), ScopeAllCategories, {}, 0, 3},
+            {QStringLiteral("C?"), QStringLiteral("Keywords"), ScopeAllCategories, {}, 0, 3},
+        };
+        for (const Case& c : cases) {
+            const QStringList ordered = ids(SearchListQuery(c.text, c.field, c.scope, c.node, c.limit));
+            const IdList list = FindIdsWithProgress(SearchWhere(c.text, c.field, c.scope, c.node),
+                                                    c.scope == ScopeAllCategories ? 0 : c.limit);
+            QVERIFY2(list.ok(), qPrintable(list.error));
+            QCOMPARE(found(list), ordered);
+            QVERIFY2(ordered.size() == c.expected, qPrintable(c.text + QLatin1Char(' ') + ordered.join(QLatin1Char(','))));
+        }
+        // A tag is literal text: "C#" is not "C1".
+        QCOMPARE(found(FindIdsWithProgress(TagWhere(QStringLiteral("C#")), 0)), ids(TagListQuery(QStringLiteral("C#"))));
+        QCOMPARE(ids(TagListQuery(QStringLiteral("C#"))).size(), 2);
+        // A refused expression runs nothing.
+        QVERIFY(!FindIdsWithProgress(SearchWhere(QStringLiteral("a )"), QStringLiteral("Title"), ScopeAllCategories, {}), 0).ok());
+        CurrentDB.close();
     }
 
     // Moving 0103 (children 010300, 010301) below 02 (children 0200, 0201).

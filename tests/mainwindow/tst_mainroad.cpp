@@ -167,7 +167,7 @@ private slots:
         r.type(QStringLiteral("*"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         poll.stop();
-        setListProgressDelay(400);
+        setListProgressDelay(1000);
         QVERIFY(seenWhileEmpty);
         QCOMPARE(r.listTitles(), QStringList({"兴奋剂"}));
         QVERIFY(!r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress")));

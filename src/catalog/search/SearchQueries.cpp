@@ -1,8 +1,14 @@
 #include "catalog/search/SearchQueries.h"
-#include <QThread>
-#include <QProgressDialog>
+#include <QApplication>
 #include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <functional>
+#include <memory>
 
+#include "catalog/CategoryCodes.h"
 #include "common/EscapeKana.h"
 #include "common/search/Translate.h"
 #include "core/AppPaths.h"
@@ -19,9 +25,13 @@ namespace {
 // record's content is never read for the list.
 const QString kListColumns = QStringLiteral("ID,Title,TimeEdit,BookMark");
 
-// The category with its sub-categories: a prefix comparison of codes, with
-// the code bound as a value. An empty code (the project root) takes all.
-const QString kSubtree = QStringLiteral("substr([ClassID], 1, length(?)) = ?");
+
+// Fields that a list index holds beside the ID and the code (CreateListIndexes).
+bool inListIndex(const QString& field)
+{
+    return field.compare(QLatin1String("Title"), Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1String("Keywords"), Qt::CaseInsensitive) == 0;
+}
 
 } // namespace
 
@@ -42,8 +52,7 @@ QString PageSearchFieldName(const QString& value)
     return QStringLiteral("title");
 }
 
-ListQuery SearchListQuery(const QString& searchText, const QString& field, int scope, const QString& lastNode,
-                          int lstNumber)
+ListQuery SearchWhere(const QString& searchText, const QString& field, int scope, const QString& lastNode)
 {
     ListQuery q;
     const SearchCondition c = translateChecked(searchText, field);
@@ -51,21 +60,29 @@ ListQuery SearchListQuery(const QString& searchText, const QString& field, int s
         q.error = c.error;
         return q;
     }
-    if (scope == ScopeAllCategories) {
-        // The whole project, the recycle bin included: every record has a code.
-        q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE  (")
-            + c.text + QStringLiteral(") order by ID DESC");
+    // Scope 1 is the whole project, the recycle bin included: every record
+    // has a code. Scope 0 is a range of codes, which the list indexes serve.
+    q.sql = QStringLiteral(" (") + c.text + QStringLiteral(")");
+    q.indexed = inListIndex(field);
+    if (scope != ScopeAllCategories)
+        q.sql = subtreeCondition(lastNode, q.params) + QStringLiteral(" and ") + q.sql;
+    return q;
+}
+
+ListQuery SearchListQuery(const QString& searchText, const QString& field, int scope, const QString& lastNode,
+                          int lstNumber)
+{
+    ListQuery q = SearchWhere(searchText, field, scope, lastNode);
+    if (!q.error.isEmpty())
         return q;
-    }
-    q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE ") + kSubtree
-        + QStringLiteral(" and  (") + c.text + QStringLiteral(") order by ID DESC");
-    q.params = {lastNode, lastNode};
-    if (lstNumber >= 1)
+    q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE ") + q.sql
+        + QStringLiteral(" order by ID DESC");
+    if (scope != ScopeAllCategories && lstNumber >= 1)
         q.sql += QStringLiteral(" LIMIT %1").arg(lstNumber);
     return q;
 }
 
-ListQuery TagListQuery(const QString& tag)
+ListQuery TagWhere(const QString& tag)
 {
     // A tag is literal text: its "*", "?", "#" and "[" must not act as
     // wildcards, or the tag "C#" would list "C1" and not itself.
@@ -82,8 +99,17 @@ ListQuery TagListQuery(const QString& tag)
         q.error = c.error;
         return q;
     }
-    q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE  (") + c.text
-        + QStringLiteral(") order by ID DESC");
+    q.sql = QStringLiteral(" (") + c.text + QStringLiteral(")");
+    q.indexed = true;
+    return q;
+}
+
+ListQuery TagListQuery(const QString& tag)
+{
+    ListQuery q = TagWhere(tag);
+    if (q.error.isEmpty())
+        q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE ") + q.sql
+            + QStringLiteral(" order by ID DESC");
     return q;
 }
 
@@ -93,10 +119,8 @@ ListQuery BookmarkListQuery(int index, const QString& lastNode)
     // "99" as texts leave the recycle bin out and take the transfer category in.
     ListQuery q;
     q.sql = QStringLiteral("SELECT ") + kListColumns + QStringLiteral(" FROM tblMain WHERE ");
-    if (index == 0) {
-        q.sql += kSubtree + QStringLiteral(" and ");
-        q.params = {lastNode, lastNode};
-    }
+    if (index == 0)
+        q.sql += subtreeCondition(lastNode, q.params) + QStringLiteral(" and ");
     q.sql += QStringLiteral("[BookMark] = -1 and substr(ClassID, 1, 2) < '99' order by Title COLLATE NOCASE");
     return q;
 }
@@ -177,9 +201,13 @@ bool refusedBeforeRunning(const ListQuery& query, ListFill& fill)
     return !fill.error.isEmpty();
 }
 
+// How long a read may hold the window before it paints again with the busy
+// pointer: too short for a user to see.
+constexpr int kQuietWaitMs = 100;
+
 int& progressDelay()
 {
-    static int ms = 400;
+    static int ms = 1000;
     return ms;
 }
 
@@ -199,45 +227,118 @@ void setListProgressDelay(int milliseconds)
     progressDelay() = milliseconds;
 }
 
+namespace {
+
+// Runs `read` on a thread of its own with a read-only connection of its own.
+// A read that is not done within a moment lets the window paint meanwhile,
+// with the busy pointer and no input; only one still running after the
+// progress delay brings up a busy box. A quick search shows none of it and
+// pays nothing for it. False, with the error, when the database could not
+// be opened.
+bool readBesideWindow(const std::function<void(Database&)>& read, QWidget* parent, QString* error)
+{
+    const QString path = CurrentDB.path();
+    bool opened = true;
+    QThread* reader = QThread::create([&] {
+        Database db;
+        if (!db.open(path, Database::Mode::ReadOnly)) {
+            opened = false;
+            *error = db.lastError();
+            return;
+        }
+        read(db);
+        db.close();
+    });
+    QEventLoop wait;
+    QObject::connect(reader, &QThread::finished, &wait, &QEventLoop::quit);
+    std::unique_ptr<QProgressDialog> box;
+    const auto showBox = [&] {
+        box = std::make_unique<QProgressDialog>(QStringLiteral("正在检索，请稍候……"), QString(), 0, 0, parent);
+        box->setObjectName(QStringLiteral("frmListProgress"));
+        box->setWindowTitle(ProgramTitle());
+        box->setWindowModality(Qt::WindowModal); // the window paints but takes no clicks meanwhile
+        box->setAutoClose(false);
+        box->setAutoReset(false);
+        box->setMinimumDuration(0);
+        box->show();
+    };
+    QTimer later;
+    later.setSingleShot(true);
+    QObject::connect(&later, &QTimer::timeout, &wait, showBox);
+    // Delay 0: the box is up before the read starts.
+    const bool boxAtOnce = progressDelay() == 0;
+    if (boxAtOnce)
+        showBox();
+    reader->start();
+    // A short read is simply waited for: the window would not show it, and
+    // painting it half-way or turning the pointer only costs time.
+    if (boxAtOnce || !reader->wait(kQuietWaitMs)) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!box)
+            later.start(std::max(0, progressDelay() - kQuietWaitMs));
+        if (!reader->isFinished())
+            wait.exec(QEventLoop::ExcludeUserInputEvents);
+        QApplication::restoreOverrideCursor();
+    }
+    reader->wait();
+    delete reader;
+    later.stop();
+    box.reset();
+    return opened;
+}
+
+} // namespace
+
 ListFill RunListQueryWithProgress(const ListQuery& query, ListItemStyle style, QWidget* parent)
 {
     ListFill fill;
     if (refusedBeforeRunning(query, fill))
         return fill;
-    // The rows are read on a thread of their own, over a connection of its
-    // own; meanwhile the window paints and a busy box says that it works.
-    const QString path = CurrentDB.path();
-    QThread* reader = QThread::create([&fill, &query, path, style] {
-        Database db;
-        if (!db.open(path, Database::Mode::ReadOnly)) {
-            fill.error = QStringLiteral("检索失败：") + db.lastError();
-            return;
-        }
-        Recordset rs = db.query(query.sql, query.params);
-        fill = readListRows(rs, style);
-        rs.close();
-        db.close();
-    });
-    QEventLoop wait;
-    QObject::connect(reader, &QThread::finished, &wait, &QEventLoop::quit);
-    QProgressDialog box(QStringLiteral("正在检索，请稍候……"), QString(), 0, 0, parent);
-    box.setObjectName(QStringLiteral("frmListProgress"));
-    box.setWindowTitle(ProgramTitle());
-    box.setWindowModality(Qt::WindowModal); // the window paints but takes no clicks meanwhile
-    box.setMinimumDuration(progressDelay());
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    if (progressDelay() == 0)
-        box.show();
-    else
-        box.setValue(0); // starts the box's own timer
-    reader->start();
-    if (!reader->isFinished())
-        wait.exec(QEventLoop::ExcludeUserInputEvents);
-    reader->wait();
-    delete reader;
-    box.close();
+    QString error;
+    if (!readBesideWindow(
+            [&](Database& db) {
+                Recordset rs = db.query(query.sql, query.params);
+                fill = readListRows(rs, style);
+                rs.close();
+            },
+            parent, &error))
+        fill.error = QStringLiteral("检索失败：") + error;
     return fill;
+}
+
+IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
+{
+    IdList found;
+    ListFill refused;
+    if (refusedBeforeRunning(where, refused)) {
+        found.error = refused.error;
+        return found;
+    }
+    // No ORDER BY: without it SQLite reads the smallest index that holds the
+    // searched column (the title's, the keywords') instead of every record
+    // in ID order. The IDs are unique, so sorting them here gives the rows
+    // and the order of "ORDER BY ID DESC [LIMIT n]".
+    const QString sql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
+    QString error;
+    bool read = false;
+    const auto readIds = [&](Database& db) {
+        read = db.readIntegers(sql, where.params, found.ids);
+        if (!read)
+            error = db.lastError();
+    };
+    if (where.indexed)
+        readIds(CurrentDB); // an index scan: over before a thread and a connection would start
+    else if (!readBesideWindow(readIds, parent, &error))
+        read = false;
+    if (!read) {
+        found.ids.clear();
+        found.error = QStringLiteral("检索失败：") + error;
+        return found;
+    }
+    std::sort(found.ids.begin(), found.ids.end(), std::greater<qint64>());
+    if (limit >= 1 && found.ids.size() > static_cast<size_t>(limit))
+        found.ids.resize(static_cast<size_t>(limit));
+    return found;
 }
 
 ListFill SearchRecords(const QString& searchText, const QString& field, int scope, const QString& lastNode,

@@ -8,6 +8,7 @@ class QWidget;
 #include <QString>
 #include <QVariantList>
 #include <QVector>
+#include <vector>
 
 namespace vnk {
 
@@ -50,6 +51,9 @@ struct ListQuery {
     QString sql;
     QVariantList params;
     QString error;
+    // The condition reads only a column that a list index holds (title,
+    // keywords): it reads the index, not the records, quick at any size.
+    bool indexed = false;
 };
 
 // Scope choices of the search bar (comClass).
@@ -62,12 +66,16 @@ QString SearchFieldName(int comFieldsIndex);
 // are taken; anything else, or no choice, is "title".
 QString PageSearchFieldName(const QString& value);
 
+// The condition (after WHERE) of the search below, with its values; no order.
+ListQuery SearchWhere(const QString& searchText, const QString& field, int scope, const QString& lastNode);
 // The search: the condition of translate() for the text and field, within the
 // category lastNode with its sub-categories (scope 0, at most lstNumber rows
 // when it is 1 or more) or over the whole project, the recycle bin included
 // (scope 1, no limit). Newest first.
 ListQuery SearchListQuery(const QString& searchText, const QString& field, int scope, const QString& lastNode,
                           int lstNumber = 0);
+// The condition (after WHERE) of the tag listing below, with its values.
+ListQuery TagWhere(const QString& tag);
 // The records whose keywords hold the tag (as literal text, wildcards
 // included), over the whole project. Newest first.
 ListQuery TagListQuery(const QString& tag);
@@ -81,11 +89,23 @@ ListQuery BookmarkListQuery(int index, const QString& lastNode);
 ListFill RunListQuery(const ListQuery& query, ListItemStyle style);
 
 // The same, reading the rows on a thread with a connection of its own: for a
-// search over every record's content. The window keeps painting, a busy box
-// shows once the reading takes longer than a moment (setListProgressDelay;
-// 0 shows it at once), and input waits. CurrentRS is not touched.
+// search over every record's content. The window keeps painting with the
+// busy pointer, a busy box shows only once the reading takes longer than a
+// second (setListProgressDelay; 0 shows it at once), and input waits.
+// CurrentRS is not touched.
 ListFill RunListQueryWithProgress(const ListQuery& query, ListItemStyle style, QWidget* parent = nullptr);
 void setListProgressDelay(int milliseconds);
+
+// The IDs of the records a condition (SearchWhere, TagWhere) finds, newest
+// first, at most `limit` of them when it is 1 or more. An indexed condition
+// is read at once on CurrentDB; any other beside the window, as
+// RunListQueryWithProgress reads. Nothing but the error when a read failed.
+struct IdList {
+    std::vector<qint64> ids;
+    QString error;
+    bool ok() const { return error.isEmpty(); }
+};
+IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent = nullptr);
 // The bar's search as the record list runs it (Record style).
 ListFill SearchRecords(const QString& searchText, const QString& field, int scope, const QString& lastNode,
                        int lstNumber = 0);

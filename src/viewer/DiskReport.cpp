@@ -1,12 +1,15 @@
 #include "viewer/DiskReport.h"
 
 #include "platform/DateText.h"
+#include "platform/FileOps.h"
+#include "platform/Gbk.h"
 #include "viewer/DiskPage.h"
 #include "viewer/ViewerResources.h"
 
 #include "platform/Database.h"
 
 #include <QHash>
+#include <QThread>
 #include <QTime>
 
 namespace vnk::viewer {
@@ -118,7 +121,7 @@ bool failed(const Recordset& rs, ReportResult& out)
 
 } // namespace
 
-ReportResult buildReport(DiskDatabase& db, ListResult& rows, const ReportInput& input, const ReportProgress& progress)
+ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& input, const ReportProgress& progress)
 {
     ReportResult out;
     const qint64 total = 2 * rows.count();
@@ -132,7 +135,7 @@ ReportResult buildReport(DiskDatabase& db, ListResult& rows, const ReportInput& 
 
     // The transfer category and the recycle bin have no row: the disk's title stands for them.
     QHash<QString, QString> categoryNames;
-    Recordset categories = db.db().query(QStringLiteral("SELECT ClassID, Category FROM tblCategory"));
+    Recordset categories = db.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory"));
     for (; !categories.eof(); categories.moveNext())
         if (!categoryNames.contains(categories.field(0).toString()))   // the first row of a code, as the page shows
             categoryNames.insert(categories.field(0).toString(), categories.field(1).toString());
@@ -178,6 +181,62 @@ ReportResult buildReport(DiskDatabase& db, ListResult& rows, const ReportInput& 
                                               {QStringLiteral("$itemsum$"), QString::number(n)},
                                               {QStringLiteral("$itemlist$"), list}});
     return out;
+}
+
+namespace {
+std::function<void()>& startHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void ReportJob::setStartHook(std::function<void()> hook)
+{
+    startHook() = std::move(hook);
+}
+
+ReportJob::ReportJob(QString databasePath, Database::Mode mode, ListQuery listing, ReportInput input, QString target)
+    : m_databasePath(std::move(databasePath)), m_mode(mode), m_listing(std::move(listing)), m_input(std::move(input)),
+      m_target(std::move(target)), m_thread(QThread::create([this] { run(); }))
+{
+}
+
+ReportJob::~ReportJob()
+{
+    stop();
+    m_thread->wait();
+}
+
+void ReportJob::start()
+{
+    m_thread->start();
+}
+
+void ReportJob::run()
+{
+    if (startHook())
+        startHook()();
+    Database db;
+    if (!db.open(m_databasePath, m_mode)) {
+        m_outcome.report.failure = {true, db.damaged(), db.lastError()};
+        return;
+    }
+    ListResult rows(&db, m_listing.source, m_listing.params, m_listing.orderBy);
+    m_outcome.report = buildReport(db, rows, m_input, [this](qint64 done, qint64 total) {
+        m_percent = total > 0 ? int(done * 100 / total) : 0;
+        return !m_stop;
+    });
+    db.close();
+    // A stop asked for before the write: nothing is written.
+    if (m_stop) {
+        m_outcome.report.cancelled = true;
+        m_outcome.report.page.clear();
+    }
+    if (m_outcome.report.page.isEmpty())
+        return;
+    m_outcome.written =
+        atomicWrite(m_target, gbkEncode(toCrLf(m_outcome.report.page + QLatin1Char('\n'))), &m_outcome.writeError);
 }
 
 } // namespace vnk::viewer

@@ -4,7 +4,11 @@
 #include "viewer/DiskDatabase.h"
 
 #include <QString>
+#include <atomic>
 #include <functional>
+#include <memory>
+
+class QThread;
 
 namespace vnk::viewer {
 
@@ -36,7 +40,45 @@ struct ReportResult {
 // the records' text and the category names in one query each, whatever the
 // number of rows. Titles and names are written as text. No page when a row
 // names no record, a read fails or the progress says stop.
-ReportResult buildReport(DiskDatabase& db, ListResult& rows, const ReportInput& input,
+ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& input,
                          const ReportProgress& progress = {});
+
+// A report built and written as REPORT.HTM on a thread of its own, over a
+// read-only connection of its own to the disk's file: the window keeps
+// answering meanwhile, and a stop is heeded within a few hundred rows.
+class ReportJob {
+public:
+    struct Outcome {
+        ReportResult report;
+        bool written = false;
+        QString writeError;   // why the page could not be written
+    };
+
+    ReportJob(QString databasePath, Database::Mode mode, ListQuery listing, ReportInput input, QString target);
+    ~ReportJob();   // stops the thread and waits for it
+
+    // Its finished() signal tells the end; start() runs it.
+    QThread* thread() const { return m_thread.get(); }
+    void start();
+    void stop() { m_stop = true; }
+    int percent() const { return m_percent; }
+    // Read once the thread has finished.
+    const Outcome& outcome() const { return m_outcome; }
+    // Run on the job's thread before it reads anything (tests hold it there).
+    static void setStartHook(std::function<void()> hook);
+
+private:
+    void run();
+
+    QString m_databasePath;
+    Database::Mode m_mode;
+    ListQuery m_listing;
+    ReportInput m_input;
+    QString m_target;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_percent{0};
+    Outcome m_outcome;
+    std::unique_ptr<QThread> m_thread;
+};
 
 } // namespace vnk::viewer

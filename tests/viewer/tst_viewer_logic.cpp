@@ -383,7 +383,7 @@ private slots:
         QString error;
         QVERIFY(db.open(disk.folder() + "/Database/database.mdb", &error));
         auto rows = db.categoryListing("");
-        const ReportResult report = buildReport(db, *rows, {QString(), QStringLiteral("光盘")});
+        const ReportResult report = buildReport(db.db(), *rows, {QString(), QStringLiteral("光盘")});
         const QString page = report.page;
         QCOMPARE(report.lastId, last);
         QVERIFY(page.contains("<TR><TD>1</TD><TD>t</TD><TD>光盘</TD><TD>--</TD></TR>"

@@ -17,9 +17,10 @@ QString ReportTemplate();
 // "yy-M-d" of a stored time; only the two dashes when it is empty.
 QString reportDateText(const QString& stored);
 
-// The characters of a record's text, its markup, character references and
-// white space left out.
-qint64 textLength(const QString& html);
+// The characters of a record's text (UTF-8), its markup, character
+// references and white space left out; counted as UTF-16 units, as the
+// text is shown.
+qint64 textLength(QByteArrayView html);
 
 struct ReportInput {
     QString title;      // the selected category's name, "" for every record
@@ -36,12 +37,22 @@ struct ReportResult {
     bool cancelled = false;
 };
 
+// The characters of the listed records' texts (textLength summed), read in
+// one query; `goOn` is asked after each record, false stops the count.
+struct CharacterCount {
+    qint64 characters = 0;
+    ReadFailure failure;
+    bool stopped = false;
+};
+CharacterCount countCharacters(Database& db, ListResult& rows, const std::function<bool()>& goOn = {});
+
 // Builds the page over the listed rows in their order, reading the listing,
 // the records' text and the category names in one query each, whatever the
 // number of rows. Titles and names are written as text. No page when a row
 // names no record, a read fails or the progress says stop.
+// `characters`, when given, counts the texts in place of this connection.
 ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& input,
-                         const ReportProgress& progress = {});
+                         const ReportProgress& progress = {}, const std::function<CharacterCount()>& characters = {});
 
 // A report built and written as REPORT.HTM on a thread of its own, over a
 // read-only connection of its own to the disk's file: the window keeps

@@ -370,6 +370,40 @@ private slots:
         QCOMPARE(walk.currentId(), rows->row(0).id);
     }
 
+    // The characters a report counts: markup, references and white space
+    // left out, as many as the text shows in UTF-16 units.
+    void reportTextLength()
+    {
+        const struct {
+            QString html;
+            qint64 length;
+        } cases[] = {
+            {QStringLiteral("<p class=\"a\">四个 字符</p>"), 4},
+            {QStringLiteral("a&amp;b&#22909;c &nbsp"), 8},      // "&nbsp" without its ";" is text
+            {QStringLiteral("x < y"), 3},                        // "<" with no ">" after it is text
+            {QStringLiteral("\t\r\n\u3000\u00a0z"), 1},
+            {QStringLiteral("\U0001F600"), 2},
+            {QString(), 0},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(textLength(c.html.toUtf8()), c.length);
+        QCOMPARE(textLength(QByteArray("ab\xE4\xB8")), 3);   // a broken character counts once
+    }
+
+    void reportDates()
+    {
+        const QPair<QString, QString> cases[] = {
+            {QStringLiteral("2008-03-05 14:03:00"), QStringLiteral("08-3-5")},
+            {QStringLiteral("2008-3-5 9:03:07"), QStringLiteral("08-3-5")},
+            {QStringLiteral("2010-12-25"), QStringLiteral("10-12-25")},
+            {QStringLiteral("2008-02-30 10:00:00"), QStringLiteral("--")},
+            {QString(), QStringLiteral("--")},
+            {QStringLiteral("yesterday"), QStringLiteral("--")},
+        };
+        for (const auto& [stored, shown] : cases)
+            QCOMPARE(reportDateText(stored), shown);
+    }
+
     void reportPage()
     {
         DiskFixture disk;

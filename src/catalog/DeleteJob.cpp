@@ -75,13 +75,7 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     QWidget* window = owner ? owner->window() : nullptr;
     BusyWindow busy(window);
     QProgressDialog box(text, QStringLiteral("取消"), 0, 100, window);
-    box.setObjectName(QStringLiteral("frmDeleteProgress"));
-    box.setWindowTitle(ProgramTitle());
-    box.setWindowModality(Qt::ApplicationModal);
-    box.setAutoClose(false);
-    box.setAutoReset(false);
-    box.setMinimumDuration(kBoxAfterMs);
-    box.setValue(0); // from here the box counts its time
+    prepareJobBox(box, QStringLiteral("frmDeleteProgress"), kBoxAfterMs);
     // The window paints, but only the box takes clicks and keys: no other
     // command starts while rows change under it.
     InputGate gate({&box});

@@ -1,8 +1,11 @@
 #include "platform/WaitBeside.h"
 
+#include "platform/ProgramTitle.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QEventLoop>
+#include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
@@ -100,6 +103,17 @@ bool runBeside(std::function<void()> work, const std::function<bool()>& stopped)
     thread->start();
     loop.exec();
     return ended;
+}
+
+void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfterMs)
+{
+    box.setObjectName(objectName);
+    box.setWindowTitle(programTitle());
+    box.setWindowModality(Qt::ApplicationModal);
+    box.setAutoClose(false);
+    box.setAutoReset(false);
+    box.setMinimumDuration(showAfterMs);
+    box.setValue(0); // from here the box counts its time
 }
 
 } // namespace vnk

@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <functional>
 
+class QProgressDialog;
+
 namespace vnk {
 
 // While it lives, the user's clicks, keys, wheel turns and shortcuts aimed at
@@ -39,5 +41,10 @@ inline constexpr int kStopPollMs = 100;
 // times a second). Stopped work ends unseen on its thread: it must own what
 // it touches (captures by value or shared), never the caller's locals.
 bool runBeside(std::function<void()> work, const std::function<bool()>& stopped = {});
+
+// Readies the box of a job that runs beside the window: titled as the
+// program, modal to every window, shown only once the job has run
+// `showAfterMs`, and never closing or resetting by itself.
+void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfterMs);
 
 } // namespace vnk

@@ -13,9 +13,12 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 
 using namespace vnk;
 using namespace testfiles;
@@ -116,6 +119,48 @@ private slots:
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(boxes.seen[0].prompt, QStringLiteral(" 文档转换组件没有正确安装！"));
         QVERIFY(!QFile::exists(out.filePath("x.doc")));
+    }
+
+    void aHangingConversionStopsFromItsBox()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir bin, out;
+        // A converter that never ends, and says who it is.
+        const QString pidFile = bin.filePath("pid");
+        writeFile(bin.filePath("soffice"), QStringLiteral("#!/bin/sh\necho $$ > '%1'\nexec sleep 1000\n").arg(pidFile).toUtf8());
+        QFile::setPermissions(bin.filePath("soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        saver.chooseWordFile = [&](const QString&) { return out.filePath("x.doc"); };
+        // The user clicks 取消 on the box once it shows.
+        bool clicked = false;
+        QTimer user;
+        connect(&user, &QTimer::timeout, this, [&] {
+            QProgressDialog* box = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmConvertProgress"))
+                    box = qobject_cast<QProgressDialog*>(w);
+            if (clicked || !box || !box->isVisible() || !QFile::exists(pidFile))
+                return;
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("取消") && b->isVisible()) {
+                    clicked = true;
+                    QTest::mouseClick(b, Qt::LeftButton);
+                }
+        });
+        user.start(20);
+        saver.File_Saveas_Doc_Click(QStringLiteral("t"));
+        user.stop();
+        qputenv("PATH", path);
+        QVERIFY(clicked);
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("文档转换已取消。"));
+        QVERIFY(!QFile::exists(out.filePath("x.doc")));
+        const pid_t pid = pid_t(QString::fromLatin1(readFile(pidFile)).trimmed().toInt());
+        QVERIFY(pid > 0);
+        QVERIFY(::kill(pid, 0) != 0);   // the converter is gone
     }
 
     void htmlThroughTheBrowsersSaveDialog()

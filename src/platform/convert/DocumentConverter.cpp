@@ -1,7 +1,10 @@
 #include "platform/convert/DocumentConverter.h"
 
 #include "platform/FileOps.h"
+#include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QThread>
@@ -31,6 +35,9 @@ std::atomic<Qt::HANDLE> g_runningThread{nullptr};
 QMutex g_processGuard;
 QPointer<QProcess> g_process;
 std::atomic<bool> g_cancelled{false};
+
+// A conversion over sooner than this shows no box.
+constexpr int kStopBoxAfterMs = 400;
 
 QString workRoot() { return privateWorkFolder(QStringLiteral("VelnomarkConvert")); }
 
@@ -58,8 +65,9 @@ bool waitForProcess(QProcess& process, int timeoutMs)
     const bool uiThread = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
     if (!uiThread)
         return process.waitForFinished(timeoutMs);
-    // Keep the window painting; the user's clicks and keys wait until the
-    // conversion is over, so no other command starts in the middle.
+    // Keep the window painting. A conversion that takes a while shows a box
+    // with 取消; only that box takes clicks and keys meanwhile, so no other
+    // command starts in the middle.
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
@@ -74,8 +82,24 @@ bool waitForProcess(QProcess& process, int timeoutMs)
             loop.quit();
     });
     timer.start(timeoutMs);
-    if (process.state() != QProcess::NotRunning)
+    if (process.state() == QProcess::NotRunning)
+        return !timedOut;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        // No windows to keep painting or to take a 取消.
         loop.exec(QEventLoop::ExcludeUserInputEvents);
+        return !timedOut && process.state() == QProcess::NotRunning;
+    }
+    QWidget* owner = QApplication::activeWindow();
+    Hourglass busy;
+    QProgressDialog box(QStringLiteral("正在转换文档，请稍候……"), QStringLiteral("取消"), 0, 0, owner);
+    prepareJobBox(box, QStringLiteral("frmConvertProgress"), kStopBoxAfterMs);
+    QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] {
+        g_cancelled = true;
+        loop.quit();
+    });
+    InputGate gate({&box});
+    loop.exec();
+    box.close();
     return !timedOut && process.state() == QProcess::NotRunning;
 }
 

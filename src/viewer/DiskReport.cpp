@@ -235,6 +235,8 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
     }
     if (failed(listed, out))
         return out;
+    // The list, the bulk of the page, is encoded while the texts may still be counted.
+    const QByteArray encodedList = input.encode ? gbkEncode(toCrLf(list)) : QByteArray();
 
     const CharacterCount counted = characters ? characters() : countCharacters(db, rows, goOn);
     if (counted.failure.failed) {
@@ -248,10 +250,19 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
     }
 
     const QString title = input.title.isEmpty() ? QStringLiteral("全部记录") : input.title;
-    out.page = fillMarkers(ReportTemplate(), {{QStringLiteral("$title$"), title.toHtmlEscaped()},
-                                              {QStringLiteral("$wordsum$"), QString::number(counted.characters)},
-                                              {QStringLiteral("$itemsum$"), QString::number(n)},
-                                              {QStringLiteral("$itemlist$"), list}});
+    const QList<QPair<QString, QString>> markers = {{QStringLiteral("$title$"), title.toHtmlEscaped()},
+                                                    {QStringLiteral("$wordsum$"), QString::number(counted.characters)},
+                                                    {QStringLiteral("$itemsum$"), QString::number(n)}};
+    // The template on either side of the list, filled each on its own.
+    const QString listMarker = QStringLiteral("$itemlist$");
+    const qsizetype at = ReportTemplate().indexOf(listMarker);
+    const QString head = fillMarkers(ReportTemplate().left(at), markers);
+    const QString tail = at < 0 ? QString() : fillMarkers(ReportTemplate().mid(at + listMarker.size()), markers);
+    if (input.encode)
+        out.file = at < 0 ? gbkEncode(toCrLf(head + QLatin1Char('\n')))
+                          : gbkEncode(toCrLf(head)) + encodedList + gbkEncode(toCrLf(tail + QLatin1Char('\n')));
+    else
+        out.page = at < 0 ? head : head + list + tail;
     return out;
 }
 
@@ -272,6 +283,7 @@ ReportJob::ReportJob(QString databasePath, Database::Mode mode, ListQuery listin
     : m_databasePath(std::move(databasePath)), m_mode(mode), m_listing(std::move(listing)), m_input(std::move(input)),
       m_target(std::move(target)), m_thread(QThread::create([this] { run(); }))
 {
+    m_input.encode = true;
 }
 
 ReportJob::~ReportJob()
@@ -329,12 +341,12 @@ void ReportJob::run()
     // A stop asked for before the write: nothing is written.
     if (m_stop) {
         m_outcome.report.cancelled = true;
-        m_outcome.report.page.clear();
+        m_outcome.report.file.clear();
     }
-    if (m_outcome.report.page.isEmpty())
+    if (m_outcome.report.file.isEmpty())
         return;
     m_outcome.written =
-        rewriteFile(m_target, gbkEncode(toCrLf(m_outcome.report.page + QLatin1Char('\n'))), &m_outcome.writeError);
+        rewriteFile(m_target, m_outcome.report.file, &m_outcome.writeError);
 }
 
 } // namespace vnk::viewer

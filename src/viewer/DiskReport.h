@@ -25,13 +25,15 @@ qint64 textLength(QByteArrayView html);
 struct ReportInput {
     QString title;      // the selected category's name, "" for every record
     QString diskTitle;  // the category of records outside the tree
+    bool encode = false;   // give the page as the file's bytes only (a long page is not held twice)
 };
 
 // Told now and then how far the report is (done of total steps); false stops it.
 using ReportProgress = std::function<bool(qint64 done, qint64 total)>;
 
 struct ReportResult {
-    QString page;          // "" when nothing is to be written
+    QString page;          // "" when nothing is to be written (or with `encode`)
+    QByteArray file;       // with `encode`: the page as written (GBK, CR LF, a last line end); "" for none
     qint64 lastId = 0;     // the last listed record's ID
     ReadFailure failure;   // a read that failed: no page
     bool cancelled = false;

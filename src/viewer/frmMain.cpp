@@ -467,7 +467,7 @@ void frmMain::CreateReport()
         ReportReadFailure(outcome.report.failure.error, outcome.report.failure.damaged, this, DamagedData::Disk);
         return;
     }
-    if (outcome.report.page.isEmpty())
+    if (outcome.report.file.isEmpty())
         return;
     if (!outcome.written) {
         MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + outcome.writeError,

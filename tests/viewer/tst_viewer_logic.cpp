@@ -426,6 +426,11 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<title>全部记录</title>")));
         QVERIFY(page.contains(QStringLiteral("记录数：3")));
         QVERIFY(page.contains(QStringLiteral("字数：6")));
+        // The file's bytes, encoded in parts, are the page's.
+        ReportInput encoded{QString(), QStringLiteral("光盘")};
+        encoded.encode = true;
+        const ReportResult written = buildReport(db.db(), *rows, encoded);
+        QCOMPARE(written.file, gbkEncode(toCrLf(page + QLatin1Char('\n'))));
     }
 };
 

@@ -1,22 +1,47 @@
-// Package export and import of 10,000 records with 2,000 pictures (300 MB),
-// side by side with Info-ZIP's zip -r and unzip of the same files.
+// Package export and import as a user runs them: a click on 确定 in the
+// export window (导出数据包) or the import window (导入数据包) until the
+// window has closed, the job's own message answered at once. Each is
+// alternated, round for round, with Info-ZIP's zip -r of the same files and
+// unzip of the same package, and printed with min/median/max of both, the
+// ratio of the medians, and the longest time the window's event loop went
+// without a turn meanwhile. Two cases: a text-heavy category of 5,000
+// records of the large project with its small attachment files, and a
+// picture-heavy project of 10,000 records with 2,000 pictures (300 MB).
+#include "BenchProject.h"
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
 #include "LargeProject.h"
 
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "core/AppPaths.h"
+#include "core/ProjectDb.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
 #include "exchange/PackageExport.h"
-#include "exchange/PackageImport.h"
+#include "exchange/frmExportXML.h"
+#include "exchange/frmImportXML.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
+#include "platform/Forms.h"
+#include "platform/zip/ZipReader.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
 
 namespace {
 
-constexpr int kRecords = 10000;
+using namespace vnk;
+
+constexpr int kRounds = 3;
+constexpr int kTextRecords = 5000;
+constexpr int kPictureRecords = 10000;
 constexpr int kPictures = 2000;
 constexpr int kPictureBytes = 150 * 1024;
 
@@ -25,39 +50,128 @@ QString pictureName(int i)
     return QStringLiteral("2026%1%2.jpg").arg(i, 10, 10, QLatin1Char('0')).arg(500 + i % 400);
 }
 
-// The project "Exchange": records of the large-project kind, every fifth
-// showing one picture of random (incompressible, as JPEG is) bytes.
-QString makeExchangeProject(const QString& programFolder)
+bool useProject(const QString& name)
 {
-    const QString name = QStringLiteral("Exchange");
-    const QString folder = programFolder + QStringLiteral("/PROJECTS/") + name;
-    const QString dbPath = folder + QStringLiteral("/Database/database.mdb");
+    SysSettings.LastProject = name;
+    DBPath = DatabaseFolderWithSlash(name);
+    return Load_DB();
+}
+
+// "ExchangePictures": records of the large-project kind, every fifth showing
+// one picture of random (incompressible, as JPEG is) bytes.
+bool makePictureProject(const QString& programFolder, const QString& name)
+{
+    const QString folder = ProjectFolder(name);
     if (QFileInfo::exists(folder + QStringLiteral("/ready")))
-        return dbPath;
+        return true;
     LargeProjectSpec spec;
-    spec.records = kRecords;
+    spec.records = kPictureRecords;
     spec.categories = 200;
     spec.attachments = 0;
-    if (makeLargeProject(programFolder, name, spec).isEmpty())
-        return {};
-    vnk::Database db;
-    if (!db.open(dbPath))
-        return {};
+    const QString dbPath = makeLargeProject(programFolder, name, spec);
+    Database db;
+    if (dbPath.isEmpty() || !db.open(dbPath))
+        return false;
     QRandomGenerator rng(17);
     QByteArray bytes(kPictureBytes, Qt::Uninitialized);
     db.begin();
     for (int i = 0; i < kPictures; ++i) {
         for (int k = 0; k < bytes.size(); k += 4)
             *reinterpret_cast<quint32*>(bytes.data() + k) = rng.generate();
-        QFile f(folder + QStringLiteral("/Attachment/") + pictureName(i));
+        QFile f(ProjectAttachmentFolder(name) + QLatin1Char('/') + pictureName(i));
         if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return {};
+            return false;
         db.execute(QStringLiteral("UPDATE tblMain SET Content = Content || ? WHERE ID = ?"),
-                   {QStringLiteral("<p><img src=\"%1\"></p>").arg(pictureName(i)), i * (kRecords / kPictures) + 1});
+                   {QStringLiteral("<p><img src=\"%1\"></p>").arg(pictureName(i)), i * (kPictureRecords / kPictures) + 1});
     }
     db.commit();
-    QFile(folder + QStringLiteral("/ready")).open(QIODevice::WriteOnly);
-    return dbPath;
+    return QFile(folder + QStringLiteral("/ready")).open(QIODevice::WriteOnly);
+}
+
+// "ExchangeText": a copy of the large project with its attachment files,
+// category 01 made 5,000 records (topped up from category 02).
+bool makeTextProject(const BenchContext& ctx, const QString& name)
+{
+    const QString folder = ProjectFolder(name);
+    if (QFileInfo::exists(folder + QStringLiteral("/ready")))
+        return useProject(name);
+    if (!openBenchCopy(ctx, name))
+        return false;
+    copyRecursive(QDir::cleanPath(QFileInfo(ctx.databasePath).absolutePath() + QStringLiteral("/../Attachment")),
+                  ProjectAttachmentFolder(name));
+    const int have = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE substr(ClassID, 1, 2) = '01'")).toInt();
+    CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '01' WHERE ID IN"
+                                     " (SELECT ID FROM tblMain WHERE substr(ClassID, 1, 2) = '02' ORDER BY ID LIMIT ?)"),
+                      {kTextRecords - have});
+    return QFile(folder + QStringLiteral("/ready")).open(QIODevice::WriteOnly);
+}
+
+// A new empty project to import into, opened.
+bool freshTarget(const QString& programFolder, const QString& name)
+{
+    removeRecursive(ProjectFolder(name));
+    QDir().mkpath(ProjectAttachmentFolder(name));
+    QDir().mkpath(ProjectDatabaseFolder(name));
+    const QString db = ProjectDatabaseFile(name);
+    if (!QFile::copy(programFolder + QStringLiteral("/resources/VNK.QTX"), db))
+        return false;
+    QFile(db).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    return useProject(name);
+}
+
+// The owner the windows disable, with the tree and list an import refills.
+struct Shell {
+    QWidget main;
+    CategoryTree* tree = new CategoryTree(&main);
+    RecordList* list = new RecordList(&main);
+    Shell()
+    {
+        tree->setRecordList(list);
+        list->setCategoryTree(tree);
+        main.resize(900, 600);
+        tree->setGeometry(0, 0, 300, 600);
+        list->setGeometry(300, 0, 600, 600);
+        main.show();
+    }
+};
+
+struct Run {
+    double ms = 0;
+    double stall = 0;
+};
+
+// A click on `button` until `window` has closed.
+Run clickUntilClosed(ExchangeWindow* window, CommandButton* button)
+{
+    QPointer<ExchangeWindow> guard(window);
+    bool closed = false;
+    QObject::connect(window, &ExchangeWindow::unloaded, [&closed] { closed = true; });
+    QElapsedTimer t;
+    t.start();
+    Run run;
+    run.stall = longestPause([&] {
+        clickAt(button, button->rect().center());
+        waitFor([&] { return closed; }, 3600 * 1000);
+    });
+    run.ms = since(t);
+    return run;
+}
+
+Run exportThroughWindow(Shell& shell, const QString& nodeKey, const QString& nodeText, const QString& folder)
+{
+    frmExportXML* w = frmExportXML::Open(&shell.main, nodeKey, nodeText);
+    w->openFolder = [](const QString&) {};
+    w->InPath->setText(folder + QLatin1Char('/'));
+    return clickUntilClosed(w, w->cmdExport);
+}
+
+Run importThroughWindow(Shell& shell, const QString& package)
+{
+    NewCategoryID = QStringLiteral("01");
+    shell.tree->Fill_TreeCategories();
+    frmImportXML* w = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+    w->InPath->setText(package);
+    return clickUntilClosed(w, w->cmdImport);
 }
 
 double timeProcess(const QString& program, const QStringList& args, const QString& folder)
@@ -69,7 +183,24 @@ double timeProcess(const QString& program, const QStringList& args, const QStrin
     p.start(program, args);
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return -1;
-    return t.nsecsElapsed() / 1e6;
+    return since(t);
+}
+
+// The members of `package` laid out in `folder` for zip -r: XMLDB.XML
+// unpacked, the stored files linked to the project's (zip stores what a
+// link names).
+bool sameFiles(const QString& package, const QString& attachments, const QString& folder)
+{
+    removeRecursive(folder);
+    QList<ZipEntry> entries;
+    if (!listZip(package, entries).ok())
+        return false;
+    QProcess::execute(QStringLiteral("unzip"),
+                      {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("XMLDB.XML"), QStringLiteral("-d"), folder});
+    for (const ZipEntry& e : entries)
+        if (e.name != QLatin1String("XMLDB.XML"))
+            QFile::link(attachments + QLatin1Char('/') + e.name, folder + QLatin1Char('/') + e.name);
+    return QFileInfo::exists(folder + QStringLiteral("/XMLDB.XML"));
 }
 
 QString megabytes(const QString& path)
@@ -77,86 +208,109 @@ QString megabytes(const QString& path)
     return QStringLiteral("%1 MB").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
 }
 
+QString ratioGoal()
+{
+    return QStringLiteral("ratio <= 1.3");
+}
+
+void reportCase(const QString& what, const std::vector<double>& ours, const std::vector<double>& stalls,
+                const QString& reference, const std::vector<double>& theirs, const QString& size)
+{
+    const double ratio = median(ours) / median(theirs);
+    report(what, median(ours),
+           QStringLiteral("%1; window %2; %3 %4; ratio %5; longest stall %6")
+               .arg(size, spread(ours), reference, spread(theirs))
+               .arg(ratio, 0, 'f', 2)
+               .arg(spread(stalls)),
+           ratioGoal() + (ratio <= 1.3 ? QStringLiteral(" (met)") : QStringLiteral(" (not met)")));
+}
+
+// Export of `nodeKey` of project `source` and import of its package into an
+// empty project, each alternated with its reference, kRounds times.
+void measureCase(const BenchContext& ctx, const QString& label, const QString& source, const QString& nodeKey,
+                 const QString& nodeText)
+{
+    const QString scratch = ctx.programFolder + QStringLiteral("/bench-exchange");
+    removeRecursive(scratch);
+    QDir().mkpath(scratch);
+    const QString package = PackagePath(scratch, nodeText);
+    const QString zipped = scratch + QStringLiteral("/zip.zip");
+    const QString same = scratch + QStringLiteral("/same");
+    const QString target = QStringLiteral("ExchangeInto");
+    setMsgBoxHandler([](const MsgBoxRequest& r) { return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK); });
+    Shell shell;
+
+    std::vector<double> ex, exStall, zip, im, imStall, unzip;
+    qint64 records = 0;
+    int members = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        if (!useProject(source)) {
+            report(label + QStringLiteral(": could not open ") + source, 0, LoadDbError());
+            return;
+        }
+        if (round == 0)
+            records = CountExportRecords(CurrentDB, ExportSelection{nodeKey.mid(1), false, {}, {}});
+        const Run out = exportThroughWindow(shell, nodeKey, nodeText, scratch);
+        if (!QFileInfo::exists(package)) {
+            report(label + QStringLiteral(": the export made no package"), out.ms, {});
+            return;
+        }
+        ex.push_back(out.ms);
+        exStall.push_back(out.stall);
+        if (round == 0) {
+            QList<ZipEntry> entries;
+            listZip(package, entries);
+            members = int(entries.size());
+            if (!sameFiles(package, ProjectAttachmentFolder(source), same)) {
+                report(label + QStringLiteral(": could not lay out the same files"), 0, {});
+                return;
+            }
+        }
+        QFile::remove(zipped);
+        zip.push_back(timeProcess(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zipped, QStringLiteral(".")}, same));
+
+        if (!freshTarget(ctx.programFolder, target)) {
+            report(label + QStringLiteral(": could not make the target project"), 0, LoadDbError());
+            return;
+        }
+        const Run in = importThroughWindow(shell, package);
+        const int imported = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt();
+        if (imported != records) {
+            report(label + QStringLiteral(": the import took %1 of %2 records").arg(imported).arg(records), in.ms, {});
+            return;
+        }
+        im.push_back(in.ms);
+        imStall.push_back(in.stall);
+        const QString unpacked = scratch + QStringLiteral("/unzip");
+        removeRecursive(unpacked);
+        unzip.push_back(timeProcess(QStringLiteral("unzip"),
+                                    {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"), unpacked}, scratch));
+        removeRecursive(unpacked);
+    }
+    const QString size = QStringLiteral("%1 records, %2 members, %3").arg(records).arg(members - 1).arg(megabytes(package));
+    reportCase(QStringLiteral("export through the window, ") + label, ex, exStall, QStringLiteral("zip -r"), zip, size);
+    reportCase(QStringLiteral("import through the window, ") + label, im, imStall, QStringLiteral("unzip"), unzip, size);
+    setMsgBoxHandler({});
+    removeRecursive(scratch);
+    removeRecursive(ProjectFolder(target));
+}
+
 } // namespace
 
 VNK_BENCH("exchange: package export and import")
 {
-    using namespace vnk;
-    const QString dbPath = makeExchangeProject(ctx.programFolder);
-    if (dbPath.isEmpty()) {
-        report(QStringLiteral("exchange: could not build the project"), 0, {});
+    const QString text = QStringLiteral("ExchangeText");
+    if (!makeTextProject(ctx, text)) {
+        report(QStringLiteral("exchange: could not make the text project"), 0, LoadDbError());
         return;
     }
-    const QString attachments = ctx.programFolder + QStringLiteral("/PROJECTS/Exchange/Attachment");
-    const QString scratch = ctx.programFolder + QStringLiteral("/bench-exchange");
-    removeRecursive(scratch);
-    QDir().mkpath(scratch);
-    Database db;
-    db.open(dbPath);
+    const QString name = CurrentDB.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = '01'")).toString();
+    measureCase(ctx, QStringLiteral("text category"), text, QStringLiteral("C01"), name);
 
-    // Ours: the whole project as a package.
-    const QString package = scratch + QStringLiteral("/Exchange.ZIP");
-    ExportJob job;
-    job.attachmentFolder = attachments;
-    job.workFolder = scratch + QStringLiteral("/work");
-    job.packagePath = package;
-    ExportResult exported;
-    const double ours = bestOf(2, [&] { exported = ExportXMLDB(db, job); });
-    if (exported.status != ExportResult::Ok) {
-        report(QStringLiteral("ExportXMLDB failed: ") + exported.detail, ours, {});
+    const QString pictures = QStringLiteral("ExchangePictures");
+    if (!makePictureProject(ctx.programFolder, pictures)) {
+        report(QStringLiteral("exchange: could not make the picture project"), 0, {});
         return;
     }
-
-    // Info-ZIP: the same files (the pictures and that XMLDB.XML), linked into one folder.
-    const QString same = scratch + QStringLiteral("/same");
-    QProcess::execute(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("XMLDB.XML"),
-                                                QStringLiteral("-d"), same});
-    for (int i = 0; i < kPictures; ++i)
-        QFile::link(attachments + QLatin1Char('/') + pictureName(i), same + QLatin1Char('/') + pictureName(i));
-    // zip follows the links and stores the files they name.
-    const double zip = bestOf(2, [&] {
-        QFile::remove(scratch + QStringLiteral("/zip.zip"));
-        timeProcess(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), scratch + QStringLiteral("/zip.zip"),
-                                            QStringLiteral(".")}, same);
-    });
-    const QString size = QStringLiteral("%1 records, %2 pictures, %3").arg(exported.records).arg(kPictures).arg(megabytes(package));
-    report(QStringLiteral("zip -r of the same files"), zip, megabytes(scratch + QStringLiteral("/zip.zip")));
-    report(QStringLiteral("ExportXMLDB (document and package)"), ours,
-           QStringLiteral("%1, ratio %2").arg(size).arg(ours / zip, 0, 'f', 2), QStringLiteral("ratio <= 1.3"));
-
-    // Ours: the package into an empty project, in one transaction.
-    double oursIn = 1e300;
-    for (int round = 0; round < 2; ++round) {
-        const QString target = scratch + QStringLiteral("/target");
-        removeRecursive(target);
-        QDir().mkpath(target + QStringLiteral("/Attachment"));
-        QFile::copy(ctx.programFolder + QStringLiteral("/resources/VNK.QTX"), target + QStringLiteral("/database.mdb"));
-        QFile(target + QStringLiteral("/database.mdb")).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-        Database into;
-        into.open(target + QStringLiteral("/database.mdb"));
-        ImportJob in;
-        in.packagePath = package;
-        in.attachmentFolder = target + QStringLiteral("/Attachment");
-        in.workFolder = scratch + QStringLiteral("/unpacked");
-        in.containerCode = QStringLiteral("00");
-        in.containerName = QStringLiteral("Exchange.ZIP");
-        QElapsedTimer t;
-        t.start();
-        const ImportResult r = ImportPackage(into, in);
-        const double ms = t.nsecsElapsed() / 1e6;
-        if (!r.ok()) {
-            report(QStringLiteral("ImportPackage failed: ") + r.message, ms, {});
-            return;
-        }
-        oursIn = std::min(oursIn, ms);
-    }
-    const double unzip = bestOf(2, [&] {
-        removeRecursive(scratch + QStringLiteral("/unzip"));
-        timeProcess(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"),
-                                              scratch + QStringLiteral("/unzip")}, scratch);
-    });
-    report(QStringLiteral("unzip of the same package"), unzip, megabytes(package));
-    report(QStringLiteral("ImportPackage (unpack, check, rows, files)"), oursIn,
-           QStringLiteral("%1, ratio %2").arg(size).arg(oursIn / unzip, 0, 'f', 2), QStringLiteral("ratio <= 1.3"));
-    removeRecursive(scratch);
+    measureCase(ctx, QStringLiteral("picture project"), pictures, QStringLiteral("C"), pictures);
 }

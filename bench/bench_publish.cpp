@@ -1,8 +1,24 @@
-// Publishing: an e-book of a 2,000-record category with 500 pictures (our
-// work files beside cp writing the same bytes, the compiler's run beside it),
-// and the disk folder of the large project beside cp -r of the same files.
+// Publishing: the e-book window writing the pages of a large category up to
+// the compile step, beside cp -r of the same work files; chmcmd's run on a
+// 2,000-record category with 500 pictures; and the disk folder of the large
+// project beside cp -r of the same files.
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
 #include "LargeProject.h"
+
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "publish/frmExportCHM.h"
+#include "publish/frmPubDisk.h"
+#include "platform/Forms.h"
+
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 
 #include "core/AppPaths.h"
 #include "platform/Database.h"
@@ -13,6 +29,7 @@
 #include "publish/PublishJob.h"
 
 #include <QDir>
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -127,8 +144,9 @@ VNK_BENCH("publish: e-book of a 2,000-record category")
     });
     vnk::removeRecursive(copies);
     report(QStringLiteral("the same files written by cp"), cp, size);
-    report(QStringLiteral("e-book work files written (ours)"), ours,
-           size + QStringLiteral(", %1x cp").arg(ours / cp, 0, 'f', 2), QStringLiteral("within 1.2x cp"));
+    // The window's figure, with its goal, is the large category's below.
+    report(QStringLiteral("e-book work files written (writer alone)"), ours,
+           size + QStringLiteral(", %1x cp").arg(ours / cp, 0, 'f', 2));
 
     const QString compiler = vnk::ChmCompilerProgram();
     if (compiler.isEmpty()) {
@@ -144,53 +162,171 @@ VNK_BENCH("publish: e-book of a 2,000-record category")
     QFile::remove(folder + QStringLiteral("/E-BOOK.CHM"));
 }
 
-VNK_BENCH("publish: disk folder of the large project")
+namespace {
+
+// A stand-in for the compiler, run in the job's work folder: it copies the
+// work files to `keepTo` (when given) and leaves no book.
+QString standInCompiler(const QString& folder, const QString& keepTo)
+{
+    const QString path = folder + QStringLiteral("/stand-in-chmcmd.sh");
+    QByteArray body = "#!/bin/sh\n";
+    if (!keepTo.isEmpty())
+        body += "cp -r . '" + QFile::encodeName(keepTo) + "'\n";
+    body += "exit 0\n";
+    vnk::atomicWrite(path, body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return path;
+}
+
+} // namespace
+
+// What a user's 确定 starts in the e-book window on the large project's
+// biggest category, until the window says the compile has begun: the pages,
+// the contents and the index written, the log and the bar kept up. The
+// reference is cp -r of the same work files, run in turn with ours.
+VNK_BENCH("publish: e-book pages of a large category (window)")
+{
+    auto w = openMainWindow(ctx);
+    QString key;
+    qint64 records = 0;
+    {
+        vnk::Database db;
+        db.open(ctx.databasePath, vnk::Database::Mode::ReadOnly);
+        vnk::Recordset rs = db.query(QStringLiteral("SELECT substr(ClassID, 1, 2) AS c, count(*) FROM tblMain WHERE ClassID < '96' "
+                                                    "GROUP BY c ORDER BY 2 DESC LIMIT 1"));
+        key = QStringLiteral("C") + rs.field(0).toString();
+        records = rs.field(1).toLongLong();
+    }
+    clickNode(*w, key);
+    QPointer<vnk::frmExportCHM> window = vnk::frmExportCHM::Open(w.get(), w->TreeView);
+    if (!window) {
+        report(QStringLiteral("e-book window did not open"), 0, {});
+        closeMainWindow(w);
+        return;
+    }
+    window->openFile = [](const QString&) {};
+    const QString out = ctx.programFolder + QStringLiteral("/bench-ebook");
+    const QString reference = out + QStringLiteral("/work-files");
+    vnk::removeRecursive(out);
+    QDir().mkpath(out + QStringLiteral("/book"));
+    window->InPath->setText(out + QStringLiteral("/book/"));
+
+    // One round: 确定, then the time until the compile step starts; the
+    // stand-in leaves no book and the window is ready for the next round.
+    auto round = [&]() -> double {
+        window->Panels[0]->clear(); // the last round's words
+        QElapsedTimer t;
+        t.start();
+        clickAt(window->cmdExport, window->cmdExport->rect().center());
+        // Sleeping until the next event: a polling loop would take a core from the job.
+        while (!window->Panels[0]->text().startsWith(QStringLiteral("正在编译网页文件")))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double ms = since(t);
+        while (window->isExporting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return ms;
+    };
+    vnk::setChmCompilerProgram(standInCompiler(out, reference));
+    round(); // warms the caches and keeps a copy of the work files
+    vnk::setChmCompilerProgram(standInCompiler(out, {}));
+    QFile::remove(reference + QStringLiteral("/Attachment")); // the job's link to the pictures, not a work file
+    const QString size = QStringLiteral("%1 records, ").arg(records) + treeSize(reference);
+
+    std::vector<double> ours, cp;
+    const QString copy = out + QStringLiteral("/cp");
+    for (int i = 0; i < 5; ++i) {
+        ours.push_back(round());
+        vnk::removeRecursive(copy);
+        cp.push_back(runProcess(QStringLiteral("cp"), {QStringLiteral("-r"), reference, copy}, out));
+    }
+    vnk::setChmCompilerProgram({});
+    window->close();
+    waitFor([&] { return !window; }, 60000);
+    closeMainWindow(w);
+    vnk::removeRecursive(out);
+    report(QStringLiteral("the same work files copied by cp -r, min/med/max ") + spread(cp), median(cp), size);
+    report(QStringLiteral("e-book window, 确定 to compile step (ours), min/med/max ") + spread(ours), median(ours),
+           size + QStringLiteral(", %1x cp -r (medians)").arg(median(ours) / median(cp), 0, 'f', 2),
+           QStringLiteral("within 1.5x cp -r on 4 cores, 2x on 2"));
+}
+
+// What a user's 完成 in the disk wizard starts on the large project with its
+// pictures, from the click until the wizard closes: the viewer's files, a
+// consistent copy of the database with the viewer's indexes made in it, and
+// every attachment, written beside the target and put in place. The
+// reference is cp -r of the same database, attachments, viewer and help, run
+// in turn with ours. The longest time the bar stood still is printed too.
+VNK_BENCH("publish: disk folder of the large project (wizard)")
 {
     if (!QFileInfo::exists(vnk::DiskViewerProgram()))
         vnk::atomicWrite(vnk::PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), QByteArray(8 << 20, 'v'));
     const QString out = ctx.programFolder + QStringLiteral("/bench-disk");
     const QString project = ctx.programFolder + QStringLiteral("/PROJECTS/") + ctx.project;
+    auto main = openMainWindow(ctx);
+    vnk::setMsgBoxHandler([](const vnk::MsgBoxRequest&) { return int(vnk::vbNo); }); // do not open the folder
 
-    vnk::DiskJob job;
-    job.project = ctx.project;
-    job.settings.DatabaseName = QStringLiteral("Large");
-    job.targetFolder = out + QStringLiteral("/Large.DSK/");
-    double ours = 1e300;
-    for (int round = 0; round < 2; ++round) {
+    double longestStill = 0;
+    QString stillDuring; // the step shown when the bar moved again
+    auto ours = [&]() -> double {
         vnk::removeRecursive(out);
-        QDir().mkpath(job.targetFolder);
-        vnk::PublishJob run;
-        QEventLoop loop;
-        bool ok = false;
-        QString error;
-        QObject::connect(&run, &vnk::PublishJob::finished, &loop, [&](bool done, bool, const QString& why) {
-            ok = done;
-            error = why;
-            loop.quit();
+        QDir().mkpath(out);
+        QPointer<vnk::frmPubDisk> w = vnk::frmPubDisk::Open(main.get());
+        if (!w)
+            return -1;
+        w->openFolder = [](const QString&) {};
+        w->txtLocation->setText(out + QLatin1Char('/'));
+        QElapsedTimer t, still;
+        QObject::connect(w->ProgressBar1, &QProgressBar::valueChanged, w, [&] {
+            if (since(still) > longestStill) {
+                longestStill = since(still);
+                stillDuring = w->lblStatus[0]->text();
+            }
+            still.restart();
         });
+        t.start();
+        still.start();
+        w->cmdFinish->click();
+        while (w)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (since(still) > longestStill) {
+            longestStill = since(still);
+            stillDuring = QStringLiteral("the end");
+        }
+        return since(t);
+    };
+    const QString cpTarget = out + QStringLiteral("/cp");
+    auto cp = [&]() -> double {
+        vnk::removeRecursive(out);
+        QDir().mkpath(cpTarget + QStringLiteral("/Database"));
         QElapsedTimer t;
         t.start();
-        run.start(vnk::DiskPublishSteps(job));
-        loop.exec();
-        if (!ok) {
-            report(QStringLiteral("disk folder failed: ") + error, t.nsecsElapsed() / 1e6, {});
-            return;
-        }
-        ours = std::min(ours, t.nsecsElapsed() / 1e6);
-    }
-    const QString size = treeSize(job.targetFolder);
-
-    const QString cpTarget = out + QStringLiteral("/cp");
-    const double cp = bestOf(2, [&] {
-        vnk::removeRecursive(cpTarget);
-        QDir().mkpath(cpTarget + QStringLiteral("/Database"));
         runProcess(QStringLiteral("cp"), {project + QStringLiteral("/Database/database.mdb"), cpTarget + QStringLiteral("/Database/")}, out);
         runProcess(QStringLiteral("cp"), {QStringLiteral("-r"), project + QStringLiteral("/Attachment"), vnk::PublishDiskFolder() + QStringLiteral("/HELP"),
                                           vnk::DiskViewerProgram(), vnk::PublishDiskFolder() + QStringLiteral("/AutoRun.inf"), cpTarget},
                    out);
-    });
-    report(QStringLiteral("the same files copied by cp -r"), cp, treeSize(cpTarget));
-    report(QStringLiteral("disk folder written by the job (ours)"), ours,
-           size + QStringLiteral(", %1x cp -r").arg(ours / cp, 0, 'f', 2), QStringLiteral("within 1.3x cp -r"));
+        return since(t);
+    };
+    std::vector<double> oursMs, cpMs;
+    QString size, cpSize;
+    for (int round = 0; round < 3; ++round) {
+        oursMs.push_back(ours());
+        if (oursMs.back() < 0) {
+            report(QStringLiteral("disk wizard did not open"), 0, {});
+            closeMainWindow(main);
+            return;
+        }
+        if (size.isEmpty())
+            size = treeSize(out);
+        cpMs.push_back(cp());
+        if (cpSize.isEmpty())
+            cpSize = treeSize(cpTarget);
+    }
+    closeMainWindow(main);
     vnk::removeRecursive(out);
+    report(QStringLiteral("the same files copied by cp -r, min/med/max ") + spread(cpMs), median(cpMs), cpSize);
+    report(QStringLiteral("disk wizard, 完成 to closed (ours), min/med/max ") + spread(oursMs), median(oursMs),
+           size + QStringLiteral(", %1x cp -r (medians)").arg(median(oursMs) / median(cpMs), 0, 'f', 2),
+           QStringLiteral("within 1.3x cp -r"));
+    report(QStringLiteral("longest time the bar stood still"), longestStill, QStringLiteral("until: ") + stillDuring,
+           QStringLiteral("under 1000 ms"));
 }

@@ -4,6 +4,7 @@
 #include "core/about/ProgramIcon.h"
 #include "platform/Forms.h"
 #include "platform/OwnedWindow.h"
+#include "platform/WaitBeside.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -14,10 +15,14 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 namespace vnk {
 
 namespace {
+
+// How often the window shows what the job told it.
+constexpr int kFeedIntervalMs = 200;
 
 // The picture down the left side: the program's sign on a blue ground.
 QPixmap sidePicture(QSize size)
@@ -94,32 +99,58 @@ QString ExchangeWindow::panel(int panel) const
     return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
 }
 
-void ExchangeWindow::beginJob()
+void ExchangeWindow::beginJob(const QString& unit)
 {
     m_running = true;
-    m_stop = false;
+    m_feed = std::make_unique<JobFeed>();
+    m_unit = unit;
     m_started = QDateTime::currentMSecsSinceEpoch();
     ProgressBar1->setValue(0);
     ProgressBar1->show();
 }
 
-void ExchangeWindow::endJob()
+void ExchangeWindow::runBesideJob(const std::function<void()>& job)
 {
+    setCursor(Qt::BusyCursor);
+    QTimer tell;
+    tell.setInterval(kFeedIntervalMs);
+    connect(&tell, &QTimer::timeout, this, &ExchangeWindow::showFeed);
+    tell.start();
+    // Waited for to its end: a stopped job leaves nothing half done behind,
+    // and what it touches lives until then.
+    runBeside(job);
+    tell.stop();
+    showFeed();
+    unsetCursor();
     m_running = false;
 }
 
-bool ExchangeWindow::breathe()
+void ExchangeWindow::showFeed()
 {
-    DoEvents();
-    return !m_stop;
+    if (!m_feed)
+        return;
+    const JobFeed::Snapshot s = m_feed->take();
+    if (s.stepped)
+        showStep(s.number, s.count);
+    if (s.barred) {
+        ProgressBar1->setRange(0, int(std::min<qint64>(s.barMaximum, INT_MAX)));
+        ProgressBar1->setValue(int(std::min<qint64>(s.barValue, INT_MAX)));
+    }
+    if (!s.status.isEmpty())
+        setPanel(1, s.status);
+    if (!s.title.isEmpty())
+        setWindowTitle(s.title);
+    if (!s.lines.isEmpty())
+        showLines(s.lines);
 }
 
-void ExchangeWindow::showStep(qint64 number, qint64 count, const QString& unit)
+void ExchangeWindow::showStep(qint64 number, qint64 count)
 {
+    ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
     ProgressBar1->setValue(int(std::min<qint64>(number, ProgressBar1->maximum())));
     setPanel(2, QString::number(number) + QLatin1Char('/') + QString::number(count));
     setPanel(3, QString::number(count > 0 ? number * 100 / count : 0) + QLatin1Char('%'));
-    setPanel(4, QString::number((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0, 'f', 2) + unit);
+    setPanel(4, QString::number((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0, 'f', 2) + m_unit);
 }
 
 void ExchangeWindow::Form_Unload()
@@ -131,7 +162,8 @@ void ExchangeWindow::Form_Unload()
 void ExchangeWindow::closeEvent(QCloseEvent* event)
 {
     if (m_running) {
-        m_stop = true;
+        if (m_feed)
+            m_feed->requestStop();
         event->ignore();
         return;
     }

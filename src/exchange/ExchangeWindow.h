@@ -2,11 +2,15 @@
 // What the package export and import windows share: a fixed dialog owned by
 // the main window, which stays disabled while it is open; the picture down
 // the left side; the progress bar and the four status panels; and a job
-// that keeps the window painting and can be stopped.
+// on a thread of its own that keeps the window painting and can be stopped.
+#include "exchange/JobFeed.h"
 #include "platform/Forms.h"
 
 #include <QPointer>
 #include <QWidget>
+
+#include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -43,26 +47,17 @@ protected:
     void showOwned();
     CommandButton* addButton(QWidget* parent, const QString& caption, int left, int top, int width, int height);
 
-    void beginJob();
-    void endJob();
-    // One step of `count` done: the progress bar, "number/count" in panel 2,
-    // the whole percentage and "%" in panel 3, the seconds since beginJob
-    // with two decimals and `unit` in panel 4.
-    void showStep(qint64 number, qint64 count, const QString& unit);
-    // Lets the window paint and take a click on Cancel between the job's
-    // steps; false once the job is asked to stop.
-    bool breathe();
-    // Runs the job begun with beginJob under the hourglass, and ends it.
-    template <typename Job>
-    auto runJob(Job&& job)
-    {
-        auto result = [&] {
-            Hourglass hourglass;
-            return job();
-        }();
-        endJob();
-        return result;
-    }
+    // A job begins: the progress bar shows, and `unit` follows the seconds
+    // in panel 4.
+    void beginJob(const QString& unit);
+    // What the job begun tells the window.
+    JobFeed& feed() { return *m_feed; }
+    // Runs `job` on a thread of its own, to its end, while the window paints
+    // and shows the feed a few times a second. A close or Cancel asks the job
+    // to stop; it ends at its next step, having cleaned up after itself.
+    void runBesideJob(const std::function<void()>& job);
+    // The new lines of the job's log, a batch at a time.
+    virtual void showLines(const QStringList& lines) = 0;
 
     // Closes the window: the owner is enabled again.
     void Form_Unload();
@@ -71,9 +66,16 @@ protected:
 private:
     QPointer<QWidget> m_owner;
     QList<QLabel*> m_panels;
+    void showFeed();
+    // One step of `count` done: the progress bar, "number/count" in panel 2,
+    // the whole percentage and "%" in panel 3, the seconds since beginJob
+    // with two decimals and the unit in panel 4.
+    void showStep(qint64 number, qint64 count);
+
     bool m_running = false;
-    bool m_stop = false;
     qint64 m_started = 0;
+    QString m_unit;
+    std::unique_ptr<JobFeed> m_feed;
 };
 
 } // namespace vnk

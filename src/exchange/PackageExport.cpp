@@ -6,6 +6,7 @@
 #include "platform/FileOps.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -41,9 +42,12 @@ QString PackagePath(const QString& folder, const QString& nodeText)
 StoredFiles::StoredFiles(const QString& folder)
 {
     // Links are left out: a package carries the project's own files only.
-    for (const QFileInfo& f : QDir(folder).entryInfoList(QDir::Files))
-        if (!f.isSymLink())
-            m_names.insert(f.fileName().toLower(), f.fileName());
+    // The iterator judges the kind of each entry by its directory entry,
+    // without a look at the file: a project may hold tens of thousands.
+    for (QDirIterator it(folder, QDir::Files | QDir::NoSymLinks); it.hasNext();) {
+        const QString name = it.nextFileInfo().fileName();
+        m_names.insert(name.toLower(), name);
+    }
 }
 
 QStringList ReferencedFiles(const QString& content, const StoredFiles& files)
@@ -111,6 +115,25 @@ QList<PackageNode> exportedNodes(Database& db, const QString& code)
     return nodes;
 }
 
+// The attachment rows of the exported records by record key, each key's in
+// the order they were added: read at once rather than a query a record.
+QHash<QString, QList<PackageAttachment>> exportedAttachments(Database& db, const QString& where, const QVariantList& params)
+{
+    QHash<QString, QList<PackageAttachment>> rows;
+    for (Recordset a = db.query(QStringLiteral("SELECT ForeignKey, FileName, FileSize, FileType, FileTime, FileTitle,"
+                                               " FilePath FROM tblAttachment WHERE ForeignKey IN (SELECT IDKey FROM tblMain WHERE ")
+                                    + where + QStringLiteral(") ORDER BY rowid"),
+                                params);
+         !a.eof(); a.moveNext()) {
+        const PackageAttachment row{a.text(QStringLiteral("ForeignKey")), a.text(QStringLiteral("FileName")),
+                                    a.text(QStringLiteral("FileSize")),   a.text(QStringLiteral("FileType")),
+                                    a.text(QStringLiteral("FileTime")),   a.text(QStringLiteral("FileTitle")),
+                                    a.text(QStringLiteral("FilePath"))};
+        rows[row.ForeignKey] << row;
+    }
+    return rows;
+}
+
 QString bookMarkText(const QVariant& v)
 {
     return v.toLongLong() != 0 ? QStringLiteral("True") : QStringLiteral("False");
@@ -141,6 +164,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     writer.beginItems();
 
     const QHash<QString, QString> names = categoryNames(db);
+    const QHash<QString, QList<PackageAttachment>> attachments = exportedAttachments(db, where, params);
     const StoredFiles files(job.attachmentFolder);
     QStringList members;
     qint64 number = 0;
@@ -167,15 +191,8 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         item.TimeEdit = rs.text(QStringLiteral("TimeEdit"));
         members << ReferencedFiles(item.Content, files);
 
-        for (Recordset a = db.query(QStringLiteral("SELECT ForeignKey, FileName, FileSize, FileType, FileTime, FileTitle,"
-                                                   " FilePath FROM tblAttachment WHERE ForeignKey = ? ORDER BY rowid"),
-                                    {item.IDKey});
-             !a.eof(); a.moveNext()) {
-            const PackageAttachment row{a.text(QStringLiteral("ForeignKey")), a.text(QStringLiteral("FileName")),
-                                        a.text(QStringLiteral("FileSize")),   a.text(QStringLiteral("FileType")),
-                                        a.text(QStringLiteral("FileTime")),   a.text(QStringLiteral("FileTitle")),
-                                        a.text(QStringLiteral("FilePath"))};
-            item.attachments << row;
+        item.attachments = attachments.value(item.IDKey);
+        for (const PackageAttachment& row : std::as_const(item.attachments)) {
             // Only a bare name can name a stored file.
             const QString stored = isPlainName(row.FileName) ? files.find(row.FileName) : QString();
             if (!stored.isEmpty())

@@ -14,6 +14,10 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <algorithm>
+#include <atomic>
+#include <future>
+
 namespace vnk {
 
 QString ReRootedCode(const QString& oldCode, const QString& rootCode, const QString& containerCode)
@@ -263,6 +267,17 @@ ImportResult failed(ImportResult::Status status, const QString& message)
     return r;
 }
 
+// The document's name in the package, letter case aside.
+bool isDocumentName(const QString& entry)
+{
+    return entry.compare(QStringLiteral("XMLDB.XML"), Qt::CaseInsensitive) == 0;
+}
+
+QString stoppedText()
+{
+    return QStringLiteral("导入作业已停止，项目没有任何改变。");
+}
+
 // Why the document was not taken in, as the user reads it.
 QString unreadableText(const XmlDbReader& reader)
 {
@@ -298,9 +313,17 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (!isValidClassId(job.containerCode))
         return failed(ImportResult::NoContainer, QStringLiteral("所选分类的子分类已满（100 个），不能再导入数据。"));
 
+    // The document comes out first; the other members come out beside the
+    // reading of it and the writing of the rows. A package that asks for a
+    // password comes out whole first, so that it asks once.
+    QList<ZipEntry> entries;
+    listZip(job.packagePath, entries);
+    const bool beside = std::none_of(entries.cbegin(), entries.cend(), [](const ZipEntry& e) { return e.encrypted; });
     UnzipHooks hooks;
     hooks.progress = job.onUnzip;
     hooks.passwordPrompt = job.passwordPrompt;
+    if (beside)
+        hooks.include = isDocumentName;
     const UnzipResult unzipped = UnzipPackage(job.packagePath, job.workFolder, hooks);
     if (!unzipped.ok()) {
         emptyFolder(job.workFolder);
@@ -311,6 +334,26 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         QString folder;
         ~Cleanup() { emptyFolder(folder); }
     } cleanup{job.workFolder};
+    // The rest shows on the progress bar until the records are counted; a
+    // job that ends early tells it to stop, and waits for it before the
+    // folder is emptied.
+    std::atomic<bool> counted{false}, abandoned{false};
+    std::future<UnzipResult> rest;
+    if (beside)
+        rest = std::async(std::launch::async, [&job, &counted, &abandoned] {
+            UnzipHooks h;
+            h.include = [](const QString& entry) { return !isDocumentName(entry); };
+            h.progress = [&](qint64 done, qint64 total) {
+                if (abandoned || (job.stopped && job.stopped()))
+                    return false;
+                return counted || !job.onUnzip || job.onUnzip(done, total);
+            };
+            return UnzipPackage(job.packagePath, job.workFolder, h);
+        });
+    struct Abandon {
+        std::atomic<bool>& flag;
+        ~Abandon() { flag = true; }
+    } abandon{abandoned};
 
     const QString document = findCaseInsensitive(job.workFolder, QStringLiteral("XMLDB.XML"));
     if (!QFileInfo(document).isFile())
@@ -321,17 +364,25 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     QList<PackageItem> kept;
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;
+    bool halted = false;
     const bool readable = reader.read(
         document, [&](const PackageNode& n) { return check.node(n); },
         [&](const PackageItem& it) {
+            if (job.stopped && job.stopped()) {
+                halted = true;
+                return false;
+            }
             if (keep)
                 kept << it;
             return check.item(it);
         });
+    if (halted)
+        return failed(ImportResult::Stopped, stoppedText());
     if (!check.problem.isEmpty())
         return failed(ImportResult::Invalid, QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + check.problem);
     if (!readable)
         return failed(ImportResult::Unreadable, unreadableText(reader));
+    counted = true;
     if (job.onCount)
         job.onCount(check.items);
 
@@ -370,9 +421,16 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (dbFailed)
         return failed(ImportResult::DatabaseFailed, db.lastError());
     if (stopped)
-        return failed(ImportResult::Stopped, QStringLiteral("导入作业已停止，项目没有任何改变。"));
+        return failed(ImportResult::Stopped, stoppedText());
     if (!complete)
         return failed(ImportResult::Unreadable, unreadableText(reader));
+    if (rest.valid()) {
+        const UnzipResult r = rest.get();
+        if (r.status == UnzipResult::Cancelled)
+            return failed(ImportResult::Stopped, stoppedText());
+        if (!r.ok())
+            return failed(ImportResult::UnzipFailed, UnzipMessage(r));
+    }
     if (!transaction.commit())
         return failed(ImportResult::DatabaseFailed, db.lastError());
 

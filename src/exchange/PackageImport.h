@@ -33,6 +33,7 @@ struct ImportJob {
     QString containerCode;  // NewCategoryID
     QString containerName;  // the package's file name
     std::function<bool(qint64 done, qint64 total)> onUnzip; // false stops
+    std::function<bool()> stopped;                          // asked while the document is checked
     std::function<void(qint64 count)> onCount;              // the number of records, once read
     std::function<bool(qint64 number, qint64 count, const QString& title)> onItem; // false stops
     std::function<bool(QString& password)> passwordPrompt;

@@ -23,6 +23,7 @@ UnzipResult UnzipPackage(const QString& archivePath, const QString& extractFolde
         return r;
     }
     UnzipOptions options;
+    options.include = hooks.include;
     // Once the user leaves the password empty, the other members of this
     // package are refused without asking again.
     bool skipPassword = false;

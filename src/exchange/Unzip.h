@@ -10,6 +10,8 @@ namespace vnk {
 struct UnzipHooks {
     // Bytes written so far of all; returning false stops the extraction.
     std::function<bool(qint64 done, qint64 total)> progress;
+    // The members to extract (all when empty); see UnzipOptions.
+    std::function<bool(const QString& entry)> include;
     // Asks for the password of an encrypted member; false when the user
     // gives none.
     std::function<bool(QString& password)> passwordPrompt;

@@ -69,11 +69,12 @@ ZipWriteResult cZip::Zip()
     const QList<ZipMember> list = members();
     int announced = -1;
     return writeZip(m_zipFile, list, options, [&](int index, double) {
-        if (index == announced)
-            return true;
-        announced = index;
         const QString name = list.value(index).name;
-        emit Progress(1, QStringLiteral("  adding: ") + name);
+        if (index != announced) {
+            announced = index;
+            emit Progress(1, QStringLiteral("  adding: ") + name);
+        }
+        // Asked while a large member is written too: a stop answers at once.
         bool stop = false;
         emit Cancel(name, stop);
         return !stop;

@@ -38,7 +38,8 @@ public:
     ZipWriteResult Zip();
 
 signals:
-    // Asked before each member; setting bCancel stops the run.
+    // Asked before each member and while it is written; setting bCancel
+    // stops the run.
     void Cancel(const QString& sMsg, bool& bCancel);
     void PasswordRequest(QString& sPassword, int lMaxPasswordLength, bool bConfirm, bool& bCancel);
     void CommentRequest(QString& sComment, bool& bCancel);

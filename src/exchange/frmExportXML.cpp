@@ -7,6 +7,7 @@
 #include "core/util/Browse.h"
 #include "exchange/MonthPicker.h"
 #include "exchange/PackageExport.h"
+#include "platform/Database.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/DesktopOpen.h"
@@ -168,25 +169,35 @@ void frmExportXML::cmdExport_Click()
     Frame2->show();
     Frame2->raise();
     cmdExport->setEnabled(false);
-    beginJob();
+    beginJob(QStringLiteral("s."));
     ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
 
     job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
     job.workFolder = work->path();
     job.packagePath = PackagePath(folder, m_nodeText);
-    job.onRecord = [&](qint64 number, qint64 total, const QString& title) {
-        showStep(number, total, QStringLiteral("s."));
-        if (!title.isEmpty()) {
-            lstLog->addItem(title);
-            lstLog->setCurrentRow(lstLog->count() - 1);
+    JobFeed& feed = this->feed();
+    job.onRecord = [&feed](qint64 number, qint64 total, const QString& title) {
+        if (!title.isEmpty())
+            feed.line(title);
+        feed.step(number, total);
+        return !feed.stopRequested();
+    };
+    job.onZip = [&feed](const QString& message) {
+        feed.status(message.trimmed());
+        return !feed.stopRequested();
+    };
+    // The job reads the project over a connection of its own.
+    ExportResult result;
+    const QString database = CurrentDB.path();
+    runBesideJob([&] {
+        Database db;
+        if (!db.open(database, Database::Mode::ReadOnly)) {
+            result.status = ExportResult::DocumentFailed;
+            result.detail = db.lastError();
+            return;
         }
-        return breathe();
-    };
-    job.onZip = [&](const QString& message) {
-        setPanel(1, message.trimmed());
-        return breathe();
-    };
-    const ExportResult result = runJob([&] { return ExportXMLDB(CurrentDB, job); });
+        result = ExportXMLDB(db, job);
+    });
 
     switch (result.status) {
     case ExportResult::Ok:
@@ -210,6 +221,12 @@ void frmExportXML::cmdExport_Click()
     Frame2->hide();
     frame1->show();
     cmdExport->setEnabled(true);
+}
+
+void frmExportXML::showLines(const QStringList& lines)
+{
+    lstLog->addItems(lines);
+    lstLog->setCurrentRow(lstLog->count() - 1);
 }
 
 void frmExportXML::FinishExport()

@@ -45,6 +45,7 @@ public:
     std::function<void(const QString& folder)> openFolder;
 
 protected:
+    void showLines(const QStringList& lines) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

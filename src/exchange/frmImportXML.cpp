@@ -8,6 +8,8 @@
 #include "core/RunState.h"
 #include "core/util/FileMan.h"
 #include "exchange/PackageImport.h"
+#include "exchange/Unzip.h"
+#include "platform/Database.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
@@ -83,12 +85,11 @@ void frmImportXML::BrowseZipFile()
         InPath->setText(path);
 }
 
-void frmImportXML::appendMessage(const QString& line)
+void frmImportXML::showLines(const QStringList& lines)
 {
     txtMessage->moveCursor(QTextCursor::End);
-    txtMessage->insertPlainText(line + QStringLiteral("\r\n"));
+    txtMessage->insertPlainText(lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
     txtMessage->moveCursor(QTextCursor::End);
-    txtMessage->repaint();
 }
 
 void frmImportXML::cmdImport_Click()
@@ -111,7 +112,7 @@ void frmImportXML::cmdImport_Click()
     txtMessage->clear();
     cmdImport->setEnabled(false);
     cmdBrowseInPath->setEnabled(false);
-    beginJob();
+    beginJob(QStringLiteral("s"));
 
     ImportJob job;
     job.packagePath = path;
@@ -119,26 +120,47 @@ void frmImportXML::cmdImport_Click()
     job.workFolder = work->path() + QStringLiteral("/package");
     job.containerCode = NewCategoryID.toString();
     job.containerName = StripPath(path);
-    job.onUnzip = [&](qint64 done, qint64 total) {
-        ProgressBar1->setRange(0, 1000);
-        ProgressBar1->setValue(total > 0 ? int(done * 1000 / total) : 0);
-        return breathe();
+    JobFeed& feed = this->feed();
+    job.onUnzip = [&feed](qint64 done, qint64 total) {
+        feed.bar(total > 0 ? done * 1000 / total : 0, 1000);
+        return !feed.stopRequested();
     };
-    job.onCount = [&](qint64 n) {
+    job.stopped = [&feed] { return feed.stopRequested(); };
+    job.onCount = [&feed](qint64 n) {
         if (n == 0)
             return; // categories only: nothing to count
-        ProgressBar1->setRange(0, int(std::min<qint64>(n, INT_MAX)));
-        ProgressBar1->setValue(0);
-        setWindowTitle(QStringLiteral("Total ") + QString::number(n) + QStringLiteral(" Records."));
-        appendMessage(QStringLiteral("共找到 ") + QString::number(n) + QStringLiteral(" 条记录。"));
+        feed.bar(0, n);
+        feed.title(QStringLiteral("Total ") + QString::number(n) + QStringLiteral(" Records."));
+        feed.line(QStringLiteral("共找到 ") + QString::number(n) + QStringLiteral(" 条记录。"));
     };
-    job.onItem = [&](qint64 i, qint64 n, const QString& title) {
-        appendMessage(title.toUpper());
-        setPanel(1, QStringLiteral("Importing file NO. %1 of %2").arg(i).arg(n));
-        showStep(i, n, QStringLiteral("s"));
-        return breathe();
+    job.onItem = [&feed](qint64 i, qint64 n, const QString& title) {
+        feed.line(title.toUpper());
+        feed.status(QStringLiteral("Importing file NO. %1 of %2").arg(i).arg(n));
+        feed.step(i, n);
+        return !feed.stopRequested();
     };
-    const ImportResult result = runJob([&] { return ImportPackage(CurrentDB, job); });
+    // The password box belongs to the window's thread; the job waits for it.
+    job.passwordPrompt = [this](QString& password) {
+        bool given = false;
+        QMetaObject::invokeMethod(this, [&] { given = AskUnzipPassword(password); }, Qt::BlockingQueuedConnection);
+        return given;
+    };
+    // The rows go in over a connection of the job's own. The window's own
+    // keeps no read open meanwhile: the lists it last read are read through,
+    // and an open read would hold the job's commit back.
+    CurrentRS.close();
+    CategoryRS.close();
+    ImportResult result;
+    const QString database = CurrentDB.path();
+    runBesideJob([&] {
+        Database db;
+        if (!db.open(database, Database::Mode::ReadWrite)) {
+            result.status = ImportResult::DatabaseFailed;
+            result.message = db.lastError();
+            return;
+        }
+        result = ImportPackage(db, job);
+    });
 
     if (result.ok()) {
         RunImport(job.containerCode, result.filesNotMoved);

@@ -35,12 +35,14 @@ public:
     // The open-file dialog; tests replace it.
     std::function<QString(QWidget* owner)> browseZipFile;
 
+protected:
+    void showLines(const QStringList& lines) override;
+
 private:
     frmImportXML(QWidget* mainWindow, CategoryTree* tree, RecordList* list);
     void Form_Load();
     void BrowseZipFile();
     void cmdImport_Click();
-    void appendMessage(const QString& line);
     void RunImport(const QString& containerCode, const QStringList& filesNotMoved);
 
     QPointer<CategoryTree> m_tree;

@@ -12,10 +12,40 @@ QString dateText(const QDate& day)
     return day.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
+namespace {
+
+// The stored form "yyyy-MM-dd HH:mm:ss" read by hand: Qt's parser of a
+// format costs tens of microseconds, and a package import reads two dates
+// a record. Anything else is left to the parser.
+QDateTime storedForm(const QString& t)
+{
+    static const QLatin1StringView shape("0000-00-00 00:00:00");
+    if (t.size() != shape.size())
+        return {};
+    for (qsizetype i = 0; i < shape.size(); ++i)
+        if (shape[i] == QLatin1Char('0') ? !(t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) : t[i] != shape[i])
+            return {};
+    const auto number = [&t](qsizetype from, qsizetype digits) {
+        int n = 0;
+        for (qsizetype i = from; i < from + digits; ++i)
+            n = n * 10 + (t[i].unicode() - '0');
+        return n;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!day.isValid() || !time.isValid())
+        return {};
+    return QDateTime(day, time);
+}
+
+} // namespace
+
 QDateTime parseDateTimeText(const QString& text)
 {
     const QString t = text.trimmed();
-    QDateTime dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    QDateTime dt = storedForm(t);
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         dt = QDateTime(QDate::fromString(t, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     if (!dt.isValid())

@@ -1,5 +1,7 @@
 #include "platform/Gbk.h"
 
+#include <algorithm>
+
 #include <QList>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -103,7 +105,13 @@ QString gbkDecode(const QByteArray& bytes)
 
 bool gbkHolds(const QString& text)
 {
-    return gbkDecode(gbkEncode(text)) == text;
+    // ASCII and the unified ideographs GBK took whole (U+4E00 to U+9FA5) need
+    // no round trip: most of a Chinese record is nothing else.
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 || (u >= 0x4E00 && u <= 0x9FA5);
+    });
+    return plain || gbkDecode(gbkEncode(text)) == text;
 }
 
 QStringDecoder gbkStreamDecoder()

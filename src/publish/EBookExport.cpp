@@ -14,6 +14,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace vnk {
 
 namespace {
@@ -49,7 +52,7 @@ EBookExport::~EBookExport()
     }
     if (m_process) {
         m_process->disconnect(this);
-        m_process->kill();
+        killCompiler();
         m_process->waitForFinished(5000);
     }
     if (m_running)
@@ -93,7 +96,7 @@ void EBookExport::stop()
         return;
     m_stop = true;
     if (m_process && m_process->state() != QProcess::NotRunning)
-        m_process->kill(); // afterCompiler follows and sees the stop
+        killCompiler(); // afterCompiler follows and sees the stop
 }
 
 void EBookExport::afterWriting()
@@ -130,13 +133,17 @@ void EBookExport::startCompiler()
     m_output.clear();
     m_pendingLine.clear();
     m_compiledLines = 0;
-    m_workBytes = 0;
-    for (const QString& name : m_written.files)
-        m_workBytes += QFileInfo(QDir(m_source.workFolder).filePath(name)).size();
+    m_namedFiles = 0;
+    m_bookWriting = false;
+    m_workBytes = m_written.bytes;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setWorkingDirectory(m_source.workFolder); // the compiler resolves every name against it
     m_process->setProgram(program);
+    // A group of its own, stopped whole: a process it started keeps the
+    // output pipe open, and reading the pipe after its end would wait for
+    // that process.
+    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
     // At this level the compiler names each file as it takes it in.
     m_process->setArguments({QStringLiteral("--verbosity"), QStringLiteral("5"),
                              QDir(m_source.workFolder).filePath(kEBookProjectFile)});
@@ -150,7 +157,7 @@ void EBookExport::startCompiler()
     m_timeout->setSingleShot(true);
     connect(m_timeout, &QTimer::timeout, this, [this] {
         m_process->disconnect(this);
-        m_process->kill();
+        killCompiler();
         m_process->waitForFinished(5000);
         afterCompiler(true);
     });
@@ -213,9 +220,24 @@ void EBookExport::compilerOutput(const QByteArray& bytes)
     while ((end = m_pendingLine.indexOf('\n')) >= 0) {
         const QByteArray line = m_pendingLine.left(end);
         m_pendingLine.remove(0, end + 1);
-        if (line.contains("Scanning file ") || line.contains(" url: "))
+        if (line.contains("Scanning file ")) {
             ++m_compiledLines;
+            ++m_namedFiles;
+        } else if (line.contains(" url: ")) {
+            ++m_compiledLines;
+        } else if (line.contains("Writing CHM")) {
+            m_bookWriting = true;
+        }
     }
+    reportCompile();
+}
+
+void EBookExport::killCompiler()
+{
+    const qint64 pid = m_process->processId();
+    if (pid > 0)
+        ::kill(-pid_t(pid), SIGKILL);
+    m_process->kill();
 }
 
 // The files the compiler is through: each page is named three times (read,
@@ -233,7 +255,7 @@ void EBookExport::reportCompile()
             if (line.startsWith("rchar:"))
                 fraction = qMax(fraction, line.mid(6).trimmed().toDouble() / (2.0 * double(m_workBytes)));
     }
-    emit compileProgress(qMin(total, int(qMin(fraction, 0.99) * total)), total);
+    emit compileProgress(qMin(m_namedFiles, total), total, m_bookWriting, qMin(fraction, 0.99));
 }
 
 // Into a hidden file beside the book, then renamed over it: the book's name

@@ -50,8 +50,9 @@ public:
 signals:
     void pageWritten(int pages, const QString& logLine);
     void compileStarted();
-    // The compiler went through `done` of the book's `total` files.
-    void compileProgress(int done, int total);
+    // The compiler has named `named` of the book's `total` files; `writing`
+    // once it writes the book; `fraction` (0 to 1) of its whole run.
+    void compileProgress(int named, int total, bool writing, double fraction);
     void finished(const vnk::EBookExport::Result& result);
 
 private:
@@ -71,7 +72,10 @@ private:
     QTimer* m_timeout = nullptr;
     QByteArray m_output;
     QByteArray m_pendingLine;
-    int m_compiledLines = 0;
+    int m_compiledLines = 0; // files named in its output: read, in the contents, in the index
+    int m_namedFiles = 0;    // files it read
+    bool m_bookWriting = false;
+    void killCompiler();
     qint64 m_workBytes = 0;
     QTimer* m_readPoll = nullptr;
     QString m_projectFolder;

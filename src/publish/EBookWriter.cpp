@@ -16,7 +16,14 @@
 #include <QThreadPool>
 #include <QTreeWidgetItem>
 
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 namespace vnk {
 
@@ -60,8 +67,16 @@ public:
     {
     }
 
+    ~Writer()
+    {
+        // The pool's tasks use this writer's records and connections.
+        m_abort = true;
+        m_pool.waitForDone();
+    }
+
     EBookWriteResult run()
     {
+
         if (!writeWhole(kEBookProjectFile,
                         gbkEncode(FillMarkers(EBookProjectTemplate(),
                                               {{QStringLiteral("$TITLE$"), m_source.node.text + QStringLiteral(" - Velnomark")}})
@@ -69,19 +84,24 @@ public:
             || !writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
             return m_result;
 
-        // The contents file is gathered while the pages are written, then
-        // written whole: one outer list holding the exported category, which
-        // holds its records and sub-categories. Titles GBK cannot hold go as
-        // character references.
+        // Every category's records are listed and their pages handed to the
+        // pool as they are listed; the pages are then followed in the
+        // listing's order, which is the order of the log.
+        if (!openReaders() || !listCategory(m_source.node) || !followAllShares() || !writeRepeatedKeys())
+            return m_result;
+
+        // The contents file is written whole: one outer list holding the
+        // exported category, which holds its records and sub-categories.
+        // Titles GBK cannot hold go as character references.
         put(SitemapHeader());
         put(QStringLiteral("<UL>"));
-        if (!writeCategory(m_source.node))
-            return m_result;
+        putCategory(m_source.node);
         put(QStringLiteral("</UL>"));
         put(ContentsFooter());
         if (!writeWhole(kEBookContentsFile, gbkHtmlBytes(m_contents)) || !writeIndex())
             return m_result;
         m_result.ok = true;
+        m_result.bytes = m_bytes;
         return m_result;
     }
 
@@ -102,30 +122,22 @@ private:
         return false;
     }
 
-    bool openOut(QFile& file, const QString& name)
+    void noteFile(const QString& name)
     {
         if (!m_fileSet.contains(name)) {
             m_fileSet.insert(name);
-            m_result.files << name;
+            m_result.files << name; // removed after the job, written or not
         }
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return failed(name, file.errorString());
-        return true;
     }
 
     // Work files live only until the compiler has read them: a plain write
     // is enough, and the job removes them whatever happens.
     bool writeWhole(const QString& name, const QByteArray& bytes)
     {
-        QFile file(m_folder.filePath(name));
-        if (!openOut(file, name))
-            return false;
-        if (file.write(bytes) != bytes.size())
-            return failed(name, file.errorString());
-        file.close();
-        if (file.error() != QFileDevice::NoError)
-            return failed(name, file.errorString());
-        return true;
+        noteFile(name);
+        m_bytes += bytes.size();
+        const QString error = writePage(m_folder.filePath(name), bytes);
+        return error.isEmpty() || failed(name, error);
     }
 
     void put(const QString& text)
@@ -138,48 +150,64 @@ private:
     struct PageJob {
         EBookRecord record; // ID, IDKey and Title from the listing; the rest read by the pool
         QString file;       // empty: the key cannot name a file
-        bool writes = true; // false when a later record of the batch has the same key
-        bool found = false; // the pool read the record (it may have left the category meanwhile)
+        QString code;       // its category
+        const QString* pageTemplate = nullptr;
+        bool repeated = false; // an earlier record has the same key: written after the rest
+        bool found = false; // the record was read (it may have left the category meanwhile)
         QString error;
     };
 
+    // A run of one category's records, in ascending ID, made by one task.
+    struct Share {
+        QString code;
+        const QString* pageTemplate = nullptr;
+        std::vector<PageJob*> jobs;
+        size_t lastJob = 0; // index of its last record in the listing
+        bool done = false;  // under m_doneLock
+    };
+
+    // One call to create, one to write, one to close: thousands of pages go
+    // into one folder, and each call beyond those shows in the time.
     static QString writePage(const QString& path, const QByteArray& bytes)
     {
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush())
-            return file.errorString();
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        if (fd < 0)
+            return QString::fromLocal8Bit(strerror(errno));
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                const int why = n < 0 ? errno : ENOSPC;
+                ::close(fd);
+                return QString::fromLocal8Bit(strerror(why));
+            }
+            done += n;
+        }
+        if (::close(fd) != 0 && errno != EINTR)
+            return QString::fromLocal8Bit(strerror(errno));
         return {};
     }
 
-    // Up to kBatch records of the category's listing (ID, IDKey, Title).
-    static void readBatch(Recordset& rs, std::vector<PageJob>& batch)
+    // Connections of the pool's own, one for each of its threads: reading
+    // the records' texts is much of the work.
+    bool openReaders()
     {
-        batch.clear();
-        for (; !rs.eof() && batch.size() < kBatch; rs.moveNext()) {
-            PageJob job;
-            job.record.ID = rs.field(0).toLongLong();
-            job.record.IDKey = rs.field(1).toString();
-            job.record.Title = EscapeKana(rs.field(2), false);
-            job.file = RecordPageFileName(job.record.IDKey);
-            batch.push_back(std::move(job));
-        }
-    }
-
-    // A connection of the pool's own: reading the records' texts is most of
-    // the work, so each share of a batch reads its own records.
-    Database* reader(size_t index)
-    {
-        while (m_readers.size() <= index) {
+        const int count = qMax(1, m_pool.maxThreadCount());
+        for (int i = 0; i < count; ++i) {
             auto db = std::make_unique<Database>();
             if (!db->open(m_source.databaseFile, Database::Mode::ReadOnly)) {
                 m_result.error = QStringLiteral("无法打开项目数据库：") + db->lastError();
-                return nullptr;
+                return false;
             }
-            db->execute(QStringLiteral("PRAGMA mmap_size=1073741824")); // ignored when refused
+            m_free.push_back(db.get());
             m_readers.push_back(std::move(db));
         }
-        return m_readers[index].get();
+        return true;
     }
+
+    bool aborted() const { return m_abort.load() || (m_stop && m_stop->load()); }
 
     // Reads the records of one share (jobs in ascending ID) and writes their pages.
     void writeShare(Database& db, const QString& code, const QString& pageTemplate, PageJob* const* jobs, size_t count)
@@ -190,7 +218,7 @@ private:
             {code, jobs[0]->record.ID, jobs[count - 1]->record.ID});
         size_t next = 0;
         for (; !rs.eof() && next < count; rs.moveNext()) {
-            if (m_stop && m_stop->load())
+            if (aborted())
                 return;
             const qint64 id = rs.field(0).toLongLong();
             while (next < count && jobs[next]->record.ID < id)
@@ -209,8 +237,11 @@ private:
             r.TimeEdit = rs.field(8).toString();
             r.Source = rs.field(9).toString();
             job.found = true;
-            job.error = writePage(m_folder.filePath(job.file), gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf));
-            r.Content.clear(); // the page is written; the batch keeps only what the contents file needs
+            const QByteArray page = gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf);
+            job.error = writePage(m_folder.filePath(job.file), page);
+            m_bytes += page.size();
+            // The page is written; the listing keeps only what the contents file needs.
+            r = EBookRecord{r.ID, r.IDKey, r.Title};
         }
         if (rs.failed()) {
             // The rest of the share could not be read: never a book with holes.
@@ -220,122 +251,91 @@ private:
         }
     }
 
-    // The pages of a batch are made on the pool's threads, each thread a
-    // share of the batch in ID order. Two records of one key share a page:
-    // the one written last (the later) wins.
-    bool submit(std::vector<PageJob>& batch, const QString& code, const QString& pageTemplate)
+    void startShare(Share& share)
     {
-        QHash<QString, size_t> last;
-        for (size_t i = 0; i < batch.size(); ++i)
-            if (!batch[i].file.isEmpty())
-                last.insert(batch[i].file, i);
-        std::vector<PageJob*>& writing = m_writing; // read by the pool's tasks until the batch is done
-        writing.clear();
-        for (size_t i = 0; i < batch.size(); ++i) {
-            PageJob& job = batch[i];
-            job.writes = !job.file.isEmpty() && last.value(job.file) == i;
-            if (!job.writes)
-                continue;
-            if (!m_fileSet.contains(job.file)) {
-                m_fileSet.insert(job.file);
-                m_result.files << job.file; // removed after the job, written or not
+        m_pool.start([this, &share] {
+            Database* db = nullptr;
+            {
+                std::lock_guard<std::mutex> lock(m_doneLock);
+                db = m_free.back(); // as many as the pool has threads
+                m_free.pop_back();
             }
-            writing.push_back(&job);
-        }
-        const size_t tasks = qMax<size_t>(1, qMin<size_t>(writing.size(), size_t(m_pool.maxThreadCount())));
-        for (size_t t = 0; t < tasks && !writing.empty(); ++t) {
-            Database* db = reader(t);
-            if (!db)
-                return false;
-            const size_t from = writing.size() * t / tasks;
-            const size_t to = writing.size() * (t + 1) / tasks;
-            if (from == to)
-                continue;
-            m_pool.start([this, db, &code, &pageTemplate, from, to] {
-                writeShare(*db, code, pageTemplate, m_writing.data() + from, to - from);
-            });
-        }
-        return true;
+            if (!aborted())
+                writeShare(*db, share.code, *share.pageTemplate, share.jobs.data(), share.jobs.size());
+            {
+                std::lock_guard<std::mutex> lock(m_doneLock);
+                m_free.push_back(db);
+                share.done = true;
+            }
+            m_doneSignal.notify_all();
+        });
     }
 
-    // The batch's entries in the contents file and its progress, in order.
-    bool finishBatch(const std::vector<PageJob>& batch)
+    // The category's records, then its sub-categories', each the same way.
+    bool listCategory(const EBookNode& node)
     {
-        for (const PageJob& job : batch) {
-            const EBookRecord& r = job.record;
-            if (job.file.isEmpty()) {
-                // A key that cannot name a file gets no page and no entry.
-                if (m_pageDone)
-                    m_pageDone(QStringLiteral(" [VNK] 跳过记录（记录关键字无效）：") + r.Title + kCrLf);
-                continue;
-            }
-            if (!job.error.isEmpty())
-                return failed(job.file, job.error);
-            if (job.writes && !job.found) {
-                // Deleted or moved away while the book was being written.
-                if (m_pageDone)
-                    m_pageDone(QStringLiteral(" [VNK] 跳过记录（导出时已被删除或移走）：") + r.Title + kCrLf);
-                continue;
-            }
-            put(FillMarkers(RecordEntryTemplate(), {{QStringLiteral("$TITLE$"), AttributeText(r.Title)},
-                                                    {QStringLiteral("$IDKEY$"), job.file}}));
-            m_indexed.push_back({r.Title, r.ID, job.file});
-            ++m_result.pages;
-            if (m_pageDone)
-                m_pageDone(QLatin1Char(' ') + r.Title.toUpper() + kCrLf);
-        }
-        return true;
-    }
-
-    // The category's entry, then one list with its records and its
-    // sub-categories (each the same way), when it has any.
-    bool writeCategory(const EBookNode& node)
-    {
-        put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), AttributeText(node.text)}}));
-        bool listOpen = false;
-        if (!writeCategoryPages(node.key, listOpen))
+        if (stopped() || !listCategoryPages(node.key))
             return false;
-        for (const EBookNode& child : node.children) {
-            if (!listOpen) {
-                put(QStringLiteral("<UL>"));
-                listOpen = true;
-            }
-            if (!writeCategory(child))
+        for (const EBookNode& child : node.children)
+            if (!listCategory(child))
                 return false;
-        }
-        if (listOpen)
-            put(QStringLiteral("</UL>"));
         return true;
     }
 
-    // The category's own records; the first opens its list.
-    bool writeCategoryPages(const QString& key, bool& listOpen)
+    // Lists the category's own records and hands their pages to the pool in
+    // shares. A key met before (two records, one page file) is written after
+    // the rest, in the listing's order: the later record's page is the one
+    // left.
+    bool listCategoryPages(const QString& key)
     {
         if (key == kRootKey || key == kTransferKey || key == kRecycleKey)
             return true;
         const QString code = codeOf(key);
-        Recordset rs = m_db.query(QStringLiteral("SELECT ID, IDKey, Title FROM tblMain WHERE ClassID = ? ORDER BY ID"), {code});
-        if (rs.eof())
-            return listed(rs);
-        const QString pageTemplate = GetPageTemplate(m_db, code, m_source.builtInTemplate);
-        put(QStringLiteral("<UL>"));
-        listOpen = true;
-        // The next batch is read while the pool makes the pages of this one.
-        std::vector<PageJob> current, next;
-        readBatch(rs, current);
-        while (!current.empty()) {
-            if (stopped())
+        const size_t begin = m_jobs.size();
+        {
+            // Read to its end before any page is said done: the listing
+            // holds no lock on the project while the log is written.
+            Recordset rs = m_db.query(QStringLiteral("SELECT ID, IDKey, Title FROM tblMain WHERE ClassID = ? ORDER BY ID"), {code});
+            if (!rs.eof())
+                m_templates.push_back(GetPageTemplate(m_db, code, m_source.builtInTemplate));
+            for (; !rs.eof(); rs.moveNext()) {
+                PageJob& job = m_jobs.emplace_back();
+                job.record.ID = rs.field(0).toLongLong();
+                job.record.IDKey = rs.field(1).toString();
+                job.record.Title = EscapeKana(rs.field(2), false);
+                job.file = RecordPageFileName(job.record.IDKey);
+                job.code = code;
+                job.pageTemplate = &m_templates.back();
+                job.repeated = !job.file.isEmpty() && m_fileSet.contains(job.file);
+                if (!job.file.isEmpty() && !job.repeated)
+                    noteFile(job.file);
+            }
+            m_ranges.insert(key, {begin, m_jobs.size()});
+            if (!listed(rs))
                 return false;
-            const bool started = submit(current, code, pageTemplate);
-            readBatch(rs, next);
-            m_pool.waitForDone();
-            if (!started)
-                return false;
-            if (stopped() || !finishBatch(current))
-                return false;
-            std::swap(current, next);
         }
-        return listed(rs);
+        Share* share = nullptr;
+        for (size_t i = begin; i < m_jobs.size(); ++i) {
+            PageJob& job = m_jobs[i];
+            if (job.file.isEmpty() || job.repeated)
+                continue;
+            if (!share) {
+                share = &m_shares.emplace_back();
+                share->code = code;
+                share->pageTemplate = job.pageTemplate;
+            }
+            share->jobs.push_back(&job);
+            share->lastJob = i;
+            if (share->jobs.size() == kShare || i + 1 == m_jobs.size()) {
+                startShare(*share);
+                share = nullptr;
+                if (!followShares(kAhead))
+                    return false;
+            }
+        }
+        if (share)
+            startShare(*share);
+        return true;
     }
 
     // The category's listing was read whole: a damaged file never gives a
@@ -346,6 +346,110 @@ private:
             return true;
         m_result.error = QStringLiteral("无法读取项目数据库：") + rs.lastError();
         return false;
+    }
+
+    // Waits for the shares in order, until no more than `ahead` are still
+    // to come, and says each page of the listing done.
+    bool followShares(size_t ahead)
+    {
+        while (m_followed + ahead < m_shares.size()) {
+            Share& share = m_shares[m_followed];
+            {
+                std::unique_lock<std::mutex> lock(m_doneLock);
+                m_doneSignal.wait(lock, [&] { return share.done; });
+            }
+            if (stopped() || !sayDone(m_said, share.lastJob + 1))
+                return false;
+            m_said = share.lastJob + 1;
+            ++m_followed;
+        }
+        return true;
+    }
+
+    bool followAllShares()
+    {
+        if (!followShares(0) || !sayDone(m_said, m_jobs.size()))
+            return false;
+        m_said = m_jobs.size();
+        return true;
+    }
+
+    // The log lines of the listing's records [from, to); the repeated keys
+    // are said when written.
+    bool sayDone(size_t from, size_t to)
+    {
+        for (size_t i = from; i < to; ++i) {
+            const PageJob& job = m_jobs[i];
+            if (job.repeated)
+                continue;
+            if (!job.error.isEmpty())
+                return failed(job.file, job.error);
+            sayPage(job);
+        }
+        return true;
+    }
+
+    void sayPage(const PageJob& job)
+    {
+        if (!m_pageDone)
+            return;
+        if (job.file.isEmpty())
+            m_pageDone(QStringLiteral(" [VNK] 跳过记录（记录关键字无效）：") + job.record.Title + kCrLf);
+        else if (!job.found)
+            m_pageDone(QStringLiteral(" [VNK] 跳过记录（导出时已被删除或移走）：") + job.record.Title + kCrLf);
+        else
+            m_pageDone(QLatin1Char(' ') + job.record.Title.toUpper() + kCrLf);
+    }
+
+    // The records whose key an earlier record had, one at a time in the
+    // listing's order, once every other page is written.
+    bool writeRepeatedKeys()
+    {
+        m_pool.waitForDone();
+        for (PageJob& job : m_jobs) {
+            if (!job.repeated)
+                continue;
+            if (stopped())
+                return false;
+            PageJob* one = &job;
+            writeShare(*m_readers.front(), job.code, *job.pageTemplate, &one, 1);
+            if (!job.error.isEmpty())
+                return failed(job.file, job.error);
+            sayPage(job);
+        }
+        return true;
+    }
+
+    // The category's entry, then one list with its records and its
+    // sub-categories (each the same way), when it has any. A record whose
+    // page was not written has no entry.
+    void putCategory(const EBookNode& node)
+    {
+        put(FillMarkers(CategoryEntryTemplate(), {{QStringLiteral("$CATEGORY$"), AttributeText(node.text)}}));
+        bool listOpen = false;
+        const auto range = m_ranges.value(node.key);
+        if (range.second > range.first) {
+            put(QStringLiteral("<UL>"));
+            listOpen = true;
+        }
+        for (size_t i = range.first; i < range.second; ++i) {
+            const PageJob& job = m_jobs[i];
+            if (job.file.isEmpty() || !job.found)
+                continue;
+            put(FillMarkers(RecordEntryTemplate(), {{QStringLiteral("$TITLE$"), AttributeText(job.record.Title)},
+                                                    {QStringLiteral("$IDKEY$"), job.file}}));
+            m_indexed.push_back({job.record.Title, job.record.ID, job.file});
+            ++m_result.pages;
+        }
+        for (const EBookNode& child : node.children) {
+            if (!listOpen) {
+                put(QStringLiteral("<UL>"));
+                listOpen = true;
+            }
+            putCategory(child);
+        }
+        if (listOpen)
+            put(QStringLiteral("</UL>"));
     }
 
     // One flat list in ascending title order (then by record), of the
@@ -379,10 +483,25 @@ private:
     std::vector<Indexed> m_indexed;
     QSet<QString> m_fileSet;
     EBookWriteResult m_result;
-    QThreadPool m_pool;
-    std::vector<PageJob*> m_writing;
-    std::vector<std::unique_ptr<Database>> m_readers; // one per share of a batch
-    static constexpr size_t kBatch = 512;
+    std::deque<PageJob> m_jobs;        // every listed record, in the contents' order
+    std::deque<QString> m_templates;   // each listed category's page template
+    std::deque<Share> m_shares;
+    QHash<QString, std::pair<size_t, size_t>> m_ranges; // a category's records in m_jobs
+    std::vector<std::unique_ptr<Database>> m_readers;
+    std::vector<Database*> m_free;     // readers no task is using, under m_doneLock
+    std::mutex m_doneLock;
+    std::condition_variable m_doneSignal;
+    std::atomic_bool m_abort{false};
+    std::atomic<qint64> m_bytes{0};
+    QThreadPool m_pool;                // last: waited for before the rest goes
+    // Small enough that every thread has work in a category of a few dozen
+    // records, large enough that the query per share costs little.
+    static constexpr size_t kShare = 16;
+    // Shares handed out before the oldest is followed: enough to keep every
+    // thread busy, few enough that the log keeps up with the pages.
+    static constexpr size_t kAhead = 16;
+    size_t m_followed = 0; // shares followed
+    size_t m_said = 0;     // records of the listing said done
 };
 
 } // namespace

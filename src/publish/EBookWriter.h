@@ -38,6 +38,7 @@ struct EBookWriteResult {
     QString error;
     QStringList files;      // every work file written, names inside the work folder
     int pages = 0;
+    qint64 bytes = 0;       // of all the work files
 };
 
 class EBookWriter {

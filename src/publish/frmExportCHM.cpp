@@ -165,6 +165,10 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     m_elapsedTicker = new QTimer(this);
     m_elapsedTicker->setInterval(500);
     connect(m_elapsedTicker, &QTimer::timeout, this, &frmExportCHM::showElapsed);
+    m_logFlush = new QTimer(this);
+    m_logFlush->setSingleShot(true);
+    m_logFlush->setInterval(100);
+    connect(m_logFlush, &QTimer::timeout, this, &frmExportCHM::showPages);
 
     // ---- load ----
     QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
@@ -231,10 +235,19 @@ void frmExportCHM::cmdExport_Click()
         MsgBox(QStringLiteral("目标位置不存在：") + target.absolutePath(), vbExclamation, {}, this);
         return;
     }
-    // A target that cannot take the book is found now, not after the compile.
-    const qint64 workBytes = CurrentDB.isOpen() ? EBookWorkBytes(CurrentDB, m_node.key) : 0;
+    // A target that cannot take the book is found now, not after the
+    // compile. Every text of the pages is in the database: a bound from its
+    // size costs nothing; the records' own sizes are summed only when that
+    // bound does not fit.
+    const qint64 bound = 3 * QFileInfo(ProjectDatabaseFile(SysSettings.LastProject)).size() + m_total * 2048;
+    qint64 workBytes = -1;
     for (const QString& folder : {target.absolutePath(), ProjectFolder(SysSettings.LastProject)}) {
-        const QString problem = CheckRoomToWrite(folder, workBytes);
+        QString problem = CheckRoomToWrite(folder, bound);
+        if (!problem.isEmpty() && CurrentDB.isOpen()) {
+            if (workBytes < 0)
+                workBytes = EBookWorkBytes(CurrentDB, m_node.key);
+            problem = CheckRoomToWrite(folder, workBytes);
+        }
         if (!problem.isEmpty()) {
             MsgBox(problem, vbExclamation, {}, this);
             return;
@@ -260,6 +273,7 @@ void frmExportCHM::Build_EBook()
     m_export = new EBookExport(source, m_destination, this);
     connect(m_export, &EBookExport::pageWritten, this, &frmExportCHM::pageProgress);
     connect(m_export, &EBookExport::compileStarted, this, [this] {
+        showPages();
         log(QStringLiteral(" [VNK] 正在编译网页文件...\r\n"));
         Panels[0]->setText(QStringLiteral("正在编译网页文件..."));
         m_elapsedTicker->start();
@@ -269,24 +283,41 @@ void frmExportCHM::Build_EBook()
     m_export->start();
 }
 
+// Pages come faster than a text box takes lines one by one: they are
+// gathered and shown a few times a second.
 void frmExportCHM::pageProgress(int pages, const QString& logLine)
 {
-    log(logLine);
+    m_pendingLog += logLine;
+    m_pagesDone = pages;
+    if (!m_logFlush->isActive())
+        m_logFlush->start();
+}
+
+void frmExportCHM::showPages()
+{
+    m_logFlush->stop();
+    if (m_pendingLog.isEmpty())
+        return;
+    log(m_pendingLog);
+    m_pendingLog.clear();
+    const int pages = m_pagesDone;
     ProgressBar1->setValue(qMin(pages, ProgressBar1->maximum()));
     Panels[1]->setText(QString::number(pages) + QLatin1Char('/') + QString::number(m_total));
     Panels[2]->setText(QString::number(qint64(pages) * 100 / qMax<qint64>(m_total, 1)) + QLatin1Char('%'));
     showElapsed();
 }
 
-// The compiler's files on the bar and in the panels; the time runs on
-// between its reports.
-void frmExportCHM::compileProgress(int done, int total)
+// The files the compiler has named, counted against the book's, then the
+// book being written; the bar follows the whole run and the time runs on
+// between the compiler's reports.
+void frmExportCHM::compileProgress(int named, int total, bool writing, double fraction)
 {
-    ProgressBar1->setRange(0, qMax(total, 1));
-    ProgressBar1->setValue(qMin(done, total));
-    Panels[0]->setText(QStringLiteral("正在编译网页文件：%1/%2").arg(done).arg(total));
-    Panels[1]->setText(QString::number(done) + QLatin1Char('/') + QString::number(total));
-    Panels[2]->setText(QString::number(qint64(done) * 100 / qMax(total, 1)) + QLatin1Char('%'));
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(int(fraction * 1000));
+    Panels[0]->setText(writing ? QStringLiteral("正在写入电子书...")
+                               : QStringLiteral("正在编译网页文件：%1/%2").arg(named).arg(total));
+    Panels[1]->setText(QString::number(named) + QLatin1Char('/') + QString::number(total));
+    Panels[2]->setText(QString::number(int(fraction * 100)) + QLatin1Char('%'));
     showElapsed();
 }
 
@@ -307,6 +338,7 @@ void frmExportCHM::log(const QString& text)
 
 void frmExportCHM::jobFinished(const EBookExport::Result& result)
 {
+    showPages();
     unsetCursor();
     m_elapsedTicker->stop();
     m_export->deleteLater();

@@ -66,7 +66,8 @@ protected:
 private:
     void Build_EBook();
     void pageProgress(int pages, const QString& logLine);
-    void compileProgress(int done, int total);
+    void showPages();
+    void compileProgress(int named, int total, bool writing, double fraction);
     void showElapsed();
     void log(const QString& text);
     void jobFinished(const EBookExport::Result& result);
@@ -78,6 +79,9 @@ private:
     QPointer<EBookExport> m_export;
     QElapsedTimer m_clock;
     QTimer* m_elapsedTicker = nullptr;
+    QTimer* m_logFlush = nullptr;
+    QString m_pendingLog; // page lines not shown yet
+    int m_pagesDone = 0;
     bool m_closeWhenStopped = false;
 };
 

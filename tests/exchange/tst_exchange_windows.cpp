@@ -4,11 +4,13 @@
 #include "Boxes.h"
 #include "CraftZip.h"
 #include "ProjectFixture.h"
+#include "WindowAnswers.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "exchange/JobFeed.h"
 #include "exchange/MonthPicker.h"
 #include "exchange/PackageExport.h"
 #include "exchange/frmExportXML.h"
@@ -30,6 +32,8 @@
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace vnk;
 
@@ -495,7 +499,10 @@ private slots:
         QCOMPARE(shell.list->textAt(0), QStringLiteral("梦溪笔谈 們"));
     }
 
-    void aClickOnCancelStopsAJob()
+    // Both jobs run beside the window: held at their second record, the
+    // window shows how far they are, paints, and another window takes a
+    // click; 取消 then leaves no package and an unchanged project.
+    void jobsRunBesideTheWindowAndStopOnCancel()
     {
         Env env;
         ProjectFixture p(env.home, QStringLiteral("项目"));
@@ -504,27 +511,72 @@ private slots:
         Shell shell;
         shell.tree->Fill_TreeCategories();
         Boxes boxes;
+        CountingButton other;
+        QVERIFY(other.exposed());
 
-        // Export: stopped after the second record, no package.
+        std::atomic<int> steps{0};
+        std::atomic<bool> release{false};
+        setJobStepHook([&] {
+            if (++steps == 2)
+                release.wait(false); // until the test lets the job go on
+        });
+        struct Seen {
+            QString progress;
+            QStringList log;
+            bool painted = false;
+            int clicks = 0;
+        };
+        // Once the job is held and the window shows it: what the user sees,
+        // a click elsewhere, then a click on 取消 and the job let go.
+        const auto whileHeld = [&](ExchangeWindow* w, QWidget* log, const std::function<QStringList()>& lines, Seen& seen) {
+            auto* watch = new QTimer(w);
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, w, [&, w, log, lines, watch] {
+                if (steps < 2 || w->panel(2) != QStringLiteral("2/40"))
+                    return;
+                watch->stop();
+                watch->deleteLater();
+                seen.progress = w->panel(2) + QLatin1Char(' ') + w->panel(3);
+                seen.log = lines();
+                seen.painted = paintsNow(log);
+                const int before = other.clicks;
+                systemClick(&other);
+                seen.clicks = other.clicks - before;
+                shoot(w, w->objectName() + QStringLiteral("-running"));
+                systemClick(w->findChildren<CommandButton*>().last()); // 取消
+                release = true;
+                release.notify_all();
+            });
+            watch->start();
+        };
+
+        // Export: no package, no work folder left.
         const QString out = env.home.path() + QStringLiteral("/out/");
         QDir().mkpath(out);
         frmExportXML* ex = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
         QSignalSpy exportClosed(ex, &ExchangeWindow::unloaded);
         typeInto(ex->InPath, out);
-        connect(ex->ProgressBar1, &QProgressBar::valueChanged, ex, [ex](int value) {
-            if (value == 2) {
-                shoot(ex, QStringLiteral("export-running"));
-                click(ex->cmdCancel);
-            }
-        });
+        Seen exporting;
+        whileHeld(ex, ex->lstLog, [ex] {
+            QStringList l;
+            for (int i = 0; i < ex->lstLog->count(); ++i)
+                l << ex->lstLog->item(i)->text();
+            return l;
+        }, exporting);
         click(ex->cmdExport);
         QTRY_COMPARE_WITH_TIMEOUT(exportClosed.size(), 1, 60000);
+        QCOMPARE(exporting.progress, QStringLiteral("2/40 5%"));
+        QCOMPARE(exporting.log, (QStringList{QStringLiteral("abc 标题 0"), QStringLiteral("abc 标题 1")}));
+        QVERIFY(exporting.painted);
+        QCOMPARE(exporting.clicks, 1);
         QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导出作业已停止，没有生成数据交换文件。")});
         QVERIFY(QDir(out).isEmpty());
+        QVERIFY(QDir(env.home.path() + QStringLiteral("/tmp")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(shell.main.isEnabled());
 
-        // Import of the project's own package into itself: stopped at the
-        // second record, the project stays as it was.
+        // Import of the project's own package into itself: the project
+        // stays as it was.
+        setJobStepHook({});
         ExportJob job;
         job.attachmentFolder = p.attachments;
         job.workFolder = env.home.path() + QStringLiteral("/work");
@@ -533,23 +585,32 @@ private slots:
         QCOMPARE(int(ExportXMLDB(*p.db, job).status), int(ExportResult::Ok));
         const QStringList before = p.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY ID"))
             + p.rows(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY rowid")) + filesBelow(p.attachments);
+        steps = 0;
+        release = false;
+        setJobStepHook([&] {
+            if (++steps == 2)
+                release.wait(false);
+        });
         boxes.seen.clear();
         NewCategoryID = QStringLiteral("02");
         frmImportXML* im = frmImportXML::Open(&shell.main, shell.tree, shell.list);
         QSignalSpy importClosed(im, &ExchangeWindow::unloaded);
         typeInto(im->InPath, job.packagePath);
-        connect(im->txtMessage, &QPlainTextEdit::textChanged, im, [im] {
-            if (im->txtMessage->toPlainText().contains(QStringLiteral("ABC 标题 1")) && im->isRunning()) {
-                shoot(im, QStringLiteral("import-running"));
-                click(im->cmdCancel);
-            }
-        });
+        Seen importing;
+        whileHeld(im, im->txtMessage, [im] { return im->txtMessage->toPlainText().split(QLatin1Char('\n')); }, importing);
         click(im->cmdImport);
         QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);
+        setJobStepHook({});
+        QCOMPARE(importing.progress, QStringLiteral("2/40 5%"));
+        QCOMPARE(importing.log, (QStringList{QStringLiteral("共找到 40 条记录。"), QStringLiteral("ABC 标题 0"),
+                                             QStringLiteral("ABC 标题 1"), QString()}));
+        QVERIFY(importing.painted);
+        QCOMPARE(importing.clicks, 1);
         QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业已停止，项目没有任何改变。")});
         QCOMPARE(p.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY ID"))
                      + p.rows(QStringLiteral("SELECT ClassID, Category FROM tblCategory ORDER BY rowid")) + filesBelow(p.attachments),
                  before);
+        QVERIFY(QDir(env.home.path() + QStringLiteral("/tmp")).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
         QVERIFY(shell.main.isEnabled());
     }
 };

@@ -383,7 +383,15 @@ private slots:
         QCOMPARE(counted, 2);
         QCOMPARE(snapshot(target), before);
 
+        // Stopped while the document is still being checked: not counted.
+        counted = 0;
         job.onItem = {};
+        job.stopped = [] { return true; };
+        QCOMPARE(int(ImportPackage(*target.db, job).status), int(ImportResult::Stopped));
+        QCOMPARE(counted, 0);
+        QCOMPARE(snapshot(target), before);
+
+        job.stopped = {};
         job.onUnzip = [](qint64, qint64) { return false; };
         QCOMPARE(int(ImportPackage(*target.db, job).status), int(ImportResult::Stopped));
         QCOMPARE(snapshot(target), before);

@@ -24,6 +24,27 @@ private slots:
         QCOMPARE(listDateText(stored), shown);
     }
 
+    void parsedForms_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDateTime>("parsed");
+        const QDateTime none;
+        QTest::newRow("stored form") << " 2024-02-29 23:59:58 " << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 58));
+        QTest::newRow("no such day") << "2023-02-29 10:00:00" << none;
+        QTest::newRow("no such month") << "2024-13-01 10:00:00" << none;
+        QTest::newRow("no such hour") << "2024-03-05 25:00:00" << none;
+        QTest::newRow("the end of a day") << "2024-03-05 24:00:00" << QDateTime(QDate(2024, 3, 6), QTime(0, 0));
+        QTest::newRow("a letter among the digits") << "2024-03-0x 10:00:00" << none;
+        QTest::newRow("slashes") << "2024/3/5 7:08:09" << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+        QTest::newRow("ISO with T") << "2024-03-05T07:08:09" << QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9));
+    }
+    void parsedForms()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDateTime, parsed);
+        QCOMPARE(parseDateTimeText(text), parsed);
+    }
+
     void storedFormRoundTrips()
     {
         const QDateTime t(QDate(2009, 5, 3), QTime(14, 25, 7));

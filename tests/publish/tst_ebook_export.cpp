@@ -14,6 +14,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 using namespace vnk;
@@ -97,7 +98,7 @@ private slots:
     void categoryBecomesACompiledBook()
     {
         if (ChmCompilerProgram().isEmpty())
-            QSKIP("chmcmd is not installed");
+            QFAIL("chmcmd is not installed: run scripts/install-deps.sh (package fp-utils-3.2.2)");
         Fixture f;
         const QString target = f.destination.path() + QStringLiteral("/文学.CHM");
         QVERIFY(writeFile(target, "an older book")); // replaced by the new one
@@ -193,6 +194,71 @@ private slots:
         QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作已停止，没有生成电子书。")}));
         QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
         f.verifyNoWorkFiles();
+    }
+
+    // A compiler found on the path as chmcmd, which names two pages, says
+    // nothing until let go, names the rest and starts writing, then says
+    // nothing again through a process of its own: the window counts the
+    // named files against the book's, the time runs on while it is silent,
+    // and 取消 stops it and what it started.
+    void compileProgressFollowsTheCompilerAndCancelStopsIt()
+    {
+        Fixture f;
+        QTemporaryDir bin;
+        const QString gate = bin.path() + QStringLiteral("/go");
+        const QString pids = bin.path() + QStringLiteral("/pids");
+        QVERIFY(writeFile(bin.path() + QStringLiteral("/chmcmd"),
+                          ("#!/bin/sh\n"
+                           "echo $$ > '" + pids + "'\n"
+                           "echo 'Note: Scanning file E-BOOK.HTM.'\n"
+                           "echo 'Note: Scanning file 20240101000000101.htm.'\n"
+                           "while [ ! -e '" + gate + "' ]; do sleep 0.05; done\n"
+                           "for n in 2 3 4; do echo \"Note: Scanning file 2024010100000010$n.htm.\"; done\n"
+                           "echo 'Writing CHM E-BOOK.CHM'\n"
+                           "sleep 600 &\n"
+                           "echo $! >> '" + pids + "'\n"
+                           "wait\n").toUtf8()));
+        QFile::setPermissions(bin.path() + QStringLiteral("/chmcmd"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+        QCOMPARE(ChmCompilerProgram(), bin.path() + QStringLiteral("/chmcmd"));
+
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        // Four pages and the title page.
+        QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在编译网页文件：2/5"), 60000);
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("2/5"));
+        const int named = w->ProgressBar1->value();
+        QVERIFY(named > 0);
+        // Silent: the window answers and its time runs on.
+        const QString elapsed = w->Panels[3]->text();
+        QVERIFY(elapsed.endsWith(QStringLiteral("s.")));
+        QTRY_VERIFY_WITH_TIMEOUT(w->Panels[3]->text() != elapsed, 60000);
+        QVERIFY(w->isVisible() && w->cmdCancel->isEnabled());
+
+        QVERIFY(writeFile(gate, "go"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在写入电子书..."), 60000);
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("5/5"));
+        QVERIFY(w->ProgressBar1->value() > named);
+        QTRY_COMPARE_WITH_TIMEOUT(readFile(pids).split('\n').size(), 3, 60000); // the compiler and its own process
+        shot(w, QStringLiteral("ebook-compile-progress"));
+
+        clickOn(w->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作已停止，没有生成电子书。")}));
+        QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
+        f.verifyNoWorkFiles();
+        // Neither the compiler nor what it started runs on (a child gone
+        // may stay a while as its parent's unreaped entry).
+        for (const QByteArray& pid : readFile(pids).split('\n')) {
+            if (pid.isEmpty())
+                continue;
+            QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid)))
+                                         || readFile(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid))).isEmpty(),
+                                     60000);
+        }
     }
 
     void destinationIsCheckedBeforeAnythingRuns_data()

@@ -93,11 +93,12 @@ class TestEBookReader : public QObject {
 private slots:
     void indexContentsAndPagesReadRight()
     {
+        // Both come with scripts/install-deps.sh: missing, the book goes unread, which is a failure.
 #ifndef VNK_HAVE_CHMLIB
-        QSKIP("chmlib (libchm-dev) is not installed");
+        QFAIL("chmlib (libchm-dev) was not found when the build was configured: run scripts/install-deps.sh, then cmake again");
 #else
         if (ChmCompilerProgram().isEmpty())
-            QSKIP("chmcmd is not installed");
+            QFAIL("chmcmd is not installed: run scripts/install-deps.sh (package fp-utils-3.2.2)");
         Project p;
         {
             Database db;

@@ -54,6 +54,20 @@ private slots:
         }
     }
 
+    // Whether GBK holds a text is what a round trip through it says, for
+    // the characters it takes without one as for the rest.
+    void gbkHoldsWhatARoundTripKeeps()
+    {
+        const auto roundTrip = [](const QString& t) { return vnk::gbkDecode(vnk::gbkEncode(t)) == t; };
+        for (char16_t u = 0x4E00; u <= 0x9FA5; ++u)
+            QVERIFY2(roundTrip(QString(QChar(u))), qPrintable(QString::number(u, 16)));
+        for (char16_t u = 1; u < 0x80; ++u)
+            QVERIFY2(roundTrip(QString(QChar(u))), qPrintable(QString::number(u, 16)));
+        QVERIFY(vnk::gbkHolds(QStringLiteral("汉字 ABC，。")));
+        QVERIFY(!vnk::gbkHolds(QStringLiteral("汉字 한글")));
+        QVERIFY(!vnk::gbkHolds(QStringLiteral("汉字 \U0001F600")));
+    }
+
     void mixedText()
     {
         const QString text = QStringLiteral("日本語：ゴジラ vs ガンダム, パン & ビール；ヴァイオリン。カキクケコ ひらがな が ABC;Jn");

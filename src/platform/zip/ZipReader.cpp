@@ -200,7 +200,8 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
     // Every name and size is checked before anything is written.
     QList<ZipEntry> entries;
     QStringList paths;
-    qint64 total = 0;
+    QList<bool> included;
+    qint64 all = 0, total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const ZipEntry e = describe(za.get(), zip_uint64_t(i));
         const QString path = safeEntryPath(e.name);
@@ -208,9 +209,11 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
             return result(UnzipResult::UnsafeName, e.name);
         if (e.special)
             return result(UnzipResult::Special, e.name);
-        if (e.size < 0 || e.size > options.maxTotal - total)
+        if (e.size < 0 || e.size > options.maxTotal - all)
             return result(UnzipResult::TooLarge, e.name);
-        total += e.directory ? 0 : e.size;
+        all += e.directory ? 0 : e.size;
+        included << (!options.include || options.include(e.name));
+        total += e.directory || !included.last() ? 0 : e.size;
         entries << e;
         paths << path;
     }
@@ -224,8 +227,8 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
     qint64 done = 0;
     for (int i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
-        if (paths[i].isEmpty())
-            continue; // a folder entry for the target itself
+        if (paths[i].isEmpty() || !included[i])
+            continue; // a folder entry for the target itself, or a member not asked for
         const int slash = paths[i].lastIndexOf(QLatin1Char('/'));
         if (e.directory) {
             if (folderInside(root, paths[i]).isEmpty())

@@ -46,6 +46,9 @@ struct UnzipOptions {
     qint64 maxTotal = qint64(4) << 30;
     // The password of an encrypted member; the empty text refuses it.
     std::function<QString(const QString& entry)> password;
+    // The members to write (all when empty); the others are checked all the
+    // same, but not written.
+    std::function<bool(const QString& entry)> include;
     // Bytes written so far of all; returning false stops the run.
     std::function<bool(qint64 done, qint64 total, const QString& entry)> progress;
 };

@@ -345,8 +345,7 @@ void ReportJob::run()
     }
     if (m_outcome.report.file.isEmpty())
         return;
-    m_outcome.written =
-        rewriteFile(m_target, m_outcome.report.file, &m_outcome.writeError);
+    m_outcome.written = rewriteFile(m_target, m_outcome.report.file, &m_outcome.writeError);
 }
 
 } // namespace vnk::viewer

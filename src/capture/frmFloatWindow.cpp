@@ -5,6 +5,7 @@
 #include "capture/TopBrowserWindow.h"
 #include "capture/frmSaveOptions.h"
 #include "catalog/keywords/KeywordExtractor.h"
+#include "controls/common/WindowDrag.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
@@ -77,6 +78,8 @@ frmFloatWindow::frmFloatWindow(const CaptureHost& host)
     Image1->setScaledContents(true);
     Image1->setToolTip(QStringLiteral("将网页内容、文字或文件拖放到这里保存"));
     Image1->installEventFilter(this);
+    // Installed after this window's own filter, so it sees the mouse first.
+    new WindowDrag(this, {Image1});
 
     mnuBrowser = new QMenu(this);
     mnuBrowser->setObjectName(QStringLiteral("mnuBrowser"));
@@ -156,33 +159,14 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     case QEvent::MouseButtonPress: {
+        // The left button drags the window (WindowDrag takes it first).
         auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() == Qt::RightButton) {
+        if (e->button() == Qt::RightButton)
             mnuBrowser->popup(e->globalPosition().toPoint());
-        } else {
-            m_pressAt = e->globalPosition().toPoint();
-            m_placeAtPress = pos();
-            m_dragging = false;
-        }
         return true;
     }
-    case QEvent::MouseMove: {
-        // The window follows the pointer once it moves with the button down;
-        // a click or a double-click stays a click. The window moves itself:
-        // a move handed to the window manager swallows the button's release,
-        // and with it the next double-click.
-        auto* e = static_cast<QMouseEvent*>(event);
-        const QPoint offset = e->globalPosition().toPoint() - m_pressAt;
-        if (!(e->buttons() & Qt::LeftButton))
-            return true;
-        if (m_dragging || offset.manhattanLength() >= QApplication::startDragDistance()) {
-            m_dragging = true;
-            move(m_placeAtPress + offset);
-        }
-        return true;
-    }
+    case QEvent::MouseMove:
     case QEvent::MouseButtonRelease:
-        m_dragging = false;
         return true;
     case QEvent::MouseButtonDblClick: {
         if (QWidget* main = m_host.mainWindow) {

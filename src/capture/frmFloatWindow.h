@@ -74,9 +74,6 @@ private:
     // Pictures of the drop in the dialog, copied for its save: gone when
     // the dialog closes or shows another drop.
     QStringList m_pictureCopies;
-    QPoint m_pressAt;      // where the left button went down, on the screen
-    QPoint m_placeAtPress; // the window's place then
-    bool m_dragging = false;
 };
 
 } // namespace vnk

@@ -30,6 +30,9 @@ QFileInfoList sortedEntries(const QString& folder,
 // Writes a file whole or not at all: a temporary file beside it, flushed,
 // then renamed over the target. A crash leaves the old file as it was.
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error = nullptr);
+// The same without waiting for the disk: for a file the program makes again
+// whenever it is asked for (a report page). Readers never see it half written.
+bool rewriteFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);
 
 // Copies one file byte for byte into `target` (created or truncated) and,
 // with `flush`, flushes it to the disk. `progress` hears the bytes copied so

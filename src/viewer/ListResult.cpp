@@ -96,6 +96,29 @@ Recordset ListResult::readRecords(const QString& columns) const
                        m_params);
 }
 
+std::optional<ListQuery> ListResult::portableQuery()
+{
+    if (!m_temp)
+        return ListQuery{m_source, m_params, m_orderBy};
+    Recordset ids = m_db->query(QStringLiteral("SELECT ID FROM ") + m_source + QStringLiteral(" ORDER BY ") + m_orderBy,
+                                m_params);
+    QByteArray list = "[";
+    for (; !ids.eof(); ids.moveNext()) {
+        if (list.size() > 1)
+            list += ',';
+        list += QByteArray::number(ids.field(0).toLongLong());
+    }
+    list += ']';
+    if (ids.failed()) {
+        fail(ids.lastError(), ids.damaged());
+        return std::nullopt;
+    }
+    // One bound JSON array of the IDs; its keys keep their order.
+    return ListQuery{QStringLiteral("(SELECT m.ID AS ID, m.Title AS Title, m.TimeEdit AS TimeEdit, m.ClassID AS ClassID,"
+                                    " j.key AS Place FROM json_each(?) AS j JOIN tblMain AS m ON m.ID = j.value)"),
+                     {QString::fromLatin1(list)}, QStringLiteral("Place")};
+}
+
 std::shared_ptr<ListResult> ListResult::reordered(const QString& orderBy) const
 {
     auto other = std::make_shared<ListResult>(m_db, m_source, m_params, orderBy, m_temp);

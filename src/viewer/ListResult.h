@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantList>
 #include <memory>
+#include <optional>
 
 namespace vnk {
 class Database;
@@ -37,6 +38,14 @@ private:
     QString m_name;
 };
 
+// What a listing reads, apart from any connection: another connection of
+// the same file (a thread's own) reads the same rows through it.
+struct ListQuery {
+    QString source;
+    QVariantList params;
+    QString orderBy;
+};
+
 class ListResult {
 public:
     // `source` is what follows FROM (a table with its WHERE clause); its
@@ -60,6 +69,10 @@ public:
     Recordset readAll() const;
     // `columns` of tblMain for every listed record, in no particular order, in one query.
     Recordset readRecords(const QString& columns) const;
+    // The listing for another connection of the file. A search's hits are a
+    // table of this connection only: they go over as their IDs, in the
+    // listing's order. Nothing when they cannot be read (failed() says why).
+    std::optional<ListQuery> portableQuery();
     // Reads the count and the first page: false when either fails.
     bool check() { count(); row(0); return !m_failed; }
 

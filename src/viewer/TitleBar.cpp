@@ -189,7 +189,6 @@ TitleBar::TitleBar(QWidget* parent) : QWidget(parent)
     lblTitleBar->setTextFormat(Qt::PlainText);
     lblTitleBar->setFont(mapFont(QStringLiteral("MS Reference Sans Serif"), 8.25));
     lblTitleBar->setGeometry(twipsToPixels(kTitleLabelLeft), twipsToPixels(20), 100, twipsToPixels(255));
-    lblTitleBar->installEventFilter(this);
     picMin = new TitleButton(TitleButton::Minimise, this);
     picMin->setObjectName(QStringLiteral("picMin"));
     picMax = new TitleButton(TitleButton::Maximise, this);
@@ -217,21 +216,11 @@ void TitleBar::paintEvent(QPaintEvent*)
     p.fillRect(rect(), kBarColor);
 }
 
-void TitleBar::mousePressEvent(QMouseEvent* event)
+void TitleBar::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    // The left button alone moves the window; any other press does nothing.
-    if (event->buttons() == Qt::LeftButton)
-        emit moveRequested();
-}
-
-bool TitleBar::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == lblTitleBar && event->type() == QEvent::MouseButtonPress) {
-        if (static_cast<QMouseEvent*>(event)->buttons() == Qt::LeftButton)
-            emit moveRequested();
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
+    // The title leaves the mouse to the bar: its double clicks come here too.
+    if (event->button() == Qt::LeftButton)
+        emit doubleClicked();
 }
 
 void TitleBar::resizeEvent(QResizeEvent* event)

@@ -61,15 +61,14 @@ public:
     void SetControls();
 
 signals:
-    // A left-button press on the bar or on the title: the window moves.
-    void moveRequested();
+    // A left double click on the bar or on the title, as on a window's caption.
+    void doubleClicked();
     void resized();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace vnk::viewer

@@ -1,5 +1,6 @@
 #include "viewer/frmMain.h"
 
+#include "controls/common/WindowDrag.h"
 #include "controls/resizer/Resizer.h"
 #include "common/DataDamage.h"
 #include "common/SavePage.h"
@@ -205,7 +206,9 @@ void frmMain::buildControls()
     picMax = picTitleBar->picMax;
     picClose = picTitleBar->picClose;
     connect(picTitleBar, &TitleBar::resized, this, &frmMain::layoutTitleBar);
-    connect(picTitleBar, &TitleBar::moveRequested, this, &frmMain::startWindowMove);
+    // The bar and the title move the window; a double click maximises or restores it.
+    new WindowDrag(this, {picTitleBar});
+    connect(picTitleBar, &TitleBar::doubleClicked, this, &frmMain::picMax_Click);
     connect(picClose, &TitleButton::clicked, this, &QWidget::close);
     connect(picMax, &TitleButton::clicked, this, &frmMain::picMax_Click);
     connect(picMin, &TitleButton::clicked, this, &frmMain::picMin_Click);
@@ -431,52 +434,44 @@ void frmMain::CreateReport()
     if (!m_dbOpen || m_listModel->rowCount() == 0)
         return;
     const QTreeWidgetItem* node = TreeView->currentItem();
-    // A long listing takes a while: the window keeps answering, behind a
-    // progress bar that can stop the report.
+    const std::shared_ptr<ListResult> rows = m_listModel->rows();
+    const std::optional<ListQuery> listing = rows->portableQuery();
+    if (!listing) {
+        ReportReadFailure(rows->error(), rows->damaged(), this, DamagedData::Disk);
+        return;
+    }
+    // The report is read and written on a thread of its own: the window
+    // keeps painting behind a progress bar that can stop it.
+    ReportJob job(m_db.db().path(), m_db.db().mode(), *listing, {node ? node->text(0) : QString(), DiskTitle},
+                  reportPath());
     QProgressDialog progress(QStringLiteral("正在生成报表……"), QStringLiteral("取消"), 0, 100, this);
     progress.setWindowTitle(QStringLiteral("报表"));
     progress.setWindowModality(Qt::WindowModal);
     progress.setMinimumDuration(500);
     progress.setAutoReset(false);
-    QElapsedTimer sinceEvents;
-    sinceEvents.start();
-    const std::shared_ptr<ListResult> rows = m_listModel->rows();   // held while events run
-    const ReportResult report = buildReport(
-        m_db, *rows, {node ? node->text(0) : QString(), DiskTitle}, [&](qint64 done, qint64 total) {
-            if (sinceEvents.elapsed() >= 100) {
-                progress.setValue(total > 0 ? int(done * 100 / total) : 0);
-                QCoreApplication::processEvents();
-                sinceEvents.restart();
-            }
-            return !progress.wasCanceled();
-        });
-    if (report.lastId)
-        SelRecordID = QString::number(report.lastId);
-    if (report.failure.failed) {
-        progress.close();
-        ReportReadFailure(report.failure.error, report.failure.damaged, this, DamagedData::Disk);
+    progress.setAutoClose(false);
+    connect(&progress, &QProgressDialog::canceled, &progress, [&job] { job.stop(); });
+    QTimer tell;
+    connect(&tell, &QTimer::timeout, &progress, [&] { progress.setValue(job.percent()); });
+    QEventLoop waiting;
+    connect(job.thread(), &QThread::finished, &waiting, &QEventLoop::quit);
+    tell.start(100);
+    job.start();
+    waiting.exec();
+    tell.stop();
+    progress.close();
+    const ReportJob::Outcome& outcome = job.outcome();
+    if (outcome.report.lastId)
+        SelRecordID = QString::number(outcome.report.lastId);
+    if (outcome.report.failure.failed) {
+        ReportReadFailure(outcome.report.failure.error, outcome.report.failure.damaged, this, DamagedData::Disk);
         return;
     }
-    const QString page = report.page;
-    if (page.isEmpty())
+    if (outcome.report.file.isEmpty())
         return;
-    // A long report is megabytes to encode and write: on a thread of its
-    // own, the window answering meanwhile behind the progress bar.
-    QString error;
-    bool written = false;
-    const QString path = reportPath();
-    std::unique_ptr<QThread> writer(QThread::create([&written, &error, &page, path] {
-        written = atomicWrite(path, gbkEncode(toCrLf(page + QLatin1Char('\n'))), &error);
-    }));
-    QEventLoop waiting;
-    connect(writer.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    writer->start();
-    waiting.exec();
-    writer->wait();
-    progress.close();
-    if (!written) {
-        MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + error, vbExclamation,
-               QStringLiteral("Zeph_DB"), this);
+    if (!outcome.written) {
+        MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + outcome.writeError,
+               vbExclamation, QStringLiteral("Zeph_DB"), this);
         return;
     }
     webBrowser->navigate(QUrl::fromLocalFile(reportPath()));

@@ -130,7 +130,6 @@ private:
     void layoutFrames();
     void picMax_Click();
     void picMin_Click();
-    void startWindowMove();
     // frmMainList.cpp: tree, list, search
     void FillCategoryTree(ReadFailure* failure);
     // False (with the reason) when the database refused the search; the list then stays.

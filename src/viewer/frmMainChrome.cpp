@@ -12,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QResizeEvent>
-#include <QWindow>
 
 namespace vnk::viewer {
 
@@ -102,12 +101,6 @@ void frmMain::picMin_Click()
 {
     picMin->showNormalPicture();
     showMinimized();
-}
-
-void frmMain::startWindowMove()
-{
-    if (windowHandle())
-        windowHandle()->startSystemMove();
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event)

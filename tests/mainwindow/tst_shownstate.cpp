@@ -155,10 +155,18 @@ private slots:
                                      QStringLiteral("View page source"), QStringLiteral("Save page"),
                                      QStringLiteral("后退"), QStringLiteral("前进"), QStringLiteral("重新加载"),
                                      QStringLiteral("查看页面源代码"), QStringLiteral("保存页面")};
+        // The page counts the buttons it saw go up: the clicks of one case
+        // reach it before the next case's selection is made (the selection
+        // is made by script, which may overtake clicks still on their way).
+        QVERIFY(view->evaluate(QStringLiteral("window.addEventListener('mouseup',function(){window.vnkUps=(window.vnkUps||0)+1},true);1"))
+                    .isValid());
+        int ups = 0;
         for (const Case& c : cases) {
             QPoint at(30, view->height() - 30);
             if (!c.select.isEmpty()) {
                 QVERIFY(view->evaluate(c.select).isValid());
+                // The reader sees the text selected before the right-click.
+                QVERIFY2(waitUntil([&] { return !view->selectedText().isEmpty(); }), c.what);
                 const QJsonObject r = s.pageJson(QStringLiteral(
                     "var b=document.getElementById('iContent').getBoundingClientRect();"
                     "JSON.stringify({x:b.left+4,y:b.top+b.height/2})"));
@@ -168,6 +176,8 @@ private slots:
             if (c.select.isEmpty()) {
                 // Only navigation was on offer there: nothing of it shows.
                 QTest::mouseClick(view->focusProxy(), Qt::LeftButton, {}, at);
+                ups += 2;
+                QVERIFY2(waitUntil([&] { return view->evaluate(QStringLiteral("window.vnkUps||0")).toInt() >= ups; }), c.what);
                 QVERIFY2(!shownPopup(), c.what);
                 continue;
             }

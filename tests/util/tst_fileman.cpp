@@ -2,6 +2,7 @@
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
 #include "core/util/XcopyFile.h"
+#include "platform/FileOps.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -295,6 +296,21 @@ private slots:
         QVERIFY(!vnk::XcopyFile(src, dst, {}, &error));
         QVERIFY(error.contains(QStringLiteral("b.txt")));
         QCOMPARE(treeOf(dst), (QStringList{"a.txt", "b.txt/"}));
+    }
+
+    // A page made again on demand replaces the old one whole, leaves no
+    // temporary file, and a folder that is not there is an error.
+    void replacedFile()
+    {
+        QTemporaryDir dir;
+        const QString page = dir.filePath(QStringLiteral("REPORT.HTM"));
+        writeFile(page, "old page");
+        QString error;
+        QVERIFY(vnk::rewriteFile(page, "new page", &error));
+        QCOMPARE(readFile(page), QByteArray("new page"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("REPORT.HTM")});
+        QVERIFY(!vnk::rewriteFile(dir.filePath(QStringLiteral("gone/REPORT.HTM")), "x", &error));
+        QVERIFY(!error.isEmpty());
     }
 
     void shellCopy()

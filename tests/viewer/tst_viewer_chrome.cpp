@@ -10,7 +10,9 @@
 #include "viewer/TitleBar.h"
 #include "viewer/ViewerWidgets.h"
 
+#include <QScreen>
 #include <QTreeView>
+#include <QWindow>
 
 using namespace vnk;
 using namespace vnk::viewer;
@@ -136,16 +138,39 @@ private slots:
         QCOMPARE(QWidget::mouseGrabber(), nullptr);
         QCOMPARE(w().picClose->picture().toImage(), TitleButton::normalPicture(TitleButton::Close).toImage());
 
-        // Only the left button alone moves the window; a double click changes nothing.
-        QSignalSpy moves(w().picTitleBar, &TitleBar::moveRequested);
-        QTest::mousePress(w().picTitleBar, Qt::RightButton, {}, QPoint(200, 8));
-        QTest::mouseRelease(w().picTitleBar, Qt::RightButton, {}, QPoint(200, 8));
-        QCOMPARE(moves.count(), 0);
-        QTest::mousePress(w().lblTitleBar, Qt::LeftButton, {}, QPoint(5, 5));
-        QTest::mouseRelease(w().lblTitleBar, Qt::LeftButton, {}, QPoint(5, 5));
-        QCOMPARE(moves.count(), 1);
-        QTest::mouseDClick(w().picTitleBar, Qt::LeftButton, {}, QPoint(200, 8));
-        QVERIFY(!(w().windowState() & Qt::WindowMaximized));
+        // The left button alone drags the window by its bar or its title: the
+        // window follows the pointer and the release ends the drag. The double
+        // click after it maximises the window, the next restores it. Events go
+        // to the window as the window system delivers them.
+        QWindow* win = w().windowHandle();
+        const auto local = [&](QPoint global) { return win->mapFromGlobal(global); };
+        const auto drag = [&](Qt::MouseButton button, QWidget* on, QPoint by) {
+            const QPoint from = on->mapToGlobal(QPoint(5, 5));
+            QTest::mousePress(win, button, {}, local(from));
+            for (const QPoint step : {QPoint(3, 1), by / 2, by})
+                QTest::mouseMove(win, local(from + step));
+            QTest::mouseRelease(win, button, {}, local(from + by));
+        };
+        const QPoint start = w().pos();
+        drag(Qt::RightButton, w().picTitleBar, QPoint(80, 40));
+        QCOMPARE(w().pos(), start);
+        drag(Qt::LeftButton, w().lblTitleBar, QPoint(80, 40));
+        QTRY_COMPARE_WITH_TIMEOUT(w().pos(), start + QPoint(80, 40), 60000);
+        drag(Qt::LeftButton, w().picTitleBar, QPoint(-30, 20));
+        QTRY_COMPARE_WITH_TIMEOUT(w().pos(), start + QPoint(50, 60), 60000);
+        for (const bool maximised : {true, false}) {
+            QTest::mouseDClick(win, Qt::LeftButton, {}, local(w().lblTitleBar->mapToGlobal(QPoint(5, 5))));
+            QTRY_COMPARE_WITH_TIMEOUT(bool(w().windowState() & Qt::WindowMaximized), maximised, 60000);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(w().pos(), start + QPoint(50, 60), 60000);
+        // A maximised window stays where it is.
+        w().showMaximized();
+        const QRect full = w().screen()->availableGeometry();
+        QTRY_COMPARE_WITH_TIMEOUT(w().geometry(), full, 60000);
+        drag(Qt::LeftButton, w().picTitleBar, QPoint(80, 40));
+        QCOMPARE(w().geometry(), full);
+        w().showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(!(w().windowState() & Qt::WindowMaximized), 60000);
 
         // Maximise and restore, then minimise.
         QTest::mouseClick(w().picMax, Qt::LeftButton, {}, QPoint(5, 5));

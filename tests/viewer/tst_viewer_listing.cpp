@@ -8,6 +8,7 @@
 #include "platform/Gbk.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
+#include "viewer/DiskReport.h"
 #include "viewer/ViewerWidgets.h"
 
 #include <QComboBox>
@@ -15,7 +16,10 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QToolBar>
 #include <QTextDocument>
 #include <QTreeView>
@@ -41,6 +45,17 @@ void fillDisk(DiskFixture& disk)
         disk.addRecord({"02", QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("<p>row</p>")});
     disk.seal();
 }
+
+// Counts the paint events a widget gets.
+struct PaintCount : QObject {
+    int paints = 0;
+    explicit PaintCount(QWidget* w) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        paints += e->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 int firstVisibleRow(frmMain& w)
 {
@@ -199,6 +214,51 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("字数：%1").arg(characters)));
         QVERIFY(text.contains(QStringLiteral("记录数：5")));
         QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(f.fileName()), 60000);
+    }
+
+    // While a report is being read the window keeps painting behind its
+    // progress bar, and 取消 there stops it: nothing is written or shown.
+    void reportCancelled()
+    {
+        clickNode(w(), QStringLiteral("C02"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 300, 60000);
+        QFile::remove(w().reportPath());
+        QSemaphore held;
+        ReportJob::setStartHook([&held] { held.acquire(); });
+        QSignalSpy written(&w(), &frmMain::reportWritten);
+        PaintCount listPaints(w().ListView->viewport());
+        QPointer<QProgressDialog> progress;
+        int paintsWhenShown = -1;
+        QString cancelText;
+        QTimer poll;
+        // The report waits in its own loop: the reader's steps run from it.
+        connect(&poll, &QTimer::timeout, [&] {
+            if (!progress) {
+                progress = w().findChild<QProgressDialog*>();
+                if (!progress || !progress->isVisible()) {
+                    progress = nullptr;
+                    return;
+                }
+                paintsWhenShown = listPaints.paints;
+                w().ListView->viewport()->update();
+                return;
+            }
+            if (!cancelText.isEmpty() || listPaints.paints <= paintsWhenShown)
+                return;
+            QPushButton* cancel = progress->findChild<QPushButton*>();
+            cancelText = cancel->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            held.release();
+        });
+        poll.start(20);
+        clickAction(w().Toolbar, "CreateReoprt");
+        poll.stop();
+        ReportJob::setStartHook({});
+        QCOMPARE(cancelText, QStringLiteral("取消"));
+        QVERIFY(!progress || !progress->isVisible());
+        QCOMPARE(written.count(), 0);
+        QVERIFY(!QFile::exists(w().reportPath()));
+        QVERIFY(w().webBrowser->url() != QUrl::fromLocalFile(w().reportPath()));
     }
 };
 

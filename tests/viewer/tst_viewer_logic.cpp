@@ -370,6 +370,40 @@ private slots:
         QCOMPARE(walk.currentId(), rows->row(0).id);
     }
 
+    // The characters a report counts: markup, references and white space
+    // left out, as many as the text shows in UTF-16 units.
+    void reportTextLength()
+    {
+        const struct {
+            QString html;
+            qint64 length;
+        } cases[] = {
+            {QStringLiteral("<p class=\"a\">四个 字符</p>"), 4},
+            {QStringLiteral("a&amp;b&#22909;c &nbsp"), 8},      // "&nbsp" without its ";" is text
+            {QStringLiteral("x < y"), 3},                        // "<" with no ">" after it is text
+            {QStringLiteral("\t\r\n\u3000\u00a0z"), 1},
+            {QStringLiteral("\U0001F600"), 2},
+            {QString(), 0},
+        };
+        for (const auto& c : cases)
+            QCOMPARE(textLength(c.html.toUtf8()), c.length);
+        QCOMPARE(textLength(QByteArray("ab\xE4\xB8")), 3);   // a broken character counts once
+    }
+
+    void reportDates()
+    {
+        const QPair<QString, QString> cases[] = {
+            {QStringLiteral("2008-03-05 14:03:00"), QStringLiteral("08-3-5")},
+            {QStringLiteral("2008-3-5 9:03:07"), QStringLiteral("08-3-5")},
+            {QStringLiteral("2010-12-25"), QStringLiteral("10-12-25")},
+            {QStringLiteral("2008-02-30 10:00:00"), QStringLiteral("--")},
+            {QString(), QStringLiteral("--")},
+            {QStringLiteral("yesterday"), QStringLiteral("--")},
+        };
+        for (const auto& [stored, shown] : cases)
+            QCOMPARE(reportDateText(stored), shown);
+    }
+
     void reportPage()
     {
         DiskFixture disk;
@@ -383,7 +417,7 @@ private slots:
         QString error;
         QVERIFY(db.open(disk.folder() + "/Database/database.mdb", &error));
         auto rows = db.categoryListing("");
-        const ReportResult report = buildReport(db, *rows, {QString(), QStringLiteral("光盘")});
+        const ReportResult report = buildReport(db.db(), *rows, {QString(), QStringLiteral("光盘")});
         const QString page = report.page;
         QCOMPARE(report.lastId, last);
         QVERIFY(page.contains("<TR><TD>1</TD><TD>t</TD><TD>光盘</TD><TD>--</TD></TR>"
@@ -392,6 +426,11 @@ private slots:
         QVERIFY(page.contains(QStringLiteral("<title>全部记录</title>")));
         QVERIFY(page.contains(QStringLiteral("记录数：3")));
         QVERIFY(page.contains(QStringLiteral("字数：6")));
+        // The file's bytes, encoded in parts, are the page's.
+        ReportInput encoded{QString(), QStringLiteral("光盘")};
+        encoded.encode = true;
+        const ReportResult written = buildReport(db.db(), *rows, encoded);
+        QCOMPARE(written.file, gbkEncode(toCrLf(page + QLatin1Char('\n'))));
     }
 };
 

@@ -34,26 +34,6 @@ struct Shared {
     DeleteResult result;
 };
 
-// The busy pointer over one window; the box keeps its arrow.
-class BusyWindow {
-public:
-    explicit BusyWindow(QWidget* w) : m_window(w)
-    {
-        if (m_window)
-            m_window->setCursor(Qt::WaitCursor);
-    }
-    ~BusyWindow()
-    {
-        if (m_window)
-            m_window->unsetCursor();
-    }
-    BusyWindow(const BusyWindow&) = delete;
-    BusyWindow& operator=(const BusyWindow&) = delete;
-
-private:
-    QPointer<QWidget> m_window;
-};
-
 } // namespace
 
 void setDeleteJobStepHook(std::function<void()> hook)

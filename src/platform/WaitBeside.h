@@ -33,6 +33,26 @@ private:
     QList<QPointer<QWidget>> m_open;
 };
 
+// The busy pointer over one window; the box keeps its arrow.
+class BusyWindow {
+public:
+    explicit BusyWindow(QWidget* w) : m_window(w)
+    {
+        if (m_window)
+            m_window->setCursor(Qt::WaitCursor);
+    }
+    ~BusyWindow()
+    {
+        if (m_window)
+            m_window->unsetCursor();
+    }
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 // How often a wait asks whether it is to stop.
 inline constexpr int kStopPollMs = 100;
 

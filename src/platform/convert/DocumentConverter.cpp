@@ -1,7 +1,6 @@
 #include "platform/convert/DocumentConverter.h"
 
 #include "platform/FileOps.h"
-#include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 
 #include <QApplication>
@@ -90,7 +89,7 @@ bool waitForProcess(QProcess& process, int timeoutMs)
         return !timedOut && process.state() == QProcess::NotRunning;
     }
     QWidget* owner = QApplication::activeWindow();
-    Hourglass busy;
+    BusyWindow busy(owner);
     QProgressDialog box(QStringLiteral("正在转换文档，请稍候……"), QStringLiteral("取消"), 0, 0, owner);
     prepareJobBox(box, QStringLiteral("frmConvertProgress"), kStopBoxAfterMs);
     QObject::connect(&box, &QProgressDialog::canceled, &loop, [&] {

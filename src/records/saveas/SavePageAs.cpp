@@ -6,12 +6,12 @@
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialogs.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "platform/convert/DocumentConverter.h"
 #include "records/attachments/AttachmentStore.h"
 #include "records/html/HtmlScan.h"
-#include "platform/FileDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,7 +108,7 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         return;
     DocumentConverter::Result result;
     {
-        Hourglass busy;
+        BusyWindow busy(m_owner ? m_owner->window() : nullptr);
         // A folder of this call alone, gone when the page is saved.
         const auto work = MakeJobFolder(QStringLiteral("saveas"));
         QTemporaryFile input(QDir(work->path()).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -294,6 +295,20 @@ bool isInsideFolder(const QString& path, const QString& folder)
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     return p == f || p.startsWith(f + QLatin1Char('/'));
+}
+
+QString DiskFullText(const QString& error, const QString& folder)
+{
+    static const QString kFull = QStringLiteral("磁盘空间不足");
+    if (error.contains(kFull))
+        return error;
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QStorageInfo storage(folder);
+    const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive)
+                        || (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kDiskFullBelow);
+    if (!noRoom)
+        return error;
+    return kFull + QStringLiteral("：%1\n%2").arg(folder, error);
 }
 
 } // namespace vnk

@@ -80,22 +80,21 @@ QStringList undecodableEntryNames(const QString& folder)
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Said before the partial file goes, so a full disk is named.
+    const auto failed = [&] {
         if (error)
-            *error = file.errorString();
+            *error = DiskFullText(file.errorString(), QFileInfo(path).absolutePath());
         return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        failed();
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return failed();
     return true;
 }
 
@@ -105,7 +104,7 @@ bool rewriteFile(const QString& path, const QByteArray& bytes, QString* error)
     file.setAutoRemove(true);
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
-            *error = file.errorString();
+            *error = DiskFullText(file.errorString(), QFileInfo(path).absolutePath());
         return false;
     }
     file.close();

@@ -321,6 +321,14 @@ private slots:
             if (replacing)
                 QCOMPARE(readFile(dst), QByteArray("old"));
         }
+        // The writers of whole files, a page saved or a settings file.
+        QFile::remove(dst);
+        for (const auto& write : {vnk::atomicWrite, vnk::rewriteFile}) {
+            QString error;
+            QVERIFY(!write(dst, QByteArray(1 << 20, 'x'), &error));
+            QVERIFY2(error.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(error));
+            QCOMPARE(treeOf(disk.path()), QStringList{});
+        }
     }
 
     // A page made again on demand replaces the old one whole, leaves no

@@ -100,6 +100,11 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
         {0, QStringLiteral("knowledge"), QStringLiteral("%knowledge%")},
         {0, QStringLiteral("记录"), QStringLiteral("%记录%")},
         {0, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {1, QStringLiteral("network"), QStringLiteral("%network%")},
+        {1, QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")},
+        {1, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {2, QStringLiteral("作者"), QStringLiteral("%作者%")},
+        {2, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
         {3, QStringLiteral("library"), QStringLiteral("%library%")},
         {3, QStringLiteral("知识"), QStringLiteral("%知识%")},
     };
@@ -115,7 +120,7 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
         int listed = 0;
         bool countShown = true;
         const int busyBefore = busy.shown;
-        for (int i = 0; i < 30; ++i) {
+        for (int i = 0; i < 6; ++i) {
             // The scope choice follows every category click; the search is over all categories.
             w->fraSearch->comClass->setCurrentIndex(ScopeAllCategories);
             w->fraSearch->comFields->setCurrentIndex(c.field);

@@ -164,6 +164,15 @@ void RecordListModel::setBookmarked(int row, bool on)
     emit dataChanged(index(row, 0), index(row, 1));
 }
 
+QModelIndex RecordListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    // Asked for every row when the view lays out a listing: checked here at
+    // once, without the base class's round of virtual calls.
+    if (parent.isValid() || row < 0 || row >= count() || column < 0 || column > 1)
+        return {};
+    return createIndex(row, column);
+}
+
 int RecordListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : count();
@@ -206,8 +215,6 @@ bool RecordListModel::setData(const QModelIndex& index, const QVariant& value, i
 
 Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const
 {
-    // Asked for every row when the view lays out a listing: no more than a
-    // look at the column.
     if (!index.isValid())
         return Qt::NoItemFlags;
     const Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;

@@ -44,6 +44,7 @@ public:
     void setTitle(int row, const QString& title);
     void setBookmarked(int row, bool on);
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -81,22 +81,6 @@ private:
     QSet<QObject*> m_painted;
 };
 
-// Waits as waitFor does, but looks again after every pass of the event
-// loop: while the page view's engine posts its own events, a pass of
-// several milliseconds would add its length to a search that has already
-// painted.
-bool waitForEachPass(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-    }
-    return true;
-}
-
 } // namespace
 
 VNK_BENCH("search: the search bar against SQLite's LIKE")
@@ -152,9 +136,9 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
             // The list is filled when Enter returns; then it and the count paint.
             painted.reset();
             const QString sum = SumStatusText(hits);
-            countShown &= waitForEachPass([&] {
+            countShown &= waitFor([&] {
                 return w->ListView->rowCount() == hits && w->statusBarPanels()->text(1) == sum && painted.allPainted();
-            }, 60000);
+            }, 60000, 0);
             const double ms = since(t);
             listed = w->ListView->rowCount();
             if (firstSearch) {

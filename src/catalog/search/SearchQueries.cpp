@@ -343,6 +343,9 @@ IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
     const QString sql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
     QString error;
     bool read = false;
+    // Room for every record at once: a search that finds them all does not
+    // copy its IDs again and again as they come.
+    found.ids.reserve(static_cast<size_t>(std::max<qint64>(0, RecordTotal)));
     const auto readIds = [&](Database& db) {
         read = db.readIntegers(sql, where.params, found.ids);
         if (!read)

@@ -253,17 +253,42 @@ bool XmlDbWriter::finish()
 
 namespace {
 
+// The document's text from its bytes: the program's own GBK decoder, or the
+// library's for the other encodings.
+struct DocumentDecoder {
+    std::optional<GbkStreamDecoder> gbk;
+    QStringDecoder other;
+
+    QString decode(QByteArrayView bytes) { return gbk ? gbk->decode(bytes) : QString(other.decode(bytes)); }
+    QString finish()
+    {
+        if (!gbk)
+            return other.decode(QByteArrayView());
+        gbk->finish();
+        return {};
+    }
+    bool hasError() const { return gbk ? gbk->hasError() : other.hasError(); }
+    QString name() const { return gbk ? QStringLiteral("GBK") : QString::fromLatin1(other.name()); }
+};
+
+DocumentDecoder library(QStringDecoder d)
+{
+    DocumentDecoder out;
+    out.other = std::move(d);
+    return out;
+}
+
 // The decoder for the encoding the document names: its byte-order mark,
 // else its declaration (gb2312 and the other GBK names, GB18030, UTF-8),
 // else UTF-8 as XML has it. None, with the reason, for any other.
-std::optional<QStringDecoder> documentDecoder(const QByteArray& head, QString* why)
+std::optional<DocumentDecoder> documentDecoder(const QByteArray& head, QString* why)
 {
     if (head.startsWith("\xFF\xFE"))
-        return QStringDecoder(QStringConverter::Utf16LE);
+        return library(QStringDecoder(QStringConverter::Utf16LE));
     if (head.startsWith("\xFE\xFF"))
-        return QStringDecoder(QStringConverter::Utf16BE);
+        return library(QStringDecoder(QStringConverter::Utf16BE));
     if (head.startsWith("\xEF\xBB\xBF"))
-        return QStringDecoder(QStringConverter::Utf8);
+        return library(QStringDecoder(QStringConverter::Utf8));
     if (head.startsWith(QByteArray("<\0?\0", 4)) || head.startsWith(QByteArray("\0<\0?", 4))) {
         *why = QStringLiteral("文件是 UTF-16 编码，但开头没有字节顺序标记。");
         return std::nullopt;
@@ -272,19 +297,22 @@ std::optional<QStringDecoder> documentDecoder(const QByteArray& head, QString* w
         QStringLiteral("^\\s*<\\?xml\\s[^>]*?encoding\\s*=\\s*[\"']([^\"']*)[\"']"));
     const QRegularExpressionMatch m = declaration.match(QString::fromLatin1(head));
     if (!m.hasMatch())
-        return QStringDecoder(QStringConverter::Utf8);
+        return library(QStringDecoder(QStringConverter::Utf8));
     const QString name = m.captured(1).trimmed().toLower();
     static const QStringList gbk = {QStringLiteral("gb2312"), QStringLiteral("gbk"), QStringLiteral("cp936"),
                                     QStringLiteral("windows-936"), QStringLiteral("x-gbk"), QStringLiteral("ms936"),
                                     QStringLiteral("gb_2312-80"), QStringLiteral("euc-cn")};
     // GBK holds every gb2312 document, and the program's own documents
     // declare gb2312 but hold GBK.
-    if (gbk.contains(name))
-        return gbkStreamDecoder();
+    if (gbk.contains(name)) {
+        DocumentDecoder out;
+        out.gbk.emplace();
+        return out;
+    }
     if (name == QLatin1String("gb18030"))
-        return QStringDecoder("GB18030");
+        return library(QStringDecoder("GB18030"));
     if (name == QLatin1String("utf-8") || name == QLatin1String("utf8"))
-        return QStringDecoder(QStringConverter::Utf8);
+        return library(QStringDecoder(QStringConverter::Utf8));
     if (name.startsWith(QLatin1String("utf-16")))
         *why = QStringLiteral("文件声明为 UTF-16 编码，但开头没有字节顺序标记。");
     else
@@ -301,13 +329,13 @@ std::optional<QStringDecoder> documentDecoder(const QByteArray& head, QString* w
 // garbled.
 struct XmlDbReader::Parser {
     QFile file;
-    QStringDecoder decoder;
+    DocumentDecoder decoder;
     QXmlStreamReader xml;
     bool fed = false;
 
     bool open(QString* why)
     {
-        std::optional<QStringDecoder> d = documentDecoder(file.peek(1024), why);
+        std::optional<DocumentDecoder> d = documentDecoder(file.peek(1024), why);
         if (!d)
             return false;
         decoder = std::move(*d);
@@ -318,7 +346,7 @@ struct XmlDbReader::Parser {
     {
         if (file.atEnd()) {
             if (!fed) {
-                xml.addData(decoder.decode(QByteArray()));
+                xml.addData(decoder.finish());
                 fed = true;
                 return checked();
             }
@@ -332,7 +360,7 @@ struct XmlDbReader::Parser {
     {
         if (!decoder.hasError())
             return true;
-        xml.raiseError(QStringLiteral("文件中有不属于 %1 编码的字节。").arg(QString::fromLatin1(decoder.name())));
+        xml.raiseError(QStringLiteral("文件中有不属于 %1 编码的字节。").arg(decoder.name()));
         return false;
     }
 

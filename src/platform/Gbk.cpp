@@ -1,6 +1,7 @@
 #include "platform/Gbk.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QList>
 #include <QStringDecoder>
@@ -114,9 +115,116 @@ bool gbkHolds(const QString& text)
     return plain || gbkDecode(gbkEncode(text)) == text;
 }
 
-QStringDecoder gbkStreamDecoder()
+namespace {
+
+// Every one- and two-byte sequence as the converter library reads it:
+// `single` for a byte that stands alone (kNone when it does not), `pair`
+// for a lead byte and its partner (0 when the library refuses the pair).
+struct GbkTable {
+    static constexpr char16_t kNone = 0xFFFF;
+    char16_t single[256];
+    std::vector<char16_t> pair; // (lead << 8 | trail)
+    bool usable = true;
+
+    GbkTable()
+        : pair(1 << 16, 0)
+    {
+        usable = QStringDecoder("GBK").isValid();
+        const auto one = [&](const QByteArray& bytes) -> char16_t {
+            // A decoder of its own each: one that has failed keeps failing.
+            QStringDecoder d("GBK", QStringConverter::Flag::Stateless);
+            const QString text = d.decode(bytes);
+            if (d.hasError() || text.isEmpty())
+                return 0;
+            if (text.size() != 1 || text[0].isSurrogate() || text[0].unicode() == kNone)
+                usable = false; // a form the table has no room for
+            return text[0].unicode();
+        };
+        for (int b = 0; b < 256 && usable; ++b) {
+            const char16_t c = one(QByteArray(1, char(b)));
+            single[b] = c == 0 && b != 0 ? kNone : c;
+        }
+        for (int lead = 0x80; lead < 256 && usable; ++lead) {
+            if (single[lead] != kNone)
+                continue;
+            for (int trail = 0; trail < 256; ++trail) {
+                const char pairBytes[2] = {char(lead), char(trail)};
+                pair[size_t(lead << 8 | trail)] = one(QByteArray(pairBytes, 2));
+            }
+        }
+    }
+};
+
+const GbkTable& gbkTable()
 {
-    return QStringDecoder("GBK");
+    static const GbkTable table;
+    return table;
+}
+
+} // namespace
+
+GbkStreamDecoder::GbkStreamDecoder()
+    : m_library(gbkTable().usable ? QStringDecoder() : QStringDecoder("GBK"))
+{
+}
+
+QString GbkStreamDecoder::decode(QByteArrayView bytes)
+{
+    const GbkTable& t = gbkTable();
+    if (!t.usable) {
+        const QString text = m_library.decode(bytes);
+        m_error = m_error || m_library.hasError();
+        return text;
+    }
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* end = b + bytes.size();
+    if (m_lead >= 0 && b < end) {
+        const char16_t c = t.pair[size_t(m_lead << 8 | *b++)];
+        m_lead = -1;
+        if (c == 0)
+            m_error = true;
+        else
+            *o++ = c;
+    }
+    while (b < end && !m_error) {
+        const unsigned char c = *b;
+        if (c < 0x80) {
+            *o++ = c;
+            ++b;
+            continue;
+        }
+        if (t.single[c] != GbkTable::kNone) {
+            *o++ = t.single[c];
+            ++b;
+            continue;
+        }
+        if (b + 1 == end) {
+            m_lead = c;
+            ++b;
+            break;
+        }
+        const char16_t p = t.pair[size_t(c << 8 | b[1])];
+        if (p == 0) {
+            m_error = true;
+            break; // the reading stops at the first wrong byte
+        }
+        *o++ = p;
+        b += 2;
+    }
+    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+    return out;
+}
+
+void GbkStreamDecoder::finish()
+{
+    if (!gbkTable().usable) {
+        m_library.decode(QByteArrayView());
+        m_error = m_error || m_library.hasError();
+        return;
+    }
+    m_lead = -1;
 }
 
 QString toCrLf(const QString& text)

@@ -13,9 +13,24 @@ QString gbkDecode(const QByteArray& bytes);
 // True when GBK holds every character of the text, so that it reads back
 // exactly as written.
 bool gbkHolds(const QString& text);
-// A decoder that keeps its state between chunks, for large files read piece
-// by piece.
-QStringDecoder gbkStreamDecoder();
+// A GBK decoder that keeps its state between chunks, for large files read
+// piece by piece. It reads the same text as the converter library and fails
+// on the same bytes, but by a table made once from that library: several
+// times faster on a document of tens of megabytes.
+class GbkStreamDecoder {
+public:
+    GbkStreamDecoder();
+    QString decode(QByteArrayView bytes);
+    // The end of the input: a lead byte left without its partner is
+    // dropped, as the library drops it.
+    void finish();
+    bool hasError() const { return m_error; }
+
+private:
+    QStringDecoder m_library; // where the table cannot stand in
+    int m_lead = -1;          // a lead byte whose partner is in the next chunk
+    bool m_error = false;
+};
 
 // Texts with CR LF line ends, as the ANSI files are written.
 QString toCrLf(const QString& text);

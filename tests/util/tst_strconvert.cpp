@@ -68,6 +68,53 @@ private slots:
         QVERIFY(!vnk::gbkHolds(QStringLiteral("汉字 \U0001F600")));
     }
 
+    // The stream decoder reads what the converter library reads, whatever
+    // chunk a character is split across, and fails where the library fails.
+    void gbkStreamReadsAsTheLibrary()
+    {
+        QByteArray all;
+        for (int lead = 0x80; lead <= 0xFF; ++lead)
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const char pair[2] = {char(lead), char(trail)};
+                QStringDecoder one("GBK", QStringConverter::Flag::Stateless);
+                const QString read = one.decode(QByteArray(pair, 2));
+                if (!one.hasError())
+                    all += QByteArray(pair, 2) + "a";
+            }
+        QVERIFY(all.size() > 20000 * 3);
+        const QString expected = QStringDecoder("GBK").decode(all);
+        for (int chunk : {1, 2, 3, 4096, 1 << 20}) {
+            vnk::GbkStreamDecoder d;
+            QString text;
+            for (qsizetype at = 0; at < all.size(); at += chunk)
+                text += d.decode(QByteArrayView(all.constData() + at, std::min<qsizetype>(chunk, all.size() - at)));
+            d.finish();
+            QVERIFY(!d.hasError());
+            QVERIFY2(text == expected, qPrintable(QString::number(chunk)));
+        }
+
+        const struct {
+            const char* name;
+            QByteArray bytes;
+            bool refused;
+        } ends[] = {
+            {"lead before a space", QByteArray("ab\xB0 c"), true},
+            {"lead before DEL", QByteArray("ab\x81\x7F"), true},
+            {"lead without its partner at the end", QByteArray("ab\xB0"), false},
+        };
+        for (const auto& e : ends) {
+            QStringDecoder library("GBK");
+            const QString libraryText = QString(library.decode(e.bytes)) + library.decode(QByteArrayView());
+            QCOMPARE(library.hasError(), e.refused);
+            vnk::GbkStreamDecoder d;
+            const QString text = d.decode(e.bytes);
+            d.finish();
+            QVERIFY2(d.hasError() == e.refused, e.name);
+            if (!e.refused)
+                QCOMPARE(text, libraryText);
+        }
+    }
+
     void mixedText()
     {
         const QString text = QStringLiteral("日本語：ゴジラ vs ガンダム, パン & ビール；ヴァイオリン。カキクケコ ひらがな が ABC;Jn");

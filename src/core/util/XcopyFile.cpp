@@ -86,15 +86,22 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     };
     if (!(replacing ? safeOut.open(QIODevice::WriteOnly) : newOut.open(QIODevice::NewOnly | QIODevice::WriteOnly)))
         return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+    // Said while the partial file still fills the disk, so a full disk is
+    // named (the device's own text is then often just "Unknown error").
+    const auto writeFailure = [&](QFileDevice& device) {
+        const QString failed = QStringLiteral("无法写入文件：%1").arg(target);
+        const QString full = DiskFullText(failed, QFileInfo(target).absolutePath());
+        return full != failed ? full : QStringLiteral("%1（%2）").arg(failed, device.errorString());
+    };
     QByteArray buffer;
     for (;;) {
         buffer = in.read(1 << 20);
         if (buffer.isEmpty())
             break; // the end, or an error (below)
         if (out.write(buffer) != buffer.size()) {
-            const QString why = out.errorString();
+            const QString why = writeFailure(out);
             abandon();
-            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
+            return fail(error, why);
         }
     }
     if (in.error() != QFileDevice::NoError) {
@@ -102,12 +109,18 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
     }
     if (replacing) {
+        // The half-written copy beside the file is gone when commit() fails.
+        const QString why = safeOut.flush() ? QString() : writeFailure(safeOut);
+        if (!why.isEmpty()) {
+            abandon();
+            return fail(error, why);
+        }
         if (!safeOut.commit())
             return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, safeOut.errorString()));
     } else if (!newOut.flush()) {
-        const QString why = newOut.errorString();
+        const QString why = writeFailure(newOut);
         abandon();
-        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
+        return fail(error, why);
     } else {
         newOut.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
         newOut.close();

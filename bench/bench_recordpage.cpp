@@ -179,6 +179,11 @@ void measureEditor(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, Pai
             std::printf("  editor: click returned %.1f, body in %.1f, painted %.1f (%d); bare: loaded %.1f, painted %.1f %s\n",
                         returned, s.loadedAt, s.ms, s.paints, b.loadedAt, b.ms,
                         qPrintable(editor->evaluate(QStringLiteral("JSON.stringify(window.vnkTimes||null)")).toString()));
+        if (qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
+            std::printf("  leave check: %s\n", qPrintable(editor->evaluate(QStringLiteral(
+                "(function(){var t=performance.now();var r=vnkBodyChanged();var a=performance.now()-t;"
+                "t=performance.now();var s=CKEDITOR.instances.editorArea.checkDirty();"
+                "return JSON.stringify({watched:a,changed:r,checkDirty:performance.now()-t,dirty:s});})()")).toString()));
         if (i == 0)
             continue; // the first: the editor page and caches warming
         ours.push_back(std::max(s.ms, s.loadedAt));

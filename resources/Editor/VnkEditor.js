@@ -15,6 +15,9 @@
     var loads = 0;        // counts the bodies handed over; the last one counts
     var longBody = false; // the body loaded last is long (see putBody)
     var writing = false;  // setData is writing a document; the next body waits
+    var watcher = null;   // notes changes to the editing surface since the body went in
+    var watched = null;   // the surface it watches
+    var touched = false;  // the surface changed since the body went in or was saved
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -89,11 +92,37 @@
         }, 0);
     }
 
+    // Whether the body may differ from the one loaded or saved last. While
+    // the editing surface has not changed at all it cannot, and nothing is
+    // serialised; once it has (typing, an input method, a command, or the
+    // editor's own touches), the comparison with the snapshot decides.
+    function watch() {
+        if (!window.MutationObserver) return;
+        if (!watcher) watcher = new MutationObserver(function () { touched = true; });
+        watcher.disconnect();
+        touched = false;
+        var body = editor.mode === 'wysiwyg' && editor.editable();
+        watched = body ? body.$ : null;
+        if (watched) watcher.observe(watched, { childList: true, subtree: true, characterData: true, attributes: true });
+    }
+
+    function untouched() {
+        // The source view edits a text box, which changes no element.
+        if (!watcher || !watched || editor.mode !== 'wysiwyg' || editor.editable().$ !== watched) return false;
+        if (watcher.takeRecords().length) touched = true;
+        return !touched;
+    }
+
+    function bodyDiffers() {
+        return !untouched() && editor.checkDirty();
+    }
+
     function bodyIn(mine) {
         if (mine !== loads) return;
         pending = null;
         changed = false;
         editor.resetDirty();
+        watch();
         if (editor.undoManager) editor.undoManager.reset();
         flushInsertions();
     }
@@ -146,7 +175,7 @@
         if (!editor || !ready) return loaded;
         // Text an input method commits raises no change event: the
         // comparison with the body loaded tells.
-        if (editor.mode === 'wysiwyg' && !changed && !editor.checkDirty()) return loaded;
+        if (editor.mode === 'wysiwyg' && !changed && !bodyDiffers()) return loaded;
         return editor.getData();
     }
 
@@ -232,7 +261,7 @@
     // the one loaded or saved last (an insertion counts; typing undone does not).
     window.vnkBodyChanged = function () {
         if (!editor || !ready || pending !== null) return false;
-        return editor.checkDirty();
+        return bodyDiffers();
     };
     // After a save that kept the body in place: what it holds now is the
     // unchanged body.
@@ -241,6 +270,7 @@
         loaded = currentBody();
         changed = false;
         editor.resetDirty();
+        watch();
     };
 
     // For the program's waits: true once the editing surface is up.

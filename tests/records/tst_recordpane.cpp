@@ -292,6 +292,48 @@ private slots:
         }
     }
 
+    // Whether the body changed is told by any change to the editing surface,
+    // even one that raises no editor event (a word an input method or a
+    // spell-checker replaces), and in the source view; a change put back
+    // is no change.
+    void bodyChangedSeesChangesWithoutEditorEvents()
+    {
+        Fixture f;
+        const qint64 id = f.add("t", "<p id=\"a\">第一段<b>粗体</b></p><p>第二段</p>");
+        f.listCategory("D");
+        f.select(id);
+        SysMode = EditMode::Edit;
+        f.pane->ShowRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        const QString surface = "CKEDITOR.instances.editorArea.editable().$.querySelector('#a')";
+        QVERIFY(!f.editor->evaluate("vnkBodyChanged()").toBool());
+        const struct {
+            const char* what;
+            QString change, back;
+        } steps[] = {
+            {"text", surface + ".firstChild.data='第1段'", surface + ".firstChild.data='第一段'"},
+            {"attribute", surface + ".setAttribute('title','x')", surface + ".removeAttribute('title')"},
+            {"element", surface + ".appendChild(document.createElement('i')).textContent='斜'",
+             surface + ".lastChild.remove()"},
+        };
+        for (const auto& s : steps) {
+            QVERIFY2(f.editor->evaluate("vnkMarkSaved(),!vnkBodyChanged()").toBool(), s.what);
+            f.editor->evaluate(s.change);
+            QVERIFY2(f.editor->evaluate("vnkBodyChanged()").toBool(), s.what);
+            f.editor->evaluate(s.back);
+            QVERIFY2(!f.editor->evaluate("vnkBodyChanged()").toBool(), s.what);
+        }
+
+        // Typed into in the source view.
+        f.editor->evaluate("window.vnkInSource=false;CKEDITOR.instances.editorArea.setMode('source',"
+                           "function(){window.vnkInSource=true;})");
+        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("window.vnkInSource").toBool(), kWait);
+        QVERIFY(!f.editor->evaluate("vnkBodyChanged()").toBool());
+        f.editor->evaluate("var t=CKEDITOR.instances.editorArea.editable().$;t.value=t.value+'<p>源</p>'");
+        QVERIFY(f.editor->evaluate("vnkBodyChanged()").toBool());
+    }
+
     void newRecordSavedWhileTheEditorPageLoads()
     {
         Fixture f;

@@ -15,6 +15,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace vnk {
@@ -152,6 +153,8 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                              std::atomic_bool failed{false};
                              auto report = [&] { c.progress((indexed.load() + copied.load()) / 2); };
                              QString indexError;
+                             std::promise<void> written;
+                             std::future<void> listingWritten = written.get_future();
                              std::thread indexer([&] {
                                  indexError = AddViewerListing(target + QStringLiteral("Database/database.mdb"), *listing,
                                                                [&](double fraction) {
@@ -160,6 +163,7 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                                                                });
                                  *listing = DiskListing(); // its memory back
                                  indexed = 1.0;
+                                 written.set_value();
                              });
                              QString copyError;
                              if (files) {
@@ -171,10 +175,8 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                                  failed = !copyError.isEmpty();
                              }
                              // The copy is done: the bar follows the listing alone now.
-                             while (indexed.load() < 1.0) {
+                             while (listingWritten.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
                                  report();
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                             }
                              indexer.join();
                              return copyError.isEmpty() ? indexError : copyError;
                          }};

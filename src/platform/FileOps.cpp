@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -79,22 +80,21 @@ QStringList undecodableEntryNames(const QString& folder)
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)
 {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Said before the partial file goes, so a full disk is named.
+    const auto failed = [&] {
         if (error)
-            *error = file.errorString();
+            *error = DiskFullText(file.errorString(), QFileInfo(path).absolutePath());
         return false;
-    }
-    if (file.write(bytes) != bytes.size()) {
-        if (error)
-            *error = file.errorString();
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        return failed();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        failed();
         file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    if (!file.commit())
+        return failed();
     return true;
 }
 
@@ -104,7 +104,7 @@ bool rewriteFile(const QString& path, const QByteArray& bytes, QString* error)
     file.setAutoRemove(true);
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
         if (error)
-            *error = file.errorString();
+            *error = DiskFullText(file.errorString(), QFileInfo(path).absolutePath());
         return false;
     }
     file.close();
@@ -294,6 +294,20 @@ bool isInsideFolder(const QString& path, const QString& folder)
     const QString p = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QString f = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     return p == f || p.startsWith(f + QLatin1Char('/'));
+}
+
+QString DiskFullText(const QString& error, const QString& folder)
+{
+    static const QString kFull = QStringLiteral("磁盘空间不足");
+    if (error.contains(kFull))
+        return error;
+    const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    const QStorageInfo storage(folder);
+    const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive)
+                        || (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kDiskFullBelow);
+    if (!noRoom)
+        return error;
+    return kFull + QStringLiteral("：%1\n%2").arg(folder, error);
 }
 
 } // namespace vnk

@@ -68,4 +68,12 @@ bool isPlainName(const QString& name);
 // True when `path` lies inside `folder` (after resolving "." and "..").
 bool isInsideFolder(const QString& path, const QString& folder);
 
+// Below this many free bytes a file system counts as full.
+constexpr qint64 kDiskFullBelow = 1 << 20;
+
+// A write's error as the user reads it: "磁盘空间不足" first when the file
+// system of `folder` is full, the error itself otherwise. Ask before the
+// failed write's partial file is removed: that frees the room again.
+QString DiskFullText(const QString& error, const QString& folder);
+
 } // namespace vnk

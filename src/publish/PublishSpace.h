@@ -1,6 +1,8 @@
 #pragma once
 // Before a publication starts: can its target be written, and is there room
-// for what it writes. And when a write failed: was the disk full.
+// for what it writes.
+#include "platform/FileOps.h" // DiskFullText
+
 #include <QString>
 
 namespace vnk {
@@ -15,9 +17,5 @@ qint64 FolderBytes(const QString& folder);
 // What a disk or web folder of the project takes: its database, and its
 // attachments when they go too.
 qint64 PublicationBytes(const QString& project, bool includeFiles);
-
-// A write's error as the user reads it: "磁盘空间不足" first when the file
-// system of `folder` is full, the error itself otherwise.
-QString DiskFullText(const QString& error, const QString& folder);
 
 } // namespace vnk

@@ -2,6 +2,7 @@
 
 #include "publish/PublishSpace.h"
 
+#include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
@@ -160,7 +161,8 @@ void frmPubWeb::cmdFinish_Click()
     const QString target =
         preparePublicationFolder(WebJobMissingFiles(SysSettings.LastProject, skin), txtLocation->text(),
                                  txtProjectName->text(), QStringLiteral(".WEB"),
-                                 PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked()));
+                                 PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked())
+                                     + FolderBytes(PublishWebFolder())); // the pages and skins go too
     if (target.isEmpty())
         return;
     WebJob job;

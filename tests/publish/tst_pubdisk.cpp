@@ -1,6 +1,7 @@
 // The disk wizard and the disk folder: the settings file byte for byte, the
 // folder the job writes through the real window, and what it refuses.
 #include "PublishFixture.h"
+#include "SmallFileSystem.h"
 #include "platform/Gbk.h"
 #include "publish/DiskFolder.h"
 #include "publish/PublishContacts.h"
@@ -229,6 +230,23 @@ private slots:
         QCOMPARE(f.boxes.seen.size(), 3);
         QVERIFY2(f.boxes.seen.at(2).prompt.contains(QStringLiteral("无法写入目标位置")), qPrintable(f.boxes.seen.at(2).prompt));
         QVERIFY(!w->isPublishing());
+
+        // A disk with room for the database but not for the viewer beside it:
+        // said before anything runs, in words.
+        SmallFileSystem disk(2 << 20);
+        if (disk.ok()) {
+            writeFile(PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), QByteArray(2 << 20, 'v'));
+            clickOn(w->Label1.at(1));
+            typeText(w->txtLocation, disk.path() + QLatin1Char('/'));
+            clickOn(w->Label1.at(5));
+            clickOn(w->cmdFinish);
+            QCOMPARE(f.boxes.seen.size(), 4);
+            QVERIFY2(f.boxes.seen.at(3).prompt.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(f.boxes.seen.at(3).prompt));
+            QVERIFY(!w->isPublishing());
+            QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        } else {
+            qInfo("full disk case left out: %s", qPrintable(disk.why()));
+        }
         w->close();
     }
 

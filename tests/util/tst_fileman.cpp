@@ -1,3 +1,4 @@
+#include "SmallFileSystem.h"
 #include "TestDialogs.h"
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
@@ -334,6 +335,38 @@ private slots:
         QDir().mkpath(blocked + QStringLiteral("/f150.bin")); // a folder where a file must go
         QVERIFY(!vnk::XcopyFile(src, blocked, {}, &error));
         QVERIFY2(error.contains(QStringLiteral("f150.bin")), qPrintable(error));
+    }
+
+    // A copy that fills the disk says so in words, whether it makes a new
+    // file or replaces one, and leaves no part of the file behind.
+    void aFullDiskIsNamed()
+    {
+        SmallFileSystem disk(256 * 1024);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        QTemporaryDir dir;
+        const QString src = dir.path() + QStringLiteral("/big.bin");
+        writeFile(src, QByteArray(1 << 20, 'x'));
+        const QString dst = disk.path() + QStringLiteral("/big.bin");
+        for (const bool replacing : {false, true}) {
+            if (replacing)
+                writeFile(dst, "old");
+            QString error;
+            QVERIFY(!vnk::XcopyFile(src, dst, {}, &error));
+            QVERIFY2(error.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(error));
+            QVERIFY2(!error.contains(QStringLiteral("未知")) && !error.contains(QStringLiteral("Unknown")), qPrintable(error));
+            QCOMPARE(treeOf(disk.path()), replacing ? QStringList{"big.bin"} : QStringList{});
+            if (replacing)
+                QCOMPARE(readFile(dst), QByteArray("old"));
+        }
+        // The writers of whole files, a page saved or a settings file.
+        QFile::remove(dst);
+        for (const auto& write : {vnk::atomicWrite, vnk::rewriteFile}) {
+            QString error;
+            QVERIFY(!write(dst, QByteArray(1 << 20, 'x'), &error));
+            QVERIFY2(error.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(error));
+            QCOMPARE(treeOf(disk.path()), QStringList{});
+        }
     }
 
     // A page made again on demand replaces the old one whole, leaves no

@@ -97,6 +97,13 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     };
     if (!(replacing ? safeOut.open(QIODevice::WriteOnly) : newOut.open(QIODevice::NewOnly | QIODevice::WriteOnly)))
         return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+    // Said while the partial file still fills the disk, so a full disk is
+    // named (the device's own text is then often just "Unknown error").
+    const auto writeFailure = [&](const QString& reason) {
+        const QString failed = QStringLiteral("无法写入文件：%1").arg(target);
+        const QString full = DiskFullText(failed, QFileInfo(target).absolutePath());
+        return full != failed ? full : QStringLiteral("%1（%2）").arg(failed, reason);
+    };
     // The kernel copies within itself, as cp does; where it cannot, a small
     // buffer of our own does (a large one per file costs more than a small
     // file's bytes).
@@ -108,18 +115,18 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         if (n < 0 && in.pos() == 0 && out.size() == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
             kernelCopies = false;
         else if (n < 0) {
-            const QString why = QString::fromLocal8Bit(std::strerror(errno));
+            const QString why = writeFailure(QString::fromLocal8Bit(std::strerror(errno)));
             abandon();
-            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
+            return fail(error, why);
         }
         break;
     }
     char buffer[64 * 1024];
     for (qint64 n = 0; !kernelCopies && (n = in.read(buffer, sizeof buffer)) > 0;) {
         if (out.write(buffer, n) != n) {
-            const QString why = out.errorString();
+            const QString why = writeFailure(out.errorString());
             abandon();
-            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
+            return fail(error, why);
         }
     }
     if (in.error() != QFileDevice::NoError) {
@@ -127,12 +134,18 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
     }
     if (replacing) {
+        // The half-written copy beside the file is gone when commit() fails.
+        const QString why = safeOut.flush() ? QString() : writeFailure(safeOut.errorString());
+        if (!why.isEmpty()) {
+            abandon();
+            return fail(error, why);
+        }
         if (!safeOut.commit())
             return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, safeOut.errorString()));
     } else if (!newOut.flush()) {
-        const QString why = newOut.errorString();
+        const QString why = writeFailure(newOut.errorString());
         abandon();
-        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, why));
+        return fail(error, why);
     } else {
         newOut.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
         // The source's permissions through the open files: no path is looked up again.

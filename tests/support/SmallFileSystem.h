@@ -1,0 +1,49 @@
+#pragma once
+// A small file system of a test's own, to fill up: a tmpfs mounted in a mount
+// namespace private to the calling thread (and the threads it starts later),
+// so no other process sees it and it goes away with the test even after a
+// crash. Needs root; ok() is false with the reason in why() otherwise.
+#include <QString>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sched.h>
+#include <sys/mount.h>
+
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(qint64 bytes)
+    {
+        if (!m_dir.isValid()) {
+            m_why = QStringLiteral("no temporary folder");
+            return;
+        }
+        if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            m_why = QStringLiteral("no mount namespace of our own: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        if (mount("tmpfs", m_dir.path().toLocal8Bit().constData(), "tmpfs", 0, options.constData()) != 0) {
+            m_why = QStringLiteral("no tmpfs: ") + QString::fromLocal8Bit(std::strerror(errno));
+            return;
+        }
+        m_ok = true;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_ok)
+            umount2(m_dir.path().toLocal8Bit().constData(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool ok() const { return m_ok; }
+    QString why() const { return m_why; }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_ok = false;
+    QString m_why;
+};

@@ -55,14 +55,17 @@ void clickAt(QWidget* viewport, const QPoint& at)
     QApplication::sendEvent(viewport, &release);
 }
 
-bool waitFor(const std::function<bool()>& done, int limitMs)
+bool waitFor(const std::function<bool()>& done, int limitMs, int passMs)
 {
     QElapsedTimer t;
     t.start();
     while (!done()) {
         if (t.elapsed() > limitMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (passMs > 0)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, passMs);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
 }

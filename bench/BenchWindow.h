@@ -21,7 +21,10 @@ double residentMb();
 double since(const QElapsedTimer& t);
 void clickAt(QWidget* viewport, const QPoint& at);
 // Runs the window system until `done`; false after `limitMs`.
-bool waitFor(const std::function<bool()>& done, int limitMs);
+// passMs 0 looks again after every pass of the event loop: while the page
+// view's engine posts events of its own, a longer pass adds its length to
+// what is measured.
+bool waitFor(const std::function<bool()>& done, int limitMs, int passMs = 5);
 
 // The main window on the large project, shown, sized as a user's.
 std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx);

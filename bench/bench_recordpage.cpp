@@ -1,7 +1,8 @@
 // A record shown as a page: from the click on its row in the main window to
 // the page fully painted, against a bare browser view loading the same HTML,
 // alternated click for click. "Fully painted" is the last paint of the
-// load; the number of paints says whether the user saw the page twice.
+// load, never before the load ended; the number of paints says whether the
+// user saw the page twice.
 // Run it in a real window (QT_QPA_PLATFORM=xcb on a display) as well as
 // offscreen.
 #include "BenchWindow.h"
@@ -114,8 +115,10 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
                         returned, s.loadedAt, s.ms, s.paints, b.loadedAt, b.ms, b.paints);
         if (i < 2)
             continue; // the first of each: caches warming
-        ours.push_back(s.ms);
-        theirs.push_back(b.ms);
+        // A paint before the load ended may be a first picture only: the page
+        // counts as shown when both its load and its last paint are done.
+        ours.push_back(std::max(s.ms, s.loadedAt));
+        theirs.push_back(std::max(b.ms, b.loadedAt));
         oursPaints = std::max(oursPaints, s.paints);
         theirsPaints = std::max(theirsPaints, b.paints);
     }

@@ -138,7 +138,7 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
             const QString sum = SumStatusText(hits);
             countShown &= waitFor([&] {
                 return w->ListView->rowCount() == hits && w->statusBarPanels()->text(1) == sum && painted.allPainted();
-            }, 60000);
+            }, 60000, 0);
             const double ms = since(t);
             listed = w->ListView->rowCount();
             if (firstSearch) {

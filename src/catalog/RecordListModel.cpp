@@ -28,18 +28,22 @@ void RecordListModel::showIds(std::vector<qint64> ids)
 {
     beginResetModel();
     m_ids = std::move(ids);
-    m_items = QVector<ListItemData>(static_cast<qsizetype>(m_ids.size()));
+    // Nothing per row here: a search may list every record, and only the
+    // rows in sight are ever read.
+    m_items.clear();
     endResetModel();
 }
 
 void RecordListModel::showItems(const QVector<ListItemData>& items)
 {
     beginResetModel();
-    m_items = items;
+    m_items.clear();
     m_ids.clear();
     m_ids.reserve(static_cast<size_t>(items.size()));
-    for (const ListItemData& d : items)
+    for (const ListItemData& d : items) {
         m_ids.push_back(d.id);
+        m_items.insert(d.id, d);
+    }
     endResetModel();
 }
 
@@ -47,7 +51,7 @@ void RecordListModel::insertTop(const ListItemData& item)
 {
     beginInsertRows({}, 0, 0);
     m_ids.insert(m_ids.begin(), item.id);
-    m_items.prepend(item);
+    m_items.insert(item.id, item);
     endInsertRows();
 }
 
@@ -64,8 +68,9 @@ void RecordListModel::removeIds(const QList<qint64>& ids)
         while (first > 0 && gone.contains(m_ids[static_cast<size_t>(first - 1)]))
             --first;
         beginRemoveRows({}, first, row);
+        for (int r = first; r <= row; ++r)
+            m_items.remove(m_ids[static_cast<size_t>(r)]);
         m_ids.erase(m_ids.begin() + first, m_ids.begin() + row + 1);
-        m_items.remove(first, row - first + 1);
         endRemoveRows();
         row = first - 1;
     }
@@ -80,19 +85,16 @@ void RecordListModel::sortLoaded(int column, Qt::SortOrder order)
     for (int i = 0; i < count(); ++i)
         order_[static_cast<size_t>(i)] = i;
     const auto text = [&](int row) {
-        return column == 0 ? m_items[row].text() : m_items[row].dateText();
+        const ListItemData& d = m_items[m_ids[static_cast<size_t>(row)]];
+        return column == 0 ? d.text() : d.dateText();
     };
     std::stable_sort(order_.begin(), order_.end(), [&](int a, int b) {
         return order == Qt::AscendingOrder ? text(a) < text(b) : text(b) < text(a);
     });
     std::vector<qint64> ids;
-    QVector<ListItemData> items;
     ids.reserve(order_.size());
-    items.reserve(count());
-    for (int row : order_) {
+    for (int row : order_)
         ids.push_back(m_ids[static_cast<size_t>(row)]);
-        items.push_back(m_items[row]);
-    }
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
     QHash<int, int> newRowOf;
@@ -101,7 +103,6 @@ void RecordListModel::sortLoaded(int column, Qt::SortOrder order)
     for (const QModelIndex& index : before)
         after << this->index(newRowOf.value(index.row()), index.column());
     m_ids = std::move(ids);
-    m_items = std::move(items);
     changePersistentIndexList(before, after);
     emit layoutChanged();
 }
@@ -119,32 +120,30 @@ int RecordListModel::rowOfId(qint64 id) const
 
 void RecordListModel::readPageOf(int row) const
 {
-    if (row < 0 || row >= count() || m_items[row].id != 0)
+    if (row < 0 || row >= count() || m_items.contains(m_ids[static_cast<size_t>(row)]))
         return;
     const int first = row - row % kPage;
     const int last = std::min(count(), first + kPage);
     QList<qint64> wanted;
     for (int r = first; r < last; ++r)
-        if (m_items[r].id == 0)
+        if (!m_items.contains(m_ids[static_cast<size_t>(r)]))
             wanted << m_ids[static_cast<size_t>(r)];
     QHash<qint64, ListItemData> read;
     if (m_reader)
         for (const ListItemData& d : m_reader(wanted))
             read.insert(d.id, d);
-    for (int r = first; r < last; ++r) {
-        if (m_items[r].id != 0)
-            continue;
-        const qint64 id = m_ids[static_cast<size_t>(r)];
+    for (qint64 id : std::as_const(wanted)) {
         // A record gone since the listing keeps its row, without a title.
-        m_items[r] = read.value(id, ListItemData{id, {}, {}, false, ListItemStyle::Record});
-        m_items[r].id = id;
+        ListItemData& item = m_items[id];
+        item = read.value(id, ListItemData{id, {}, {}, false, ListItemStyle::Record});
+        item.id = id;
     }
 }
 
 const ListItemData& RecordListModel::itemAt(int row) const
 {
     readPageOf(row);
-    return m_items[row];
+    return m_items[m_ids[static_cast<size_t>(row)]];
 }
 
 void RecordListModel::setTitle(int row, const QString& title)
@@ -152,7 +151,7 @@ void RecordListModel::setTitle(int row, const QString& title)
     if (row < 0 || row >= count())
         return;
     readPageOf(row);
-    m_items[row].title = title;
+    m_items[m_ids[static_cast<size_t>(row)]].title = title;
     emit dataChanged(index(row, 0), index(row, 0));
 }
 
@@ -161,8 +160,17 @@ void RecordListModel::setBookmarked(int row, bool on)
     if (row < 0 || row >= count())
         return;
     readPageOf(row);
-    m_items[row].bookmarked = on;
+    m_items[m_ids[static_cast<size_t>(row)]].bookmarked = on;
     emit dataChanged(index(row, 0), index(row, 1));
+}
+
+QModelIndex RecordListModel::index(int row, int column, const QModelIndex& parent) const
+{
+    // Asked for every row when the view lays out a listing: checked here at
+    // once, without the base class's round of virtual calls.
+    if (parent.isValid() || row < 0 || row >= count() || column < 0 || column > 1)
+        return {};
+    return createIndex(row, column);
 }
 
 int RecordListModel::rowCount(const QModelIndex& parent) const
@@ -207,10 +215,10 @@ bool RecordListModel::setData(const QModelIndex& index, const QVariant& value, i
 
 Qt::ItemFlags RecordListModel::flags(const QModelIndex& index) const
 {
-    Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && index.column() == 0)
-        f |= Qt::ItemIsEditable | Qt::ItemIsDragEnabled;
-    return f;
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    const Qt::ItemFlags f = Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    return index.column() == 0 ? f | Qt::ItemIsEditable | Qt::ItemIsDragEnabled : f;
 }
 
 QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -222,7 +230,7 @@ QVariant RecordListModel::headerData(int section, Qt::Orientation orientation, i
 
 void RecordListModel::setHeaderText(int column, const QString& text)
 {
-    if (column < 0 || column > 1)
+    if (column < 0 || column > 1 || m_headers[column] == text)
         return;
     m_headers[column] = text;
     emit headerDataChanged(Qt::Horizontal, column, column);

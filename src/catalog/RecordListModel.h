@@ -6,6 +6,7 @@
 #include "catalog/search/SearchQueries.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QList>
 #include <functional>
 #include <vector>
@@ -43,6 +44,7 @@ public:
     void setTitle(int row, const QString& title);
     void setBookmarked(int row, bool on);
 
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -54,9 +56,10 @@ public:
 private:
     void readPageOf(int row) const;
 
-    static constexpr int kPage = 200;
+    // About a screenful: the first rows of a listing are read before it paints.
+    static constexpr int kPage = 64;
     std::vector<qint64> m_ids;
-    mutable QVector<ListItemData> m_items; // by row; id 0 while not read
+    mutable QHash<qint64, ListItemData> m_items; // by record ID; only the rows read so far
     PageReader m_reader;
     QString m_headers[2];
 };

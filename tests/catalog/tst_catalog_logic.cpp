@@ -243,6 +243,30 @@ private slots:
         CurrentDB.close();
     }
 
+    // IDs as index scans give them, in runs, sorted newest first as ORDER BY ID DESC would.
+    void idsSortNewestFirstWhateverTheirRuns()
+    {
+        std::vector<qint64> many; // more runs than are merged: sorted instead
+        for (int i = 0; i < 40; ++i)
+            many.push_back((i * 37) % 40 + 1);
+        const std::vector<std::vector<qint64>> cases = {
+            {},
+            {5},
+            {1, 2, 3, 9, 12},                // ascending (the keywords' index)
+            {12, 9, 3, 2, 1},                // already in order
+            {30, 20, 10, 25, 15, 5},         // two descending runs (bookmarked, then not)
+            {9, 4, 8, 3, 7, 2, 6, 1, 5},     // several short runs
+            {3, 1, 2, 10, 8, 9, 4, 7, 5, 6}, // runs of every length
+            many,
+        };
+        for (std::vector<qint64> ids : cases) {
+            std::vector<qint64> expected = ids;
+            std::sort(expected.begin(), expected.end(), std::greater<qint64>());
+            SortIdsDescending(ids);
+            QCOMPARE(ids, expected);
+        }
+    }
+
     // Moving 0103 (children 010300, 010301) below 02 (children 0200, 0201).
     void moveRewritesBothTables()
     {

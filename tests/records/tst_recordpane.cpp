@@ -16,6 +16,7 @@
 #include "core/commands/CommandRegistry.h"
 #include "records/RecordCommands.h"
 #include "records/RecordPane.h"
+#include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
 #include <QClipboard>
@@ -370,6 +371,69 @@ private slots:
         f.pane->ShowWebView();
         QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->elementValue("p") == "x", kWait);
         QCOMPARE(f.view->title(), QStringLiteral("脚本"));
+    }
+
+    // A body past the long bound: only the blocks in sight are laid out, and
+    // the page still shows whole, keeps its search marks, links and pens. A
+    // body whose own markup never closes is shown all the same.
+    void longRecordPageWorksAsAShortOne()
+    {
+        Fixture f;
+        const qint64 target = f.add("目标记录", "<p>B</p>");
+        QString blocks;
+        int count = 0;
+        while (blocks.size() <= kLongBodyChars)
+            blocks += QStringLiteral("<p>第%1段 知识管理的正文 knowledge base text.</p>").arg(++count);
+        const QString last = "<p id='last'>apple pear <a id='inner' href='http://PID" + f.field(target, "IDKey")
+                             + "'>内部链接</a></p>";
+        const qint64 open = f.add("未闭合", blocks + last + "<textarea>never closed <!-- nor this");
+        const qint64 id = f.add("长记录", blocks + last);
+        const qint64 shortOne = f.add("短记录", "<p id='only'>short</p>");
+        f.listCategory("D");
+        SysMode = EditMode::View;
+        tmpSearchstring = "pear";
+        const auto show = [&](qint64 record, const QString& title) {
+            f.select(record);
+            f.pane->ShowWebView();
+            QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == title, kWait);
+        };
+        const auto shownHeight = [&](const QString& element) {
+            return f.view->evaluate(QStringLiteral("(function(){var e=%1;return e?e.getBoundingClientRect().height:-1;})()")
+                                        .arg(element)).toDouble();
+        };
+        const QString firstBlock = QStringLiteral("document.querySelector('#iContent > p')");
+        const auto layout = [&](const QString& element) {
+            return f.view->evaluate(QStringLiteral("getComputedStyle(%1).contentVisibility").arg(element)).toString();
+        };
+
+        show(shortOne, "短记录");
+        QCOMPARE(layout(firstBlock), QStringLiteral("visible"));
+
+        show(open, "未闭合");
+        QVERIFY(shownHeight("document.getElementById('iContainer')") > 0);
+        QVERIFY(shownHeight("document.getElementById('last')") > 0);
+
+        show(id, "长记录");
+        QCOMPARE(layout(firstBlock), QStringLiteral("auto"));
+        QVERIFY(shownHeight("document.getElementById('iTitle')") > 0);
+        // The last block, scrolled into sight, is laid out with its search mark.
+        f.view->evaluate("document.getElementById('last').scrollIntoView()");
+        QTRY_VERIFY_WITH_TIMEOUT(shownHeight("document.querySelector('#last [data-vnk-search]')") > 0, kWait);
+        // Marked with the pen there: stored, every block kept.
+        f.view->evaluate("(function(){var t=document.getElementById('last').firstChild;var r=document.createRange();"
+                         "r.setStart(t,0);r.setEnd(t,5);var s=getSelection();s.removeAllRanges();s.addRange(r);})()");
+        QTest::mouseClick(f.marker->button("yellow"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(id, "Content").contains("background-color"), kWait);
+        const QString stored = f.field(id, "Content");
+        QCOMPARE(stored.count("<p"), count + 1);
+        QVERIFY(stored.contains(QStringLiteral("第%1段").arg(count)));
+        QVERIFY(!stored.contains("vnk-"));
+        QTest::mouseClick(f.marker->button("yellow"), Qt::LeftButton);
+        QCOMPARE(f.view->elementValue("sMarkerMode"), QStringLiteral("FALSE"));
+        // Its inner link, clicked where it stands, opens the other record.
+        click(f.view, centreOf(f.view, "document.getElementById('inner')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.view->title(), QStringLiteral("目标记录"), kWait);
+        QCOMPARE(SysSettings.LastItem, QString::number(target));
     }
 
     void highlighterMarksAndStoresTheSelection()

@@ -306,6 +306,28 @@ ListFill RunListQueryWithProgress(const ListQuery& query, ListItemStyle style, Q
     return fill;
 }
 
+void SortIdsDescending(std::vector<qint64>& ids)
+{
+    // An index scan gives the IDs in a few ordered runs: ascending from the
+    // keywords' index, descending per bookmark state from the list order's.
+    // Runs are merged in linear time; a sort of 100,000 IDs would cost more
+    // than the search itself. Anything else is sorted.
+    const auto begin = ids.begin();
+    const auto end = ids.end();
+    if (std::is_sorted(begin, end))
+        std::reverse(begin, end);
+    std::vector<decltype(ids.begin())> runStarts;
+    for (auto it = begin; it != end; it = std::is_sorted_until(it, end, std::greater<qint64>())) {
+        runStarts.push_back(it);
+        if (runStarts.size() > 8) {
+            std::sort(begin, end, std::greater<qint64>());
+            return;
+        }
+    }
+    for (size_t i = 1; i < runStarts.size(); ++i)
+        std::inplace_merge(begin, runStarts[i], i + 1 < runStarts.size() ? runStarts[i + 1] : end, std::greater<qint64>());
+}
+
 IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
 {
     IdList found;
@@ -321,6 +343,9 @@ IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
     const QString sql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
     QString error;
     bool read = false;
+    // Room for every record at once: a search that finds them all does not
+    // copy its IDs again and again as they come.
+    found.ids.reserve(static_cast<size_t>(std::max<qint64>(0, RecordTotal)));
     const auto readIds = [&](Database& db) {
         read = db.readIntegers(sql, where.params, found.ids);
         if (!read)
@@ -335,7 +360,7 @@ IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
         found.error = QStringLiteral("检索失败：") + error;
         return found;
     }
-    std::sort(found.ids.begin(), found.ids.end(), std::greater<qint64>());
+    SortIdsDescending(found.ids);
     if (limit >= 1 && found.ids.size() > static_cast<size_t>(limit))
         found.ids.resize(static_cast<size_t>(limit));
     return found;

@@ -105,6 +105,9 @@ struct IdList {
     QString error;
     bool ok() const { return error.isEmpty(); }
 };
+// Sorts record IDs from the highest down, fast when they come in a few
+// ordered runs (as an index scan gives them).
+void SortIdsDescending(std::vector<qint64>& ids);
 IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent = nullptr);
 // The bar's search as the record list runs it (Record style).
 ListFill SearchRecords(const QString& searchText, const QString& field, int scope, const QString& lastNode,

@@ -351,6 +351,7 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     content = highlightSearchWords(content, searchText);
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
     content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
+    const bool longBody = isLongBody(content);
 
     // Titles and remarks may hold katakana tokens, as the content does.
     const QString title = escaped(EscapeKana(rs.field("Title"), false));
@@ -376,6 +377,10 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     const int scrollInterval = s.ScrollInterval.toInt() > 0 ? s.ScrollInterval.toInt() : 20;
     const QList<QPair<QString, QString>> values = {
         {QStringLiteral("/*VNK_TIMER*/"), QStringLiteral("tInterval=%1;").arg(scrollInterval)},
+        // A long body stays out of sight until the whole page is in: laid
+        // out and painted once instead of at every piece the engine receives.
+        {QStringLiteral("/*VNK_HOLD*/"),
+         longBody ? QStringLiteral("html:not(.vnk-shown) #iContainer { display: none; }") : QString()},
         {QStringLiteral("/*VNK_FONTNAME*/"), QStringLiteral("FONT-FAMILY:") + s.FontName + QStringLiteral(";")},
         {QStringLiteral("/*VNK_FONTSIZE*/"), QStringLiteral("FONT-SIZE:") + s.FontSize + QStringLiteral(";")},
         {QStringLiteral("/*VNK_FORECOLOR*/"), QStringLiteral("COLOR:") + s.ForeColor + QStringLiteral(";")},
@@ -398,7 +403,9 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
                                                         + QStringLiteral("</DIV>"))
                             : QString()},
         {QStringLiteral("$Content$"),
-         shown(s.ShowContent, QStringLiteral("<DIV id='iContent'>") + content + QStringLiteral("</DIV>"))},
+         shown(s.ShowContent, (longBody ? QStringLiteral("<DIV id='iContent' class='vnk-long'>")
+                                                   : QStringLiteral("<DIV id='iContent'>"))
+                                  + content + QStringLiteral("</DIV>"))},
         {QStringLiteral("$Others$"),
          notBlank(others) ? shown(s.ShowRemark, QStringLiteral("<DIV id='iOthers'>【备注信息】") + escaped(others)
                                                     + QStringLiteral("</DIV>"))

@@ -37,6 +37,12 @@ QString categoryRoute(Database& db, const QString& classId);
 // one of the words, as inner links. Empty when keywords are blank or none match.
 QString BuildRelatedArticles(Database& db, const QString& keywords, qint64 id);
 
+// A body this long is shown with only the blocks in sight laid out (the
+// style "vnk-long"): the engine takes seconds to lay out megabytes of text at
+// once. The editor's surface uses the same bound (VnkEditor.js).
+inline constexpr qsizetype kLongBodyChars = 256 * 1024;
+inline bool isLongBody(const QString& html) { return html.size() > kLongBodyChars; }
+
 // Fills the markers of a page template in one pass: each marker of the
 // template gets its value once; a value is never searched for markers.
 QString fillPageMarkers(const QString& pageTemplate, const QList<QPair<QString, QString>>& values);

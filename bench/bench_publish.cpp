@@ -38,6 +38,8 @@
 #include <QImage>
 #include <QProcess>
 
+#include <unistd.h>
+
 namespace {
 
 double runProcess(const QString& program, const QStringList& args, const QString& folder)
@@ -270,6 +272,7 @@ VNK_BENCH("publish: disk folder of the large project (wizard)")
     auto ours = [&]() -> double {
         vnk::removeRecursive(out);
         QDir().mkpath(out);
+        ::sync(); // the last round's writes reach the disk before this one starts: neither pays for the other's
         QPointer<vnk::frmPubDisk> w = vnk::frmPubDisk::Open(main.get());
         if (!w)
             return -1;
@@ -298,6 +301,7 @@ VNK_BENCH("publish: disk folder of the large project (wizard)")
     auto cp = [&]() -> double {
         vnk::removeRecursive(out);
         QDir().mkpath(cpTarget + QStringLiteral("/Database"));
+        ::sync();
         QElapsedTimer t;
         t.start();
         runProcess(QStringLiteral("cp"), {project + QStringLiteral("/Database/database.mdb"), cpTarget + QStringLiteral("/Database/")}, out);

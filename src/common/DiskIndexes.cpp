@@ -8,31 +8,74 @@ namespace vnk {
 
 namespace {
 
-// How often SQLite calls back (virtual machine steps), and about how many
-// steps one row of one index takes: reading the row, sorting, inserting.
-constexpr int kStepsPerCall = 4000;
-constexpr double kStepsPerRow = 16.0;
+// How often the progress is heard, in rows.
+constexpr size_t kRowsPerReport = 2000;
 
-struct Progress {
-    const IndexProgress* hear;
-    double calls = 0;
-    double expectedCalls = 1;
-};
+const char* const kListingIndexes[] = {
+    "CREATE INDEX idx_disk_Title ON tblDiskListing (Title COLLATE NOCASE, ID, TimeEdit, ClassID)",
+    "CREATE INDEX idx_disk_Category ON tblDiskListing (ClassID, Title COLLATE NOCASE, ID, TimeEdit)"};
 
-int onSteps(void* data)
+QString sqliteText(sqlite3* db)
 {
-    auto* p = static_cast<Progress*>(data);
-    p->calls += 1;
-    return (*p->hear)(qMin(0.99, p->calls / p->expectedCalls)) ? 0 : 1;
+    return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
 } // namespace
 
-QString AddViewerIndexes(const QString& databaseFile, const IndexProgress& progress)
+void DiskListing::ValueFree::operator()(sqlite3_value* v) const
+{
+    sqlite3_value_free(v);
+}
+
+DiskListing::DiskListing() = default;
+DiskListing::~DiskListing() = default;
+DiskListing::DiskListing(DiskListing&&) noexcept = default;
+DiskListing& DiskListing::operator=(DiskListing&&) noexcept = default;
+
+bool DiskListing::read(Database& db, const IndexProgress& progress, QString* error)
+{
+    m_ids.clear();
+    m_values.clear();
+    bool ok = false;
+    const double expected = qMax(1.0, db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &ok).toDouble());
+    sqlite3_stmt* stmt = nullptr;
+    if (!ok || sqlite3_prepare_v2(db.handle(), "SELECT ID, Title, TimeEdit, ClassID FROM tblMain", -1, &stmt, nullptr)
+                   != SQLITE_OK) {
+        *error = QStringLiteral("无法读取资料表：") + (ok ? sqliteText(db.handle()) : db.lastError());
+        return false;
+    }
+    int rc = SQLITE_ROW;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        m_ids.push_back(sqlite3_column_int64(stmt, 0));
+        for (int column = 1; column <= 3; ++column) {
+            m_values.emplace_back(sqlite3_value_dup(sqlite3_column_value(stmt, column)));
+            if (!m_values.back()) {
+                rc = SQLITE_NOMEM;
+                break;
+            }
+        }
+        if (rc != SQLITE_ROW)
+            break;
+        if (progress && m_ids.size() % kRowsPerReport == 0 && !progress(qMin(0.99, m_ids.size() / expected))) {
+            sqlite3_finalize(stmt);
+            *error = QStringLiteral("已停止");
+            return false;
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        *error = QStringLiteral("无法读取资料表：") + sqliteText(db.handle());
+        sqlite3_finalize(stmt);
+        return false;
+    }
+    sqlite3_finalize(stmt);
+    return true;
+}
+
+QString AddViewerListing(const QString& databaseFile, const DiskListing& listing, const IndexProgress& progress)
 {
     // The viewer opens the disk read-only and lists records in title order,
-    // the whole disk or a category's range of codes: it reads these instead
-    // of every record's row.
+    // the whole disk or a category's range of codes: it reads this small
+    // table and its indexes instead of every record's row.
     Database db;
     if (!db.open(databaseFile, Database::Mode::ReadWrite))
         return QStringLiteral("无法打开复制的数据库：") + db.lastError();
@@ -40,25 +83,58 @@ QString AddViewerIndexes(const QString& databaseFile, const IndexProgress& progr
     for (const char* sql : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA cache_size=-65536",
                             "PRAGMA temp_store=MEMORY"})
         db.execute(QString::fromLatin1(sql)); // each only speeds the work up
-    const QList<const char*> indexes = {
-        "CREATE INDEX IF NOT EXISTS idx_disk_Title ON tblMain (Title COLLATE NOCASE, ID, TimeEdit, ClassID)",
-        "CREATE INDEX IF NOT EXISTS idx_disk_Category ON tblMain (ClassID, Title COLLATE NOCASE, ID, TimeEdit)"};
-    Progress state{&progress};
-    if (progress) {
-        const double rows = db.scalar(QStringLiteral("SELECT max(ID) FROM tblMain")).toDouble();
-        state.expectedCalls = qMax(1.0, rows * kStepsPerRow * indexes.size() / kStepsPerCall);
-        sqlite3_progress_handler(db.handle(), kStepsPerCall, onSteps, &state);
-    }
-    QString error;
-    for (const char* sql : indexes) {
-        if (!db.execute(QString::fromLatin1(sql))) {
-            error = QStringLiteral("无法为光盘版整理数据库：") + db.lastError();
-            break;
+    const QString failed = QStringLiteral("无法为光盘版整理数据库：");
+    sqlite3* h = db.handle();
+    if (!db.begin() || !db.execute(QStringLiteral("DROP TABLE IF EXISTS tblDiskListing"))
+        || !db.execute(QStringLiteral("CREATE TABLE tblDiskListing (ID INTEGER PRIMARY KEY, Title, TimeEdit, ClassID)")))
+        return failed + db.lastError();
+    sqlite3_stmt* insert = nullptr;
+    if (sqlite3_prepare_v2(h, "INSERT INTO tblDiskListing VALUES (?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
+        return failed + sqliteText(h);
+    // The rows are half the work, the two indexes the other half.
+    const double rows = qMax<double>(1, listing.m_ids.size());
+    for (size_t r = 0; r < listing.m_ids.size(); ++r) {
+        sqlite3_bind_int64(insert, 1, listing.m_ids[r]);
+        for (int column = 0; column < 3; ++column)
+            sqlite3_bind_value(insert, column + 2, listing.m_values[r * 3 + column].get());
+        if (sqlite3_step(insert) != SQLITE_DONE) {
+            const QString why = failed + sqliteText(h);
+            sqlite3_finalize(insert);
+            return why;
+        }
+        sqlite3_reset(insert);
+        if (progress && (r + 1) % kRowsPerReport == 0 && !progress(0.5 * (r + 1) / rows)) {
+            sqlite3_finalize(insert);
+            return QStringLiteral("已停止");
         }
     }
-    if (progress)
-        sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
-    return error;
+    sqlite3_finalize(insert);
+    double done = 0.5;
+    for (const char* sql : kListingIndexes) {
+        if (!db.execute(QString::fromLatin1(sql)))
+            return failed + db.lastError();
+        done += 0.25;
+        if (progress && !progress(qMin(0.99, done)))
+            return QStringLiteral("已停止");
+    }
+    if (!db.commit())
+        return failed + db.lastError();
+    return {};
+}
+
+QString AddViewerIndexes(const QString& databaseFile, const IndexProgress& progress)
+{
+    DiskListing listing;
+    QString error;
+    {
+        Database db;
+        if (!db.open(databaseFile, Database::Mode::ReadOnly))
+            return QStringLiteral("无法打开复制的数据库：") + db.lastError();
+        auto firstHalf = [&](double f) { return !progress || progress(f / 2); };
+        if (!listing.read(db, firstHalf, &error))
+            return error;
+    }
+    return AddViewerListing(databaseFile, listing, [&](double f) { return !progress || progress(0.5 + f / 2); });
 }
 
 } // namespace vnk

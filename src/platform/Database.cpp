@@ -666,10 +666,29 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
     // taken then is consistent, and as fast as the file system copies. A
     // database in WAL mode goes through SQLite's online backup.
     if (src.scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0) {
-        if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid())
-            ok = copyFileWhole(source, temp, [&job](qint64 done, qint64 total) {
-                job.report(total > 0 ? int(done * 99 / total) : 0);
-            }, &why, job.flushToDisk);
+        if (src.begin() && src.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master")).isValid()) {
+            auto copy = [&] {
+                ok = copyFileWhole(source, temp, [&job](qint64 done, qint64 total) {
+                    job.report(total > 0 ? int(done * 99 / total) : 0);
+                }, &why, job.flushToDisk);
+            };
+            if (job.alongside) {
+                // The kernel copies while this thread reads the source.
+                std::thread copier(copy);
+                const bool besideOk = job.alongside(src);
+                copier.join();
+                if (!besideOk) {
+                    src.rollback();
+                    src.close();
+                    QFile::remove(temp);
+                    if (job.error.isEmpty())
+                        failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target)));
+                    return false;
+                }
+            } else {
+                copy();
+            }
+        }
         src.rollback();
     } else {
         sqlite3* dst = nullptr;
@@ -677,6 +696,16 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
                             nullptr) != SQLITE_OK) {
             failJob(&job, QStringLiteral("无法创建文件：%1").arg(QDir::toNativeSeparators(target)));
             sqlite3_close_v2(dst);
+            return false;
+        }
+        // The backup reads in the transaction the work beside it was done in.
+        if (job.alongside && (!src.begin() || !job.alongside(src))) {
+            src.rollback();
+            sqlite3_close_v2(dst);
+            src.close();
+            QFile::remove(temp);
+            if (job.error.isEmpty())
+                failJob(&job, src.lastError());
             return false;
         }
         sqlite3_backup* backup = sqlite3_backup_init(dst, "main", src.handle(), "main");
@@ -688,6 +717,8 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
         if (ok)
             sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close_v2(dst);
+        if (job.alongside)
+            src.rollback();
     }
     src.close();
     if (ok && job.flushToDisk)

@@ -17,9 +17,17 @@ class Recordset;
 struct RecordsetState;
 
 // A long file job: what it tells while it runs, and how it ended.
+class Database;
+
 struct FileJob {
-    // Percent done (0..100); called on the job's own thread.
+    // Percent done (0..100); called on the job's own thread, or by a copy
+    // with work beside it on a thread of its own.
     std::function<void(int percent)> progress;
+    // Work on the source beside a database copy, in the read transaction the
+    // copy is taken in: it sees the very rows the copy holds. Run on the
+    // caller's thread while the bytes are copied; false fails the copy (the
+    // work sets `error`).
+    std::function<bool(Database& source)> alongside;
     QString error;        // for the user; never an SQL text
     bool damaged = false; // the source file could not be read whole
     // False for a copy the caller makes again after a crash (a publication):

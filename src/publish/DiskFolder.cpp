@@ -5,6 +5,7 @@
 #include "core/util/StrConvert.h"
 #include "core/util/XcopyFile.h"
 #include "platform/FileOps.h"
+#include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "common/DiskIndexes.h"
 #include "publish/PublishContacts.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 namespace vnk {
@@ -132,26 +134,36 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                              return CopyTreeForJob(c, diskResource(QStringLiteral("HELP")), target + QStringLiteral("HELP"));
                          }};
     // Only the database itself: the backups beside it stay with the project.
-    // The bar's shares follow the bytes each step writes or reads.
-    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {}, [target, database](PublishJobContext& c) {
-                             return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"));
+    // The viewer's listing is read from the project's database while its
+    // bytes are copied, under the same lock: each record's row is read once.
+    // The bar's shares follow the time each step takes.
+    auto listing = std::make_shared<DiskListing>();
+    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {}, [target, database, listing](PublishJobContext& c) {
+                             return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"),
+                                                       [listing](Database& source, const IndexProgress& progress, QString* error) {
+                                                           return listing->read(source, progress, error);
+                                                       });
                          }};
-    // The viewer's indexes are made in the copy while the attachments are
-    // copied beside them: each waits on a different thing.
+    // The listing is written into the copy while the attachments are copied
+    // beside it: each waits on a different thing.
     steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {},
-                         [target, attachments, includeFiles](PublishJobContext& c) {
+                         [target, attachments, includeFiles, listing](PublishJobContext& c) {
                              const bool files = includeFiles && QFileInfo(attachments).isDir();
                              std::atomic<double> indexed{0}, copied{files ? 0.0 : 1.0};
                              std::atomic_bool failed{false};
                              auto report = [&] { c.progress((indexed.load() + copied.load()) / 2); };
                              QString indexError;
+                             std::promise<void> written;
+                             std::future<void> listingWritten = written.get_future();
                              std::thread indexer([&] {
-                                 indexError = AddViewerIndexes(target + QStringLiteral("Database/database.mdb"),
+                                 indexError = AddViewerListing(target + QStringLiteral("Database/database.mdb"), *listing,
                                                                [&](double fraction) {
                                                                    indexed = fraction;
                                                                    return !c.stopRequested() && !failed.load();
                                                                });
+                                 *listing = DiskListing(); // its memory back
                                  indexed = 1.0;
+                                 written.set_value();
                              });
                              QString copyError;
                              if (files) {
@@ -162,11 +174,9 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                                                             });
                                  failed = !copyError.isEmpty();
                              }
-                             // The copy is done: the bar follows the indexes alone now.
-                             while (indexed.load() < 1.0) {
+                             // The copy is done: the bar follows the listing alone now.
+                             while (listingWritten.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
                                  report();
-                                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                             }
                              indexer.join();
                              return copyError.isEmpty() ? indexError : copyError;
                          }};

@@ -11,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <atomic>
+
 namespace vnk {
 
 void PublishJobContext::progress(double fraction)
@@ -154,7 +156,8 @@ QString CopyTreeForJob(PublishJobContext& context, const QString& source, const 
     return ok ? QString() : DiskFullText(error, target);
 }
 
-QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder)
+QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder,
+                           const BesideCopy& beside)
 {
     if (context.stopRequested())
         return QStringLiteral("已停止");
@@ -164,9 +167,38 @@ QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFi
     context.fileText(QStringLiteral("copying file: ") + name);
     FileJob job;
     job.flushToDisk = false; // a publication stopped by a crash is made again
-    job.progress = [&context](int percent) { context.progress(percent / 100.0); };
-    if (!Database::backupFile(databaseFile, QDir(targetFolder).filePath(name), job))
-        return DiskFullText(job.error, targetFolder);
+    // Both halves report from their own threads: the bar shows their mean,
+    // and never goes back.
+    std::atomic<double> copied{0}, besideDone{beside ? 0.0 : 1.0}, shown{0};
+    auto report = [&] {
+        const double now = (copied.load() + besideDone.load()) / 2;
+        double before = shown.load();
+        while (now > before)
+            if (shown.compare_exchange_weak(before, now)) {
+                context.progress(now);
+                break;
+            }
+    };
+    job.progress = [&](int percent) {
+        copied = percent / 100.0;
+        report();
+    };
+    QString besideError;
+    if (beside)
+        job.alongside = [&](Database& source) {
+            const bool ok = beside(source, [&](double fraction) {
+                besideDone = fraction;
+                report();
+                return !context.stopRequested();
+            }, &besideError);
+            besideDone = 1.0;
+            return ok;
+        };
+    if (!Database::backupFile(databaseFile, QDir(targetFolder).filePath(name), job)) {
+        if (context.stopRequested())
+            return QStringLiteral("已停止");
+        return besideError.isEmpty() ? DiskFullText(job.error, targetFolder) : besideError;
+    }
     context.progress(1.0);
     return {};
 }

@@ -11,6 +11,8 @@ class QThread;
 
 namespace vnk {
 
+class Database;
+
 // What a step on the job thread sees of the job.
 class PublishJobContext {
 public:
@@ -71,8 +73,14 @@ private:
 QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
                        const std::function<void(double)>& progress = {});
 
+// Work on the source database beside its copy (see FileJob::alongside),
+// reporting its own part done; false fails the step with `error`.
+using BesideCopy = std::function<bool(Database& source, const std::function<bool(double)>& progress, QString* error)>;
+
 // A consistent copy of a project database (its bytes under a read lock,
-// never a raw copy of a file being written), the part done reported.
-QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder);
+// never a raw copy of a file being written), the part done reported: the
+// copy's and that of the work beside it, when there is one.
+QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder,
+                           const BesideCopy& beside = {});
 
 } // namespace vnk

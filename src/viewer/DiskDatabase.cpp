@@ -1,6 +1,7 @@
 #include "viewer/DiskDatabase.h"
 
 #include "common/DataDamage.h"
+#include "common/DiskIndexes.h"
 #include "common/search/Translate.h"
 
 #include <QFileInfo>
@@ -40,6 +41,8 @@ bool DiskDatabase::open(const QString& path, QString* error)
     }
     // A search's hits are kept in memory, never in a file.
     m_db.execute(QStringLiteral("PRAGMA temp_store=MEMORY"));
+    const QString listing = QString::fromLatin1(kDiskListingTable);
+    m_listing = m_db.tableExists(listing) ? listing : QStringLiteral("tblMain");
     return true;
 }
 
@@ -80,15 +83,15 @@ QList<CategoryRow> DiskDatabase::categories(ReadFailure* failure)
 
 std::shared_ptr<ListResult> DiskDatabase::wholeTable()
 {
-    return std::make_shared<ListResult>(&m_db, QStringLiteral("tblMain"), QVariantList{}, QStringLiteral("ID"));
+    return std::make_shared<ListResult>(&m_db, m_listing, QVariantList{}, QStringLiteral("ID"));
 }
 
 std::shared_ptr<ListResult> DiskDatabase::categoryListing(const QString& code)
 {
     if (code.size() <= 1)
-        return std::make_shared<ListResult>(&m_db, QStringLiteral("tblMain"), QVariantList{}, kByTitle);
+        return std::make_shared<ListResult>(&m_db, m_listing, QVariantList{}, kByTitle);
     const auto range = codePrefixRange(code);
-    return std::make_shared<ListResult>(&m_db, QStringLiteral("tblMain WHERE ClassID >= ? AND ClassID < ?"),
+    return std::make_shared<ListResult>(&m_db, m_listing + QStringLiteral(" WHERE ClassID >= ? AND ClassID < ?"),
                                         QVariantList{range.first, range.second}, kByTitle);
 }
 

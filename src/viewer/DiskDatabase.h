@@ -71,6 +71,9 @@ public:
 
 private:
     Database m_db;
+    // What the lists read: the disk's listing table, or tblMain on a disk
+    // made before it.
+    QString m_listing = QStringLiteral("tblMain");
     int m_searchNumber = 0;
 };
 

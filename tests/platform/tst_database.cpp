@@ -366,6 +366,57 @@ private slots:
         QVERIFY(refused.damaged);
         QCOMPARE(QFile(junk.fileName()).size(), qint64(21));
     }
+
+    // Work done beside a copy reads the very rows the copy holds, whether a
+    // writer comes in meanwhile or not; work that fails leaves no copy.
+    void workBesideACopySeesTheCopysRows_data()
+    {
+        QTest::addColumn<QString>("journal");
+        QTest::newRow("rollback journal") << "DELETE";
+        QTest::newRow("write-ahead log") << "WAL";
+    }
+    void workBesideACopySeesTheCopysRows()
+    {
+        QFETCH(QString, journal);
+        const QString path = filledDb("beside-" + journal + ".db", 3000);
+        {
+            Database db;
+            QVERIFY(db.open(path));
+            QVERIFY(db.scalar("PRAGMA journal_mode=" + journal).toString().compare(journal, Qt::CaseInsensitive) == 0);
+        }
+        const QString copy = m_dir.filePath("beside-" + journal + ".copy");
+        vnk::FileJob job;
+        qint64 seen = -1;
+        int writerResult = -1;
+        job.alongside = [&](Database& source) {
+            seen = source.scalar("SELECT count(*) FROM t").toLongLong();
+            // A writer without patience: refused under a rollback journal,
+            // let in under a log, and in neither case part of what is copied.
+            sqlite3* writer = nullptr;
+            sqlite3_open(QFile::encodeName(path).constData(), &writer);
+            writerResult = sqlite3_exec(writer, "INSERT INTO t (Title) VALUES ('late')", nullptr, nullptr, nullptr);
+            sqlite3_close(writer);
+            return true;
+        };
+        QVERIFY2(Database::backupFile(path, copy, job), qPrintable(job.error));
+        QCOMPARE(seen, 3000);
+        QCOMPARE(writerResult, journal == "WAL" ? SQLITE_OK : SQLITE_BUSY);
+        Database copied;
+        QVERIFY(copied.open(copy, Database::Mode::ReadOnly));
+        QVERIFY(copied.integrityOk());
+        QCOMPARE(copied.scalar("SELECT count(*) FROM t").toLongLong(), seen);
+
+        vnk::FileJob failing;
+        failing.alongside = [&failing](Database&) {
+            failing.error = "stopped";
+            return false;
+        };
+        const QString none = m_dir.filePath("beside-" + journal + ".none");
+        QVERIFY(!Database::backupFile(path, none, failing));
+        QCOMPARE(failing.error, QStringLiteral("stopped"));
+        QVERIFY(!QFileInfo::exists(none));
+        QVERIFY(!QFileInfo::exists(none + ".part"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDatabase)

@@ -161,6 +161,12 @@ private slots:
         QVERIFY(copy.open(disk + QStringLiteral("Database/database.mdb"), Database::Mode::ReadOnly));
         QVERIFY(copy.integrityOk());
         QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 7);
+        // The viewer's listing holds each record's listed columns as stored, and nothing else.
+        const QString listed = QStringLiteral("SELECT ID, Title, TimeEdit, ClassID, typeof(TimeEdit) FROM ");
+        for (const QString& sql : {listed + "tblMain EXCEPT " + listed + "tblDiskListing",
+                                   listed + "tblDiskListing EXCEPT " + listed + "tblMain"})
+            QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM (") + sql + QLatin1Char(')')).toInt(), 0);
+        QCOMPARE(copy.scalar(QStringLiteral("SELECT count(*) FROM tblDiskListing")).toInt(), 7);
     }
 
     void publishingTwiceReplacesAndKeeps()

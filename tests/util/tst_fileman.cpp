@@ -299,6 +299,44 @@ private slots:
         QCOMPARE(treeOf(dst), (QStringList{"a.txt", "b.txt/"}));
     }
 
+    // A folder of many files is copied by several threads: every file whole
+    // with its permissions, the progress in name order, a stop or a failure
+    // ending it with its reason.
+    void copyManyFiles()
+    {
+        QTemporaryDir dir;
+        const QString src = dir.path() + QStringLiteral("/src");
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+            writeFile(src + QLatin1Char('/') + name, i == 7 ? QByteArray(3 << 20, 'x') : QByteArray(i % 50, char('a' + i % 26)));
+            expected << QStringLiteral("copying file: ") + name;
+        }
+        QFile::setPermissions(src + QStringLiteral("/f001.bin"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        const QString dst = dir.path() + QStringLiteral("/dst");
+        QStringList progress;
+        QString error;
+        QVERIFY2(vnk::XcopyFile(src, dst, [&](const QString& line) { progress << line; }, &error), qPrintable(error));
+        QCOMPARE(progress, expected);
+        for (int i = 0; i < 300; ++i) {
+            const QString name = QStringLiteral("/f%1.bin").arg(i, 3, 10, QLatin1Char('0'));
+            QVERIFY2(readFile(dst + name) == readFile(src + name), qPrintable(name));
+        }
+        QCOMPARE(QFileInfo(dst + QStringLiteral("/f001.bin")).permissions() & 0x7000, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QCOMPARE(QFileInfo(dst + QStringLiteral("/f002.bin")).permissions() & 0x7000, QFile::ReadOwner | QFile::WriteOwner);
+
+        int heard = 0;
+        QVERIFY(!vnk::XcopyFile(src, dir.path() + QStringLiteral("/stopped"), [&](const QString&) { ++heard; }, &error,
+                                [&] { return heard >= 10; }));
+        QCOMPARE(error, QStringLiteral("已停止"));
+
+        const QString blocked = dir.path() + QStringLiteral("/blocked");
+        QDir().mkpath(blocked + QStringLiteral("/f150.bin")); // a folder where a file must go
+        QVERIFY(!vnk::XcopyFile(src, blocked, {}, &error));
+        QVERIFY2(error.contains(QStringLiteral("f150.bin")), qPrintable(error));
+    }
+
     // A copy that fills the disk says so in words, whether it makes a new
     // file or replaces one, and leaves no part of the file behind.
     void aFullDiskIsNamed()

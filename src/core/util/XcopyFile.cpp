@@ -8,6 +8,17 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
 namespace vnk {
 
 namespace {
@@ -88,18 +99,32 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
     // Said while the partial file still fills the disk, so a full disk is
     // named (the device's own text is then often just "Unknown error").
-    const auto writeFailure = [&](QFileDevice& device) {
+    const auto writeFailure = [&](const QString& reason) {
         const QString failed = QStringLiteral("无法写入文件：%1").arg(target);
         const QString full = DiskFullText(failed, QFileInfo(target).absolutePath());
-        return full != failed ? full : QStringLiteral("%1（%2）").arg(failed, device.errorString());
+        return full != failed ? full : QStringLiteral("%1（%2）").arg(failed, reason);
     };
-    QByteArray buffer;
+    // The kernel copies within itself, as cp does; where it cannot, a small
+    // buffer of our own does (a large one per file costs more than a small
+    // file's bytes).
+    bool kernelCopies = true;
     for (;;) {
-        buffer = in.read(1 << 20);
-        if (buffer.isEmpty())
-            break; // the end, or an error (below)
-        if (out.write(buffer) != buffer.size()) {
-            const QString why = writeFailure(out);
+        const ssize_t n = ::copy_file_range(in.handle(), nullptr, out.handle(), nullptr, 1 << 30, 0);
+        if (n > 0)
+            continue;
+        if (n < 0 && in.pos() == 0 && out.size() == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            kernelCopies = false;
+        else if (n < 0) {
+            const QString why = writeFailure(QString::fromLocal8Bit(std::strerror(errno)));
+            abandon();
+            return fail(error, why);
+        }
+        break;
+    }
+    char buffer[64 * 1024];
+    for (qint64 n = 0; !kernelCopies && (n = in.read(buffer, sizeof buffer)) > 0;) {
+        if (out.write(buffer, n) != n) {
+            const QString why = writeFailure(out.errorString());
             abandon();
             return fail(error, why);
         }
@@ -110,7 +135,7 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     }
     if (replacing) {
         // The half-written copy beside the file is gone when commit() fails.
-        const QString why = safeOut.flush() ? QString() : writeFailure(safeOut);
+        const QString why = safeOut.flush() ? QString() : writeFailure(safeOut.errorString());
         if (!why.isEmpty()) {
             abandon();
             return fail(error, why);
@@ -118,20 +143,93 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         if (!safeOut.commit())
             return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, safeOut.errorString()));
     } else if (!newOut.flush()) {
-        const QString why = writeFailure(newOut);
+        const QString why = writeFailure(newOut.errorString());
         abandon();
         return fail(error, why);
     } else {
         newOut.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+        // The source's permissions through the open files: no path is looked up again.
+        struct stat st;
+        if (::fstat(in.handle(), &st) == 0)
+            ::fchmod(newOut.handle(), st.st_mode & 0777);
         newOut.close();
+        return true;
     }
 
     QFile::setPermissions(target, src.permissions());
-    if (replacing) {
-        QFile written(target);
-        if (written.open(QIODevice::Append)) // the date is a courtesy; a failure here loses nothing
-            written.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    QFile written(target);
+    if (written.open(QIODevice::Append)) // the date is a courtesy; a failure here loses nothing
+        written.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
+    return true;
+}
+
+// Copies the named files of folder `from` into `to`. A folder of many files
+// is copied by a few threads at once, since each small file costs more in
+// calls than in bytes; the progress lines still come in name order, on the
+// caller's thread, which alone asks whether to stop.
+bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const XcopyProgress& progress,
+               QString* error, const XcopyStop& stopRequested)
+{
+    const int threads = files.size() < 64 ? 1 : int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+    if (threads == 1) {
+        for (const QString& name : files) {
+            if (stopRequested && stopRequested())
+                return fail(error, QStringLiteral("已停止"));
+            if (!copyOneFile(from.filePath(name), to.filePath(name), error))
+                return false;
+            if (progress)
+                progress(QStringLiteral("copying file: ") + name);
+        }
+        return true;
     }
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<char> copied(size_t(files.size()), 0);
+    std::atomic<qsizetype> next{0};
+    std::atomic_bool quit{false};
+    QString firstError;
+    int running = threads;
+    auto work = [&] {
+        for (qsizetype i = next++; i < files.size() && !quit.load(); i = next++) {
+            QString why;
+            const bool ok = copyOneFile(from.filePath(files.at(i)), to.filePath(files.at(i)), &why);
+            std::lock_guard<std::mutex> guard(lock);
+            copied[size_t(i)] = 1;
+            if (!ok && !quit.exchange(true))
+                firstError = why;
+            changed.notify_one();
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        --running;
+        changed.notify_one();
+    };
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t)
+        pool.emplace_back(work);
+    qsizetype told = 0; // the files named so far, in order
+    std::unique_lock<std::mutex> guard(lock);
+    while (running > 0 || (told < files.size() && copied[size_t(told)])) {
+        changed.wait(guard, [&] { return running == 0 || (told < files.size() && copied[size_t(told)]); });
+        QStringList done;
+        while (told < files.size() && copied[size_t(told)])
+            done << files.at(told++);
+        guard.unlock();
+        if (progress && !quit.load())
+            for (const QString& name : done)
+                progress(QStringLiteral("copying file: ") + name);
+        if (stopRequested && !quit.load() && stopRequested()) {
+            guard.lock();
+            if (!quit.exchange(true))
+                firstError = QStringLiteral("已停止");
+            guard.unlock();
+        }
+        guard.lock();
+    }
+    guard.unlock();
+    for (std::thread& t : pool)
+        t.join();
+    if (quit.load())
+        return fail(error, firstError);
     return true;
 }
 
@@ -167,6 +265,7 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
 
     const QDir to(target);
     QStringList folders;
+    QStringList files;
     for (const QFileInfo& entry : sortedEntries(source)) {
         if (stopRequested && stopRequested())
             return fail(error, QStringLiteral("已停止"));
@@ -182,14 +281,13 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
                 return fail(error, QStringLiteral("无法创建文件夹：%1").arg(dest));
             folders << name;
         } else if (entry.isFile()) {
-            if (!copyOneFile(entry.filePath(), dest, error))
-                return false;
-            if (progress)
-                progress(QStringLiteral("copying file: ") + name);
+            files << name;
         }
         // Sockets, pipes and devices are no files to copy (reading a pipe
         // would wait for ever).
     }
+    if (!copyFiles(QDir(source), to, files, progress, error, stopRequested))
+        return false;
     for (const QString& name : folders) {
         if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested))
             return false;

@@ -16,7 +16,8 @@ using XcopyStop = std::function<bool()>;
 // replaced, other files of the target stay). A trailing "/" is optional.
 // Symbolic links inside the tree are skipped, never followed, and nothing is
 // written outside `target`. The first failure ends the copy: what was copied
-// so far stays, the result is false and `error` says what failed.
+// so far stays (with the few files being copied beside the failed one), the
+// result is false and `error` says what failed.
 bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress = {},
                QString* error = nullptr, const XcopyStop& stopRequested = {});
 

@@ -52,6 +52,27 @@ QString ensureBigCategory(const QString& code, int bytes)
     return code;
 }
 
+// The categories of the 1 MB and 5 MB records, made once and shown in the tree.
+struct BigRecords {
+    QString oneMb, fiveMb;
+};
+
+BigRecords addBigRecords(vnk::frmMain& w)
+{
+    BigRecords big{ensureBigCategory(QStringLiteral("94"), 1024 * 1024),
+                   ensureBigCategory(QStringLiteral("93"), 5 * 1024 * 1024)};
+    w.TreeView->Fill_TreeCategories();
+    return big;
+}
+
+// The bare view, the size of the program's own view, beside the window.
+void showBeside(QWebEngineView& bare, const vnk::frmMain& w, const QWidget* sameSizeAs)
+{
+    bare.resize(sameSizeAs->size());
+    bare.move(w.geometry().right() + 10, 0);
+    bare.show();
+}
+
 struct Shown {
     double ms = 0;
     double loadedAt = 0;
@@ -240,13 +261,11 @@ void idle(const QString& what, int seconds)
 VNK_BENCH("record page: a click on a row to the page painted")
 {
     auto w = openMainWindow(ctx);
-    const QString bigCode = ensureBigCategory(QStringLiteral("94"), 1024 * 1024);
-    const QString hugeCode = ensureBigCategory(QStringLiteral("93"), 5 * 1024 * 1024);
-    w->TreeView->Fill_TreeCategories();
+    const BigRecords big = addBigRecords(*w);
+    const QString& bigCode = big.oneMb;
+    const QString& hugeCode = big.fiveMb;
     QWebEngineView bare;
-    bare.resize(w->WebBrowser1->size());
-    bare.move(w->geometry().right() + 10, 0);
-    bare.show();
+    showBeside(bare, *w, w->WebBrowser1);
     PaintProbe probe, bareProbe;
 
     // A usual record of the large project (about 5 KB).
@@ -294,13 +313,11 @@ VNK_BENCH("record page: a click on a row to the page painted")
 VNK_BENCH("record editor: a click on a row to the body in the editor")
 {
     auto w = openMainWindow(ctx);
-    const QString mb1 = ensureBigCategory(QStringLiteral("94"), 1024 * 1024);
-    const QString mb5 = ensureBigCategory(QStringLiteral("93"), 5 * 1024 * 1024);
-    w->TreeView->Fill_TreeCategories();
+    const BigRecords big = addBigRecords(*w);
+    const QString& mb1 = big.oneMb;
+    const QString& mb5 = big.fiveMb;
     QWebEngineView bare;
-    bare.resize(w->WebBrowser2->size());
-    bare.move(w->geometry().right() + 10, 0);
-    bare.show();
+    showBeside(bare, *w, w->WebBrowser2);
     PaintProbe probe, bareProbe;
 
     w->Toolbar->button(4)->click();

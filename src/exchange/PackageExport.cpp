@@ -4,6 +4,7 @@
 #include "exchange/cZip.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
+#include "platform/zip/DeflateStream.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -160,6 +161,16 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         result.detail = writer.errorString();
         return result;
     }
+    // The document is deflated block by block while it is written, on the
+    // other cores; the package then takes the stream as it stands.
+    const QString deflatedPath = document + QStringLiteral(".deflated");
+    auto stream = std::make_unique<DeflateStream>(deflatedPath);
+    const auto dropWork = [&] {
+        stream.reset();
+        QFile::remove(document);
+        QFile::remove(deflatedPath);
+    };
+    writer.setTee([&](QByteArrayView bytes) { stream->append(bytes); });
     writer.writeNodes(exportedNodes(db, job.selection.code));
     writer.beginItems();
 
@@ -202,7 +213,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         writer.writeItem(item);
         if (job.onRecord && !job.onRecord(number, count, item.Title)) {
             writer.finish();
-            QFile::remove(document);
+            dropWork();
             result.status = ExportResult::Stopped;
             return result;
         }
@@ -210,7 +221,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     rs.close();
     result.records = number;
     if (!writer.finish()) {
-        QFile::remove(document);
+        dropWork();
         result.status = ExportResult::DocumentFailed;
         result.detail = writer.errorString();
         return result;
@@ -223,8 +234,11 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         hooks.progress = [&](const QString& message) { stopped = !job.onZip(message) || stopped; };
         hooks.stopRequested = [&] { return stopped; };
     }
-    const ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, job.packagePath, hooks);
-    QFile::remove(document);
+    QHash<QString, DeflatedCopy> deflated;
+    if (stream->finish())
+        deflated.insert(document, stream->result());
+    const ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, job.packagePath, hooks, deflated);
+    dropWork();
     result.members = zipped.members;
     if (!zipped.ok()) {
         result.status = zipped.status == ZipWriteResult::Cancelled ? ExportResult::Stopped : ExportResult::ZipFailed;

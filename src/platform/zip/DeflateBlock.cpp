@@ -1,5 +1,8 @@
 #include "platform/zip/DeflateBlock.h"
 
+#include <algorithm>
+#include <sched.h>
+#include <thread>
 #include <zlib.h>
 
 namespace vnk {
@@ -68,6 +71,15 @@ quint32 crc32Of(QByteArrayView data, quint32 crc)
 quint32 crc32Joined(quint32 first, quint32 second, qint64 secondLength)
 {
     return quint32(crc32_combine(first, second, z_off_t(secondLength)));
+}
+
+int usableCores()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return int(std::max(1u, std::thread::hardware_concurrency()));
 }
 
 } // namespace vnk

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -64,15 +63,6 @@ bool readAt(int fd, char* into, qint64 offset, qint64 length, QString& error)
         length -= n;
     }
     return true;
-}
-
-int usableCores()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // Worker threads that deflate the jobs in order of their index, at most a
@@ -337,6 +327,33 @@ void dosTime(const QDateTime& when, EntryFields& f)
     f.time = quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
 }
 
+// A member deflated beforehand: its header, then the stream as it stands.
+bool copyDeflated(const ZipPlanEntry& e, EntryFields& f, Output& out, QString& error)
+{
+    QFile stream(e.deflated.path);
+    if (!stream.open(QIODevice::ReadOnly)) {
+        error = stream.errorString();
+        return false;
+    }
+    f.method = kDeflated;
+    f.flags |= kMaximumDeflate;
+    f.crc = e.deflated.crc;
+    f.compressed = quint32(stream.size());
+    f.size = quint32(e.size);
+    out.write(localHeader(f, e.encoded.bytes));
+    qint64 copied = 0;
+    while (out.ok() && copied < stream.size()) {
+        const QByteArray chunk = stream.read(kOutputBuffer);
+        if (chunk.isEmpty()) {
+            error = stream.errorString();
+            return false;
+        }
+        out.write(chunk);
+        copied += chunk.size();
+    }
+    return true;
+}
+
 ZipWriteResult failed(ZipWriteResult::Status status, const QString& detail)
 {
     ZipWriteResult r;
@@ -373,6 +390,8 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
     for (int i = 0; i < entries.size(); ++i) {
         const qint64 size = entries[i].sourcePath.isEmpty() ? 0 : entries[i].size;
         total += size;
+        if (entries[i].deflated.isValid())
+            continue;
         for (qint64 at = 0; at < size; at += kBlock) {
             const qint64 length = std::min(kBlock, size - at);
             jobs.push_back(Job{i, at, length, at + length == size});
@@ -415,6 +434,14 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
             const bool oneBlock = e.size <= kBlock;
             if (e.sourcePath.isEmpty() || e.size == 0) {
                 out.write(localHeader(f, e.encoded.bytes));
+            } else if (e.deflated.isValid()) {
+                QString error;
+                if (!copyDeflated(e, f, out, error)) {
+                    status = ZipWriteResult::WriteFailed;
+                    problem = e.deflated.path + QStringLiteral(": ") + error;
+                    break;
+                }
+                done += e.size;
             } else if (oneBlock) {
                 const Piece piece = pool.take(next++);
                 if (!piece.error.isEmpty()) {

@@ -16,6 +16,7 @@ struct ZipPlanEntry {
     qint64 size = 0;
     QDateTime modified;
     uint mode = 0; // the file's permission bits, kept in the entry as Unix tools do
+    DeflatedCopy deflated;
 };
 
 // True when the archive needs none of the Zip64 forms: fewer than 65,535

@@ -123,7 +123,7 @@ ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& memb
         if (m.name.isEmpty() || seen.contains(m.name))
             continue;
         seen.insert(m.name);
-        ZipPlanEntry e{m.name, encodeEntryName(m.name), m.sourcePath, 0, {}, 0};
+        ZipPlanEntry e{m.name, encodeEntryName(m.name), m.sourcePath, 0, {}, 0, {}};
         if (!m.sourcePath.isEmpty()) {
             const QFileInfo info(m.sourcePath);
             if (!info.isFile())
@@ -131,6 +131,8 @@ ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& memb
             e.size = info.size();
             e.modified = info.lastModified();
             e.mode = fileMode(m.sourcePath);
+            if (m.deflated.isValid() && m.deflated.size == e.size && QFileInfo(m.deflated.path).isFile())
+                e.deflated = m.deflated;
         }
         entries << e;
     }

@@ -11,6 +11,10 @@ struct z_stream_s;
 
 namespace vnk {
 
+// The level of the members we deflate: zlib's default, as Info-ZIP's zip
+// uses it. Level 9 gains a tenth in size on text at several times the time.
+constexpr int kZipDeflateLevel = 6;
+
 class DeflateBlock {
 public:
     static constexpr int kDictionary = 32 * 1024;

@@ -5,7 +5,6 @@ namespace vnk {
 namespace {
 
 constexpr qsizetype kStreamBlock = 128 * 1024;
-constexpr int kStreamLevel = 9; // as the archive's other members
 
 } // namespace
 
@@ -43,7 +42,7 @@ void DeflateStream::submit(bool last)
     const QByteArray before = m_before;
     m_before = (m_before + data).right(DeflateBlock::kDictionary);
     m_running.push_back(std::async(std::launch::async, [before, data, last] {
-        DeflateBlock deflater(kStreamLevel);
+        DeflateBlock deflater(kZipDeflateLevel);
         return Block{deflater.compress(before, data, last), crc32Of(data), data.size()};
     }));
     collect(m_limit);

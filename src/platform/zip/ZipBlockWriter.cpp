@@ -23,7 +23,6 @@ namespace vnk {
 namespace {
 
 constexpr qint64 kBlock = 128 * 1024;
-constexpr int kLevel = 9; // the library's own level: the same package size as before
 constexpr qint64 kOutputBuffer = 1 << 20;
 
 QString errnoText(int error)
@@ -111,7 +110,7 @@ public:
 private:
     void run()
     {
-        DeflateBlock deflater(kLevel);
+        DeflateBlock deflater(kZipDeflateLevel);
         int openEntry = -1;
         int fd = -1;
         QByteArray buffer;
@@ -255,7 +254,7 @@ void put32(QByteArray& b, quint32 v)
 }
 
 enum : quint16 { kStored = 0, kDeflated = 8 };
-enum : quint16 { kMaximumDeflate = 0x0002, kUtf8Name = 0x0800 };
+enum : quint16 { kUtf8Name = 0x0800 };
 
 // What the local header and the central record share.
 struct EntryFields {
@@ -336,7 +335,6 @@ bool copyDeflated(const ZipPlanEntry& e, EntryFields& f, Output& out, QString& e
         return false;
     }
     f.method = kDeflated;
-    f.flags |= kMaximumDeflate;
     f.crc = e.deflated.crc;
     f.compressed = quint32(stream.size());
     f.size = quint32(e.size);
@@ -451,7 +449,6 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
                 }
                 const QByteArray& data = piece.stored.isEmpty() ? piece.data : piece.stored;
                 f.method = piece.stored.isEmpty() ? kDeflated : kStored;
-                f.flags |= f.method == kDeflated ? kMaximumDeflate : 0;
                 f.crc = piece.crc;
                 f.compressed = quint32(data.size());
                 f.size = quint32(e.size);
@@ -461,8 +458,7 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
             } else {
                 // The sizes are known once the last block is written.
                 f.method = kDeflated;
-                f.flags |= kMaximumDeflate;
-                out.write(localHeader(f, e.encoded.bytes));
+                            out.write(localHeader(f, e.encoded.bytes));
                 qint64 compressed = 0;
                 for (qint64 at = 0; at < e.size && status == ZipWriteResult::Ok && out.ok(); at += kBlock) {
                     if (at > 0 && !keepGoing(i))

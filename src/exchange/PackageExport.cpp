@@ -4,7 +4,6 @@
 #include "exchange/cZip.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
-#include "platform/zip/DeflateStream.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -161,16 +160,6 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         result.detail = writer.errorString();
         return result;
     }
-    // The document is deflated block by block while it is written, on the
-    // other cores; the package then takes the stream as it stands.
-    const QString deflatedPath = document + QStringLiteral(".deflated");
-    auto stream = std::make_unique<DeflateStream>(deflatedPath);
-    const auto dropWork = [&] {
-        stream.reset();
-        QFile::remove(document);
-        QFile::remove(deflatedPath);
-    };
-    writer.setTee([&](QByteArrayView bytes) { stream->append(bytes); });
     writer.writeNodes(exportedNodes(db, job.selection.code));
     writer.beginItems();
 
@@ -213,7 +202,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         writer.writeItem(item);
         if (job.onRecord && !job.onRecord(number, count, item.Title)) {
             writer.finish();
-            dropWork();
+            QFile::remove(document);
             result.status = ExportResult::Stopped;
             return result;
         }
@@ -221,7 +210,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     rs.close();
     result.records = number;
     if (!writer.finish()) {
-        dropWork();
+        QFile::remove(document);
         result.status = ExportResult::DocumentFailed;
         result.detail = writer.errorString();
         return result;
@@ -234,11 +223,8 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         hooks.progress = [&](const QString& message) { stopped = !job.onZip(message) || stopped; };
         hooks.stopRequested = [&] { return stopped; };
     }
-    QHash<QString, DeflatedCopy> deflated;
-    if (stream->finish())
-        deflated.insert(document, stream->result());
-    const ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, job.packagePath, hooks, deflated);
-    dropWork();
+    const ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, job.packagePath, hooks);
+    QFile::remove(document);
     result.members = zipped.members;
     if (!zipped.ok()) {
         result.status = zipped.status == ZipWriteResult::Cancelled ? ExportResult::Stopped : ExportResult::ZipFailed;

@@ -218,8 +218,6 @@ void XmlDbWriter::writeLine(const QString& line)
     const QByteArray bytes = gbkEncode(line) + "\r\n";
     if (m_file.write(bytes) != bytes.size())
         m_ok = false;
-    else if (m_tee)
-        m_tee(bytes);
 }
 
 void XmlDbWriter::writeNodes(const QList<PackageNode>& nodes)

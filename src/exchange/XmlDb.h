@@ -43,13 +43,10 @@ public:
     // write failed.
     bool finish();
     QString errorString() const { return m_file.errorString(); }
-    // Also hands every byte written to `tee`, as it is written.
-    void setTee(std::function<void(QByteArrayView)> tee) { m_tee = std::move(tee); }
 
 private:
     void writeLine(const QString& line);
     QFile m_file;
-    std::function<void(QByteArrayView)> m_tee;
     bool m_ok = false;
 };
 

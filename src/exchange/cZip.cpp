@@ -66,10 +66,7 @@ ZipWriteResult cZip::Zip()
         if (cancel || options.comment.isEmpty())
             return {ZipWriteResult::Cancelled, QStringLiteral("comment"), 0};
     }
-    QList<ZipMember> list = members();
-    for (ZipMember& m : list)
-        if (!m.sourcePath.isEmpty())
-            m.deflated = m_deflated.value(QDir::cleanPath(m.sourcePath));
+    const QList<ZipMember> list = members();
     int announced = -1;
     return writeZip(m_zipFile, list, options, [&](int index, double) {
         const QString name = list.value(index).name;
@@ -85,11 +82,9 @@ ZipWriteResult cZip::Zip()
 }
 
 ZipWriteResult ZipFiles(const QString& basePath, const QStringList& names, const QString& archivePath,
-                        const ZipHooks& hooks, const QHash<QString, DeflatedCopy>& deflated)
+                        const ZipHooks& hooks)
 {
     cZip zip;
-    for (auto it = deflated.begin(); it != deflated.end(); ++it)
-        zip.setDeflatedCopy(it.key(), it.value());
     zip.setZipFile(archivePath);
     zip.setBasePath(basePath);
     for (const QString& name : names) {

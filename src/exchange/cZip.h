@@ -4,8 +4,6 @@
 // records and XMLDB.XML.
 #include "platform/zip/ZipWriter.h"
 
-#include <QDir>
-#include <QHash>
 #include <QObject>
 #include <QStringList>
 #include <functional>
@@ -35,8 +33,6 @@ public:
     // A file (or folder) below BasePath, or an absolute path.
     void AddFileSpec(const QString& sSpec) { m_fileSpecs << sSpec; }
     int FileSpecCount() const { return int(m_fileSpecs.size()); }
-    // The bytes of the file `path` already deflated, to be taken as they are.
-    void setDeflatedCopy(const QString& path, const DeflatedCopy& copy) { m_deflated.insert(QDir::cleanPath(path), copy); }
 
     // Writes the archive; the result tells whether it came about.
     ZipWriteResult Zip();
@@ -63,7 +59,6 @@ private:
     bool m_storeFolderNames = false;
     bool m_recurseSubDirs = false;
     QStringList m_fileSpecs;
-    QHash<QString, DeflatedCopy> m_deflated;
 };
 
 // What the export watches while the archive is written.
@@ -74,9 +69,8 @@ struct ZipHooks {
 
 // The files `names` of `basePath` (bare names; a name whose file is not
 // there, letter case aside, is left out) as the archive `archivePath`,
-// every member under its bare file name. `deflated` holds files (by path)
-// already deflated.
+// every member under its bare file name.
 ZipWriteResult ZipFiles(const QString& basePath, const QStringList& names, const QString& archivePath,
-                        const ZipHooks& hooks = {}, const QHash<QString, DeflatedCopy>& deflated = {});
+                        const ZipHooks& hooks = {});
 
 } // namespace vnk

@@ -6,7 +6,6 @@
 #include "exchange/Unzip.h"
 #include "exchange/cZip.h"
 #include "platform/Gbk.h"
-#include "platform/zip/DeflateStream.h"
 #include "platform/zip/ZipEntryName.h"
 
 #include <QDir>
@@ -189,38 +188,6 @@ private slots:
             if (bytes.size() < 128 * 1024)
                 QVERIFY(entries[i].compressedSize <= bytes.size());
         }
-    }
-
-    void aDocumentDeflatedWhileWrittenIsTakenAsItStands()
-    {
-        QTemporaryDir dir;
-        const QString document = dir.filePath(QStringLiteral("XMLDB.XML"));
-        const QByteArray text = farRepeats(1000 * 1000);
-        writeFile(document, text);
-        DeflateStream stream(dir.filePath(QStringLiteral("XMLDB.XML.deflated")));
-        // Pieces of every size, as lines come: across block ends.
-        for (qsizetype at = 0, step = 1; at < text.size(); at += step, step = step * 7 % 100003 + 1)
-            stream.append(QByteArrayView(text).sliced(at, std::min(step, text.size() - at)));
-        QVERIFY(stream.finish());
-        const DeflatedCopy copy = stream.result();
-        QCOMPARE(copy.size, text.size());
-        QCOMPARE(copy.crc, crc32Of(text));
-
-        const QString archive = dir.filePath(QStringLiteral("a.zip"));
-        QVERIFY(writeZip(archive, {ZipMember{QStringLiteral("XMLDB.XML"), document, copy}}).ok());
-        QString output;
-        QVERIFY2(unzipTestPasses(archive, output), qPrintable(output));
-        QList<ZipEntry> entries;
-        QVERIFY(listZip(archive, entries).ok());
-        QCOMPARE(entries.value(0).compressedSize, QFileInfo(copy.path).size());
-        QVERIFY(UnzipPackage(archive, dir.filePath(QStringLiteral("out"))).ok());
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("out/XMLDB.XML"))), text);
-
-        // A copy that no longer matches its file is not taken.
-        writeFile(document, "changed");
-        QVERIFY(writeZip(archive, {ZipMember{QStringLiteral("XMLDB.XML"), document, copy}}).ok());
-        QVERIFY(UnzipPackage(archive, dir.filePath(QStringLiteral("again"))).ok());
-        QCOMPARE(readFile(dir.filePath(QStringLiteral("again/XMLDB.XML"))), QByteArray("changed"));
     }
 
     void aStopOrAFullDiskLeavesNoArchive()

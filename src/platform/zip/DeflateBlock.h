@@ -5,7 +5,6 @@
 // the pieces one after another form one valid deflate stream.
 #include <QByteArray>
 #include <QByteArrayView>
-#include <QString>
 
 struct z_stream_s;
 
@@ -41,14 +40,5 @@ quint32 crc32Joined(quint32 first, quint32 second, qint64 secondLength);
 
 // The cores this process may run on: the threads worth starting for blocks.
 int usableCores();
-
-// A member's bytes deflated beforehand: the raw deflate stream in the file
-// `path`, with the CRC-32 and the size of the bytes it holds.
-struct DeflatedCopy {
-    QString path;
-    quint32 crc = 0;
-    qint64 size = -1;
-    bool isValid() const { return !path.isEmpty() && size >= 0; }
-};
 
 } // namespace vnk

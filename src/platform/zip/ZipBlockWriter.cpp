@@ -5,15 +5,16 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -315,41 +316,19 @@ void putCentral(QByteArray& b, const EntryFields& f, const QByteArray& name, qui
     b += name;
 }
 
-void dosTime(const QDateTime& when, EntryFields& f)
+// The DOS date and time of `seconds` since 1970, in local time, as zip
+// tools read them.
+void dosTime(qint64 seconds, EntryFields& f)
 {
-    QDateTime local = when.isValid() ? when.toLocalTime() : QDateTime::currentDateTime();
-    if (local.date().year() < 1980)
-        local = QDateTime(QDate(1980, 1, 1), QTime(0, 0));
-    const QDate d = local.date();
-    const QTime t = local.time();
-    f.date = quint16(((d.year() - 1980) << 9) | (d.month() << 5) | d.day());
-    f.time = quint16((t.hour() << 11) | (t.minute() << 5) | (t.second() / 2));
-}
-
-// A member deflated beforehand: its header, then the stream as it stands.
-bool copyDeflated(const ZipPlanEntry& e, EntryFields& f, Output& out, QString& error)
-{
-    QFile stream(e.deflated.path);
-    if (!stream.open(QIODevice::ReadOnly)) {
-        error = stream.errorString();
-        return false;
+    const time_t when = time_t(seconds);
+    struct tm local {};
+    if (!::localtime_r(&when, &local) || local.tm_year < 80) {
+        f.date = (1 << 5) | 1; // 1980-01-01
+        f.time = 0;
+        return;
     }
-    f.method = kDeflated;
-    f.crc = e.deflated.crc;
-    f.compressed = quint32(stream.size());
-    f.size = quint32(e.size);
-    out.write(localHeader(f, e.encoded.bytes));
-    qint64 copied = 0;
-    while (out.ok() && copied < stream.size()) {
-        const QByteArray chunk = stream.read(kOutputBuffer);
-        if (chunk.isEmpty()) {
-            error = stream.errorString();
-            return false;
-        }
-        out.write(chunk);
-        copied += chunk.size();
-    }
-    return true;
+    f.date = quint16(((local.tm_year - 80) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
+    f.time = quint16((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
 ZipWriteResult failed(ZipWriteResult::Status status, const QString& detail)
@@ -360,11 +339,19 @@ ZipWriteResult failed(ZipWriteResult::Status status, const QString& detail)
     return r;
 }
 
-mode_t currentUmask()
+// A new file beside `target` for the archive until it is whole. Created
+// with mode 0666 so that the user's umask sets its permissions, as for any
+// file the program writes.
+int createBeside(const QString& target, QByteArray& path)
 {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    const QByteArray base = QFile::encodeName(target);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = base + "." + QByteArray::number(QRandomGenerator::global()->generate(), 36);
+        const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
 }
 
 } // namespace
@@ -388,19 +375,16 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
     for (int i = 0; i < entries.size(); ++i) {
         const qint64 size = entries[i].sourcePath.isEmpty() ? 0 : entries[i].size;
         total += size;
-        if (entries[i].deflated.isValid())
-            continue;
         for (qint64 at = 0; at < size; at += kBlock) {
             const qint64 length = std::min(kBlock, size - at);
             jobs.push_back(Job{i, at, length, at + length == size});
         }
     }
 
-    QByteArray temporary = QFile::encodeName(archivePath) + ".XXXXXX";
-    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    QByteArray temporary;
+    const int fd = createBeside(archivePath, temporary);
     if (fd < 0)
         return failed(ZipWriteResult::OpenFailed, errnoText(errno));
-    ::fchmod(fd, 0666 & ~currentUmask());
 
     ZipWriteResult result;
     QString problem;
@@ -426,20 +410,12 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
                 break;
             EntryFields f;
             f.flags = e.encoded.utf8 ? kUtf8Name : 0;
-            dosTime(e.sourcePath.isEmpty() ? QDateTime() : e.modified, f);
+            dosTime(e.sourcePath.isEmpty() ? qint64(::time(nullptr)) : e.modified, f);
             const qint64 offset = out.position();
             const quint32 attributes = e.sourcePath.isEmpty() ? ((040755u << 16) | 0x10) : (e.mode << 16);
             const bool oneBlock = e.size <= kBlock;
             if (e.sourcePath.isEmpty() || e.size == 0) {
                 out.write(localHeader(f, e.encoded.bytes));
-            } else if (e.deflated.isValid()) {
-                QString error;
-                if (!copyDeflated(e, f, out, error)) {
-                    status = ZipWriteResult::WriteFailed;
-                    problem = e.deflated.path + QStringLiteral(": ") + error;
-                    break;
-                }
-                done += e.size;
             } else if (oneBlock) {
                 const Piece piece = pool.take(next++);
                 if (!piece.error.isEmpty()) {
@@ -458,7 +434,7 @@ ZipWriteResult writeZipInBlocks(const QString& archivePath, const QList<ZipPlanE
             } else {
                 // The sizes are known once the last block is written.
                 f.method = kDeflated;
-                            out.write(localHeader(f, e.encoded.bytes));
+                out.write(localHeader(f, e.encoded.bytes));
                 qint64 compressed = 0;
                 for (qint64 at = 0; at < e.size && status == ZipWriteResult::Ok && out.ok(); at += kBlock) {
                     if (at > 0 && !keepGoing(i))

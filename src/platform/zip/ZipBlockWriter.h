@@ -5,8 +5,6 @@
 #include "platform/zip/ZipEntryName.h"
 #include "platform/zip/ZipWriter.h"
 
-#include <QDateTime>
-
 namespace vnk {
 
 struct ZipPlanEntry {
@@ -14,9 +12,8 @@ struct ZipPlanEntry {
     EncodedEntryName encoded;
     QString sourcePath; // empty for a folder entry
     qint64 size = 0;
-    QDateTime modified;
+    qint64 modified = 0; // seconds since 1970
     uint mode = 0; // the file's permission bits, kept in the entry as Unix tools do
-    DeflatedCopy deflated;
 };
 
 // True when the archive needs none of the Zip64 forms: fewer than 65,535

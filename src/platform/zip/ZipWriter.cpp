@@ -49,11 +49,17 @@ ZipWriteResult fail(zip_t* za, ZipWriteResult::Status status, const QString& det
 
 namespace {
 
-// The type and permission bits of a file as stat gives them, as Unix tools keep them.
-uint fileMode(const QString& path)
+// The type and permission bits of a file as Unix tools keep them, and the
+// time it was last changed.
+void statFile(const QString& path, ZipPlanEntry& e)
 {
     struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? uint(st.st_mode) : 0100644u;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        e.mode = uint(st.st_mode);
+        e.modified = qint64(st.st_mtime);
+    } else {
+        e.mode = 0100644u;
+    }
 }
 
 // The library writes what our own writer does not: encrypted members and
@@ -123,16 +129,13 @@ ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& memb
         if (m.name.isEmpty() || seen.contains(m.name))
             continue;
         seen.insert(m.name);
-        ZipPlanEntry e{m.name, encodeEntryName(m.name), m.sourcePath, 0, {}, 0, {}};
+        ZipPlanEntry e{m.name, encodeEntryName(m.name), m.sourcePath, 0, 0, 0};
         if (!m.sourcePath.isEmpty()) {
             const QFileInfo info(m.sourcePath);
             if (!info.isFile())
                 return fail(nullptr, ZipWriteResult::SourceMissing, m.sourcePath);
             e.size = info.size();
-            e.modified = info.lastModified();
-            e.mode = fileMode(m.sourcePath);
-            if (m.deflated.isValid() && m.deflated.size == e.size && QFileInfo(m.deflated.path).isFile())
-                e.deflated = m.deflated;
+            statFile(m.sourcePath, e);
         }
         entries << e;
     }

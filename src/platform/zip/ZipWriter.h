@@ -2,8 +2,6 @@
 // Writes a zip archive whole: into a temporary file beside the target that
 // replaces it only when every member has been written, so a failed or
 // stopped run leaves an earlier file of that name as it was.
-#include "platform/zip/DeflateBlock.h"
-
 #include <QList>
 #include <QString>
 #include <functional>
@@ -11,19 +9,8 @@
 namespace vnk {
 
 struct ZipMember {
-    ZipMember() = default;
-    ZipMember(QString name_, QString sourcePath_, DeflatedCopy deflated_ = {})
-        : name(std::move(name_))
-        , sourcePath(std::move(sourcePath_))
-        , deflated(std::move(deflated_))
-    {
-    }
-
     QString name;       // the name in the archive, "/" between folders
     QString sourcePath; // the file whose bytes it holds; empty for a folder entry
-    // The file's bytes deflated beforehand, taken as they are when they
-    // still match the file.
-    DeflatedCopy deflated;
 };
 
 struct ZipWriteOptions {

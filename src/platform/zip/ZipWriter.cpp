@@ -45,10 +45,6 @@ ZipWriteResult fail(zip_t* za, ZipWriteResult::Status status, const QString& det
     return r;
 }
 
-} // namespace
-
-namespace {
-
 // The type and permission bits of a file as Unix tools keep them, and the
 // time it was last changed.
 void statFile(const QString& path, ZipPlanEntry& e)

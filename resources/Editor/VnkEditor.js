@@ -148,32 +148,34 @@
     // drops or mends, attributes, characters and entities it writes another
     // way, its own markers, comments, scripts, any other element.
     var plainOpen = /[ \t\r\n]*<(p|h[1-6])>/y;
-    var plainInlineTag = /<(\/?)(b|i|u|s|strong|em|sub|sup)>/g;
     var plainInnerBad = new RegExp('[\\t\\r\\n\\f\\u00a0\\u200b]|\\{cke|&(?!(?:amp|lt|gt|nbsp);)|  |^ | $|<[a-z]+> | </' +
         '|<(?!/?(?:b|i|u|s|strong|em|sub|sup)>)|(?<!</?(?:b|i|u|s|strong|em|sub|sup))>|<[a-z]+></');
     var plainTail = /[ \t\r\n]*/y;
+    var plainGaps = /^[ \t\r\n]+|(<\/(?:p|h[1-6])>)[ \t\r\n]+/g;
 
-    // Whether the emphasis in a block's content is nested properly, each
-    // element at most once on the way in.
+    // Whether the emphasis in a block's content, its tags already known to
+    // be emphasis, is nested properly, each element at most once on the way in.
     function plainNested(inner) {
         var open = [];
-        var m;
-        plainInlineTag.lastIndex = 0;
-        while ((m = plainInlineTag.exec(inner))) {
-            if (!m[1]) {
-                if (open.indexOf(m[2]) >= 0) return false;
-                open.push(m[2]);
-            } else if (open.pop() !== m[2]) {
-                return false;
+        var at = inner.indexOf('<');
+        while (at >= 0) {
+            var end = inner.indexOf('>', at);
+            if (inner.charCodeAt(at + 1) === 47) {
+                if (open.pop() !== inner.substring(at + 2, end)) return false;
+            } else {
+                var name = inner.substring(at + 1, end);
+                if (open.indexOf(name) >= 0) return false;
+                open.push(name);
             }
+            at = inner.indexOf('<', end);
         }
         return open.length === 0;
     }
 
     // The editing HTML of a plain body, or null for any other body.
     function plainBodyHtml(value) {
-        var out = [];
         var at = 0;
+        var blocks = 0;
         for (;;) {
             plainOpen.lastIndex = at;
             var m = plainOpen.exec(value);
@@ -183,14 +185,16 @@
             var end = value.indexOf(close, start);
             if (end <= start) return null;
             var inner = value.substring(start, end);
-            if (plainInnerBad.test(inner) || (inner.indexOf('<') >= 0 && !plainNested(inner))) return null;
-            out.push(value.substring(start - m[1].length - 2, end + close.length));
+            if (plainInnerBad.test(inner) || !plainNested(inner)) return null;
             at = end + close.length;
+            ++blocks;
         }
         plainTail.lastIndex = at;
         plainTail.exec(value);
-        if (!out.length || plainTail.lastIndex !== value.length) return null;
-        return out.join('');
+        if (!blocks || plainTail.lastIndex !== value.length) return null;
+        // Block ends occur nowhere else in a plain body: the white space
+        // after them is the white space between the blocks.
+        return value.replace(plainGaps, '$1');
     }
     window.vnkPlainBodyHtml = plainBodyHtml;
 

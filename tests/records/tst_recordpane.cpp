@@ -331,6 +331,7 @@ private slots:
             {"<p>a <b>b</b> <i>c</i> d</p>", true},
             {"<p><strong><em>x</em></strong><u>y</u><s>z</s><sub>1</sub><sup>2</sup></p>", true},
             {"<p>x&amp;y&lt;z&gt;&nbsp;w \"q\" 'a' ©\u00ad😀 {C}</p>", true},
+            {"<p><b>x</b><b>y</b></p><h1><i>a</i> <i>b</i></h1><p>&nbsp;x&nbsp;</p>", true},
             // White space the editor trims or collapses.
             {"<p> a</p>", false}, {"<p>a </p>", false}, {"<p>a  b</p>", false}, {"<p>a\nb</p>", false},
             {"<p>a\tb</p>", false}, {"<p><b> x</b></p>", false}, {"<p><b>x </b>y</p>", false},

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/DateText.h"
 #include "platform/FileOps.h"
+#include "platform/zip/ZipReader.h"
 #include "records/keys/RecordKeys.h"
 #include "records/keys/StoredNames.h"
 
@@ -16,7 +17,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vnk {
 
@@ -96,7 +102,7 @@ public:
             return fail(QStringLiteral("记录 ") + quoted(it.Title) + QStringLiteral(" 的书签值 ") + quoted(it.BookMark)
                         + QStringLiteral(" 无效。"));
         for (const QString& date : {it.TimeCreate, it.TimeEdit})
-            if (!date.trimmed().isEmpty() && !ParsePackageDate(date).isValid())
+            if (!isStoredDateText(date) && !date.trimmed().isEmpty() && !ParsePackageDate(date).isValid())
                 return fail(QStringLiteral("记录 ") + quoted(it.Title) + QStringLiteral(" 的日期 ") + quoted(date)
                             + QStringLiteral(" 无效。"));
         for (const PackageAttachment& a : it.attachments) {
@@ -149,8 +155,14 @@ QHash<QString, QString> attachmentOwners(Database& db, QHash<QString, qint64>* r
     return owners;
 }
 
+// A package date as the database stores it; null for an empty one. The
+// stored form itself is taken as it stands once its day and time are real:
+// two dates a record go through here, and a QDateTime in local time looks
+// up the time zone each time.
 QVariant storedDate(const QString& text)
 {
+    if (isStoredDateText(text))
+        return text;
     if (text.trimmed().isEmpty())
         return QVariant();
     return dateTimeText(ParsePackageDate(text));
@@ -177,14 +189,12 @@ public:
         if (m_codes.contains(code))
             return true; // one row per code
         m_codes.insert(code);
-        return m_db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,?,?)"),
-                            {code, n.Category, n.TmpPageID, n.TmpContentID});
+        return m_addCategory.execute({code, n.Category, n.TmpPageID, n.TmpContentID});
     }
 
     bool container(const QString& name)
     {
-        return m_db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,'','')"),
-                            {m_container, name});
+        return m_addCategory.execute({m_container, name, QStringLiteral(""), QStringLiteral("")});
     }
 
     bool item(const PackageItem& it)
@@ -193,24 +203,20 @@ public:
         // an item of any other goes into the container itself.
         const QString reRooted =
             m_nodeCodes.contains(it.ClassID) ? ReRootedCode(it.ClassID, m_root, m_container) : m_container;
-        const QVariant id = m_db.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ? ORDER BY ID LIMIT 1"), {it.IDKey});
-        const QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
-                                     it.Others, it.Source, it.Creator,  it.Editor,
-                                     bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
+        const QVariant id = m_findRecord.scalar({it.IDKey});
+        QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
+                               it.Others, it.Source, it.Creator,  it.Editor,
+                               bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
         bool ok = false;
         if (id.isValid()) {
             // A record the project has already moves into the imported copy.
-            ok = m_db.execute(QStringLiteral("UPDATE tblMain SET Title=?, Author=?, Keywords=?, Content=?, Others=?, Source=?,"
-                                             " Creator=?, Editor=?, BookMark=?, TimeCreate=?, TimeEdit=?, ClassID=? WHERE ID=?"),
-                              values + QVariantList{reRooted, id});
+            values << reRooted << id;
+            ok = m_updateRecord.execute(values);
         } else {
             // A new record stays in a category of the project that has its
             // old code and name.
-            const bool known = hasCategory(it.ClassID, it.ClassName);
-            ok = m_db.execute(QStringLiteral("INSERT INTO tblMain (Title, Author, Keywords, Content, Others, Source, Creator,"
-                                             " Editor, BookMark, TimeCreate, TimeEdit, ClassID, IDKey)"
-                                             " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)"),
-                              values + QVariantList{known ? it.ClassID : reRooted, it.IDKey});
+            values << (hasCategory(it.ClassID, it.ClassName) ? it.ClassID : reRooted) << it.IDKey;
+            ok = m_addRecord.execute(values);
         }
         for (const PackageAttachment& a : it.attachments)
             ok = ok && attachment(a);
@@ -236,16 +242,12 @@ private:
 
     bool attachment(const PackageAttachment& a)
     {
-        const QVariantList values = {a.ForeignKey, a.FileName, a.FileSize, a.FileType, a.FileTime, a.FileTitle, a.FilePath};
+        QVariantList values = {a.ForeignKey, a.FileName, a.FileSize, a.FileType, a.FileTime, a.FileTitle, a.FilePath};
         const QString key = a.FileName.toLower();
         const auto it = m_rowids.constFind(key);
         if (it != m_rowids.constEnd())
-            return m_db.execute(QStringLiteral("UPDATE tblAttachment SET ForeignKey=?, FileName=?, FileSize=?, FileType=?,"
-                                               " FileTime=?, FileTitle=?, FilePath=? WHERE rowid=?"),
-                                values + QVariantList{*it});
-        if (!m_db.execute(QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileSize, FileType, FileTime,"
-                                         " FileTitle, FilePath) VALUES (?,?,?,?,?,?,?)"),
-                          values))
+            return m_updateAttachment.execute(values << *it);
+        if (!m_addAttachment.execute(values))
             return false;
         m_rowids.insert(key, m_db.lastInsertId());
         return true;
@@ -257,6 +259,20 @@ private:
     QSet<QString> m_nodeCodes;
     QHash<QString, qint64> m_rowids;
     QHash<QString, bool> m_known;
+    // Each row of a package goes in by one of these.
+    Statement m_addCategory{m_db, QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID)"
+                                                 " VALUES (?,?,?,?)")};
+    Statement m_findRecord{m_db, QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ? ORDER BY ID LIMIT 1")};
+    Statement m_updateRecord{m_db, QStringLiteral("UPDATE tblMain SET Title=?, Author=?, Keywords=?, Content=?, Others=?,"
+                                                  " Source=?, Creator=?, Editor=?, BookMark=?, TimeCreate=?, TimeEdit=?,"
+                                                  " ClassID=? WHERE ID=?")};
+    Statement m_addRecord{m_db, QStringLiteral("INSERT INTO tblMain (Title, Author, Keywords, Content, Others, Source,"
+                                               " Creator, Editor, BookMark, TimeCreate, TimeEdit, ClassID, IDKey)"
+                                               " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")};
+    Statement m_updateAttachment{m_db, QStringLiteral("UPDATE tblAttachment SET ForeignKey=?, FileName=?, FileSize=?,"
+                                                      " FileType=?, FileTime=?, FileTitle=?, FilePath=? WHERE rowid=?")};
+    Statement m_addAttachment{m_db, QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileSize, FileType,"
+                                                   " FileTime, FileTitle, FilePath) VALUES (?,?,?,?,?,?,?)")};
 };
 
 ImportResult failed(ImportResult::Status status, const QString& message)
@@ -303,6 +319,88 @@ QStringList moveFilesIn(const QString& from, const QString& to)
     return notMoved;
 }
 
+// The checked items on their way from the reading to the writing. The
+// reader waits while it is full; either side may give up, and the other
+// then stops waiting.
+class ItemQueue {
+public:
+    // The reader's side. The nodes read so far go with the first item.
+    bool push(const PackageItem& item, const QList<PackageNode>& nodes)
+    {
+        std::unique_lock lock(m_mutex);
+        m_space.wait(lock, [this] { return m_items.size() < kRoom || m_abandoned; });
+        if (m_abandoned)
+            return false;
+        if (!m_started)
+            m_nodes = nodes;
+        m_started = true;
+        m_items.push_back(item);
+        m_ready.notify_one();
+        return true;
+    }
+    void close()
+    {
+        std::lock_guard lock(m_mutex);
+        m_closed = true;
+        m_ready.notify_one();
+    }
+    bool started()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_started;
+    }
+    bool abandoned()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_abandoned;
+    }
+
+    // The writer's side.
+    enum Take { Taken, Waiting, Closed };
+    // The next item, or Waiting after a tenth of a second without one, so
+    // that the writer can look for a stop.
+    Take take(PackageItem& item)
+    {
+        std::unique_lock lock(m_mutex);
+        if (!m_ready.wait_for(lock, std::chrono::milliseconds(100), [this] { return !m_items.empty() || m_closed; }))
+            return Waiting;
+        if (m_items.empty())
+            return Closed;
+        item = std::move(m_items.front());
+        m_items.pop_front();
+        m_space.notify_one();
+        return Taken;
+    }
+    QList<PackageNode> nodes()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_nodes;
+    }
+    void abandon()
+    {
+        std::lock_guard lock(m_mutex);
+        m_abandoned = true;
+        m_space.notify_all();
+    }
+
+private:
+    static constexpr size_t kRoom = 256;
+    std::mutex m_mutex;
+    std::condition_variable m_ready, m_space;
+    std::deque<PackageItem> m_items;
+    QList<PackageNode> m_nodes;
+    bool m_started = false, m_closed = false, m_abandoned = false;
+};
+
+// The categories and the container row, first of all the rows.
+bool storeCategories(Writer& writer, const QList<PackageNode>& nodes, const QString& containerName)
+{
+    for (const PackageNode& n : nodes)
+        if (!writer.category(n))
+            return false;
+    return writer.container(containerName);
+}
+
 } // namespace
 
 ImportResult ImportPackage(Database& db, const ImportJob& job)
@@ -313,9 +411,10 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (!isValidClassId(job.containerCode))
         return failed(ImportResult::NoContainer, QStringLiteral("所选分类的子分类已满（100 个），不能再导入数据。"));
 
-    // The document comes out first; the other members come out beside the
-    // reading of it and the writing of the rows. A package that asks for a
-    // password comes out whole first, so that it asks once.
+    // Every name and size of the package is checked before anything is read.
+    // The document is then read straight from the package while the other
+    // members come out beside it; a package that asks for a password comes
+    // out whole first, so that it asks once.
     QList<ZipEntry> entries;
     listZip(job.packagePath, entries);
     const bool beside = std::none_of(entries.cbegin(), entries.cend(), [](const ZipEntry& e) { return e.encrypted; });
@@ -323,7 +422,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     hooks.progress = job.onUnzip;
     hooks.passwordPrompt = job.passwordPrompt;
     if (beside)
-        hooks.include = isDocumentName;
+        hooks.include = [](const QString&) { return false; };
     const UnzipResult unzipped = UnzipPackage(job.packagePath, job.workFolder, hooks);
     if (!unzipped.ok()) {
         emptyFolder(job.workFolder);
@@ -334,6 +433,48 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         QString folder;
         ~Cleanup() { emptyFolder(folder); }
     } cleanup{job.workFolder};
+    // The unpacking starts here: a stop asked for already is heard at once.
+    if (beside && job.onUnzip && !job.onUnzip(0, 1))
+        return failed(ImportResult::Stopped, UnzipMessage(UnzipResult{UnzipResult::Cancelled}));
+
+    // The document as the unpacking would leave it: the member of its exact
+    // name (the last, which would overwrite the others), else the first of
+    // its names in another letter case.
+    int documentIndex = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        const ZipEntry& e = entries[i];
+        if (e.directory || !isDocumentName(e.name))
+            continue;
+        const bool exact = e.name == QLatin1String("XMLDB.XML");
+        if (documentIndex < 0 || exact || (entries[documentIndex].name != QLatin1String("XMLDB.XML")
+                                          && e.name < entries[documentIndex].name))
+            documentIndex = i;
+    }
+    const QString documentFile = findCaseInsensitive(job.workFolder, QStringLiteral("XMLDB.XML"));
+    if (beside ? documentIndex < 0 : !QFileInfo(documentFile).isFile())
+        return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
+    const auto openDocument = [&]() -> std::unique_ptr<QIODevice> {
+        std::unique_ptr<QIODevice> device;
+        if (beside)
+            device = std::make_unique<ZipMemberDevice>(job.packagePath, documentIndex);
+        else
+            device = std::make_unique<QFile>(documentFile);
+        device->open(QIODevice::ReadOnly);
+        return device;
+    };
+    // A member that could not be read back as written fails the job as the
+    // unpacking would, whatever its text looked like.
+    const auto damaged = [](QIODevice& device) {
+        const auto* member = dynamic_cast<ZipMemberDevice*>(&device);
+        return member && !member->status().ok() ? std::optional(member->status()) : std::nullopt;
+    };
+    const auto unreadable = [](QIODevice& device, const XmlDbReader& reader) {
+        if (!device.isOpen())
+            return failed(ImportResult::Unreadable, QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。\n")
+                                                        + device.errorString());
+        return failed(ImportResult::Unreadable, unreadableText(reader));
+    };
+
     // The rest shows on the progress bar until the records are counted; a
     // job that ends early tells it to stop, and waits for it before the
     // folder is emptied.
@@ -355,75 +496,150 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         ~Abandon() { flag = true; }
     } abandon{abandoned};
 
-    const QString document = findCaseInsensitive(job.workFolder, QStringLiteral("XMLDB.XML"));
-    if (!QFileInfo(document).isFile())
-        return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
+    // All rows go in within one transaction: whatever ends the job early
+    // rolls them back.
+    std::optional<Transaction> transaction(std::in_place, db);
+    if (!transaction->ok())
+        return failed(ImportResult::DatabaseFailed, db.lastError());
 
-    // First reading: every value is checked, nothing is stored.
-    const bool keep = QFileInfo(document).size() <= job.keptDocumentBytes;
+    // The document is read and checked on a thread of its own; the checked
+    // items are written here as they come. A Node after the first item could
+    // change where the earlier ones belong: the rows are then written again
+    // once the whole document is known.
+    const std::unique_ptr<QIODevice> document = openDocument();
+    const bool keep = entries.value(documentIndex).size <= job.keptDocumentBytes
+        && (beside || QFileInfo(documentFile).size() <= job.keptDocumentBytes);
     QList<PackageItem> kept;
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;
-    bool halted = false;
-    const bool readable = reader.read(
-        document, [&](const PackageNode& n) { return check.node(n); },
-        [&](const PackageItem& it) {
-            if (job.stopped && job.stopped()) {
-                halted = true;
-                return false;
-            }
-            if (keep)
-                kept << it;
-            return check.item(it);
-        });
-    if (halted)
+    ItemQueue queue;
+    std::atomic<bool> halted{false}, lateNodes{false};
+    std::future<bool> reading = std::async(std::launch::async, [&] {
+        const bool read = reader.read(
+            *document,
+            [&](const PackageNode& n) {
+                if (queue.started())
+                    lateNodes = true;
+                return check.node(n);
+            },
+            [&](const PackageItem& it) {
+                if (job.stopped && job.stopped()) {
+                    halted = true;
+                    return false;
+                }
+                if (!check.item(it))
+                    return false;
+                if (keep)
+                    kept << it;
+                return lateNodes || queue.push(it, check.nodes);
+            });
+        // The parser may stop at the root's end: the member is read to its
+        // own end all the same, where its check sum is compared.
+        while (read && !document->read(1 << 16).isEmpty()) {
+        }
+        queue.close();
+        return read;
+    });
+    struct Join {
+        ItemQueue& queue;
+        std::future<bool>& reading;
+        ~Join()
+        {
+            queue.abandon();
+            if (reading.valid())
+                reading.wait();
+        }
+    } join{queue, reading};
+
+    std::optional<Writer> writer;
+    QStringList titles; // of the rows written before the records are counted
+    ImportResult result;
+    bool stopped = false, dbFailed = false;
+    for (PackageItem item;;) {
+        const ItemQueue::Take taken = queue.take(item);
+        if (job.stopped && job.stopped()) {
+            stopped = true;
+            break;
+        }
+        if (taken == ItemQueue::Closed)
+            break;
+        if (taken == ItemQueue::Waiting)
+            continue;
+        if (!writer) {
+            writer.emplace(db, queue.nodes(), job.containerCode);
+            dbFailed = !storeCategories(*writer, queue.nodes(), job.containerName);
+        }
+        if (dbFailed || !writer->item(item)) {
+            dbFailed = true;
+            break;
+        }
+        titles << item.Title;
+    }
+    queue.abandon();
+    const bool readable = reading.get();
+    if (dbFailed)
+        return failed(ImportResult::DatabaseFailed, db.lastError());
+    if (stopped || halted)
         return failed(ImportResult::Stopped, stoppedText());
+    if (const auto bad = damaged(*document))
+        return failed(ImportResult::UnzipFailed, UnzipMessage(*bad));
     if (!check.problem.isEmpty())
         return failed(ImportResult::Invalid, QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + check.problem);
     if (!readable)
-        return failed(ImportResult::Unreadable, unreadableText(reader));
+        return unreadable(*document, reader);
     counted = true;
     if (job.onCount)
         job.onCount(check.items);
 
-    // Second step: the rows, in one transaction.
-    Transaction transaction(db);
-    if (!transaction.ok())
-        return failed(ImportResult::DatabaseFailed, db.lastError());
-    Writer writer(db, check.nodes, job.containerCode);
-    ImportResult result;
-    for (const PackageNode& n : check.nodes) {
-        if (!writer.category(n))
-            return failed(ImportResult::DatabaseFailed, db.lastError());
-        ++result.categories;
-    }
-    if (!writer.container(job.containerName))
-        return failed(ImportResult::DatabaseFailed, db.lastError());
-
-    bool stopped = false, dbFailed = false;
+    // Every row written is shown; the rest are written as they are shown.
+    const auto shown = [&](const QString& title) {
+        ++result.records;
+        stopped = job.onItem && !job.onItem(result.records, check.items, title);
+        return !stopped;
+    };
     const auto store = [&](const PackageItem& it) {
-        if (!writer.item(it)) {
+        if (!writer->item(it)) {
             dbFailed = true;
             return false;
         }
-        ++result.records;
-        stopped = job.onItem && !job.onItem(result.records, check.items, it.Title);
-        return !stopped;
+        return shown(it.Title);
     };
     bool complete = true;
-    if (keep) {
-        for (const PackageItem& it : std::as_const(kept))
-            if (!store(it))
-                break;
+    if (lateNodes || !writer) {
+        if (writer) {
+            // Written where the first nodes put them: begin again.
+            writer.reset();
+            transaction.reset();
+            transaction.emplace(db);
+            if (!transaction->ok())
+                return failed(ImportResult::DatabaseFailed, db.lastError());
+        }
+        writer.emplace(db, check.nodes, job.containerCode);
+        if (!storeCategories(*writer, check.nodes, job.containerName))
+            return failed(ImportResult::DatabaseFailed, db.lastError());
+        if (keep) {
+            for (const PackageItem& it : std::as_const(kept))
+                if (!store(it))
+                    break;
+        } else if (check.items > 0) {
+            const std::unique_ptr<QIODevice> again = openDocument();
+            complete = reader.read(*again, {}, store);
+            while (complete && !again->read(1 << 16).isEmpty()) {
+            }
+            if (const auto bad = damaged(*again))
+                return failed(ImportResult::UnzipFailed, UnzipMessage(*bad));
+            if (!complete && !dbFailed && !stopped)
+                return unreadable(*again, reader);
+        }
     } else {
-        complete = reader.read(document, {}, store);
+        for (const QString& title : std::as_const(titles))
+            if (!shown(title))
+                break;
     }
     if (dbFailed)
         return failed(ImportResult::DatabaseFailed, db.lastError());
     if (stopped)
         return failed(ImportResult::Stopped, stoppedText());
-    if (!complete)
-        return failed(ImportResult::Unreadable, unreadableText(reader));
     if (rest.valid()) {
         const UnzipResult r = rest.get();
         if (r.status == UnzipResult::Cancelled)
@@ -431,8 +647,9 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         if (!r.ok())
             return failed(ImportResult::UnzipFailed, UnzipMessage(r));
     }
-    if (!transaction.commit())
+    if (!transaction->commit())
         return failed(ImportResult::DatabaseFailed, db.lastError());
+    result.categories = int(check.nodes.size());
 
     result.filesNotMoved = moveFilesIn(job.workFolder, job.attachmentFolder);
     return result;

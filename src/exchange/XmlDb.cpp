@@ -259,11 +259,15 @@ struct DocumentDecoder {
     std::optional<GbkStreamDecoder> gbk;
     QStringDecoder other;
 
-    QString decode(QByteArrayView bytes) { return gbk ? gbk->decode(bytes) : QString(other.decode(bytes)); }
-    QString finish()
+    // The text as UTF-8, the parser's own encoding.
+    QByteArray decode(QByteArrayView bytes)
+    {
+        return gbk ? gbk->decodeToUtf8(bytes) : QString(other.decode(bytes)).toUtf8();
+    }
+    QByteArray finish()
     {
         if (!gbk)
-            return other.decode(QByteArrayView());
+            return QString(other.decode(QByteArrayView())).toUtf8();
         gbk->finish();
         return {};
     }
@@ -323,36 +327,40 @@ std::optional<DocumentDecoder> documentDecoder(const QByteArray& head, QString* 
 } // namespace
 
 // The document is decoded in pieces in the encoding it names and fed to the
-// parser as text, so that the gb2312 declaration (which GBK-only characters
+// parser as UTF-8, so that the gb2312 declaration (which GBK-only characters
 // would break) is not used and a large document is never held whole. Bytes
 // that are no text in that encoding stop the reading: nothing is taken in
 // garbled.
 struct XmlDbReader::Parser {
-    QFile file;
+    QIODevice* file = nullptr;
     DocumentDecoder decoder;
     QXmlStreamReader xml;
     bool fed = false;
 
     bool open(QString* why)
     {
-        std::optional<DocumentDecoder> d = documentDecoder(file.peek(1024), why);
+        std::optional<DocumentDecoder> d = documentDecoder(file->peek(1024), why);
         if (!d)
             return false;
         decoder = std::move(*d);
+        // The parser is handed UTF-8 made here: text handed to it first
+        // tells it to keep to UTF-8 whatever the declaration names.
+        xml.addData(QString());
         return true;
     }
 
     bool feed()
     {
-        if (file.atEnd()) {
-            if (!fed) {
-                xml.addData(decoder.finish());
-                fed = true;
-                return checked();
-            }
+        if (fed)
             return false;
+        const QByteArray chunk = file->read(1 << 20);
+        if (chunk.isEmpty()) {
+            // The end, or a device that failed: its reader tells which.
+            xml.addData(decoder.finish());
+            fed = true;
+            return checked();
         }
-        xml.addData(decoder.decode(file.read(1 << 20)));
+        xml.addData(decoder.decode(chunk));
         return checked();
     }
 
@@ -383,7 +391,12 @@ struct XmlDbReader::Parser {
             switch (next()) {
             case QXmlStreamReader::StartElement: ++depth; break;
             case QXmlStreamReader::EndElement: --depth; break;
-            case QXmlStreamReader::Characters: out += xml.text(); break;
+            case QXmlStreamReader::Characters:
+                if (out.isEmpty())
+                    out = xml.text().toString(); // most values are one piece
+                else
+                    out += xml.text();
+                break;
             case QXmlStreamReader::ProcessingInstruction:
                 if (xml.processingInstructionTarget() == kCharTarget) {
                     bool ok = false;
@@ -409,20 +422,23 @@ struct XmlDbReader::Parser {
 
 namespace {
 
-// The first element of each name counts, wherever it stands in the item.
+// The first element of each name counts, wherever it stands in the item;
+// `seen` holds a bit for each field already set.
 template <typename Record>
 bool setField(Record& r, QStringView name, const std::function<QString()>& text,
-              std::initializer_list<std::pair<const char16_t*, QString Record::*>> fields, QSet<QString>& seen)
+              std::initializer_list<std::pair<const char16_t*, QString Record::*>> fields, quint32& seen)
 {
+    quint32 bit = 1;
     for (const auto& [fieldName, member] : fields) {
         if (name == fieldName) {
             const QString value = text();
-            if (!seen.contains(name.toString())) {
-                seen.insert(name.toString());
+            if (!(seen & bit)) {
+                seen |= bit;
                 r.*member = value;
             }
             return true;
         }
+        bit <<= 1;
     }
     return false;
 }
@@ -431,14 +447,21 @@ bool setField(Record& r, QStringView name, const std::function<QString()>& text,
 
 bool XmlDbReader::read(const QString& path, const NodeHandler& onNode, const ItemHandler& onItem)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        m_error = file.errorString();
+        m_stopped = false;
+        return false;
+    }
+    return read(file, onNode, onItem);
+}
+
+bool XmlDbReader::read(QIODevice& device, const NodeHandler& onNode, const ItemHandler& onItem)
+{
     m_error.clear();
     m_stopped = false;
     Parser p;
-    p.file.setFileName(path);
-    if (!p.file.open(QIODevice::ReadOnly)) {
-        m_error = p.file.errorString();
-        return false;
-    }
+    p.file = &device;
     if (!p.open(&m_error))
         return false;
     auto stop = [&] {
@@ -463,7 +486,7 @@ bool XmlDbReader::read(const QString& path, const NodeHandler& onNode, const Ite
 
     auto readAttachment = [&]() -> std::optional<PackageAttachment> {
         PackageAttachment a;
-        QSet<QString> seen;
+        quint32 seen = 0;
         for (int depth = 1; depth > 0;) {
             const auto token = p.next();
             if (token == QXmlStreamReader::Invalid)
@@ -479,7 +502,7 @@ bool XmlDbReader::read(const QString& path, const NodeHandler& onNode, const Ite
 
     auto readItem = [&]() -> bool {
         PackageItem item;
-        QSet<QString> seen;
+        quint32 seen = 0;
         for (int depth = 1; depth > 0;) {
             const auto token = p.next();
             if (token == QXmlStreamReader::Invalid)

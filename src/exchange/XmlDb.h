@@ -60,6 +60,8 @@ public:
     // Item in document order. False when the file cannot be read, is not
     // well-formed, or a handler stopped it.
     bool read(const QString& path, const NodeHandler& onNode, const ItemHandler& onItem);
+    // The same from a device open for reading.
+    bool read(QIODevice& device, const NodeHandler& onNode, const ItemHandler& onItem);
     QString errorString() const { return m_error; }
     bool stopped() const { return m_stopped; }
 

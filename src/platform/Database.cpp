@@ -1001,6 +1001,63 @@ QString Recordset::lastError() const
 
 // ---- Transaction --------------------------------------------------------------
 
+Statement::Statement(Database& db, const QString& sql) : m_db(db), m_sql(sql)
+{
+    m_stmt = db.prepare(sql, {});
+}
+
+Statement::~Statement()
+{
+    sqlite3_finalize(m_stmt);
+}
+
+bool Statement::start(const QVariantList& params)
+{
+    if (!m_stmt)
+        return false; // the database kept why it could not be prepared
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+    for (int i = 0; i < params.size(); ++i)
+        bindValue(m_stmt, i + 1, params[i]);
+    return true;
+}
+
+bool Statement::execute(const QVariantList& params)
+{
+    if (!start(params))
+        return false;
+    int rc;
+    while ((rc = sqlite3_step(m_stmt)) == SQLITE_ROW) {
+    }
+    if (rc != SQLITE_DONE) {
+        m_db.setError(m_sql);
+        return false;
+    }
+    sqlite3_reset(m_stmt);
+    return true;
+}
+
+QVariant Statement::scalar(const QVariantList& params, bool* ok)
+{
+    if (ok)
+        *ok = false;
+    if (!start(params))
+        return {};
+    const int rc = sqlite3_step(m_stmt);
+    QVariant value;
+    if (rc == SQLITE_ROW)
+        value = readColumn(m_stmt, 0);
+    else if (rc != SQLITE_DONE) {
+        m_db.setError(m_sql);
+        return {};
+    }
+    // Reset at once: an open read would hold the statement's lock.
+    sqlite3_reset(m_stmt);
+    if (ok)
+        *ok = true;
+    return value;
+}
+
 Transaction::Transaction(Database& db) : m_db(db)
 {
     m_ok = m_db.begin();

@@ -122,6 +122,7 @@ public:
 
 private:
     friend class Recordset;
+    friend class Statement;
     struct StatementDeleter { void operator()(sqlite3_stmt* s) const; };
     sqlite3_stmt* prepare(const QString& sql, const QVariantList& params);
     Recordset openRecordset(const QString& sql, const QVariantList& params, const QString& table);
@@ -198,6 +199,29 @@ private:
     Database& m_db;
     bool m_ok = false;
     bool m_done = false;
+};
+
+// One statement prepared once and run many times with new values: a job
+// that writes thousands of rows spends its time on the rows, not on reading
+// the same SQL again. Its database must outlive it.
+class Statement {
+public:
+    Statement(Database& db, const QString& sql);
+    ~Statement();
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Runs it to the end with these values; false (the database's
+    // lastError() set) when it fails.
+    bool execute(const QVariantList& params);
+    // The first column of the first row, or an invalid QVariant.
+    QVariant scalar(const QVariantList& params, bool* ok = nullptr);
+
+private:
+    bool start(const QVariantList& params);
+    Database& m_db;
+    QString m_sql;
+    sqlite3_stmt* m_stmt = nullptr;
 };
 
 // A table or column name as SQL text: in double quotes, quotes doubled.

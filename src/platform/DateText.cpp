@@ -16,29 +16,41 @@ namespace {
 
 // The stored form "yyyy-MM-dd HH:mm:ss" read by hand: Qt's parser of a
 // format costs tens of microseconds, and a package import reads two dates
-// a record. Anything else is left to the parser.
-QDateTime storedForm(const QString& t)
+// a record. False for anything else, which is left to the parser.
+bool storedParts(const QString& t, QDate& day, QTime& time)
 {
     static const QLatin1StringView shape("0000-00-00 00:00:00");
     if (t.size() != shape.size())
-        return {};
+        return false;
     for (qsizetype i = 0; i < shape.size(); ++i)
         if (shape[i] == QLatin1Char('0') ? !(t[i] >= QLatin1Char('0') && t[i] <= QLatin1Char('9')) : t[i] != shape[i])
-            return {};
+            return false;
     const auto number = [&t](qsizetype from, qsizetype digits) {
         int n = 0;
         for (qsizetype i = from; i < from + digits; ++i)
             n = n * 10 + (t[i].unicode() - '0');
         return n;
     };
-    const QDate day(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    if (!day.isValid() || !time.isValid())
-        return {};
-    return QDateTime(day, time);
+    day = QDate(number(0, 4), number(5, 2), number(8, 2));
+    time = QTime(number(11, 2), number(14, 2), number(17, 2));
+    return day.isValid() && time.isValid();
+}
+
+QDateTime storedForm(const QString& t)
+{
+    QDate day;
+    QTime time;
+    return storedParts(t, day, time) ? QDateTime(day, time) : QDateTime();
 }
 
 } // namespace
+
+bool isStoredDateText(const QString& text)
+{
+    QDate day;
+    QTime time;
+    return storedParts(text, day, time);
+}
 
 QDateTime parseDateTimeText(const QString& text)
 {

@@ -12,6 +12,10 @@ QString dateText(const QDate& day);
 // Reads the stored form, a date alone, ISO 8601, and the "yyyy/M/d H:mm:ss"
 // form that databases made elsewhere carry.
 QDateTime parseDateTimeText(const QString& text);
+// The text is the stored form itself, of a real day and time: it goes into
+// the database as it stands, without a QDateTime (which looks up the time
+// zone).
+bool isStoredDateText(const QString& text);
 // A stored date and time as the record lists show it: "yy-MM-dd HH:mm".
 // A value that is no date is shown as it is stored.
 QString listDateText(const QString& stored);

@@ -168,6 +168,57 @@ GbkStreamDecoder::GbkStreamDecoder()
 {
 }
 
+namespace {
+
+// The table's decoding of one chunk, each character written at `o` by
+// `put`, which gives the place for the next; `failed` at the first byte that
+// is no GBK (the reading stops there). The places are passed by value: held in
+// memory, every byte written would make the compiler reload them.
+template <typename Out, typename Put>
+Out* decodeByTable(const GbkTable& t, QByteArrayView bytes, int& lead, Out* o, Put put, bool& failed)
+{
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const auto* const end = b + bytes.size();
+    const char16_t* const single = t.single;
+    const char16_t* const pair = t.pair.data();
+    if (lead >= 0 && b < end) {
+        const char16_t c = pair[size_t(lead << 8 | *b++)];
+        lead = -1;
+        if (c == 0) {
+            failed = true;
+            return o;
+        }
+        o = put(o, c);
+    }
+    while (b < end) {
+        const unsigned char c = *b;
+        if (c < 0x80) {
+            o = put(o, char16_t(c));
+            ++b;
+            continue;
+        }
+        if (single[c] != GbkTable::kNone) {
+            o = put(o, single[c]);
+            ++b;
+            continue;
+        }
+        if (b + 1 == end) {
+            lead = c;
+            break;
+        }
+        const char16_t p = pair[size_t(c << 8 | b[1])];
+        if (p == 0) {
+            failed = true;
+            return o;
+        }
+        o = put(o, p);
+        b += 2;
+    }
+    return o;
+}
+
+} // namespace
+
 QString GbkStreamDecoder::decode(QByteArrayView bytes)
 {
     const GbkTable& t = gbkTable();
@@ -177,43 +228,40 @@ QString GbkStreamDecoder::decode(QByteArrayView bytes)
         return text;
     }
     QString out(bytes.size() + 1, Qt::Uninitialized);
-    char16_t* o = reinterpret_cast<char16_t*>(out.data());
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const auto* end = b + bytes.size();
-    if (m_lead >= 0 && b < end) {
-        const char16_t c = t.pair[size_t(m_lead << 8 | *b++)];
-        m_lead = -1;
-        if (c == 0)
-            m_error = true;
-        else
-            *o++ = c;
-    }
-    while (b < end && !m_error) {
-        const unsigned char c = *b;
+    char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    const auto put = [](char16_t* o, char16_t c) {
+        *o = c;
+        return o + 1;
+    };
+    char16_t* const o = m_error ? begin : decodeByTable(t, bytes, m_lead, begin, put, m_error);
+    out.truncate(o - begin);
+    return out;
+}
+
+QByteArray GbkStreamDecoder::decodeToUtf8(QByteArrayView bytes)
+{
+    const GbkTable& t = gbkTable();
+    if (!t.usable)
+        return decode(bytes).toUtf8();
+    // GBK holds only characters of the Basic Multilingual Plane: three bytes
+    // of UTF-8 at most for each byte read.
+    QByteArray out(bytes.size() * 3 + 1, Qt::Uninitialized);
+    auto* const begin = reinterpret_cast<unsigned char*>(out.data());
+    const auto put = [](unsigned char* o, char16_t c) {
         if (c < 0x80) {
-            *o++ = c;
-            ++b;
-            continue;
+            *o++ = static_cast<unsigned char>(c);
+        } else if (c < 0x800) {
+            *o++ = static_cast<unsigned char>(0xC0 | c >> 6);
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        } else {
+            *o++ = static_cast<unsigned char>(0xE0 | c >> 12);
+            *o++ = static_cast<unsigned char>(0x80 | (c >> 6 & 0x3F));
+            *o++ = static_cast<unsigned char>(0x80 | (c & 0x3F));
         }
-        if (t.single[c] != GbkTable::kNone) {
-            *o++ = t.single[c];
-            ++b;
-            continue;
-        }
-        if (b + 1 == end) {
-            m_lead = c;
-            ++b;
-            break;
-        }
-        const char16_t p = t.pair[size_t(c << 8 | b[1])];
-        if (p == 0) {
-            m_error = true;
-            break; // the reading stops at the first wrong byte
-        }
-        *o++ = p;
-        b += 2;
-    }
-    out.truncate(o - reinterpret_cast<char16_t*>(out.data()));
+        return o;
+    };
+    unsigned char* const o = m_error ? begin : decodeByTable(t, bytes, m_lead, begin, put, m_error);
+    out.truncate(o - begin);
     return out;
 }
 

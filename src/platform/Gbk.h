@@ -21,6 +21,8 @@ class GbkStreamDecoder {
 public:
     GbkStreamDecoder();
     QString decode(QByteArrayView bytes);
+    // The same text as UTF-8, for a reader that takes UTF-8.
+    QByteArray decodeToUtf8(QByteArrayView bytes);
     // The end of the input: a lead byte left without its partner is
     // dropped, as the library drops it.
     void finish();

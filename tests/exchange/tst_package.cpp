@@ -92,6 +92,22 @@ QString packageXml(const QHash<QString, QString>& values = {})
     return xml;
 }
 
+// A document of `count` records of category 01, the last made of `lastItem`
+// (an item element, or anything else at that place), with `nodesAfter`
+// between the records and the end of the list.
+QString longPackageXml(int count, const QString& lastItem, const QString& nodesAfter = {})
+{
+    QString xml = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\" ?>\r\n<XMLDB>\r\n<Nodes>\r\n"
+                                 "<Node ClassID=\"01\" Category=\"包\" TmpPageID=\"\" TmpContentID=\"\"/></Nodes>\r\n"
+                                 "<ItemList>\r\n");
+    for (int i = 1; i < count; ++i)
+        xml += QStringLiteral("<Item><IDKey>20240102%1</IDKey><ClassID>0101</ClassID><ClassName><![CDATA[子]]></ClassName>"
+                              "<Title><![CDATA[第 %2 条]]></Title><TimeEdit>2024-01-02 03:04:05</TimeEdit></Item>\r\n")
+                   .arg(i, 9, 10, QLatin1Char('0'))
+                   .arg(i);
+    return xml + lastItem + nodesAfter + QStringLiteral("\r\n</ItemList>\r\n</XMLDB>\r\n");
+}
+
 } // namespace
 
 class TestPackage : public QObject {
@@ -312,23 +328,37 @@ private slots:
         QTest::addColumn<QByteArray>("member");
         QTest::addColumn<QString>("container");
         QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("damaged"); // the document fails its check sum
         const QByteArray picture = "20240102030405951.png";
         auto with = [](const QString& key, const QString& value) { return packageXml({{key, value}}); };
-        QTest::newRow("no document") << QString() << picture << "05" << int(ImportResult::NoDocument);
+        QTest::newRow("no document") << QString() << picture << "05" << int(ImportResult::NoDocument) << false;
         QTest::newRow("malformed document")
-            << packageXml().replace(QStringLiteral("第二条"), QStringLiteral("a]]>b")) << picture << "05" << int(ImportResult::Unreadable);
-        QTest::newRow("key that is no key") << with("KEY", "../../etc/passwd") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("file name with a path") << with("FILE", "../../evil.png") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("file name with a line break") << with("FILE", "20240102030405951.png\n") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("attachment of another record") << with("FK", "20240102030405777") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("takes over an attachment") << with("FILE", "20240102030405999.jpg") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("template key") << with("PAGE", "1' OR '1'='1") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("category code") << with("CODE", "0a") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("date") << with("DATE", "next week") << picture << "05" << int(ImportResult::Invalid);
-        QTest::newRow("bookmark") << with("MARK", "maybe") << picture << "05" << int(ImportResult::Invalid);
+            << packageXml().replace(QStringLiteral("第二条"), QStringLiteral("a]]>b")) << picture << "05" << int(ImportResult::Unreadable) << false;
+        QTest::newRow("key that is no key") << with("KEY", "../../etc/passwd") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("file name with a path") << with("FILE", "../../evil.png") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("file name with a line break") << with("FILE", "20240102030405951.png\n") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("attachment of another record") << with("FK", "20240102030405777") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("takes over an attachment") << with("FILE", "20240102030405999.jpg") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("template key") << with("PAGE", "1' OR '1'='1") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("category code") << with("CODE", "0a") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("date") << with("DATE", "next week") << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("bookmark") << with("MARK", "maybe") << picture << "05" << int(ImportResult::Invalid) << false;
         QTest::newRow("member outside the folder") << packageXml() << QByteArray("../20240102030405951.png") << "05"
-                                                   << int(ImportResult::UnzipFailed);
-        QTest::newRow("container level full") << packageXml() << picture << "" << int(ImportResult::NoContainer);
+                                                   << int(ImportResult::UnzipFailed) << false;
+        QTest::newRow("container level full") << packageXml() << picture << "" << int(ImportResult::NoContainer) << false;
+        // The records are written while the rest of the document is still
+        // read: a fault near its end must undo what was written. Far more
+        // records than are ever waiting to be written.
+        const auto late = [](const QString& lastItem) { return longPackageXml(3000, lastItem); };
+        QTest::newRow("late record key") << late(QStringLiteral("<Item><IDKey>2024</IDKey></Item>")) << picture << "05"
+                                         << int(ImportResult::Invalid) << false;
+        QTest::newRow("late date") << late(QStringLiteral("<Item><IDKey>20240102999999999</IDKey><TimeEdit>2024-02-30 00:00:00"
+                                                          "</TimeEdit></Item>"))
+                                   << picture << "05" << int(ImportResult::Invalid) << false;
+        QTest::newRow("late, not well-formed") << late(QStringLiteral("<Item><IDKey>20240102999999999</IDKey></Itme>"))
+                                               << picture << "05" << int(ImportResult::Unreadable) << false;
+        QTest::newRow("document fails its check sum") << late(QString()) << picture << "05" << int(ImportResult::UnzipFailed)
+                                                      << true;
     }
     void refusedPackagesChangeNothing()
     {
@@ -336,6 +366,7 @@ private slots:
         QFETCH(QByteArray, member);
         QFETCH(QString, container);
         QFETCH(int, status);
+        QFETCH(bool, damaged);
         TestHome home;
         ProjectFixture target(home, QStringLiteral("目标"));
         target.category(QStringLiteral("01"), QStringLiteral("一"));
@@ -345,13 +376,55 @@ private slots:
         // What an earlier import may have left in the work folder is never read.
         writeFile(home.path() + QStringLiteral("/work-import/XMLDB.XML"), gbkEncode(packageXml()));
 
-        const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), xml, {{member, "png bytes"}});
+        QList<craft::Entry> members{{member, "png bytes"}};
+        if (damaged) {
+            const QByteArray bytes = gbkEncode(xml);
+            members << craft::Entry{"XMLDB.XML", bytes, 0, craft::crc32(bytes) ^ 1};
+        }
+        const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), damaged ? QString() : xml, members);
         const ImportResult r = importInto(target, package, container);
         QCOMPARE(int(r.status), status);
         QVERIFY(!r.message.isEmpty());
         QCOMPARE(snapshot(target), before);
         QCOMPARE(filesBelow(home.path() + QStringLiteral("/work-import")), QStringList());
         QVERIFY(!QFileInfo::exists(home.path() + QStringLiteral("/PROJECTS/20240102030405951.png")));
+    }
+
+    // A Node that comes after records of its category still gives them
+    // their place below the container, as it would standing first.
+    void aLateNodeStillPlacesTheRecordsBeforeIt()
+    {
+        TestHome home;
+        ProjectFixture target(home, QStringLiteral("目标"));
+        const QString node = QStringLiteral("<Nodes><Node ClassID=\"0101\" Category=\"子\" TmpPageID=\"\" TmpContentID=\"\"/></Nodes>");
+        const QString last = QStringLiteral("<Item><IDKey>20240102999999999</IDKey><ClassID>0101</ClassID></Item>");
+        for (const qint64 kept : {qint64(64) << 20, qint64(0)}) {
+            const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), longPackageXml(1000, last, node));
+            ImportJob job;
+            job.packagePath = package;
+            job.attachmentFolder = target.attachments;
+            job.workFolder = home.path() + QStringLiteral("/work");
+            job.containerCode = kept ? QStringLiteral("02") : QStringLiteral("03");
+            job.containerName = QStringLiteral("p.ZIP");
+            job.keptDocumentBytes = kept;
+            QStringList log;
+            job.onItem = [&](qint64 number, qint64 count, const QString& title) {
+                log << QStringLiteral("%1/%2 %3").arg(number).arg(count).arg(title);
+                return true;
+            };
+            const ImportResult r = ImportPackage(*target.db, job);
+            QVERIFY2(r.ok(), qPrintable(r.message));
+            QCOMPARE(r.records, 1000);
+            QCOMPARE(log.size(), 1000);
+            QCOMPARE(log.first(), QStringLiteral("1/1000 第 1 条"));
+            QCOMPARE(log.last(), QStringLiteral("1000/1000 "));
+            const QString container = job.containerCode;
+            QCOMPARE(target.rows(QStringLiteral("SELECT DISTINCT ClassID FROM tblMain ORDER BY ClassID")),
+                     QStringList{container + QStringLiteral("0101")});
+            QCOMPARE(target.rows(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID LIKE ? ORDER BY rowid"),
+                                 {container + QLatin1Char('*')}),
+                     (QStringList{container + QStringLiteral("01"), container + QStringLiteral("0101"), container}));
+        }
     }
 
     void aStoppedImportLeavesTheProjectAsItWas_data()

@@ -115,6 +115,31 @@ QString folderInside(const QString& root, const QString& relativeFolder)
     return folder;
 }
 
+// The next bytes of a member, never beyond its declared size (-1 with
+// `status` set when it fails). At the declared end one byte more is asked
+// for on its own: a member that inflates further is seen, and so is one
+// that fails its check sum, which libzip tells only to a read that gets
+// nothing else (a read across the end hands over the bytes and drops it).
+zip_int64_t readDeclared(zip_file_t* member, char* data, qint64 maxSize, qint64 declared, qint64 done,
+                         UnzipResult::Status& status)
+{
+    if (done < declared) {
+        const zip_int64_t n = zip_fread(member, data, zip_uint64_t(std::min(maxSize, declared - done)));
+        if (n < 0)
+            status = UnzipResult::BadArchive;
+        else if (n == 0)
+            status = UnzipResult::BadArchive; // shorter than declared
+        return n > 0 ? n : -1;
+    }
+    char beyond = 0;
+    const zip_int64_t n = zip_fread(member, &beyond, 1);
+    if (n != 0) {
+        status = n < 0 ? UnzipResult::BadArchive : UnzipResult::Oversized;
+        return -1;
+    }
+    return 0;
+}
+
 UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QString& path, const UnzipOptions& options,
                         qint64& done, qint64 total)
 {
@@ -149,16 +174,14 @@ UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QStr
     QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 written = 0;
     for (;;) {
-        // One byte beyond the declared size is asked for, to see whether
-        // the member tries to inflate past it.
-        const qint64 want = std::min(kChunk, e.size - written + 1);
-        const zip_int64_t n = zip_fread(member.get(), buffer.data(), zip_uint64_t(want));
+        UnzipResult::Status status = UnzipResult::Ok;
+        const zip_int64_t n = readDeclared(member.get(), buffer.data(), kChunk, e.size, written, status);
         if (n < 0)
-            return failWith(UnzipResult::BadArchive, QString::fromLocal8Bit(zip_file_strerror(member.get())));
+            return failWith(status, status == UnzipResult::Oversized ? QString::number(e.size)
+                                    : written < e.size                ? QString::number(written)
+                                                                      : QString::fromLocal8Bit(zip_file_strerror(member.get())));
         if (n == 0)
             break;
-        if (written + n > e.size)
-            return failWith(UnzipResult::Oversized, QString::number(e.size));
         if (out.write(buffer.constData(), n) != n)
             return failWith(UnzipResult::WriteFailed, out.errorString());
         written += n;
@@ -166,8 +189,6 @@ UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QStr
         if (options.progress && !options.progress(done, total, e.name))
             return failWith(UnzipResult::Cancelled, {});
     }
-    if (written != e.size)
-        return failWith(UnzipResult::BadArchive, QString::number(written));
     out.close();
     if (e.modified.isValid())
         out.setFileTime(e.modified, QFileDevice::FileModificationTime);
@@ -249,6 +270,69 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
         r.written << paths[i];
     }
     return r;
+}
+
+struct ZipMemberDevice::State {
+    Archive archive;
+    Member member;
+    ZipEntry entry;
+    qint64 read = 0;
+};
+
+ZipMemberDevice::ZipMemberDevice(const QString& archivePath, int index) : m_archivePath(archivePath), m_index(index)
+{
+}
+
+ZipMemberDevice::~ZipMemberDevice()
+{
+    close();
+}
+
+bool ZipMemberDevice::open(OpenMode mode)
+{
+    if (mode != QIODevice::ReadOnly)
+        return false;
+    close();
+    m_status = UnzipResult();
+    auto state = std::make_unique<State>();
+    state->archive = openArchive(m_archivePath, m_status);
+    if (!state->archive)
+        return false;
+    state->entry = describe(state->archive.get(), zip_uint64_t(m_index));
+    zip_file_t* opened = state->entry.encrypted ? nullptr : zip_fopen_index(state->archive.get(), zip_uint64_t(m_index), 0);
+    if (!opened) {
+        m_status = result(UnzipResult::BadArchive, state->entry.name, QString::fromLocal8Bit(zip_strerror(state->archive.get())));
+        return false;
+    }
+    state->member.reset(opened);
+    m_state = state.release();
+    return QIODevice::open(mode);
+}
+
+void ZipMemberDevice::close()
+{
+    delete m_state;
+    m_state = nullptr;
+    if (isOpen())
+        QIODevice::close();
+}
+
+qint64 ZipMemberDevice::readData(char* data, qint64 maxSize)
+{
+    if (!m_state || !m_status.ok())
+        return -1;
+    State& s = *m_state;
+    UnzipResult::Status status = UnzipResult::Ok;
+    const zip_int64_t n = readDeclared(s.member.get(), data, maxSize, s.entry.size, s.read, status);
+    if (n < 0) {
+        const QString detail = status == UnzipResult::Oversized ? QString::number(s.entry.size)
+                                                               : QString::fromLocal8Bit(zip_file_strerror(s.member.get()));
+        m_status = result(status, s.entry.name, detail);
+        setErrorString(m_status.detail);
+        return -1;
+    }
+    s.read += n;
+    return n;
 }
 
 } // namespace vnk

@@ -3,6 +3,7 @@
 // target folder, links and names that would leave it are refused, and an
 // archive that would fill the disk is refused before anything is written.
 #include <QDateTime>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -61,5 +62,31 @@ UnzipResult listZip(const QString& archivePath, QList<ZipEntry>& entries);
 // name is checked and the sizes are added up before the first file is
 // written; a member is never written beyond its declared size.
 UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, const UnzipOptions& options = {});
+
+// One member of an archive read as it inflates, without a copy on disk:
+// never beyond its declared size, and failing (status() says why) on a
+// member that cannot be read back as written. Unencrypted members only.
+class ZipMemberDevice : public QIODevice {
+public:
+    // The member is the archive's index-th entry (as listZip gives them).
+    ZipMemberDevice(const QString& archivePath, int index);
+    ~ZipMemberDevice() override;
+    bool open(OpenMode mode) override;
+    void close() override;
+    bool isSequential() const override { return true; }
+    // Ok until a read failed.
+    const UnzipResult& status() const { return m_status; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    struct State;
+    QString m_archivePath;
+    int m_index;
+    UnzipResult m_status;
+    State* m_state = nullptr;
+};
 
 } // namespace vnk

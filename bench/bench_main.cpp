@@ -7,7 +7,7 @@
 
 #include "core/AppPaths.h"
 #include "platform/FileOps.h"
-#include "platform/FreedMemory.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
 #include "platform/ProgramTitle.h"
-#include "platform/FreedMemory.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 // Zeph_DuvU2.0: the read-only viewer of a disk folder published by Velnomark.
 #include "viewer/ViewerApplication.h"
-#include "platform/FreedMemory.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/TitleBar.h"

@@ -1,7 +1,6 @@
 #include "platform/browser/WebBrowser.h"
 
 #include "platform/Forms.h"
-#include "platform/FreedMemory.h"
 #include "platform/WaitBeside.h"
 #include "platform/browser/BrowserPage.h"
 #include "platform/FileDialogs.h"
@@ -251,8 +250,6 @@ void WebBrowser::settle(bool ok)
         m_pending.takeFirst()();
     if (ok)
         afterSyncCall([this, url] { emit DocumentComplete(url); });
-    // What building and loading the page took is garbage now.
-    releaseFreedMemorySoon();
 }
 
 void WebBrowser::whenComplete(std::function<void()> work)

@@ -1,17 +1,8 @@
-#include "platform/FreedMemory.h"
+#include "platform/HeapRules.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <malloc.h>
 
 namespace vnk {
-
-namespace {
-
-// A user reading the page just shown; a click sooner waits for the next pause.
-constexpr int kIdleMs = 1000;
-
-} // namespace
 
 void setHeapRules()
 {
@@ -23,23 +14,6 @@ void setHeapRules()
     // The browser engine runs dozens of threads in this process; each would
     // get an arena of its own, each keeping free memory of its own.
     mallopt(M_ARENA_MAX, 2);
-}
-
-void releaseFreedMemory()
-{
-    malloc_trim(0);
-}
-
-void releaseFreedMemorySoon()
-{
-    static QTimer* timer = nullptr;
-    if (!timer) {
-        timer = new QTimer(QCoreApplication::instance());
-        timer->setSingleShot(true);
-        timer->setInterval(kIdleMs);
-        QObject::connect(timer, &QTimer::timeout, [] { releaseFreedMemory(); });
-    }
-    timer->start();
 }
 
 } // namespace vnk

@@ -27,7 +27,7 @@
 namespace {
 
 // SQLite's own LIKE over one column, reading the IDs it finds, in the order
-// SQLite likes best: the least the search bar's query can cost.
+// SQLite likes best, on a connection as SQLite opens it (2 MB page cache).
 qint64 nativeSearch(sqlite3* db, const QString& column, const QString& pattern)
 {
     const QByteArray sql = QStringLiteral("SELECT ID FROM tblMain WHERE %1 LIKE ?").arg(column).toUtf8();
@@ -89,6 +89,12 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
     std::unique_ptr<frmMain> w = openMainWindow(ctx);
     sqlite3* native = nullptr;
     sqlite3_open_v2(ctx.databasePath.toUtf8().constData(), &native, SQLITE_OPEN_READONLY, nullptr);
+    // The same LIKE with the page cache the window's connection has: what our
+    // search costs beside SQLite's when neither reads the index from the file.
+    sqlite3* cached = nullptr;
+    sqlite3_open_v2(ctx.databasePath.toUtf8().constData(), &cached, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_exec(cached, CurrentDB.scalar(QStringLiteral("PRAGMA cache_size")).toString().prepend(QStringLiteral("PRAGMA cache_size = ")).toUtf8().constData(),
+                 nullptr, nullptr, nullptr);
     clickNode(*w, QStringLiteral("C"));
     QCoreApplication::processEvents();
 
@@ -114,7 +120,10 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
     for (const Case& c : cases) {
         const QString column = SearchFieldName(c.field);
         const QString fieldName = w->fraSearch->comFields->itemText(c.field);
-        std::vector<double> ours, theirs;
+        std::vector<double> ours, theirs, theirsCached;
+        // Only the indexed fields can live in the cache; a content or author
+        // scan reads far more than it holds.
+        const bool indexed = c.field == 0 || c.field == 3;
         double first = -1;
         qint64 hits = 0;
         int listed = 0;
@@ -131,6 +140,11 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
             t.start();
             hits = nativeSearch(native, column, c.like);
             theirs.push_back(since(t));
+            if (indexed) {
+                t.restart();
+                nativeSearch(cached, column, c.like);
+                theirsCached.push_back(since(t));
+            }
             t.restart();
             searchBar(*w, c.typed);
             // The list is filled when Enter returns; then it and the count paint.
@@ -150,14 +164,18 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
         }
         const double ratio = median(ours) / std::max(0.001, median(theirs));
         report(QStringLiteral("search bar, %1 \"%2\", all categories (median)").arg(fieldName, c.typed), median(ours),
-               QStringLiteral("%1 listed%2; ours %3, SQLite's LIKE %4: %5 x%6%7")
+               QStringLiteral("%1 listed%2; ours %3, SQLite's LIKE %4: %5 x%6%7%8")
                    .arg(listed).arg(countShown ? QString() : QStringLiteral(" (count NOT shown)"), spread(ours), spread(theirs))
                    .arg(ratio, 0, 'f', 2)
+                   .arg(indexed ? QStringLiteral("; with our page cache %1: %2 x").arg(spread(theirsCached))
+                                      .arg(median(ours) / std::max(0.001, median(theirsCached)), 0, 'f', 2)
+                                : QString())
                    .arg(first >= 0 ? QStringLiteral("; first search %1 ms").arg(first, 0, 'f', 1) : QString())
                    .arg(busy.shown > busyBefore ? QStringLiteral("; busy box shown %1 times").arg(busy.shown - busyBefore) : QString()),
                QStringLiteral("<= 1.25 x SQLite, no busy box"));
     }
     sqlite3_close(native);
+    sqlite3_close(cached);
     closeMainWindow(w);
 }
 

@@ -141,6 +141,11 @@ bool Load_DB()
         return false;
     }
     CurrentDB.removeStaleJournal();
+    // The window's connection keeps the list indexes in memory: a title or
+    // keyword search and a category listing each read several megabytes of
+    // index at 100,000 records, which SQLite's default 2 MB cache would read
+    // from the file again every time. Only pages read are held, up to this.
+    CurrentDB.execute(QStringLiteral("PRAGMA cache_size = -24576"));
     CreateListIndexes(CurrentDB); // ignored when refused: the lists read the rows then
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));

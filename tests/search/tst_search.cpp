@@ -5,6 +5,7 @@
 #include "catalog/search/SearchQueries.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "platform/Database.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
 
@@ -121,6 +122,25 @@ private slots:
         QVERIFY2(fill.ok(), qPrintable(fill.error));
         QCOMPARE(keys(fill), expected);
         QCOMPARE(fill.rowCount, expected.size());
+    }
+
+    // The window's connection keeps the list indexes in its page cache
+    // between searches; a job writes on a connection of its own, and the next
+    // search must see what it wrote.
+    void searchSeesWhatAnotherConnectionWrote()
+    {
+        const auto titleSearch = [] {
+            const IdList found = FindIdsWithProgress(
+                SearchWhere(QStringLiteral("network"), QStringLiteral("Title"), ScopeAllCategories, {}), 0);
+            return found.ids;
+        };
+        QCOMPARE(titleSearch(), (std::vector<qint64>{5, 2}));
+        Database job;
+        QVERIFY(job.open(CurrentDB.path(), Database::Mode::ReadWrite));
+        QVERIFY(job.execute(QStringLiteral("UPDATE tblMain SET Title = 'network programming' WHERE ID = 1")));
+        QVERIFY(job.execute(QStringLiteral("DELETE FROM tblMain WHERE ID = 5")));
+        job.close();
+        QCOMPARE(titleSearch(), (std::vector<qint64>{2, 1}));
     }
 
     // A ")" can never take the search outside the chosen category.

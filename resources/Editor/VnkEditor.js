@@ -139,6 +139,65 @@
         else body.removeClass('vnk-long');
     }
 
+    // A plain body: paragraphs and headings without attributes, holding text
+    // and emphasis. For such a body the editor's own conversion (its HTML
+    // parser, filters and writer: seconds for a few megabytes) changes
+    // nothing but drop the white space between the blocks, so it is done
+    // here in one pass. Anything the editor would change leaves this path:
+    // white space it trims or collapses, empty or badly nested elements it
+    // drops or mends, attributes, characters and entities it writes another
+    // way, its own markers, comments, scripts, any other element.
+    var plainOpen = /[ \t\r\n]*<(p|h[1-6])>/y;
+    var plainInnerBad = new RegExp('[\\t\\r\\n\\f\\u00a0\\u200b]|\\{cke|&(?!(?:amp|lt|gt|nbsp);)|  |^ | $|<[a-z]+> | </' +
+        '|<(?!/?(?:b|i|u|s|strong|em|sub|sup)>)|(?<!</?(?:b|i|u|s|strong|em|sub|sup))>|<[a-z]+></');
+    var plainTail = /[ \t\r\n]*/y;
+    var plainGaps = /^[ \t\r\n]+|(<\/(?:p|h[1-6])>)[ \t\r\n]+/g;
+
+    // Whether the emphasis in a block's content, its tags already known to
+    // be emphasis, is nested properly, each element at most once on the way in.
+    function plainNested(inner) {
+        var open = [];
+        var at = inner.indexOf('<');
+        while (at >= 0) {
+            var end = inner.indexOf('>', at);
+            if (inner.charCodeAt(at + 1) === 47) {
+                if (open.pop() !== inner.substring(at + 2, end)) return false;
+            } else {
+                var name = inner.substring(at + 1, end);
+                if (open.indexOf(name) >= 0) return false;
+                open.push(name);
+            }
+            at = inner.indexOf('<', end);
+        }
+        return open.length === 0;
+    }
+
+    // The editing HTML of a plain body, or null for any other body.
+    function plainBodyHtml(value) {
+        var at = 0;
+        var blocks = 0;
+        for (;;) {
+            plainOpen.lastIndex = at;
+            var m = plainOpen.exec(value);
+            if (!m) break;
+            var start = plainOpen.lastIndex;
+            var close = '</' + m[1] + '>';
+            var end = value.indexOf(close, start);
+            if (end <= start) return null;
+            var inner = value.substring(start, end);
+            if (plainInnerBad.test(inner) || !plainNested(inner)) return null;
+            at = end + close.length;
+            ++blocks;
+        }
+        plainTail.lastIndex = at;
+        plainTail.exec(value);
+        if (!blocks || plainTail.lastIndex !== value.length) return null;
+        // Block ends occur nowhere else in a plain body: the white space
+        // after them is the white space between the blocks.
+        return value.replace(plainGaps, '$1');
+    }
+    window.vnkPlainBodyHtml = plainBodyHtml;
+
     // The editing document stays and only its body is replaced, the way the
     // editor's undo puts a step back: the same filtered HTML as setData,
     // without writing and loading the whole document again. Whole pages
@@ -148,7 +207,8 @@
             // What setData does before it filters a new document: the
             // protected parts of the last body are dropped.
             editor._.dataStore = { id: 1 };
-            var html = editor.dataProcessor.toHtml(value);
+            var html = plainBodyHtml(value);
+            if (html === null) html = editor.dataProcessor.toHtml(value);
             longBody = html.length > kLongBody;
             markLong();
             editor.loadSnapshot(html);

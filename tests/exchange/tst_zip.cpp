@@ -1,6 +1,7 @@
 // The zip and unzip drivers: names, the members written and read back, and
 // packages that try to write outside their folder or to fill the disk.
 #include "CraftZip.h"
+#include "SmallFileSystem.h"
 #include "TestFiles.h"
 #include "exchange/Unzip.h"
 #include "exchange/cZip.h"
@@ -9,6 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -26,6 +29,39 @@ cZip* newZip(QObject* owner, const QString& archive, const QString& base, const 
     return zip;
 }
 
+// Bytes that deflate barely shrinks.
+QByteArray noise(qsizetype size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator random(seed);
+    for (char& c : bytes)
+        c = char(random.generate());
+    return bytes;
+}
+
+// Text whose repeats lie tens of kilobytes apart: across the blocks the
+// writer deflates one by one, so they shrink only when each block sees the
+// bytes before it.
+QByteArray farRepeats(qsizetype size)
+{
+    const QByteArray unit = noise(20 * 1024, 7).toBase64();
+    QByteArray text;
+    while (text.size() < size)
+        text += unit;
+    text.truncate(size);
+    return text;
+}
+
+bool unzipTestPasses(const QString& archive, QString& output)
+{
+    QProcess unzip;
+    unzip.start(QStringLiteral("unzip"), {QStringLiteral("-t"), archive});
+    const bool finished = unzip.waitForFinished(-1);
+    output = QString::fromLocal8Bit(unzip.readAllStandardOutput() + unzip.readAllStandardError());
+    return finished && unzip.exitStatus() == QProcess::NormalExit && unzip.exitCode() == 0;
+}
+
+using Contents = QList<QPair<QString, QByteArray>>;
 
 } // namespace
 
@@ -92,6 +128,92 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, path);
         QCOMPARE(safeEntryPath(name), path);
+    }
+
+    void archivesReadBackByEveryReader_data()
+    {
+        QTest::addColumn<Contents>("members");
+        QTest::newRow("empty member") << Contents{{"empty.txt", ""}, {"after.txt", "after"}};
+        QTest::newRow("beyond one block")
+            << Contents{{"XMLDB.XML", farRepeats(700 * 1024)}, {"noise.bin", noise(300 * 1024, 1)}, {"small.txt", "s"}};
+        Contents many;
+        for (int i = 0; i < 300; ++i)
+            many << qMakePair(QStringLiteral("2024010112000%1.txt").arg(i, 4, 10, QLatin1Char('0')),
+                              QByteArray::number(i).repeated(i % 50));
+        QTest::newRow("many members") << many;
+        QTest::newRow("gbk name and a folder") << Contents{{QStringLiteral("图片/說明.txt"), "hi"}, {QStringLiteral("图片/"), {}}};
+        QTest::newRow("one block that does not shrink") << Contents{{"a.jpg", noise(5000, 2)}};
+    }
+    void archivesReadBackByEveryReader()
+    {
+        QFETCH(Contents, members);
+        QTemporaryDir dir;
+        QList<ZipMember> list;
+        for (int i = 0; i < members.size(); ++i) {
+            const auto& [name, bytes] = members[i];
+            if (name.endsWith(QLatin1Char('/'))) {
+                list << ZipMember{name, {}};
+                continue;
+            }
+            const QString source = dir.filePath(QStringLiteral("src/%1").arg(i));
+            writeFile(source, bytes);
+            list << ZipMember{name, source};
+        }
+        QDir().mkpath(dir.filePath(QStringLiteral("out")));
+        const QString archive = dir.filePath(QStringLiteral("out/包.zip"));
+        const ZipWriteResult r = writeZip(archive, list);
+        QVERIFY2(r.ok(), qPrintable(r.detail));
+        QCOMPARE(r.members, members.size());
+        QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("包.zip")});
+
+        QString output;
+        QVERIFY2(unzipTestPasses(archive, output), qPrintable(output));
+        QList<ZipEntry> entries;
+        QVERIFY(listZip(archive, entries).ok());
+        QCOMPARE(entries.size(), members.size());
+        const QString out = dir.filePath(QStringLiteral("unpacked"));
+        QVERIFY(UnzipPackage(archive, out).ok());
+        for (int i = 0; i < members.size(); ++i) {
+            const auto& [name, bytes] = members[i];
+            QCOMPARE(entries[i].name, name);
+            if (name.endsWith(QLatin1Char('/'))) {
+                QVERIFY(entries[i].directory);
+                continue;
+            }
+            QCOMPARE(readFile(out + QLatin1Char('/') + name), bytes);
+            // Deflated as tightly as one stream over the whole member, and
+            // never grown beyond a few bytes.
+            if (name == QLatin1String("XMLDB.XML"))
+                QVERIFY2(entries[i].compressedSize < 40 * 1024, qPrintable(QString::number(entries[i].compressedSize)));
+            if (bytes.size() < 128 * 1024)
+                QVERIFY(entries[i].compressedSize <= bytes.size());
+        }
+    }
+
+    void aStopOrAFullDiskLeavesNoArchive()
+    {
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("big.bin"));
+        writeFile(source, noise(3 << 20, 3));
+        const QString archive = dir.filePath(QStringLiteral("out/x.ZIP"));
+        writeFile(archive, "earlier");
+
+        // Stopped inside a member of many blocks.
+        int asked = 0;
+        const ZipWriteResult stopped
+            = writeZip(archive, {{QStringLiteral("big.bin"), source}}, {}, [&](int, double) { return ++asked < 3; });
+        QCOMPARE(stopped.status, ZipWriteResult::Cancelled);
+        QCOMPARE(filesBelow(dir.filePath(QStringLiteral("out"))), QStringList{QStringLiteral("x.ZIP")});
+        QCOMPARE(readFile(archive), QByteArray("earlier"));
+
+        SmallFileSystem small(512 * 1024);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        const QString full = small.path() + QStringLiteral("/x.ZIP");
+        const ZipWriteResult r = writeZip(full, {{QStringLiteral("big.bin"), source}});
+        QCOMPARE(r.status, ZipWriteResult::WriteFailed);
+        QVERIFY2(r.detail.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(r.detail));
+        QCOMPARE(filesBelow(small.path()), QStringList());
     }
 
     void zipFilesTakesBareNamesOfTheBaseFolder()

@@ -21,6 +21,7 @@
 
 #include <QClipboard>
 #include <QHBoxLayout>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMenu>
@@ -261,11 +262,18 @@ private slots:
         QString longBody;
         while (longBody.size() < 300 * 1024)
             longBody += part;
+        // Long and plain: paragraphs of text and emphasis only.
+        QString plainBody;
+        for (int n = 1; plainBody.size() < 300 * 1024; ++n)
+            plainBody += QStringLiteral("<p>第%1段：知识 base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>\n").arg(n);
+        const QStringList mixed = {"<td colspan=\"2\">丙</td>", "<script>window.parent.vnkScriptRan=1;</script>"};
         struct Case {
             QString body;
             bool isLong;
+            QStringList holds;
         };
-        for (const Case& c : {Case{part + "<p>末段</p>", false}, Case{longBody + "<p>末段</p>", true}}) {
+        for (const Case& c : {Case{part + "<p>末段</p>", false, mixed}, Case{longBody + "<p>末段</p>", true, mixed},
+                              Case{plainBody, true, {"<p>第2段：知识 base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>"}}}) {
             Fixture f;
             const qint64 id = f.add("t", c.body);
             f.listCategory("D");
@@ -281,14 +289,79 @@ private slots:
             QCOMPARE(f.editor->evaluate("CKEDITOR.instances.editorArea.editable().hasClass('vnk-long')").toBool(),
                      c.isLong);
             const QString inPlace = f.editorData();
-            QVERIFY(inPlace.contains("<td colspan=\"2\">丙</td>"));
-            QVERIFY(inPlace.contains("<script>window.parent.vnkScriptRan=1;</script>"));
+            for (const QString& piece : c.holds)
+                QVERIFY2(inPlace.contains(piece), qPrintable(piece));
             QVERIFY(!inPlace.contains("vnk-long"));
             QVERIFY(f.editor->evaluate("(function(){var e=CKEDITOR.instances.editorArea;window.vnkWritten=null;"
                                        "e.setData(document.getElementById('content1').value,{callback:function(){"
                                        "window.vnkWritten=e.getData();}});return true;})()").toBool());
             QTRY_VERIFY_WITH_TIMEOUT(!f.editor->evaluate("window.vnkWritten").isNull(), kWait);
             QCOMPARE(f.editor->evaluate("window.vnkWritten").toString(), inPlace);
+            // Undo works on the body loaded: a paragraph typed away comes back.
+            if (c.body == plainBody) {
+                const QString count = "CKEDITOR.instances.editorArea.editable().$.querySelectorAll('p').length";
+                const int before = f.editor->evaluate(count).toInt();
+                QVERIFY(f.editor->evaluate("(function(){var e=CKEDITOR.instances.editorArea;e.fire('saveSnapshot');"
+                                           "e.editable().$.firstChild.remove();e.fire('saveSnapshot');"
+                                           "e.execCommand('undo');return true;})()").toBool());
+                QCOMPARE(f.editor->evaluate(count).toInt(), before);
+            }
+        }
+    }
+
+    // A body of plain paragraphs goes into the editing surface without the
+    // editor's own conversion, as exactly what that conversion makes of it;
+    // a body the conversion would change in any way goes through it.
+    void plainBodyIsWhatTheEditorWouldMakeOfIt()
+    {
+        Fixture f;
+        const qint64 id = f.add("t", "<p>x</p>");
+        f.listCategory("D");
+        f.select(id);
+        SysMode = EditMode::Edit;
+        f.pane->ShowRecord();
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        const struct {
+            QString body;
+            bool plain;
+        } cases[] = {
+            {"<p>第1段：<b>粗体</b>和<i>斜体</i>。</p>\n<p>二</p>\n", true},
+            {" \n\t<p>a</p>\r\n  <h2>b</h2>\n<h6>c</h6> ", true},
+            {"<p>a <b>b</b> <i>c</i> d</p>", true},
+            {"<p><strong><em>x</em></strong><u>y</u><s>z</s><sub>1</sub><sup>2</sup></p>", true},
+            {"<p>x&amp;y&lt;z&gt;&nbsp;w \"q\" 'a' ©\u00ad😀 {C}</p>", true},
+            {"<p><b>x</b><b>y</b></p><h1><i>a</i> <i>b</i></h1><p>&nbsp;x&nbsp;</p>", true},
+            // White space the editor trims or collapses.
+            {"<p> a</p>", false}, {"<p>a </p>", false}, {"<p>a  b</p>", false}, {"<p>a\nb</p>", false},
+            {"<p>a\tb</p>", false}, {"<p><b> x</b></p>", false}, {"<p><b>x </b>y</p>", false},
+            // Empty, unclosed or badly nested elements it fills, drops or mends.
+            {"<p></p>", false}, {"<p><b></b>x</p>", false}, {"<p><b><i></i></b>x</p>", false},
+            {"<p><b>x<i>y</b></i></p>", false}, {"<p><b><b>x</b></b></p>", false}, {"<p>x</b></p>", false},
+            {"<p><b>x</p>", false}, {"<p>x</h1>", false}, {"<p>x<p>y</p></p>", false}, {"<P>x</P>", false},
+            {"<p>a</p ><p>b</p>", false}, {"", false}, {"  ", false},
+            // Text outside a block, other elements, attributes.
+            {"<p>x</p>y", false}, {"y<p>x</p>", false}, {"<p>x</p>\u3000", false}, {"<p>x</p><div>y</div>", false},
+            {"<p>x<br>y</p>", false}, {"<p><span>x</span></p>", false}, {"<p class=\"a\">x</p>", false},
+            {"<p onclick=\"f()\">x</p>", false}, {"<p>x<img src=\"a.jpg\"></p>", false}, {"<p>a<b >x</b></p>", false},
+            // Scripts, comments, the editor's own markers.
+            {"<p>x</p><script>alert(1)</script>", false}, {"<p>x<!-- c --></p>", false},
+            {"<!-- c --><p>x</p>", false}, {"<p>{cke_protected}x</p>", false}, {"<p>a\u200bb</p>", false},
+            // Characters and entities it writes another way.
+            {"<p>x&quot;y</p>", false}, {"<p>x&copy;y</p>", false}, {"<p>x&#169;y</p>", false},
+            {"<p>x & y</p>", false}, {"<p>x > y</p>", false}, {"<p>a\u00a0b</p>", false},
+        };
+        for (const auto& c : cases) {
+            const QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{c.body}).toJson(QJsonDocument::Compact));
+            const QJsonArray got = QJsonDocument::fromJson(
+                f.editor->evaluate(QStringLiteral("(function(b){var e=CKEDITOR.instances.editorArea;"
+                                                  "e._.dataStore={id:1};return JSON.stringify("
+                                                  "[vnkPlainBodyHtml(b),e.dataProcessor.toHtml(b)]);})(%1[0])")
+                                       .arg(literal)).toString().toUtf8()).array();
+            QCOMPARE(got.size(), 2);
+            QVERIFY2(got[0].isNull() != c.plain, qPrintable(c.body));
+            if (c.plain)
+                QCOMPARE(got[0].toString(), got[1].toString());
         }
     }
 

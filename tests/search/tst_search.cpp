@@ -135,6 +135,9 @@ private slots:
             return found.ids;
         };
         QCOMPARE(titleSearch(), (std::vector<qint64>{5, 2}));
+        // A job that writes on its own connection closes the window's open
+        // recordset first (its read would hold the file's lock).
+        CurrentRS.close();
         Database job;
         QVERIFY(job.open(CurrentDB.path(), Database::Mode::ReadWrite));
         QVERIFY(job.execute(QStringLiteral("UPDATE tblMain SET Title = 'network programming' WHERE ID = 1")));

@@ -1,11 +1,13 @@
 #include "platform/zip/ZipWriter.h"
 
 #include "platform/Gbk.h"
+#include "platform/zip/ZipBlockWriter.h"
 #include "platform/zip/ZipEntryName.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <sys/stat.h>
 #include <zip.h>
 
 namespace vnk {
@@ -43,10 +45,23 @@ ZipWriteResult fail(zip_t* za, ZipWriteResult::Status status, const QString& det
     return r;
 }
 
-} // namespace
+// The type and permission bits of a file as Unix tools keep them, and the
+// time it was last changed.
+void statFile(const QString& path, ZipPlanEntry& e)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        e.mode = uint(st.st_mode);
+        e.modified = qint64(st.st_mtime);
+    } else {
+        e.mode = 0100644u;
+    }
+}
 
-ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& members, const ZipWriteOptions& options,
-                        const ZipWriteProgress& progress)
+// The library writes what our own writer does not: encrypted members and
+// archives that need the Zip64 forms.
+ZipWriteResult writeWithLibrary(const QString& archivePath, const QList<ZipPlanEntry>& entries, const QByteArray& comment,
+                                const QString& passwordText, const ZipWriteProgress& progress)
 {
     int error = 0;
     // ZIP_TRUNCATE: a file already at the path is replaced, not updated.
@@ -59,26 +74,17 @@ ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& memb
         return fail(nullptr, ZipWriteResult::OpenFailed, message);
     }
 
-    QSet<QString> seen;
-    int count = 0;
-    const QByteArray password = options.password.toUtf8();
-    for (const ZipMember& m : members) {
-        if (m.name.isEmpty() || seen.contains(m.name))
-            continue;
-        seen.insert(m.name);
-        const EncodedEntryName name = encodeEntryName(m.name);
-        const zip_flags_t encoding = name.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
+    const QByteArray password = passwordText.toUtf8();
+    for (const ZipPlanEntry& m : entries) {
+        const zip_flags_t encoding = m.encoded.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_CP437;
         zip_int64_t index = -1;
         if (m.sourcePath.isEmpty()) {
-            index = zip_dir_add(za, name.bytes.constData(), encoding);
+            index = zip_dir_add(za, m.encoded.bytes.constData(), encoding);
         } else {
-            const QFileInfo info(m.sourcePath);
-            if (!info.isFile())
-                return fail(za, ZipWriteResult::SourceMissing, m.sourcePath);
             zip_source_t* src = zip_source_file(za, QFile::encodeName(m.sourcePath).constData(), 0, -1);
             if (!src)
                 return fail(za, ZipWriteResult::SourceMissing, m.sourcePath);
-            index = zip_file_add(za, name.bytes.constData(), src, encoding);
+            index = zip_file_add(za, m.encoded.bytes.constData(), src, encoding);
             if (index < 0)
                 zip_source_free(src);
         }
@@ -87,13 +93,11 @@ ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& memb
         if (!password.isEmpty() && !m.sourcePath.isEmpty()
             && zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) < 0)
             return fail(za, ZipWriteResult::WriteFailed, QString::fromLocal8Bit(zip_strerror(za)));
-        ++count;
     }
-    if (!options.comment.isEmpty()) {
-        const QByteArray comment = gbkEncode(options.comment).left(255);
+    if (!comment.isEmpty())
         zip_set_archive_comment(za, comment.constData(), zip_uint16_t(comment.size()));
-    }
 
+    const int count = int(entries.size());
     RunState state{&progress, std::max(1, count), false};
     zip_register_progress_callback_with_state(za, 0.001, onProgress, nullptr, &state);
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &state);
@@ -108,6 +112,33 @@ ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& memb
     ZipWriteResult r;
     r.members = count;
     return r;
+}
+
+} // namespace
+
+ZipWriteResult writeZip(const QString& archivePath, const QList<ZipMember>& members, const ZipWriteOptions& options,
+                        const ZipWriteProgress& progress)
+{
+    QSet<QString> seen;
+    QList<ZipPlanEntry> entries;
+    for (const ZipMember& m : members) {
+        if (m.name.isEmpty() || seen.contains(m.name))
+            continue;
+        seen.insert(m.name);
+        ZipPlanEntry e{m.name, encodeEntryName(m.name), m.sourcePath, 0, 0, 0};
+        if (!m.sourcePath.isEmpty()) {
+            const QFileInfo info(m.sourcePath);
+            if (!info.isFile())
+                return fail(nullptr, ZipWriteResult::SourceMissing, m.sourcePath);
+            e.size = info.size();
+            statFile(m.sourcePath, e);
+        }
+        entries << e;
+    }
+    const QByteArray comment = options.comment.isEmpty() ? QByteArray() : gbkEncode(options.comment).left(255);
+    if (options.password.isEmpty() && !entries.isEmpty() && fitsWithoutZip64(entries))
+        return writeZipInBlocks(archivePath, entries, comment, progress);
+    return writeWithLibrary(archivePath, entries, comment, options.password, progress);
 }
 
 } // namespace vnk

@@ -16,6 +16,8 @@
 #include <QFile>
 #include <QMouseEvent>
 #include <algorithm>
+#include <cstdio>
+#include <malloc.h>
 
 double median(std::vector<double> v)
 {
@@ -40,6 +42,22 @@ double residentMb()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     return 0;
+}
+
+void printMemoryDetail(const char* when)
+{
+    if (!qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
+        return;
+    QFile f(QStringLiteral("/proc/self/smaps_rollup"));
+    QByteArray rollup;
+    if (f.open(QIODevice::ReadOnly))
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("Rss") || line.startsWith("Anonymous") || line.startsWith("Private_Dirty"))
+                rollup += line.simplified() + "; ";
+    const struct mallinfo2 m = mallinfo2();
+    std::printf("  memory %s: RSS %.0f MB; %s heap in use %.0f MB, free in heap %.0f MB, mmapped %.0f MB\n", when,
+                residentMb(), rollup.constData(), m.uordblks / 1048576.0, m.fordblks / 1048576.0, m.hblkhd / 1048576.0);
+    std::fflush(stdout);
 }
 
 double since(const QElapsedTimer& t)

@@ -18,6 +18,8 @@ double median(std::vector<double> v);
 // "min/median/max" of a series, in milliseconds.
 QString spread(const std::vector<double>& v);
 double residentMb();
+// With VNK_BENCH_DETAIL: what the process holds, by kind, and the heap.
+void printMemoryDetail(const char* when);
 double since(const QElapsedTimer& t);
 void clickAt(QWidget* viewport, const QPoint& at);
 // Runs the window system until `done`; false after `limitMs`.

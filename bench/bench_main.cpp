@@ -7,6 +7,7 @@
 
 #include "core/AppPaths.h"
 #include "platform/FileOps.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>
@@ -37,6 +38,8 @@ void report(const QString& what, double ms, const QString& size, const QString& 
 int main(int argc, char** argv)
 {
     prepareBenchEnvironment();
+    // The process set up as the program's own main does.
+    vnk::setHeapRules();
     vnk::registerWebSchemes();
     QApplication app(argc, argv);
     const QStringList args = app.arguments();

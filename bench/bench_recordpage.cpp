@@ -268,16 +268,20 @@ VNK_BENCH("record page: a click on a row to the page painted")
     showBeside(bare, *w, w->WebBrowser1);
     PaintProbe probe, bareProbe;
 
+    printMemoryDetail("window open");
     // A usual record of the large project (about 5 KB).
     clickNode(*w, QStringLiteral("C0101"));
     measure(*w, bare, probe, bareProbe, QStringLiteral("click a row: record page painted (median)"),
             QStringLiteral("<= 1.5 x the bare view, one paint"), 1.5, 0);
+    printMemoryDetail("after the 5 KB pages");
     clickNode(*w, QStringLiteral("C") + bigCode);
     measure(*w, bare, probe, bareProbe, QStringLiteral("click a row of 1 MB: record page painted (median)"),
             QStringLiteral("< 300 ms, one paint"), 0, 300);
+    printMemoryDetail("after the 1 MB pages");
     clickNode(*w, QStringLiteral("C") + hugeCode);
     measure(*w, bare, probe, bareProbe, QStringLiteral("click a row of 5 MB: record page painted (median)"),
             QStringLiteral("< 300 ms, one paint"), 0, 300);
+    printMemoryDetail("after the 5 MB pages");
     bare.hide();
 
     // Left alone on a record page, then in the editor.
@@ -288,6 +292,7 @@ VNK_BENCH("record page: a click on a row to the page painted")
 
     // A hundred clicks: records shown one after the other, a title search
     // through the bar every tenth click.
+    printMemoryDetail("before the clicks");
     const double before = residentMb();
     for (int i = 0; i < 100; ++i) {
         if (i % 10 == 9) {
@@ -303,6 +308,7 @@ VNK_BENCH("record page: a click on a row to the page painted")
         }
     }
     const double after = residentMb();
+    printMemoryDetail("after the clicks");
     report(QStringLiteral("resident memory after 100 clicks (records, searches)"), 0,
            QStringLiteral("window's process %1 MB (%2 MB before the clicks); %3").arg(after, 0, 'f', 0).arg(before, 0, 'f', 0)
                .arg(after < 300 ? QStringLiteral("met") : QStringLiteral("NOT met")),

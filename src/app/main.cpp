@@ -9,6 +9,7 @@
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
 #include "platform/ProgramTitle.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>
@@ -17,6 +18,7 @@
 
 int main(int argc, char** argv)
 {
+    vnk::setHeapRules();
     // The browser's document scheme must be known before the application starts.
     vnk::registerWebSchemes();
     QApplication app(argc, argv);

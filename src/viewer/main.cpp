@@ -1,5 +1,6 @@
 // Zeph_DuvU2.0: the read-only viewer of a disk folder published by Velnomark.
 #include "viewer/ViewerApplication.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/TitleBar.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char** argv)
 {
+    vnk::setHeapRules();
     // The browser's document scheme must be known before the application starts.
     vnk::registerWebSchemes();
     QApplication app(argc, argv);

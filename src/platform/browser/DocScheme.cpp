@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QQuickWindow>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
@@ -31,6 +32,12 @@ void registerWebSchemes()
     // The engine shares its drawing context with the widgets; it must be asked
     // for before the application object exists, as the scheme list must.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Pages are drawn by the processor: records are text and pictures, and a
+    // view drawn through OpenGL loads a driver into the process (on a machine
+    // without a graphics card, a compiler of some 60 MB) for no gain. The
+    // engine then composes in software too. QT_QUICK_BACKEND still chooses.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QWebEngineUrlScheme scheme(kDocScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     // Local: pages of the internet cannot load our documents; LocalAccessAllowed:

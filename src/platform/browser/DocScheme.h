@@ -14,9 +14,10 @@ namespace vnk {
 // the document's base folder. Each document is its own origin.
 inline constexpr char kDocScheme[] = "vnkdoc";
 
-// Registers our URL schemes with the browser engine and asks for the shared
-// drawing context it needs. Must run before the QApplication is created (the
-// engine reads both once at start).
+// Registers our URL schemes with the browser engine and sets how its views
+// draw (by the processor, with the shared drawing context the engine asks
+// for). Must run before the QApplication is created (the engine reads these
+// once at start).
 void registerWebSchemes();
 
 // What script may run in a written document.

@@ -132,6 +132,16 @@ struct Fixture {
     {
         return pane->editorPage().isShown() && pane->editorPage().editorReady();
     }
+    // The record listed, selected and shown in the editor with its body in.
+    bool openInEditor(qint64 id)
+    {
+        listCategory("D");
+        select(id);
+        SysMode = EditMode::Edit;
+        pane->ShowRecord();
+        return QTest::qWaitFor([&] { return editorUp(); }, kWait)
+            && QTest::qWaitFor([&] { return editor->evaluate("vnkBodyLoaded()").toBool(); }, kWait);
+    }
     QString editorData()
     {
         return editor->evaluate("CKEDITOR.instances.editorArea.getData()").toString();
@@ -276,12 +286,7 @@ private slots:
                               Case{plainBody, true, {"<p>第2段：知识 base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>"}}}) {
             Fixture f;
             const qint64 id = f.add("t", c.body);
-            f.listCategory("D");
-            f.select(id);
-            SysMode = EditMode::Edit;
-            f.pane->ShowRecord();
-            QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
-            QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+            QVERIFY(f.openInEditor(id));
             QVERIFY(!f.editor->evaluate("vnkBodyChanged()").toBool());
             QCOMPARE(f.editor->evaluate("window.vnkScriptRan===undefined&&document.querySelector("
                                         "'.cke_wysiwyg_frame').contentWindow.vnkScriptRan===undefined").toBool(),
@@ -316,12 +321,7 @@ private slots:
     {
         Fixture f;
         const qint64 id = f.add("t", "<p>x</p>");
-        f.listCategory("D");
-        f.select(id);
-        SysMode = EditMode::Edit;
-        f.pane->ShowRecord();
-        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.openInEditor(id));
         const struct {
             QString body;
             bool plain;
@@ -373,12 +373,7 @@ private slots:
     {
         Fixture f;
         const qint64 id = f.add("t", "<p id=\"a\">第一段<b>粗体</b></p><p>第二段</p>");
-        f.listCategory("D");
-        f.select(id);
-        SysMode = EditMode::Edit;
-        f.pane->ShowRecord();
-        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.openInEditor(id));
         const QString surface = "CKEDITOR.instances.editorArea.editable().$.querySelector('#a')";
         QVERIFY(!f.editor->evaluate("vnkBodyChanged()").toBool());
         const struct {

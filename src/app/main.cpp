@@ -8,8 +8,8 @@
 #include "core/tray/Tray.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
-#include "platform/ProgramTitle.h"
 #include "platform/HeapRules.h"
+#include "platform/ProgramTitle.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QApplication>

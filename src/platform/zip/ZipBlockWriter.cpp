@@ -55,7 +55,7 @@ bool readAt(int fd, char* into, qint64 offset, qint64 length, QString& error)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            error = n < 0 ? errnoText(errno) : QStringLiteral("the file got shorter while it was packed");
+            error = n < 0 ? errnoText(errno) : QStringLiteral("文件在打包时变短了");
             return false;
         }
         into += n;
@@ -145,7 +145,7 @@ private:
                 piece.crc = crc32Of(data);
                 piece.data = deflater.compress(all.first(before), data, job.last);
                 if (piece.data.isEmpty())
-                    piece.error = QStringLiteral("deflate failed");
+                    piece.error = QStringLiteral("压缩数据失败");
                 else if (job.offset == 0 && job.last && piece.data.size() >= data.size())
                     piece.stored = data.toByteArray();
             }

@@ -18,6 +18,9 @@
     var watcher = null;   // notes changes to the editing surface since the body went in
     var watched = null;   // the surface it watches
     var touched = false;  // the surface changed since the body went in or was saved
+    var arriving = false; // a body handed over by address is on its way
+    var arrivals = 0;     // counts those bodies; the last one counts
+    var handed = null;    // the body that came by address last, as it came
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -231,6 +234,7 @@
     // body the user did not touch is stored exactly as it came. In the source
     // view the text is always taken as it stands.
     function currentBody() {
+        if (arriving) return null;
         if (pending !== null) return pending;
         if (!editor || !ready) return loaded;
         // Text an input method commits raises no change event: the
@@ -313,20 +317,20 @@
     window.insertHTML = function (html) {
         if (!editor) return false;
         insertions.push(String(html));
-        if (ready && pending === null) flushInsertions();
+        if (ready && pending === null && !arriving) flushInsertions();
         return true;
     };
 
     // For the question on leaving a record: whether the body differs from
     // the one loaded or saved last (an insertion counts; typing undone does not).
     window.vnkBodyChanged = function () {
-        if (!editor || !ready || pending !== null) return false;
+        if (!editor || !ready || pending !== null || arriving) return false;
         return bodyDiffers();
     };
     // After a save that kept the body in place: what it holds now is the
     // unchanged body.
     window.vnkMarkSaved = function () {
-        if (!editor || !ready || pending !== null) return;
+        if (!editor || !ready || pending !== null || arriving) return;
         loaded = currentBody();
         changed = false;
         editor.resetDirty();
@@ -336,24 +340,65 @@
     // For the program's waits: true once the editing surface is up.
     window.vnkEditorReady = function () { return ready; };
     // True once the body last handed over is in the editing surface.
-    window.vnkBodyLoaded = function () { return ready && pending === null; };
+    window.vnkBodyLoaded = function () { return ready && pending === null && !arriving; };
+
+    // What a click on "sethtml" does with a body: in the template editor a
+    // change of page mode starts the editor anew; else the body goes in.
+    function takeBody(value, full) {
+        if (document.getElementById('tmpmode') && full !== fullPage) {
+            fullPage = full;
+            loaded = value;
+            pending = value;
+            create();
+            return;
+        }
+        loadBody(value);
+    }
+
+    // A body the program hands over by address rather than inside a page
+    // call: a body of megabytes then never holds the program up, and the
+    // window keeps painting and taking input while it comes. It counts as
+    // the body from now on; until it is in, the program reads the body from
+    // its own copy and nothing counts as changed.
+    window.vnkBodyFrom = function (address) {
+        var full = wantsFullPage();
+        var mine = ++arrivals;
+        arriving = true;
+        var request = new XMLHttpRequest();
+        request.open('GET', address);
+        request.onload = function () {
+            if (mine !== arrivals) return;
+            if (request.status !== 200) {
+                // Never the case for the program's own address; the body
+                // shown stays, and the program keeps its copy as the body.
+                console.error('body not received: ' + request.status);
+                return;
+            }
+            arriving = false;
+            handed = request.responseText;
+            field('content1').value = handed;
+            takeBody(handed, full);
+        };
+        request.send();
+    };
+    window.vnkBodyArriving = function () { return arriving; };
+    // Whether `value` is the body as it came by address last: the program
+    // has that one and need not be sent it back.
+    window.vnkIsHandedBody = function (value) { return handed !== null && value === handed; };
 
     window.addEventListener('DOMContentLoaded', function () {
         var get = document.getElementById('gethtml');
         var set = document.getElementById('sethtml');
         get.addEventListener('click', function () {
-            field('content1').value = currentBody();
+            // A body on its way is not here to give: the input keeps its value.
+            var body = currentBody();
+            if (body !== null) field('content1').value = body;
         });
         set.addEventListener('click', function () {
-            var full = wantsFullPage();
-            if (document.getElementById('tmpmode') && full !== fullPage) {
-                fullPage = full;
-                loaded = field('content1').value;
-                pending = loaded;
-                create();
-                return;
-            }
-            loadBody(field('content1').value);
+            // A body set here replaces one on its way.
+            ++arrivals;
+            arriving = false;
+            takeBody(field('content1').value, wantsFullPage());
         });
         var buttons = document.querySelectorAll('[data-command]');
         for (var i = 0; i < buttons.length; ++i) {

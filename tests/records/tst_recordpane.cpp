@@ -243,20 +243,33 @@ private slots:
         QCOMPARE(SysMode, EditMode::Edit);
     }
 
+    // The page gets the body exactly (line ends, characters beyond the basic
+    // plane, a mark that is not at the start), and stores it back as it came.
     void untouchedBodyIsStoredAsItCame()
     {
-        Fixture f;
-        const QString body = "<P ALIGN=center>Odd   <B>markup</B>&nbsp;&#x41;<BR><IMG SRC=20260101000000111.jpg>\r\n";
-        const qint64 id = f.add("t", body);
-        f.listCategory("D");
-        f.select(id);
-        SysMode = EditMode::Edit;
-        f.pane->ShowRecord();
-        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("markup"), kWait);
-        click(f.editor, centreOf(f.editor, "document.querySelector('.cke_button__save')"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
-        QCOMPARE(f.field(id, "Content"), body);
+        for (const QString& body :
+             {QStringLiteral("<P ALIGN=center>Odd   <B>markup</B>&nbsp;&#x41;<BR><IMG SRC=20260101000000111.jpg>\r\n"),
+              QStringLiteral("<p>markup \U0001F600\r\n\u00A0</p>\uFEFF\r\n")}) {
+            Fixture f;
+            const qint64 id = f.add("t", body);
+            f.listCategory("D");
+            f.select(id);
+            SysMode = EditMode::Edit;
+            f.pane->ShowRecord();
+            QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(f.editorData().contains("markup"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+            QCOMPARE(f.editor->evaluate("document.getElementById('content1').value").toString(),
+                     QString(body).replace("SRC=2026", "SRC=../../projects/P/Attachment/2026"));
+            click(f.editor, centreOf(f.editor, "document.querySelector('.cke_button__save')"));
+            QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+            QCOMPARE(f.field(id, "Content"), body);
+            // A body that starts with a byte-order mark keeps it on its way.
+            const QString marked = QStringLiteral("\uFEFF<p>markup</p>");
+            QVERIFY(f.pane->editorPage().fillInputs({{"content1", marked}}, true).ok);
+            QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+            QCOMPARE(f.editor->evaluate("document.getElementById('content1').value.charCodeAt(0)").toInt(), 0xFEFF);
+        }
     }
 
     // A body goes into the open editing document; what the editor gives back

@@ -246,6 +246,56 @@ private slots:
                                  kWait);
     }
 
+    // The body comes into the editor after the click on its row, while the
+    // window goes on. A save, a conversion or another record before it is in
+    // never takes the body shown before it (nor an empty one), and the body
+    // asked for last is the one that comes in.
+    void bodyOnItsWayWhenTheUserSavesOrMovesOn()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        const QStringList first = f.row(f.first), second = f.row(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        // The page's requests wait until the test lets them go.
+        QVERIFY(editor->evaluate("(function(){window.vnkHeld=[];var send=XMLHttpRequest.prototype.send;"
+                                 "XMLHttpRequest.prototype.send=function(){var r=this,a=arguments;"
+                                 "vnkHeld.push(function(){send.apply(r,a);});};return true;})()").toBool());
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("vnkHeld.length").toInt(), 1, kWait);
+        QVERIFY(!editor->evaluate("vnkBodyLoaded()").toBool());
+        QVERIFY(f.body().contains(QStringLiteral("第一篇的正文")));
+
+        // The conversion waits for the body; a save takes the body handed over.
+        f.w->menus.Tool_F2J->trigger();
+        f.typeIntoBox("keywords", QStringLiteral(" kw"));
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.second, "Keywords"), QStringLiteral("知识 kw"), kWait);
+        QCOMPARE(f.field(f.second, "Content"), second[3]);
+        QCOMPARE(f.row(f.first), first);
+
+        // Another record before the body came: nothing to ask.
+        f.messages.clear();
+        f.clickRecord(f.first);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第一篇"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("vnkHeld.length").toInt(), 2, kWait);
+        QVERIFY(f.messages.isEmpty());
+        // Both let go, the older first: only the body asked for last comes in.
+        QVERIFY(editor->evaluate("(function(){while(vnkHeld.length)vnkHeld.shift()();return true;})()").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("第一篇的正文")));
+        QVERIFY(!f.body().contains(QStringLiteral("第二篇")));
+        // Untouched, it is left without a word and stays as stored.
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("vnkHeld.length").toInt(), 1, kWait);
+        QVERIFY(editor->evaluate("(function(){vnkHeld.shift()();return true;})()").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇")), kWait);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(f.row(f.first), first);
+        QCOMPARE(f.field(f.second, "Content"), second[3]);
+    }
+
     // Leaving a record with changes not saved asks first: Cancel stays on it
     // (the list's selection put back), No drops them, Yes saves them; a
     // record without changes is left without a word; the end of the program

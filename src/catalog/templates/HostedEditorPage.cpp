@@ -36,6 +36,17 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     return doc.object();
 }
 
+// The inputs named, by name (the last input of a name counts). The body's
+// input gives null while the body handed over is on its way, or when it
+// holds that body as it came: the program has it and a body of megabytes is
+// not sent back for nothing.
+const char kReadInputs[] =
+    "function readInputs(names){var out={},l=document.getElementsByTagName('INPUT');"
+    "var arriving=typeof vnkBodyArriving=='function'&&vnkBodyArriving();"
+    "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)<0)continue;var v=String(l[i].value);"
+    "out[n]=n=='content1'&&(arriving||typeof vnkIsHandedBody=='function'&&vnkIsHandedBody(v))?null:v;}"
+    "return out;}";
+
 } // namespace
 
 quint64 HostedEditorPage::load(const QString& fileName, const QMap<QString, QString>& markers)
@@ -52,6 +63,7 @@ quint64 HostedEditorPage::load(const QString& fileName, const QMap<QString, QStr
     // <base>); served from the program folder, "../../projects/…" reaches
     // the projects' stored files as it would on disk.
     m_document = m_browser->writeDocument(html, DocumentOptions::programPage(ProgramFolder()));
+    m_handedBody.clear();
     return m_document;
 }
 
@@ -65,14 +77,29 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
     QJsonObject map;
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         map.insert(it.key(), it.value().toString());
+    // The body goes by address, never inside the script: a body of
+    // megabytes in a page call holds the window up for seconds.
+    QUrl bodyAddress;
+    const QString body = values.value(QLatin1String(kBodyInput)).toString();
+    if (loadBody && values.contains(QLatin1String(kBodyInput)) && m_browser)
+        bodyAddress = DocumentStore::instance().handOver(m_document, body);
+    if (!bodyAddress.isEmpty())
+        map.remove(QLatin1String(kBodyInput));
     const QString script = QStringLiteral(
-        "(function(v,click){var l=document.getElementsByTagName('INPUT');"
+        "(function(v,address,click){var l=document.getElementsByTagName('INPUT');"
         "var shown={};"
         "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(v,n)){"
         "l[i].value=v[n];if(l[i].value!==v[n])shown[n]=String(l[i].value);}}"
-        "var s=document.getElementById('sethtml');if(s&&click)s.click();"
-        "return JSON.stringify({has:!!s,shown:shown});})(%1,%2)")
-                               .arg(jsonText(map), loadBody ? QStringLiteral("true") : QStringLiteral("false"));
+        "var s=document.getElementById('sethtml');"
+        "if(s&&address!==null){if(typeof vnkBodyFrom!='function')return JSON.stringify({has:false,shown:shown});"
+        "vnkBodyFrom(address);}else if(s&&click)s.click();"
+        "return JSON.stringify({has:!!s,shown:shown});})(%1,%2,%3)")
+                               .arg(jsonText(map),
+                                    bodyAddress.isEmpty() ? QStringLiteral("null")
+                                                          : WebBrowser::jsLiteral(bodyAddress.toString(QUrl::FullyEncoded)),
+                                    loadBody ? QStringLiteral("true") : QStringLiteral("false"));
+    if (!bodyAddress.isEmpty())
+        m_handedBody = body;
     Result r;
     const QJsonObject o = answer(m_browser, script, &r.ok);
     r.hasElement = o.value(QLatin1String("has")).toBool();
@@ -85,20 +112,25 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
 bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged)
 {
     const QString script = QStringLiteral(
-        "(function(names){var out={},l=document.getElementsByTagName('INPUT');"
-        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)>=0)out[n]=String(l[i].value);}"
+        "(function(names){%1;var out=readInputs(names);"
         "var b=typeof vnkBodyChanged=='function'&&vnkBodyChanged();"
-        "return JSON.stringify({values:out,body:!!b});})(%1)")
-                               .arg(jsonText(QJsonArray::fromStringList(names)));
+        "return JSON.stringify({values:out,body:!!b});})(%2)")
+                               .arg(QLatin1String(kReadInputs), jsonText(QJsonArray::fromStringList(names)));
     bool ok = false;
     const QJsonObject o = answer(m_browser, script, &ok);
     if (!ok)
         return false;
-    const QJsonObject v = o.value(QLatin1String("values")).toObject();
-    for (const QString& name : names)
-        values->insert(name, v.value(name).toString());
+    takeValues(o.value(QLatin1String("values")).toObject(), names, values);
     *bodyChanged = o.value(QLatin1String("body")).toBool();
     return true;
+}
+
+void HostedEditorPage::takeValues(const QJsonObject& read, const QStringList& names, QMap<QString, QString>* values) const
+{
+    for (const QString& name : names) {
+        const QJsonValue v = read.value(name);
+        values->insert(name, v.isNull() && name == QLatin1String(kBodyInput) ? m_handedBody : v.toString());
+    }
 }
 
 bool HostedEditorPage::markBodySaved()
@@ -123,21 +155,16 @@ HostedEditorPage::Result HostedEditorPage::readInputs(const QStringList& names, 
                                                       bool copyBody)
 {
     const QString script = QStringLiteral(
-        "(function(names,click){var g=document.getElementById('gethtml');"
+        "(function(names,click){%1;var g=document.getElementById('gethtml');"
         "if(!g)return JSON.stringify({has:false});if(click)g.click();"
-        "var out={},l=document.getElementsByTagName('INPUT');"
-        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)>=0)out[n]=String(l[i].value);}"
-        "return JSON.stringify({has:true,values:out});})(%1,%2)")
-                               .arg(jsonText(QJsonArray::fromStringList(names)),
+        "return JSON.stringify({has:true,values:readInputs(names)});})(%2,%3)")
+                               .arg(QLatin1String(kReadInputs), jsonText(QJsonArray::fromStringList(names)),
                                     copyBody ? QStringLiteral("true") : QStringLiteral("false"));
     Result r;
     const QJsonObject o = answer(m_browser, script, &r.ok);
     r.hasElement = o.value(QLatin1String("has")).toBool();
-    if (r.ok && r.hasElement && values) {
-        const QJsonObject v = o.value(QLatin1String("values")).toObject();
-        for (const QString& name : names)
-            values->insert(name, v.value(name).toString());
-    }
+    if (r.ok && r.hasElement && values)
+        takeValues(o.value(QLatin1String("values")).toObject(), names, values);
     return r;
 }
 

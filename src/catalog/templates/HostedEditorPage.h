@@ -7,6 +7,7 @@
 // caller must not take an empty value from it.
 #include "platform/browser/WebBrowser.h"
 
+#include <QJsonObject>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -40,7 +41,10 @@ public:
         QMap<QString, QString> shown;
     };
     // Gives each input whose name is a key of `values` that value (all inputs
-    // of one name); then, with `loadBody`, clicks "sethtml".
+    // of one name); then, with `loadBody`, clicks "sethtml". The body (the
+    // input "content1") is then handed over by address and comes into the
+    // page after the call, while the window goes on; until it is in, reads
+    // give the body handed over.
     Result fillInputs(const QVariantMap& values, bool loadBody);
     // The named inputs as they stand and whether the editing surface's body
     // was changed since it was loaded or marked saved; the body is not copied
@@ -63,9 +67,15 @@ public:
     // Whether the editing surface is up (the editor loads after the page).
     bool editorReady();
 
+    // The input that carries the body.
+    static constexpr char kBodyInput[] = "content1";
+
 private:
+    void takeValues(const QJsonObject& read, const QStringList& names, QMap<QString, QString>* values) const;
+
     QPointer<WebBrowser> m_browser;
     quint64 m_document = 0;
+    QString m_handedBody;   // the body handed over last
 };
 
 } // namespace vnk

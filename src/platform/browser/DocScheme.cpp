@@ -11,8 +11,10 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <utility>
 
 namespace vnk {
 
@@ -21,6 +23,8 @@ namespace {
 // site: the engine shows them all in one renderer process instead of
 // starting a new process for each page written.
 constexpr char kDocDomain[] = ".docs.vnk";
+// The query key of a text handed over to a document.
+constexpr char kHandoverKey[] = "handover";
 } // namespace
 
 void registerWebSchemes()
@@ -149,6 +153,31 @@ void DocumentStore::removeOwner(const void* owner)
     m_docs.removeIf([owner](const auto& it) { return it.value().owner == owner; });
 }
 
+QUrl DocumentStore::handOver(quint64 id, const QString& text)
+{
+    auto it = m_docs.find(id);
+    if (it == m_docs.end())
+        return {};
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    it->handoverToken = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
+    // The mark settles the encoding; the reader drops it and only it, so a
+    // mark the text itself starts with stays.
+    it->handover = "\xEF\xBB\xBF" + text.toUtf8();
+    QUrl url = urlForId(id);
+    url.setQuery(QLatin1String(kHandoverKey) + QLatin1Char('=') + it->handoverToken);
+    return url;
+}
+
+std::optional<QByteArray> DocumentStore::takeHandover(quint64 id, const QString& token)
+{
+    auto it = m_docs.find(id);
+    if (it == m_docs.end() || it->handoverToken.isEmpty() || token != it->handoverToken)
+        return std::nullopt;
+    it->handoverToken.clear();
+    return std::exchange(it->handover, {});
+}
+
 quint64 DocumentStore::idFromUrl(const QUrl& url)
 {
     if (url.scheme() != QLatin1String(kDocScheme))
@@ -198,6 +227,22 @@ void DocSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     const QString path = url.path(QUrl::FullyDecoded);
+    if (url.hasQuery() && (path.isEmpty() || path == QLatin1String("/"))) {
+        // Only the document itself asks for its text.
+        const quint64 id = DocumentStore::idFromUrl(url);
+        const QString token = QUrlQuery(url).queryItemValue(QLatin1String(kHandoverKey));
+        const std::optional<QByteArray> text = DocumentStore::idFromUrl(job->initiator()) == id
+            ? DocumentStore::instance().takeHandover(id, token)
+            : std::nullopt;
+        if (!text) {
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+            return;
+        }
+        auto* buffer = new QBuffer(job);
+        buffer->setData(*text);
+        job->reply("text/plain;charset=utf-8", buffer);
+        return;
+    }
     if (path.isEmpty() || path == QLatin1String("/")) {
         auto* buffer = new QBuffer(job);
         buffer->setData(doc->html);

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
+#include <optional>
 
 class QObject;
 
@@ -51,6 +52,9 @@ struct WrittenDocument {
     ScriptPolicy scripts = ScriptPolicy::None;
     QString policy;                // contentSecurityPolicy(scripts, nonce)
     bool trusted = false;
+    // A text waiting for the document's script to fetch it (see handOver).
+    QString handoverToken;
+    QByteArray handover;
 };
 
 // The documents being served, shared by every browser of the program.
@@ -62,6 +66,13 @@ public:
     QUrl add(WrittenDocument doc, int keepPerOwner = 4);
     const WrittenDocument* find(quint64 id) const;
     void removeOwner(const void* owner);
+    // Keeps `text` for the document `id` to fetch once, asynchronously, from
+    // the address returned (its own origin, with a random token: no other
+    // page can read it). A newer text replaces one not fetched yet. Empty
+    // when the document is gone.
+    QUrl handOver(quint64 id, const QString& text);
+    // The text handed over to document `id` under `token`, given once.
+    std::optional<QByteArray> takeHandover(quint64 id, const QString& token);
     // The document id named by an address of our scheme, 0 for any other.
     static quint64 idFromUrl(const QUrl& url);
     static QUrl urlForId(quint64 id);

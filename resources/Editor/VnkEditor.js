@@ -382,6 +382,12 @@
         request.send();
     };
     window.vnkBodyArriving = function () { return arriving; };
+    // After a save that kept the body in place: the body's input holds what
+    // the program saved, and the program has it. A body on its way counts
+    // as handed over already.
+    window.vnkMarkHanded = function () {
+        if (!arriving) handed = String(field('content1').value);
+    };
     // Whether `value` is the body as it came by address last: the program
     // has that one and need not be sent it back.
     window.vnkIsHandedBody = function (value) { return handed !== null && value === handed; };

@@ -109,7 +109,8 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
     return r;
 }
 
-bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged)
+bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
+                                   bool* bodyInputAsHanded)
 {
     const QString script = QStringLiteral(
         "(function(names){%1;var out=readInputs(names);"
@@ -122,6 +123,9 @@ bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QStri
         return false;
     takeValues(o.value(QLatin1String("values")).toObject(), names, values);
     *bodyChanged = o.value(QLatin1String("body")).toBool();
+    if (bodyInputAsHanded)
+        *bodyInputAsHanded = names.contains(QLatin1String(kBodyInput))
+            && o.value(QLatin1String("values")).toObject().value(QLatin1String(kBodyInput)).isNull();
     return true;
 }
 
@@ -133,11 +137,14 @@ void HostedEditorPage::takeValues(const QJsonObject& read, const QStringList& na
     }
 }
 
-bool HostedEditorPage::markBodySaved()
+bool HostedEditorPage::markBodySaved(const QString& body)
 {
     bool ok = false;
     answer(m_browser,
-           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkSaved(),true)})"), &ok);
+           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkHanded(),vnkMarkSaved(),true)})"),
+           &ok);
+    if (ok)
+        m_handedBody = body;
     return ok;
 }
 

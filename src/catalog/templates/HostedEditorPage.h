@@ -48,10 +48,15 @@ public:
     Result fillInputs(const QVariantMap& values, bool loadBody);
     // The named inputs as they stand and whether the editing surface's body
     // was changed since it was loaded or marked saved; the body is not copied
-    // out. False when the page did not answer.
-    bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged);
-    // The body as it stands becomes the unchanged one.
-    bool markBodySaved();
+    // out. The body's input ("content1") is not sent back while it holds the
+    // body last handed over by fillInputs() or marked saved, or while that
+    // body is on its way: `values` then has the program's own copy, and
+    // `bodyInputAsHanded` tells so. False when the page did not answer.
+    bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
+                     bool* bodyInputAsHanded = nullptr);
+    // The body as it stands, and the body's input, become the unchanged ones;
+    // `body` is what the input holds (just read from it).
+    bool markBodySaved(const QString& body);
     // Gives every input of the page an empty value.
     bool clearAllInputs();
     // With `copyBody`, clicks "gethtml" first; then reads the inputs named

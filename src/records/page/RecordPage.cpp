@@ -5,6 +5,7 @@
 #include "core/Templates.h"
 #include "common/EscapeKana.h"
 #include "platform/Database.h"
+#include "records/page/BlockRuns.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -352,6 +353,8 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
     content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
     const bool longBody = isLongBody(content);
+    if (longBody)
+        content = gatherBlockRuns(content);
 
     // Titles and remarks may hold katakana tokens, as the content does.
     const QString title = escaped(EscapeKana(rs.field("Title"), false));

@@ -95,17 +95,15 @@ bool RecordPane::hasUnsavedChanges()
 {
     if (!m_editorFilled || !m_editorPage.isShown())
         return false;
-    QMap<QString, QString> boxes;
+    QMap<QString, QString> expected;
+    for (const QString& name : kChangeInputs)
+        expected.insert(name, m_editorValues.value(name).toString());
+    QStringList changed;
     bool bodyChanged = false;
     // A page that does not answer cannot be saved from either.
-    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged))
+    if (!m_editorPage.readChanges(expected, &changed, &bodyChanged))
         return false;
-    if (bodyChanged)
-        return true;
-    for (const QString& name : kChangeInputs)
-        if (boxes.value(name) != m_editorValues.value(name).toString())
-            return true;
-    return false;
+    return bodyChanged || !changed.isEmpty();
 }
 
 bool RecordPane::confirmLeaveRecord(qint64 targetId)

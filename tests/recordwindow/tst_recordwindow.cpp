@@ -305,6 +305,24 @@ private slots:
         QVERIFY(second != f.row(f.second));
     }
 
+    // A box changed to another text of the same length counts as changed.
+    void aChangeOfTheSameLengthAsks()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, QStringLiteral("document.getElementById('title')")));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End);
+        QTest::keyClick(editor->focusProxy(), Qt::Key_Backspace);
+        typeText(editor->focusProxy(), QStringLiteral("章"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第一章"), kWait);
+        f.answer = [](const QString&) { return int(vbCancel); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QCOMPARE(f.w->ListView->currentKey(), QStringLiteral("ID%1").arg(f.first));
+    }
+
     // Another project, or the database manager whose jobs close this one,
     // asks first about the editor's unsaved record: Cancel keeps the project
     // open and the editor as typed, Yes saves it before the other opens.

@@ -36,6 +36,24 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     return doc.object();
 }
 
+// A digest of a text, the same in the page (kDigestScript) and here: its
+// length and two 32-bit multiplicative hashes of its UTF-16 units.
+QString textDigest(QStringView text)
+{
+    quint32 a = 0x811c9dc5u, b = 0x9747b28cu;
+    for (const QChar c : text) {
+        a = (a ^ c.unicode()) * 16777619u;
+        b = (b ^ c.unicode()) * 0x5bd1e995u;
+        b ^= b >> 15;
+    }
+    return QStringLiteral("%1:%2:%3").arg(text.size()).arg(a).arg(b);
+}
+
+const char kDigestScript[] =
+    "function(s){var a=0x811c9dc5,b=0x9747b28c;for(var i=0;i<s.length;i++){var c=s.charCodeAt(i);"
+    "a=Math.imul(a^c,16777619);b=Math.imul(b^c,0x5bd1e995);b^=b>>>15;}"
+    "return s.length+':'+(a>>>0)+':'+(b>>>0);}";
+
 } // namespace
 
 quint64 HostedEditorPage::load(const QString& fileName, const QMap<QString, QString>& markers)
@@ -82,21 +100,25 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
     return r;
 }
 
-bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged)
+bool HostedEditorPage::readChanges(const QMap<QString, QString>& expected, QStringList* changed, bool* bodyChanged)
 {
+    QJsonObject digests;
+    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+        digests.insert(it.key(), textDigest(it.value()));
     const QString script = QStringLiteral(
-        "(function(names){var out={},l=document.getElementsByTagName('INPUT');"
-        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)>=0)out[n]=String(l[i].value);}"
+        "(function(expected,digest){var last={},l=document.getElementsByTagName('INPUT');"
+        "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(expected,n))last[n]=l[i];}"
+        "var changed=[];for(var n in expected)if(digest(last[n]?String(last[n].value):'')!==expected[n])changed.push(n);"
         "var b=typeof vnkBodyChanged=='function'&&vnkBodyChanged();"
-        "return JSON.stringify({values:out,body:!!b});})(%1)")
-                               .arg(jsonText(QJsonArray::fromStringList(names)));
+        "return JSON.stringify({changed:changed,body:!!b});})(%1,%2)")
+                               .arg(jsonText(digests), QLatin1String(kDigestScript));
     bool ok = false;
     const QJsonObject o = answer(m_browser, script, &ok);
     if (!ok)
         return false;
-    const QJsonObject v = o.value(QLatin1String("values")).toObject();
-    for (const QString& name : names)
-        values->insert(name, v.value(name).toString());
+    changed->clear();
+    for (const QJsonValue& name : o.value(QLatin1String("changed")).toArray())
+        changed->append(name.toString());
     *bodyChanged = o.value(QLatin1String("body")).toBool();
     return true;
 }

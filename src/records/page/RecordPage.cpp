@@ -273,8 +273,12 @@ QString BuildRelatedArticles(Database& db, const QString& keywords, qint64 id)
 
 QString fillPageMarkers(const QString& pageTemplate, const QList<QPair<QString, QString>>& values)
 {
+    // Room for every value once: a long body is copied into place once.
+    qsizetype room = pageTemplate.size();
+    for (const auto& v : values)
+        room += v.second.size();
     QString out;
-    out.reserve(pageTemplate.size() * 2);
+    out.reserve(room);
     qsizetype pos = 0;
     while (pos < pageTemplate.size()) {
         // The marker that starts first here; of two at one place, the one listed first.

@@ -95,15 +95,21 @@ bool RecordPane::hasUnsavedChanges()
 {
     if (!m_editorFilled || !m_editorPage.isShown())
         return false;
-    QMap<QString, QString> expected;
-    for (const QString& name : kChangeInputs)
-        expected.insert(name, m_editorValues.value(name).toString());
-    QStringList changed;
+    QMap<QString, QString> boxes;
     bool bodyChanged = false;
+    bool bodyInputAsHanded = false;
     // A page that does not answer cannot be saved from either.
-    if (!m_editorPage.readChanges(expected, &changed, &bodyChanged))
+    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged, &bodyInputAsHanded))
         return false;
-    return bodyChanged || !changed.isEmpty();
+    if (bodyChanged)
+        return true;
+    // The body's input changes only by a hand-over, which also sets what is
+    // compared here, or by the editor tools, which do not.
+    for (const QString& name : kChangeInputs)
+        if (!(bodyInputAsHanded && name == QLatin1String("content1"))
+            && boxes.value(name) != m_editorValues.value(name).toString())
+            return true;
+    return false;
 }
 
 bool RecordPane::confirmLeaveRecord(qint64 targetId)

@@ -305,22 +305,33 @@ private slots:
         QVERIFY(second != f.row(f.second));
     }
 
-    // A box changed to another text of the same length counts as changed.
-    void aChangeOfTheSameLengthAsks()
+    // A record saved untouched is left without a question. The editor tools
+    // rewrite the body's input and reload the editing surface from it: that
+    // still counts as a change when the record is left.
+    void bodyRewrittenByTheToolsCountsAsAChange()
     {
         Fixture f;
         f.editListedRecord(f.first);
-        WebBrowser* editor = f.w->WebBrowser2;
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, QStringLiteral("document.getElementById('title')")));
-        QTest::keyClick(editor->focusProxy(), Qt::Key_End);
-        QTest::keyClick(editor->focusProxy(), Qt::Key_Backspace);
-        typeText(editor->focusProxy(), QStringLiteral("章"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第一章"), kWait);
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")}, kWait);
+        f.messages.clear();
+        f.editRecord(f.second);
+        f.editRecord(f.first);
+        QVERIFY(f.messages.isEmpty());
+
+        f.w->menus.Tool_J2F->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("知識管理")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         f.answer = [](const QString&) { return int(vbCancel); };
         f.clickRecord(f.second);
         QCOMPARE(f.messages, QStringList{kLeaveQuestion});
         QCOMPARE(f.w->ListView->currentKey(), QStringLiteral("ID%1").arg(f.first));
+
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbYes); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("知識管理")));
     }
 
     // Another project, or the database manager whose jobs close this one,

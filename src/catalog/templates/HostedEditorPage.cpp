@@ -36,24 +36,6 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     return doc.object();
 }
 
-// A digest of a text, the same in the page (kDigestScript) and here: its
-// length and two 32-bit multiplicative hashes of its UTF-16 units.
-QString textDigest(QStringView text)
-{
-    quint32 a = 0x811c9dc5u, b = 0x9747b28cu;
-    for (const QChar c : text) {
-        a = (a ^ c.unicode()) * 16777619u;
-        b = (b ^ c.unicode()) * 0x5bd1e995u;
-        b ^= b >> 15;
-    }
-    return QStringLiteral("%1:%2:%3").arg(text.size()).arg(a).arg(b);
-}
-
-const char kDigestScript[] =
-    "function(s){var a=0x811c9dc5,b=0x9747b28c;for(var i=0;i<s.length;i++){var c=s.charCodeAt(i);"
-    "a=Math.imul(a^c,16777619);b=Math.imul(b^c,0x5bd1e995);b^=b>>>15;}"
-    "return s.length+':'+(a>>>0)+':'+(b>>>0);}";
-
 } // namespace
 
 quint64 HostedEditorPage::load(const QString& fileName, const QMap<QString, QString>& markers)
@@ -87,7 +69,8 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
         "(function(v,click){var l=document.getElementsByTagName('INPUT');"
         "var shown={};"
         "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(v,n)){"
-        "l[i].value=v[n];if(l[i].value!==v[n])shown[n]=String(l[i].value);}}"
+        "l[i].value=v[n];if(n==='content1')window.vnkHandedBody=l[i].value;"
+        "if(l[i].value!==v[n])shown[n]=String(l[i].value);}}"
         "var s=document.getElementById('sethtml');if(s&&click)s.click();"
         "return JSON.stringify({has:!!s,shown:shown});})(%1,%2)")
                                .arg(jsonText(map), loadBody ? QStringLiteral("true") : QStringLiteral("false"));
@@ -100,26 +83,31 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
     return r;
 }
 
-bool HostedEditorPage::readChanges(const QMap<QString, QString>& expected, QStringList* changed, bool* bodyChanged)
+bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
+                                   bool* bodyInputAsHanded)
 {
-    QJsonObject digests;
-    for (auto it = expected.cbegin(); it != expected.cend(); ++it)
-        digests.insert(it.key(), textDigest(it.value()));
+    // The body's input can hold megabytes: while it still holds the very
+    // value the program handed over or marked saved, the page says so
+    // instead of sending it back.
     const QString script = QStringLiteral(
-        "(function(expected,digest){var last={},l=document.getElementsByTagName('INPUT');"
-        "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(expected,n))last[n]=l[i];}"
-        "var changed=[];for(var n in expected)if(digest(last[n]?String(last[n].value):'')!==expected[n])changed.push(n);"
+        "(function(names){var out={},l=document.getElementsByTagName('INPUT'),asHanded=false;"
+        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)<0)continue;var x=String(l[i].value);"
+        "if(n==='content1'&&typeof window.vnkHandedBody=='string'&&x===window.vnkHandedBody){asHanded=true;delete out[n];}"
+        "else{if(n==='content1')asHanded=false;out[n]=x;}}"
         "var b=typeof vnkBodyChanged=='function'&&vnkBodyChanged();"
-        "return JSON.stringify({changed:changed,body:!!b});})(%1,%2)")
-                               .arg(jsonText(digests), QLatin1String(kDigestScript));
+        "return JSON.stringify({values:out,body:!!b,asHanded:asHanded});})(%1)")
+                               .arg(jsonText(QJsonArray::fromStringList(names)));
     bool ok = false;
     const QJsonObject o = answer(m_browser, script, &ok);
     if (!ok)
         return false;
-    changed->clear();
-    for (const QJsonValue& name : o.value(QLatin1String("changed")).toArray())
-        changed->append(name.toString());
+    const QJsonObject v = o.value(QLatin1String("values")).toObject();
+    for (const QString& name : names)
+        if (v.contains(name))
+            values->insert(name, v.value(name).toString());
     *bodyChanged = o.value(QLatin1String("body")).toBool();
+    if (bodyInputAsHanded)
+        *bodyInputAsHanded = o.value(QLatin1String("asHanded")).toBool();
     return true;
 }
 
@@ -127,7 +115,10 @@ bool HostedEditorPage::markBodySaved()
 {
     bool ok = false;
     answer(m_browser,
-           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkSaved(),true)})"), &ok);
+           QStringLiteral("(function(){var l=document.getElementsByName('content1');"
+                          "if(l.length)window.vnkHandedBody=String(l[l.length-1].value);"
+                          "return JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkSaved(),true)});})()"),
+           &ok);
     return ok;
 }
 

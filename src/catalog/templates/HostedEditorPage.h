@@ -42,13 +42,14 @@ public:
     // Gives each input whose name is a key of `values` that value (all inputs
     // of one name); then, with `loadBody`, clicks "sethtml".
     Result fillInputs(const QVariantMap& values, bool loadBody);
-    // Which inputs named in `expected` hold something else than it gives
-    // (the last input of a name counts; a missing one holds "") and whether
-    // the editing surface's body was changed since it was loaded or marked
-    // saved. The page compares digests: no box of megabytes is copied out at
-    // every look. False when the page did not answer.
-    bool readChanges(const QMap<QString, QString>& expected, QStringList* changed, bool* bodyChanged);
-    // The body as it stands becomes the unchanged one.
+    // The named inputs as they stand and whether the editing surface's body
+    // was changed since it was loaded or marked saved; the body is not copied
+    // out. The body's input ("content1") is left out of `values` while it
+    // holds the value last handed over by fillInputs() or marked saved, and
+    // `bodyInputAsHanded` tells so. False when the page did not answer.
+    bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
+                     bool* bodyInputAsHanded = nullptr);
+    // The body as it stands, and the body's input, become the unchanged ones.
     bool markBodySaved();
     // Gives every input of the page an empty value.
     bool clearAllInputs();

@@ -1,6 +1,7 @@
 #include "exchange/XmlDbScanner.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <cstring>
 
 namespace vnk {
@@ -143,7 +144,21 @@ XmlDbScanner::Step XmlDbScanner::scan(Token& token)
         m_pos = at;
         m_started = true;
     }
+    if (step != NeedMore)
+        m_looked = 0;
     return step;
+}
+
+qsizetype XmlDbScanner::find(qsizetype from, QStringView what)
+{
+    from = std::max(from, m_pos + m_looked);
+    const qsizetype found = QStringView(m_buf.data() + from, m_end - from).indexOf(what);
+    if (found >= 0)
+        return from + found;
+    // A long value comes in many chunks: the next search starts where this
+    // one could not have missed the end.
+    m_looked = std::max<qsizetype>(0, m_end - m_pos - (what.size() - 1));
+    return -1;
 }
 
 XmlDbScanner::Step XmlDbScanner::text(qsizetype& at, Token& token)
@@ -159,12 +174,12 @@ XmlDbScanner::Step XmlDbScanner::text(qsizetype& at, Token& token)
         at = i;
         return Skipped;
     }
-    const qsizetype lt = QStringView(b + at, m_end - at).indexOf(u'<');
+    const qsizetype lt = find(at, u"<");
     if (lt < 0)
         return NeedMore;
-    if (!content(at, at + lt, true, false))
+    if (!content(at, lt, true, false))
         return Bad;
-    at += lt;
+    at = lt;
     token = Characters;
     return Done;
 }
@@ -317,9 +332,10 @@ XmlDbScanner::Step XmlDbScanner::instruction(qsizetype& at, Token& token)
     if (const Step step = pastName(i); step != Done)
         return step;
     const QStringView target(b + name, i - name);
-    const qsizetype close = QStringView(b + i, m_end - i).indexOf(QLatin1String("?>"));
-    if (close < 0)
+    const qsizetype found = find(i, u"?>");
+    if (found < 0)
         return NeedMore;
+    const qsizetype close = found - i;
     if (target.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0 && at == 0 && !m_started) {
         if (declaration(at, i + close + 2) != Done)
             return Bad;
@@ -346,9 +362,10 @@ XmlDbScanner::Step XmlDbScanner::comment(qsizetype& at)
 {
     const char16_t* const b = m_buf.data();
     const qsizetype from = at + 4;
-    const qsizetype dashes = QStringView(b + from, m_end - from).indexOf(QLatin1String("--"));
-    if (dashes < 0 || from + dashes + 2 >= m_end)
+    const qsizetype found = find(from, u"--");
+    if (found < 0 || found + 2 >= m_end)
         return NeedMore;
+    const qsizetype dashes = found - from;
     if (b[from + dashes + 2] != u'>' || !content(from, from + dashes, false, false))
         return Bad;
     at = from + dashes + 3;
@@ -357,11 +374,11 @@ XmlDbScanner::Step XmlDbScanner::comment(qsizetype& at)
 
 XmlDbScanner::Step XmlDbScanner::cdata(qsizetype& at)
 {
-    const char16_t* const b = m_buf.data();
     const qsizetype from = at + 9;
-    const qsizetype close = QStringView(b + from, m_end - from).indexOf(QLatin1String("]]>"));
-    if (close < 0)
+    const qsizetype found = find(from, u"]]>");
+    if (found < 0)
         return NeedMore;
+    const qsizetype close = found - from;
     if (!content(from, from + close, false, false))
         return Bad;
     at = from + close + 3;

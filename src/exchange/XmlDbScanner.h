@@ -57,6 +57,9 @@ private:
     Step cdata(qsizetype& at);
     Step declaration(qsizetype at, qsizetype end);
     bool more();
+    // Where `what` stands from `from` on, or -1 (more text needed). The
+    // one search that ends a token: its next search goes on from here.
+    qsizetype find(qsizetype from, QStringView what);
     // Checks the characters of [from, to) and resolves what they hold into
     // m_text: references when `references`, line ends, and in an attribute
     // value white space made blanks.
@@ -65,6 +68,7 @@ private:
     Source m_source;
     std::vector<char16_t> m_buf;
     qsizetype m_pos = 0, m_end = 0;
+    qsizetype m_looked = 0; // of the token at m_pos, searched without finding its end
     bool m_sourceDone = false, m_sourceFailed = false;
     bool m_started = false; // past the first character of the document
     bool m_rootSeen = false, m_done = false, m_unsure = false, m_pendingEnd = false;

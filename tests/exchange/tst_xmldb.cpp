@@ -384,11 +384,12 @@ private slots:
         for (int i = 0; i < 12; ++i) {
             PackageItem it = sampleItem();
             it.IDKey = QStringLiteral("202401020304%1").arg(10000 + i);
-            it.Content = body.left(body.size() - i * 997);
+            // One value of several chunks.
+            it.Content = i == 5 ? body.repeated(8) : body.left(body.size() - i * 997);
             w.writeItem(it);
         }
         QVERIFY(w.finish());
-        QVERIFY(QFileInfo(path).size() > 3 << 20);
+        QVERIFY(QFileInfo(path).size() > 8 << 20);
         const Document general = readDocument(path, XmlDbReader::GeneralParserOnly);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));

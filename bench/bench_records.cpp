@@ -25,6 +25,8 @@
 #include <QKeyEvent>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString bigContent(int bytes, int pictures, const QString& project)
@@ -113,6 +115,36 @@ VNK_BENCH("records: record page, editor and save")
     report(QStringLiteral("SaveRecord"), saved, QStringLiteral("%1 KB").arg(content.toUtf8().size() / 1024),
            QStringLiteral("< 150 ms"));
 
+    // Arrow keys through 10,000 records: the record page follows each key.
+    // Measured with a short record in the editor and again with the 5 MB one
+    // there: leaving a record asks the editor whether it holds changes.
+    vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '0205' WHERE ID <= 10000"));
+    p.tree.Fill_TreeCategories();
+    const int keys = 200;
+    auto arrowKeys = [&] {
+        p.tree.selectKey(QStringLiteral("C0205"));
+        p.tree.Treeview_NodeClick();
+        vnk::SysMode = vnk::EditMode::View;
+        p.modeDown = false;
+        p.list.setFocus();
+        p.list.setCurrentIndex(p.list.indexOfRow(0));
+        QElapsedTimer k;
+        k.start();
+        for (int i = 0; i < keys; ++i) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+            QCoreApplication::sendEvent(&p.list, &down);
+            waitFor([&] { return p.view->isDocumentComplete(); }, 60000);
+        }
+        return k.nsecsElapsed() / 1e6 / keys;
+    };
+    const double arrowsShort = arrowKeys();
+    // Back to the record, into the editor.
+    p.tree.selectKey(QStringLiteral("D"));
+    p.tree.Treeview_NodeClick();
+    p.list.selectKey(QStringLiteral("ID%1").arg(id));
+    vnk::SysSettings.LastItem = QString::number(id);
+    vnk::SysMode = vnk::EditMode::Edit;
+
     // 5 MB through the editor: opened, saved, stored exactly as it was.
     const QString huge = bigContent(5 * 1024 * 1024, 0, copy);
     vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {huge, id});
@@ -131,23 +163,11 @@ VNK_BENCH("records: record page, editor and save")
     report(QStringLiteral("SaveRecord, 5 MB"), huge_saved,
            same ? QStringLiteral("content byte-identical") : QStringLiteral("CONTENT CHANGED"));
 
-    // Arrow keys through 10,000 records: the record page follows each key.
-    vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '0205' WHERE ID <= 10000"));
-    p.tree.Fill_TreeCategories();
-    p.tree.selectKey(QStringLiteral("C0205"));
-    p.tree.Treeview_NodeClick();
-    vnk::SysMode = vnk::EditMode::View;
-    p.modeDown = false;
-    p.list.setFocus();
-    p.list.setCurrentIndex(p.list.indexOfRow(0));
-    const int keys = 200;
-    t.restart();
-    for (int i = 0; i < keys; ++i) {
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
-        QCoreApplication::sendEvent(&p.list, &down);
-        waitFor([&] { return p.view->isDocumentComplete(); }, 60000);
-    }
-    report(QStringLiteral("Arrow key to record page shown, per key"), t.nsecsElapsed() / 1e6 / keys,
+    const double arrowsLong = arrowKeys();
+    report(QStringLiteral("Arrow key to record page shown, per key"), arrowsShort,
            QStringLiteral("%1 keys in a list of %2").arg(keys).arg(p.list.rowCount()));
+    report(QStringLiteral("Arrow key to record page shown, 5 MB record in the editor"), arrowsLong,
+           QStringLiteral("%1 keys; %2 x the keys with a short record there").arg(keys).arg(arrowsLong / std::max(0.001, arrowsShort), 0, 'f', 2),
+           QStringLiteral("<= 1.5 x with a short record"));
     vnk::setMsgBoxHandler(nullptr);
 }

@@ -97,13 +97,17 @@ bool RecordPane::hasUnsavedChanges()
         return false;
     QMap<QString, QString> boxes;
     bool bodyChanged = false;
+    bool bodyInputAsHanded = false;
     // A page that does not answer cannot be saved from either.
-    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged))
+    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged, &bodyInputAsHanded))
         return false;
     if (bodyChanged)
         return true;
+    // The body's input changes only by a hand-over, which also sets what is
+    // compared here, or by the editor tools, which do not.
     for (const QString& name : kChangeInputs)
-        if (boxes.value(name) != m_editorValues.value(name).toString())
+        if (!(bodyInputAsHanded && name == QLatin1String("content1"))
+            && boxes.value(name) != m_editorValues.value(name).toString())
             return true;
     return false;
 }

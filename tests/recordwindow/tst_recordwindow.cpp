@@ -305,6 +305,35 @@ private slots:
         QVERIFY(second != f.row(f.second));
     }
 
+    // A record saved untouched is left without a question. The editor tools
+    // rewrite the body's input and reload the editing surface from it: that
+    // still counts as a change when the record is left.
+    void bodyRewrittenByTheToolsCountsAsAChange()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")}, kWait);
+        f.messages.clear();
+        f.editRecord(f.second);
+        f.editRecord(f.first);
+        QVERIFY(f.messages.isEmpty());
+
+        f.w->menus.Tool_J2F->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("知識管理")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        f.answer = [](const QString&) { return int(vbCancel); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QCOMPARE(f.w->ListView->currentKey(), QStringLiteral("ID%1").arg(f.first));
+
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbYes); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("知識管理")));
+    }
+
     // Another project, or the database manager whose jobs close this one,
     // asks first about the editor's unsaved record: Cancel keeps the project
     // open and the editor as typed, Yes saves it before the other opens.

@@ -69,7 +69,8 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
         "(function(v,click){var l=document.getElementsByTagName('INPUT');"
         "var shown={};"
         "for(var i=0;i<l.length;i++){var n=l[i].name;if(Object.prototype.hasOwnProperty.call(v,n)){"
-        "l[i].value=v[n];if(l[i].value!==v[n])shown[n]=String(l[i].value);}}"
+        "l[i].value=v[n];if(n==='content1')window.vnkHandedBody=l[i].value;"
+        "if(l[i].value!==v[n])shown[n]=String(l[i].value);}}"
         "var s=document.getElementById('sethtml');if(s&&click)s.click();"
         "return JSON.stringify({has:!!s,shown:shown});})(%1,%2)")
                                .arg(jsonText(map), loadBody ? QStringLiteral("true") : QStringLiteral("false"));
@@ -82,13 +83,19 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
     return r;
 }
 
-bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged)
+bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
+                                   bool* bodyInputAsHanded)
 {
+    // The body's input can hold megabytes: while it still holds the very
+    // value the program handed over or marked saved, the page says so
+    // instead of sending it back.
     const QString script = QStringLiteral(
-        "(function(names){var out={},l=document.getElementsByTagName('INPUT');"
-        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)>=0)out[n]=String(l[i].value);}"
+        "(function(names){var out={},l=document.getElementsByTagName('INPUT'),asHanded=false;"
+        "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)<0)continue;var x=String(l[i].value);"
+        "if(n==='content1'&&typeof window.vnkHandedBody=='string'&&x===window.vnkHandedBody){asHanded=true;delete out[n];}"
+        "else{if(n==='content1')asHanded=false;out[n]=x;}}"
         "var b=typeof vnkBodyChanged=='function'&&vnkBodyChanged();"
-        "return JSON.stringify({values:out,body:!!b});})(%1)")
+        "return JSON.stringify({values:out,body:!!b,asHanded:asHanded});})(%1)")
                                .arg(jsonText(QJsonArray::fromStringList(names)));
     bool ok = false;
     const QJsonObject o = answer(m_browser, script, &ok);
@@ -96,8 +103,11 @@ bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QStri
         return false;
     const QJsonObject v = o.value(QLatin1String("values")).toObject();
     for (const QString& name : names)
-        values->insert(name, v.value(name).toString());
+        if (v.contains(name))
+            values->insert(name, v.value(name).toString());
     *bodyChanged = o.value(QLatin1String("body")).toBool();
+    if (bodyInputAsHanded)
+        *bodyInputAsHanded = o.value(QLatin1String("asHanded")).toBool();
     return true;
 }
 
@@ -105,7 +115,10 @@ bool HostedEditorPage::markBodySaved()
 {
     bool ok = false;
     answer(m_browser,
-           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkSaved(),true)})"), &ok);
+           QStringLiteral("(function(){var l=document.getElementsByName('content1');"
+                          "if(l.length)window.vnkHandedBody=String(l[l.length-1].value);"
+                          "return JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkSaved(),true)});})()"),
+           &ok);
     return ok;
 }
 

@@ -44,9 +44,12 @@ public:
     Result fillInputs(const QVariantMap& values, bool loadBody);
     // The named inputs as they stand and whether the editing surface's body
     // was changed since it was loaded or marked saved; the body is not copied
-    // out. False when the page did not answer.
-    bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged);
-    // The body as it stands becomes the unchanged one.
+    // out. The body's input ("content1") is left out of `values` while it
+    // holds the value last handed over by fillInputs() or marked saved, and
+    // `bodyInputAsHanded` tells so. False when the page did not answer.
+    bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
+                     bool* bodyInputAsHanded = nullptr);
+    // The body as it stands, and the body's input, become the unchanged ones.
     bool markBodySaved();
     // Gives every input of the page an empty value.
     bool clearAllInputs();

@@ -1,5 +1,6 @@
 #include "exchange/XmlDb.h"
 
+#include "exchange/XmlDbScanner.h"
 #include "platform/Gbk.h"
 
 #include <QRegularExpression>
@@ -253,6 +254,11 @@ bool XmlDbWriter::finish()
 
 namespace {
 
+char16_t* asText(QChar* end)
+{
+    return reinterpret_cast<char16_t*>(end);
+}
+
 // The document's text from its bytes: the program's own GBK decoder, or the
 // library's for the other encodings.
 struct DocumentDecoder {
@@ -270,6 +276,19 @@ struct DocumentDecoder {
             return QString(other.decode(QByteArrayView())).toUtf8();
         gbk->finish();
         return {};
+    }
+    // The text as UTF-16 written at `out` (room for a character a byte and
+    // eight more); the end of what was written.
+    char16_t* decode(QByteArrayView bytes, char16_t* out)
+    {
+        return gbk ? gbk->decode(bytes, out) : asText(other.appendToBuffer(reinterpret_cast<QChar*>(out), bytes));
+    }
+    char16_t* finish(char16_t* out)
+    {
+        if (!gbk)
+            return asText(other.appendToBuffer(reinterpret_cast<QChar*>(out), QByteArrayView()));
+        gbk->finish();
+        return out;
     }
     bool hasError() const { return gbk ? gbk->hasError() : other.hasError(); }
     QString name() const { return gbk ? QStringLiteral("GBK") : QString::fromLatin1(other.name()); }
@@ -326,11 +345,14 @@ std::optional<DocumentDecoder> documentDecoder(const QByteArray& head, QString* 
 
 } // namespace
 
+// The tokens the records are made of, from either parser.
+enum class Part { Start, End, Text, Instruction, Other, Invalid };
+
 // The document is decoded in pieces in the encoding it names and fed to the
-// parser as UTF-8, so that the gb2312 declaration (which GBK-only characters
-// would break) is not used and a large document is never held whole. Bytes
-// that are no text in that encoding stop the reading: nothing is taken in
-// garbled.
+// general parser as UTF-8, so that the gb2312 declaration (which GBK-only
+// characters would break) is not used and a large document is never held
+// whole. Bytes that are no text in that encoding stop the reading: nothing
+// is taken in garbled.
 struct XmlDbReader::Parser {
     QIODevice* file = nullptr;
     DocumentDecoder decoder;
@@ -372,66 +394,113 @@ struct XmlDbReader::Parser {
         return false;
     }
 
-    QXmlStreamReader::TokenType next()
+    Part next()
     {
         for (;;) {
-            const auto token = xml.readNext();
-            if (token == QXmlStreamReader::Invalid && xml.error() == QXmlStreamReader::PrematureEndOfDocumentError
-                && feed())
-                continue;
-            return token;
-        }
-    }
-
-    // The text of the element just started, with everything inside it.
-    QString text()
-    {
-        QString out;
-        for (int depth = 1; depth > 0;) {
-            switch (next()) {
-            case QXmlStreamReader::StartElement: ++depth; break;
-            case QXmlStreamReader::EndElement: --depth; break;
-            case QXmlStreamReader::Characters:
-                if (out.isEmpty())
-                    out = xml.text().toString(); // most values are one piece
-                else
-                    out += xml.text();
-                break;
-            case QXmlStreamReader::ProcessingInstruction:
-                if (xml.processingInstructionTarget() == kCharTarget) {
-                    bool ok = false;
-                    const char32_t code = xml.processingInstructionData().trimmed().toUInt(&ok);
-                    if (ok && code <= 0x10FFFF)
-                        out += code > 0xFFFF ? QString::fromUcs4(&code, 1) : QString(QChar(char16_t(code)));
-                }
-                break;
-            case QXmlStreamReader::Invalid: return out;
-            default: break;
+            switch (xml.readNext()) {
+            case QXmlStreamReader::Invalid:
+                if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+                    continue;
+                return Part::Invalid;
+            case QXmlStreamReader::StartElement: return Part::Start;
+            case QXmlStreamReader::EndElement: return Part::End;
+            case QXmlStreamReader::Characters: return Part::Text;
+            case QXmlStreamReader::ProcessingInstruction: return Part::Instruction;
+            default: return Part::Other;
             }
         }
-        return out;
     }
+    bool atEnd() const { return xml.atEnd(); }
+    QStringView name() const { return xml.name(); }
+    QStringView text() const { return xml.text(); }
+    QStringView target() const { return xml.processingInstructionTarget(); }
+    QStringView data() const { return xml.processingInstructionData(); }
+    void refuse(const QString& why) { xml.raiseError(why); }
 
-    PackageNode node()
+    PackageNode node() const
     {
         const QXmlStreamAttributes a = xml.attributes();
-        return {a.value(QLatin1String("ClassID")).toString(), a.value(QLatin1String("Category")).toString(), a.value(QLatin1String("TmpPageID")).toString(),
-                a.value(QLatin1String("TmpContentID")).toString()};
+        return {a.value(QLatin1String("ClassID")).toString(), a.value(QLatin1String("Category")).toString(),
+                a.value(QLatin1String("TmpPageID")).toString(), a.value(QLatin1String("TmpContentID")).toString()};
     }
 };
 
 namespace {
 
-// The first element of each name counts, wherever it stands in the item;
-// `seen` holds a bit for each field already set.
-template <typename Record>
-bool setField(Record& r, QStringView name, const std::function<QString()>& text,
-              std::initializer_list<std::pair<const char16_t*, QString Record::*>> fields, quint32& seen)
+// The program's own scanner with the same face. Anything it is unsure of
+// leaves it unsure, and the document goes to the general parser.
+struct FastParser {
+    XmlDbScanner scanner;
+    bool unsure = false;
+
+    Part next()
+    {
+        switch (scanner.next()) {
+        case XmlDbScanner::StartElement: return Part::Start;
+        case XmlDbScanner::EndElement: return Part::End;
+        case XmlDbScanner::Characters: return Part::Text;
+        case XmlDbScanner::Instruction: return Part::Instruction;
+        case XmlDbScanner::EndOfDocument: return Part::Other;
+        case XmlDbScanner::Unsure: break;
+        }
+        unsure = true;
+        return Part::Invalid;
+    }
+    bool atEnd() const { return scanner.atEnd(); }
+    QStringView name() const { return scanner.name(); }
+    QStringView text() const { return scanner.text(); }
+    QStringView target() const { return scanner.target(); }
+    QStringView data() const { return scanner.data(); }
+    void refuse(const QString&) { unsure = true; }
+
+    PackageNode node() const
+    {
+        return {scanner.attribute(u"ClassID"), scanner.attribute(u"Category"), scanner.attribute(u"TmpPageID"),
+                scanner.attribute(u"TmpContentID")};
+    }
+};
+
+// The text of the element just started, with everything inside it.
+template <typename P>
+QString elementText(P& p)
 {
+    QString out;
+    for (int depth = 1; depth > 0;) {
+        switch (p.next()) {
+        case Part::Start: ++depth; break;
+        case Part::End: --depth; break;
+        case Part::Text:
+            if (out.isEmpty())
+                out = p.text().toString(); // most values are one piece
+            else
+                out += p.text();
+            break;
+        case Part::Instruction:
+            if (p.target() == kCharTarget) {
+                bool ok = false;
+                const char32_t code = p.data().trimmed().toUInt(&ok);
+                if (ok && code <= 0x10FFFF)
+                    out += code > 0xFFFF ? QString::fromUcs4(&code, 1) : QString(QChar(char16_t(code)));
+            }
+            break;
+        case Part::Invalid: return out;
+        case Part::Other: break;
+        }
+    }
+    return out;
+}
+
+// The first element of each name counts, wherever it stands in the record;
+// `seen` holds a bit for each field already set.
+template <typename P, typename Record>
+bool setField(P& p, Record& r, std::initializer_list<std::pair<const char16_t*, QString Record::*>> fields,
+              quint32& seen)
+{
+    const QStringView name = p.name();
     quint32 bit = 1;
     for (const auto& [fieldName, member] : fields) {
         if (name == fieldName) {
-            const QString value = text();
+            const QString value = elementText(p);
             if (!(seen & bit)) {
                 seen |= bit;
                 r.*member = value;
@@ -441,6 +510,139 @@ bool setField(Record& r, QStringView name, const std::function<QString()>& text,
         bit <<= 1;
     }
     return false;
+}
+
+const auto kItemFields = {
+    std::pair{u"IDKey", &PackageItem::IDKey},       std::pair{u"ClassID", &PackageItem::ClassID},
+    std::pair{u"ClassName", &PackageItem::ClassName}, std::pair{u"ClassRoute", &PackageItem::ClassRoute},
+    std::pair{u"Title", &PackageItem::Title},       std::pair{u"Author", &PackageItem::Author},
+    std::pair{u"Keywords", &PackageItem::Keywords}, std::pair{u"Content", &PackageItem::Content},
+    std::pair{u"Others", &PackageItem::Others},     std::pair{u"Source", &PackageItem::Source},
+    std::pair{u"Creator", &PackageItem::Creator},   std::pair{u"Editor", &PackageItem::Editor},
+    std::pair{u"BookMark", &PackageItem::BookMark}, std::pair{u"TimeCreate", &PackageItem::TimeCreate},
+    std::pair{u"TimeEdit", &PackageItem::TimeEdit}};
+const auto kAttachmentFields = {
+    std::pair{u"ForeignKey", &PackageAttachment::ForeignKey}, std::pair{u"FileName", &PackageAttachment::FileName},
+    std::pair{u"FileSize", &PackageAttachment::FileSize},     std::pair{u"FileType", &PackageAttachment::FileType},
+    std::pair{u"FileTime", &PackageAttachment::FileTime},     std::pair{u"FileTitle", &PackageAttachment::FileTitle},
+    std::pair{u"FilePath", &PackageAttachment::FilePath}};
+
+enum class Outcome { Read, Stopped, Invalid };
+
+// Each Node and each Item of the document in document order, by either
+// parser.
+template <typename P>
+Outcome readRecords(P& p, const XmlDbReader::NodeHandler& onNode, const XmlDbReader::ItemHandler& onItem)
+{
+    bool stopped = false;
+    auto stop = [&] {
+        stopped = true;
+        return false;
+    };
+    auto readAttachment = [&]() -> std::optional<PackageAttachment> {
+        PackageAttachment a;
+        quint32 seen = 0;
+        for (int depth = 1; depth > 0;) {
+            const Part part = p.next();
+            if (part == Part::Invalid)
+                return std::nullopt;
+            if (part == Part::End)
+                --depth;
+            else if (part == Part::Start && !setField(p, a, kAttachmentFields, seen))
+                ++depth;
+        }
+        return a;
+    };
+    auto readItem = [&]() -> bool {
+        PackageItem item;
+        quint32 seen = 0;
+        for (int depth = 1; depth > 0;) {
+            const Part part = p.next();
+            if (part == Part::Invalid)
+                return false;
+            if (part == Part::End) {
+                --depth;
+                continue;
+            }
+            if (part != Part::Start)
+                continue;
+            const QStringView name = p.name();
+            if (name == u"Item") {
+                p.refuse(QStringLiteral("an Item inside an Item"));
+                return false;
+            }
+            if (name == u"Node") {
+                if (onNode && !onNode(p.node()))
+                    return stop();
+                ++depth;
+            } else if (name == u"Attachment") {
+                const auto a = readAttachment();
+                if (!a)
+                    return false;
+                item.attachments << *a;
+            } else if (!setField(p, item, kItemFields, seen)) {
+                ++depth;
+            }
+        }
+        return !onItem || onItem(item) || stop();
+    };
+
+    while (!p.atEnd()) {
+        const Part part = p.next();
+        if (part == Part::Invalid)
+            return Outcome::Invalid;
+        if (part != Part::Start)
+            continue;
+        if (p.name() == u"Node") {
+            if (onNode && !onNode(p.node()))
+                return Outcome::Stopped;
+        } else if (p.name() == u"Item") {
+            if (!readItem())
+                return stopped ? Outcome::Stopped : Outcome::Invalid;
+        }
+    }
+    return Outcome::Read;
+}
+
+// The device at its start again: a file seeks, a member or another stream
+// opens anew.
+bool restart(QIODevice& device)
+{
+    if (!device.isSequential())
+        return device.seek(0);
+    const QIODevice::OpenMode mode = device.openMode();
+    device.close();
+    return device.open(mode);
+}
+
+} // namespace
+
+namespace {
+
+Outcome readFast(QIODevice& device, const XmlDbReader::NodeHandler& onNode, const XmlDbReader::ItemHandler& onItem)
+{
+    QString why;
+    std::optional<DocumentDecoder> decoder = documentDecoder(device.peek(1024), &why);
+    if (!decoder)
+        return Outcome::Invalid;
+    QByteArray chunk(1 << 20, Qt::Uninitialized);
+    bool finished = false;
+    FastParser p{XmlDbScanner([&](char16_t* out) -> char16_t* {
+        // Chunks as the general parser reads them, so that a byte of another
+        // encoding stops both before the same records.
+        while (!finished) {
+            const qint64 n = device.read(chunk.data(), chunk.size());
+            finished = n <= 0;
+            char16_t* const end = finished ? decoder->finish(out) : decoder->decode(QByteArrayView(chunk.data(), n), out);
+            if (decoder->hasError())
+                return nullptr;
+            if (end != out)
+                return end;
+        }
+        return out;
+    })};
+    const Outcome outcome = readRecords(p, onNode, onItem);
+    return outcome == Outcome::Read && p.unsure ? Outcome::Invalid : outcome;
 }
 
 } // namespace
@@ -460,96 +662,52 @@ bool XmlDbReader::read(QIODevice& device, const NodeHandler& onNode, const ItemH
 {
     m_error.clear();
     m_stopped = false;
+    m_fellBack = false;
+    if (!m_scannerFirst)
+        return readByLibrary(device, onNode, onItem);
+
+    // The pieces handed over are counted: should the general parser have to
+    // read the document after all, it hands over only those that follow.
+    qint64 handed = 0;
+    const NodeHandler countedNode = onNode ? NodeHandler([&](const PackageNode& n) {
+        ++handed;
+        return onNode(n);
+    })
+                                           : NodeHandler();
+    const ItemHandler countedItem = onItem ? ItemHandler([&](const PackageItem& it) {
+        ++handed;
+        return onItem(it);
+    })
+                                           : ItemHandler();
+    switch (readFast(device, countedNode, countedItem)) {
+    case Outcome::Read: return true;
+    case Outcome::Stopped: m_stopped = true; return false;
+    case Outcome::Invalid: break;
+    }
+    m_fellBack = true;
+    if (!restart(device)) {
+        m_error = device.errorString();
+        return false;
+    }
+    qint64 skip = handed;
+    const NodeHandler laterNode = onNode ? NodeHandler([&](const PackageNode& n) { return skip-- > 0 || onNode(n); })
+                                         : NodeHandler();
+    const ItemHandler laterItem = onItem ? ItemHandler([&](const PackageItem& it) { return skip-- > 0 || onItem(it); })
+                                         : ItemHandler();
+    return readByLibrary(device, laterNode, laterItem);
+}
+
+
+bool XmlDbReader::readByLibrary(QIODevice& device, const NodeHandler& onNode, const ItemHandler& onItem)
+{
     Parser p;
     p.file = &device;
     if (!p.open(&m_error))
         return false;
-    auto stop = [&] {
+    if (readRecords(p, onNode, onItem) == Outcome::Stopped) {
         m_stopped = true;
         return false;
-    };
-    const auto itemFields = {
-        std::pair{u"IDKey", &PackageItem::IDKey},       std::pair{u"ClassID", &PackageItem::ClassID},
-        std::pair{u"ClassName", &PackageItem::ClassName}, std::pair{u"ClassRoute", &PackageItem::ClassRoute},
-        std::pair{u"Title", &PackageItem::Title},       std::pair{u"Author", &PackageItem::Author},
-        std::pair{u"Keywords", &PackageItem::Keywords}, std::pair{u"Content", &PackageItem::Content},
-        std::pair{u"Others", &PackageItem::Others},     std::pair{u"Source", &PackageItem::Source},
-        std::pair{u"Creator", &PackageItem::Creator},   std::pair{u"Editor", &PackageItem::Editor},
-        std::pair{u"BookMark", &PackageItem::BookMark}, std::pair{u"TimeCreate", &PackageItem::TimeCreate},
-        std::pair{u"TimeEdit", &PackageItem::TimeEdit}};
-    const auto attachmentFields = {
-        std::pair{u"ForeignKey", &PackageAttachment::ForeignKey}, std::pair{u"FileName", &PackageAttachment::FileName},
-        std::pair{u"FileSize", &PackageAttachment::FileSize},     std::pair{u"FileType", &PackageAttachment::FileType},
-        std::pair{u"FileTime", &PackageAttachment::FileTime},     std::pair{u"FileTitle", &PackageAttachment::FileTitle},
-        std::pair{u"FilePath", &PackageAttachment::FilePath}};
-    const std::function<QString()> text = [&] { return p.text(); };
-
-    auto readAttachment = [&]() -> std::optional<PackageAttachment> {
-        PackageAttachment a;
-        quint32 seen = 0;
-        for (int depth = 1; depth > 0;) {
-            const auto token = p.next();
-            if (token == QXmlStreamReader::Invalid)
-                return std::nullopt;
-            if (token == QXmlStreamReader::EndElement)
-                --depth;
-            else if (token == QXmlStreamReader::StartElement
-                     && !setField(a, p.xml.name(), text, attachmentFields, seen))
-                ++depth;
-        }
-        return a;
-    };
-
-    auto readItem = [&]() -> bool {
-        PackageItem item;
-        quint32 seen = 0;
-        for (int depth = 1; depth > 0;) {
-            const auto token = p.next();
-            if (token == QXmlStreamReader::Invalid)
-                return false;
-            if (token == QXmlStreamReader::EndElement) {
-                --depth;
-                continue;
-            }
-            if (token != QXmlStreamReader::StartElement)
-                continue;
-            const QStringView name = p.xml.name();
-            if (name == u"Item") {
-                p.xml.raiseError(QStringLiteral("an Item inside an Item"));
-                return false;
-            }
-            if (name == u"Node") {
-                if (onNode && !onNode(p.node()))
-                    return stop();
-                ++depth;
-            } else if (name == u"Attachment") {
-                const auto a = readAttachment();
-                if (!a)
-                    return false;
-                item.attachments << *a;
-            } else if (!setField(item, name, text, itemFields, seen)) {
-                ++depth;
-            }
-        }
-        return !onItem || onItem(item) || stop();
-    };
-
-    while (!p.xml.atEnd()) {
-        const auto token = p.next();
-        if (token == QXmlStreamReader::Invalid)
-            break;
-        if (token != QXmlStreamReader::StartElement)
-            continue;
-        if (p.xml.name() == u"Node") {
-            if (onNode && !onNode(p.node()))
-                return stop();
-        } else if (p.xml.name() == u"Item") {
-            if (!readItem())
-                break;
-        }
     }
-    if (m_stopped)
-        return false;
     if (p.xml.hasError()) {
         m_error = QStringLiteral("%1 (%2:%3)").arg(p.xml.errorString()).arg(p.xml.lineNumber()).arg(p.xml.columnNumber());
         return false;

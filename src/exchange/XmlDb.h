@@ -50,25 +50,39 @@ private:
     bool m_ok = false;
 };
 
+// Reads the document with the program's own scanner; a document beyond
+// what the scanner knows (or a malformed one) is read again by the general
+// XML parser, which accepts or refuses it and says why.
 class XmlDbReader {
 public:
     // Each returns false to stop the reading.
     using NodeHandler = std::function<bool(const PackageNode&)>;
     using ItemHandler = std::function<bool(const PackageItem&)>;
+    enum Parsers { ScannerFirst, GeneralParserOnly };
+
+    XmlDbReader() = default;
+    explicit XmlDbReader(Parsers parsers) : m_scannerFirst(parsers == ScannerFirst) {}
 
     // Reads the document piece by piece, handing over each Node and each
     // Item in document order. False when the file cannot be read, is not
     // well-formed, or a handler stopped it.
     bool read(const QString& path, const NodeHandler& onNode, const ItemHandler& onItem);
-    // The same from a device open for reading.
+    // The same from a device open for reading. A document the scanner left
+    // is read again from the device's start (seeking, or closing and opening
+    // a sequential one); each piece is handed over once all the same.
     bool read(QIODevice& device, const NodeHandler& onNode, const ItemHandler& onItem);
     QString errorString() const { return m_error; }
     bool stopped() const { return m_stopped; }
+    // True when the last document went to the general parser.
+    bool fellBack() const { return m_fellBack; }
 
 private:
     struct Parser;
+    bool readByLibrary(QIODevice& device, const NodeHandler& onNode, const ItemHandler& onItem);
+    bool m_scannerFirst = true;
     QString m_error;
     bool m_stopped = false;
+    bool m_fellBack = false;
 };
 
 } // namespace vnk

@@ -221,21 +221,30 @@ Out* decodeByTable(const GbkTable& t, QByteArrayView bytes, int& lead, Out* o, P
 
 QString GbkStreamDecoder::decode(QByteArrayView bytes)
 {
-    const GbkTable& t = gbkTable();
-    if (!t.usable) {
+    if (!gbkTable().usable) {
         const QString text = m_library.decode(bytes);
         m_error = m_error || m_library.hasError();
         return text;
     }
     QString out(bytes.size() + 1, Qt::Uninitialized);
     char16_t* const begin = reinterpret_cast<char16_t*>(out.data());
+    out.truncate(decode(bytes, begin) - begin);
+    return out;
+}
+
+char16_t* GbkStreamDecoder::decode(QByteArrayView bytes, char16_t* out)
+{
+    const GbkTable& t = gbkTable();
+    if (!t.usable) {
+        char16_t* const end = reinterpret_cast<char16_t*>(m_library.appendToBuffer(reinterpret_cast<QChar*>(out), bytes));
+        m_error = m_error || m_library.hasError();
+        return end;
+    }
     const auto put = [](char16_t* o, char16_t c) {
         *o = c;
         return o + 1;
     };
-    char16_t* const o = m_error ? begin : decodeByTable(t, bytes, m_lead, begin, put, m_error);
-    out.truncate(o - begin);
-    return out;
+    return m_error ? out : decodeByTable(t, bytes, m_lead, out, put, m_error);
 }
 
 QByteArray GbkStreamDecoder::decodeToUtf8(QByteArrayView bytes)

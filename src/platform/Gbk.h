@@ -21,6 +21,9 @@ class GbkStreamDecoder {
 public:
     GbkStreamDecoder();
     QString decode(QByteArrayView bytes);
+    // The same written at `out`, which has room for a character for each
+    // byte and eight more; gives the end of what was written.
+    char16_t* decode(QByteArrayView bytes, char16_t* out);
     // The same text as UTF-8, for a reader that takes UTF-8.
     QByteArray decodeToUtf8(QByteArrayView bytes);
     // The end of the input: a lead byte left without its partner is

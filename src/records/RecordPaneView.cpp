@@ -13,6 +13,7 @@
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/ResourceLocaliser.h"
+#include "records/page/BlockRuns.h"
 #include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
@@ -219,15 +220,16 @@ void RecordPane::SaveMarkedContent()
 {
     if (!m_view || m_pageRecordId == 0)
         return;
-    // The search-word marks are the page's, not the record's: they go.
+    // The search-word marks and the runs of a long body are the page's, not
+    // the record's: they go.
     bool ok = false;
     const QVariant html = m_view->evaluate(
         QStringLiteral("(function(){var c=document.getElementById('iContent');if(!c)return null;"
-                       "c=c.cloneNode(true);var l=c.querySelectorAll('[%1]');"
+                       "c=c.cloneNode(true);var l=c.querySelectorAll('[%1],[%2]');"
                        "for(var i=l.length-1;i>=0;i--){var s=l[i];while(s.firstChild)"
                        "s.parentNode.insertBefore(s.firstChild,s);s.parentNode.removeChild(s);}"
                        "return c.innerHTML;})()")
-            .arg(QLatin1String(kSearchMarkAttribute)),
+            .arg(QLatin1String(kSearchMarkAttribute), QLatin1String(kBlockRunAttribute)),
         &ok);
     if (!ok || html.typeId() != QMetaType::QString) {
         MsgBox(QStringLiteral("无法读取页面内容，标记没有保存。"), vbExclamation);

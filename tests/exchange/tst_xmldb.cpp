@@ -3,6 +3,8 @@
 #include "TestFiles.h"
 #include "exchange/XmlDb.h"
 #include "platform/Gbk.h"
+#include "platform/zip/ZipReader.h"
+#include "platform/zip/ZipWriter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -19,12 +21,11 @@ struct Document {
     QString error;
 };
 
-Document readDocument(const QString& path)
+Document readDocument(QIODevice& device, XmlDbReader& reader)
 {
     Document d;
-    XmlDbReader reader;
     d.ok = reader.read(
-        path,
+        device,
         [&](const PackageNode& n) {
             d.nodes << n;
             return true;
@@ -35,6 +36,34 @@ Document readDocument(const QString& path)
         });
     d.error = reader.errorString();
     return d;
+}
+
+Document readDocument(const QString& path, XmlDbReader::Parsers parsers = XmlDbReader::ScannerFirst)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Document{{}, {}, false, file.errorString()};
+    XmlDbReader reader(parsers);
+    return readDocument(file, reader);
+}
+
+// Everything read, a line a piece, a null value told from an empty one.
+QStringList described(const Document& d)
+{
+    const auto v = [](const QString& s) { return s.isNull() ? QStringLiteral("<null>") : QLatin1Char('[') + s + QLatin1Char(']'); };
+    QStringList out;
+    for (const PackageNode& n : d.nodes)
+        out << QStringLiteral("node ") + v(n.ClassID) + v(n.Category) + v(n.TmpPageID) + v(n.TmpContentID);
+    for (const PackageItem& it : d.items) {
+        out << QStringLiteral("item ") + v(it.IDKey) + v(it.ClassID) + v(it.ClassName) + v(it.ClassRoute) + v(it.Title)
+                + v(it.Author) + v(it.Keywords) + v(it.Content) + v(it.Others) + v(it.Source) + v(it.Creator)
+                + v(it.Editor) + v(it.BookMark) + v(it.TimeCreate) + v(it.TimeEdit);
+        for (const PackageAttachment& a : it.attachments)
+            out << QStringLiteral("  attachment ") + v(a.ForeignKey) + v(a.FileName) + v(a.FileSize) + v(a.FileType)
+                    + v(a.FileTime) + v(a.FileTitle) + v(a.FilePath);
+    }
+    out << (d.ok ? QStringLiteral("read") : QStringLiteral("refused: ") + d.error);
+    return out;
 }
 
 PackageItem sampleItem()
@@ -226,6 +255,150 @@ private slots:
             QVERIFY(d.items.isEmpty());
             QVERIFY2(d.error.contains(refusal), qPrintable(d.error));
         }
+    }
+
+    // The program's scanner and the general parser give the same records,
+    // and refuse the same documents with the same message; the scanner
+    // leaves to the parser only what it does not know.
+    void bothParsersReadAlike_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("scanned"); // read by the scanner alone
+        const QString gb = QStringLiteral("<?xml version=\"1.0\" encoding=\"gb2312\" ?>\r\n");
+        const QString item = QStringLiteral("<Item><IDKey>20240102030405123</IDKey><Title><![CDATA[一]]></Title></Item>\r\n");
+        const auto doc = [&](const QString& body) { return gbkEncode(gb + QStringLiteral("<XMLDB><ItemList>\r\n") + body
+                                                                      + QStringLiteral("</ItemList></XMLDB>\r\n")); };
+        const auto utf8 = [](const QString& text) { return text.toUtf8(); };
+
+        {
+            // The export's own document, with every value it must carry back.
+            QTemporaryDir dir;
+            const QString path = dir.filePath(QStringLiteral("XMLDB.XML"));
+            XmlDbWriter w;
+            QVERIFY(w.open(path));
+            const QStringList values = {QStringLiteral("a]]>b]]]>c]]"), QStringLiteral("<b class=\"x\">&amp; 'q'</b>"),
+                                        QStringLiteral("一\r\n二\r三\n"), QStringLiteral("\t a  b \t"),
+                                        QStringLiteral("們與說這個 emoji 😀 ♫"), QStringLiteral("a\x01" "b\x0B" "c\x1F"),
+                                        QStringLiteral("]]\r>"), QString(), QStringLiteral("&#65; &lt;")};
+            QList<PackageNode> nodes;
+            for (const QString& value : values)
+                nodes << PackageNode{QStringLiteral("01"), value, value, QString()};
+            w.writeNodes(nodes);
+            w.beginItems();
+            for (const QString& value : values) {
+                PackageItem it = sampleItem();
+                it.Title = it.Content = it.Others = it.ClassName = it.TimeEdit = value;
+                it.attachments[0].FileTitle = it.attachments[0].FileType = value;
+                w.writeItem(it);
+            }
+            QVERIFY(w.finish());
+            QTest::newRow("the export's document") << readFile(path) << true;
+        }
+        QTest::newRow("references, comments, instructions, white space")
+            << doc(QStringLiteral("<Nodes><Node  TmpContentID = '1' Category=\"a&amp;b&#x4E00;&#19968;&quot;&apos;&lt;&gt;\"\r\n ClassID='05'/>"
+                                  "<Node ClassID=\"06\" Category=\"\"/></Nodes>"
+                                  "<Item><!-- a note --><IDKey >20240102030405123</IDKey ><Title>a&amp;b&#13;&#x1F600;<!--x-->c<?other data?></Title>"
+                                  "<Author><![CDATA[x]]>&lt;<![CDATA[]]><![CDATA[y]]></Author><Keywords/><Content><?char 1?><?char  65 ?>"
+                                  "<b>bold<i>it</i></b>tail</Content><Others>   </Others>"
+                                  "<Wrapper><Source>deep</Source></Wrapper><Node ClassID=\"07\"/>"
+                                  "<AttachmentList><Attachment><FileName>20240102030405999.jpg</FileName><Attachment>"
+                                  "<FileSize>2</FileSize></Attachment><FileType/></Attachment></AttachmentList>"
+                                  "<FileName>not here</FileName><Title>second</Title></Item>\r\n"))
+            << true;
+        QTest::newRow("line ends and blanks inside values")
+            << doc(QStringLiteral("<Nodes><Node ClassID=\"01\" Category=\"a\tb\r\nc\rd\ne\"/></Nodes>"
+                                  "<Item><Content><![CDATA[一\r\n二\r三\n\r\n]]></Content><Title>a\r\nb\rc</Title></Item>\r\n"))
+            << true;
+        QTest::newRow("utf-8, no declaration, around the root")
+            << utf8(QStringLiteral("<!-- made by hand --><?other x?>\n<XMLDB><ItemList>") + item
+                    + QStringLiteral("</ItemList></XMLDB><!-- end -->\n<?other y?>\n"))
+            << true;
+        QTest::newRow("utf-8 declared, standalone, emoji")
+            << utf8(QStringLiteral("<?xml version='1.0' encoding='UTF-8' standalone='yes'?><XMLDB><ItemList>"
+                                   "<Item><Title>😀 <![CDATA[😀]]></Title></Item></ItemList></XMLDB>"))
+            << true;
+        // Well-formed, but beyond the scanner: read by the parser.
+        QTest::newRow("a DOCTYPE with an entity")
+            << utf8(QStringLiteral("<?xml version=\"1.0\"?><!DOCTYPE XMLDB [<!ENTITY e \"ent\">]><XMLDB><ItemList>"
+                                   "<Item><Title>&e;</Title></Item></ItemList></XMLDB>"))
+            << false;
+        QTest::newRow("a namespace prefix after two items")
+            << doc(item + item + QStringLiteral("<Item xmlns:v=\"urn:v\"><v:Title>third</v:Title></Item>") + item) << false;
+        QTest::newRow("a name beyond ASCII after an item")
+            << doc(item + QStringLiteral("<Item><标题>x</标题><Title>t</Title></Item>") + item) << false;
+        // Refused by both, with the parser's message.
+        QTest::newRow("an end tag that does not match, after items")
+            << doc(item + item + QStringLiteral("<Item><Title>x</Titel></Item>")) << false;
+        QTest::newRow("an undeclared entity") << doc(item + QStringLiteral("<Item><Title>&nbsp;</Title></Item>")) << false;
+        QTest::newRow("cdata end in text") << doc(item + QStringLiteral("<Item><Title>a]]>b</Title></Item>")) << false;
+        QTest::newRow("an attribute twice") << doc(QStringLiteral("<Node ClassID=\"01\" ClassID=\"02\"/>") + item) << false;
+        QTest::newRow("an attribute with <") << doc(QStringLiteral("<Node ClassID=\"0<1\"/>") + item) << false;
+        QTest::newRow("an item inside an item") << doc(item + QStringLiteral("<Item><Item></Item></Item>")) << false;
+        QTest::newRow("two dashes in a comment") << doc(item + QStringLiteral("<!-- a -- b -->")) << false;
+        QTest::newRow("a reference to a forbidden character") << doc(item + QStringLiteral("<Item><Title>&#1;</Title></Item>")) << false;
+        QTest::newRow("a raw control character") << doc(item + QStringLiteral("<Item><Title>a\x02</Title></Item>")) << false;
+        QTest::newRow("text after the root") << doc(item) + "tail" << false;
+        QTest::newRow("a second root") << doc(item) + "<XMLDB/>" << false;
+        QTest::newRow("cut short") << doc(item).left(gb.size() + 40) << false;
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("a declaration not at the start") << " " + doc(item) << false;
+        QTest::newRow("bytes that are no GBK after an item") << doc(item + QStringLiteral("<Item><Title>x")) + "\x81\x20" + "</Title></Item>" << false;
+    }
+    void bothParsersReadAlike()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, scanned);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("XMLDB.XML"));
+        writeFile(path, bytes);
+        const Document general = readDocument(path, XmlDbReader::GeneralParserOnly);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        XmlDbReader reader;
+        const Document fast = readDocument(file, reader);
+        QCOMPARE(described(fast), described(general));
+        QCOMPARE(reader.fellBack(), !scanned);
+
+        // From a package member, which opens again to be read by the parser.
+        const QString zip = dir.filePath(QStringLiteral("p.zip"));
+        QVERIFY(writeZip(zip, {ZipMember{QStringLiteral("XMLDB.XML"), path}}).ok());
+        ZipMemberDevice member(zip, 0);
+        QVERIFY(member.open(QIODevice::ReadOnly));
+        XmlDbReader again;
+        QCOMPARE(described(readDocument(member, again)), described(general));
+        QVERIFY(member.status().ok());
+    }
+
+    // A document of several chunks, with values across their bounds.
+    void aLargeDocumentReadsAlike()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("XMLDB.XML"));
+        XmlDbWriter w;
+        QVERIFY(w.open(path));
+        w.writeNodes({{QStringLiteral("01"), QStringLiteral("顶层"), QString(), QString()}});
+        w.beginItems();
+        QString body;
+        for (int i = 0; body.size() < 300000; ++i)
+            body += QStringLiteral("梦溪笔谈%1 &<>]]> 😀\r\n").arg(i);
+        for (int i = 0; i < 12; ++i) {
+            PackageItem it = sampleItem();
+            it.IDKey = QStringLiteral("202401020304%1").arg(10000 + i);
+            // One value of several chunks.
+            it.Content = i == 5 ? body.repeated(8) : body.left(body.size() - i * 997);
+            w.writeItem(it);
+        }
+        QVERIFY(w.finish());
+        QVERIFY(QFileInfo(path).size() > 8 << 20);
+        const Document general = readDocument(path, XmlDbReader::GeneralParserOnly);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        XmlDbReader reader;
+        const Document fast = readDocument(file, reader);
+        QVERIFY2(fast.ok, qPrintable(fast.error));
+        QCOMPARE(fast.items.size(), 12);
+        QVERIFY(!reader.fellBack());
+        QCOMPARE(described(fast), described(general));
     }
 
     void elementsAreFoundByName()

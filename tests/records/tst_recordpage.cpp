@@ -5,6 +5,7 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "platform/Database.h"
+#include "records/page/BlockRuns.h"
 #include "records/page/RecordPage.h"
 
 #include <QtTest>
@@ -210,6 +211,78 @@ private slots:
         QCOMPARE(BuildRelatedArticles(f.db, "无此词  x", self).count("<li>"), 5);
         // Quotes and wildcards are plain characters.
         QCOMPARE(BuildRelatedArticles(f.db, "'*", self), QString());
+    }
+
+    // A long body is cut only between top-level blocks, and from the first
+    // markup it cannot be sure of, no more.
+    void blockRunsAreCutAtTheTopLevelOnly_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("runChars");
+        QTest::addColumn<QStringList>("runs");
+        QTest::newRow("blocks") << "<p>a</p>\n<p>b</p>" << 2 << QStringList{"<p>a</p>", "\n<p>b</p>"};
+        QTest::newRow("runs of at least so many characters")
+            << "<p>a</p><p>b</p><p>c</p>" << 10 << QStringList{"<p>a</p><p>b</p>", "<p>c</p>"};
+        QTest::newRow("lines of text") << "a<br>b<BR/>c" << 1 << QStringList{"a<br>", "b<BR/>", "c"};
+        QTest::newRow("inline elements stay on their line")
+            << "<b>x</b>y<p>z</p>" << 1 << QStringList{"<b>x</b>y", "<p>z</p>"};
+        QTest::newRow("nested blocks") << "<div><p>a</p><p>b</p></div><p>c</p>" << 1
+                                       << QStringList{"<div><p>a</p><p>b</p></div>", "<p>c</p>"};
+        QTest::newRow("tags in attribute values, scripts and comments")
+            << "<p title='a>b' class=\"</p>\">x</p><script>s='</p><p>'</script><!-- </div> --><p>y</p>" << 1
+            << QStringList{"<p title='a>b' class=\"</p>\">x</p>", "<script>s='</p><p>'</script><!-- </div> -->",
+                           "<p>y</p>"};
+        QTest::newRow("self-closed in a drawing") << "<p>a</p><svg><path d='M0'/></svg><p>b</p>" << 1
+                                                  << QStringList{"<p>a</p>", "<svg><path d='M0'/></svg>", "<p>b</p>"};
+        QTest::newRow("the page's own tags open nothing")
+            << "<html><body><p>a</p><p>b</p></body></html>" << 1
+            << QStringList{"<html><body>", "<p>a</p>", "<p>b</p>", "</body></html>"};
+        QTest::newRow("an end tag closing nothing open stops the cuts")
+            << "<p>a</p><p>b</p></i><p>c</p><p>d</p>" << 1 << QStringList{"<p>a</p>", "<p>b</p>"};
+        QTest::newRow("an end tag closing another element stops the cuts")
+            << "<p>a</p><p>b</p><b><p>c</b></p><p>d</p>" << 1 << QStringList{"<p>a</p>", "<p>b</p>"};
+        QTest::newRow("a self-closed HTML element stops the cuts")
+            << "<p>a</p><p>b</p><div/><p>c</p>" << 1 << QStringList{"<p>a</p>", "<p>b</p>"};
+        QTest::newRow("an unclosed comment stops the cuts")
+            << "<p>a</p><p>b</p><!-- <p>c</p>" << 1 << QStringList{"<p>a</p>", "<p>b</p>"};
+        QTest::newRow("an unclosed script stops the cuts")
+            << "<p>a</p><p>b</p><script>x<p>c</p>" << 1 << QStringList{"<p>a</p>", "<p>b</p>"};
+        QTest::newRow("an unclosed tag stops the cuts")
+            << "<p>a</p><p>b</p><p title='x>c</p>" << 1 << QStringList{"<p>a</p>", "<p>b</p>"};
+        QTest::newRow("an element left open at the end") << "<p>a</p><p>b" << 1 << QStringList{};
+        QTest::newRow("one block") << "<div><p>a</p><p>b</p></div>" << 1 << QStringList{};
+    }
+    void blockRunsAreCutAtTheTopLevelOnly()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, runChars);
+        QFETCH(QStringList, runs);
+        QStringList found;
+        for (const BlockRun& r : findBlockRuns(html, runChars))
+            found << html.mid(r.from, r.to - r.from);
+        QCOMPARE(found, runs);
+        // Put in their elements: the body as written, each run in one, the
+        // rest after them.
+        const QString gathered = gatherBlockRuns(html, runChars);
+        QCOMPARE(gathered.count(QLatin1String(kBlockRunAttribute)), runs.size());
+        QString unwrapped = gathered;
+        unwrapped.remove(QRegularExpression(QStringLiteral("<div data-vnk-run [^>]*>")));
+        for (const QString& run : runs)
+            unwrapped.replace(run + "</div>", run);
+        QCOMPARE(unwrapped, html);
+    }
+
+    void blockRunsTellWhatTheyHold()
+    {
+        const QString html = "<p>ab</p>\n<p>c<b>d</b></p><p>efg</p>";
+        const QList<BlockRun> runs = findBlockRuns(html, 12);
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0].textChars, 5);   // "ab", the line end, "cd"
+        QCOMPARE(runs[0].blocks, 2);
+        QCOMPARE(runs[1].textChars, 3);
+        QCOMPARE(runs[1].blocks, 1);
+        QVERIFY(gatherBlockRuns(html, 12).startsWith(
+            "<div data-vnk-run style=\"--vnk-run-text:5;--vnk-run-blocks:2\"><p>ab</p>\n<p>c<b>d</b></p></div>"));
     }
 };
 

@@ -496,9 +496,10 @@ private slots:
         QCOMPARE(f.view->title(), QStringLiteral("脚本"));
     }
 
-    // A body past the long bound: only the blocks in sight are laid out, and
-    // the page still shows whole, keeps its search marks, links and pens. A
-    // body whose own markup never closes is shown all the same.
+    // A body past the long bound: only the runs of blocks in sight are laid
+    // out, and the page still shows whole, spaced as a short one, keeps its
+    // search marks, links and pens. A body whose own markup never closes is
+    // shown all the same.
     void longRecordPageWorksAsAShortOne()
     {
         Fixture f;
@@ -537,8 +538,21 @@ private slots:
         QVERIFY(shownHeight("document.getElementById('last')") > 0);
 
         show(id, "长记录");
-        QCOMPARE(layout(firstBlock), QStringLiteral("auto"));
+        const QString firstRun = QStringLiteral("document.querySelector('#iContent > [data-vnk-run]')");
+        QCOMPARE(layout(firstRun), QStringLiteral("auto"));
+        const int runs = f.view->evaluate("document.querySelectorAll('#iContent > [data-vnk-run]').length").toInt();
+        QVERIFY2(runs > 1 && runs < count / 50, qPrintable(QString::number(runs)));
         QVERIFY(shownHeight("document.getElementById('iTitle')") > 0);
+        // Across the edge of two runs, blocks stand as far apart as inside one.
+        const auto gapBetween = [&](const QString& upper, const QString& lower) {
+            return f.view->evaluate(QStringLiteral("(function(){var a=%1,b=%2;b.scrollIntoView();"
+                                                   "return b.getBoundingClientRect().top-a.getBoundingClientRect().bottom;})()")
+                                        .arg(upper, lower)).toDouble();
+        };
+        const QString secondRun = QStringLiteral("document.querySelectorAll('#iContent > [data-vnk-run]')[1]");
+        const double inside = gapBetween(secondRun + ".firstElementChild", secondRun + ".firstElementChild.nextElementSibling");
+        QCOMPARE(inside, 15.0);
+        QCOMPARE(gapBetween(firstRun + ".lastElementChild", secondRun + ".firstElementChild"), inside);
         // The last block, scrolled into sight, is laid out with its search mark.
         f.view->evaluate("document.getElementById('last').scrollIntoView()");
         QTRY_VERIFY_WITH_TIMEOUT(shownHeight("document.querySelector('#last [data-vnk-search]')") > 0, kWait);

@@ -140,8 +140,14 @@ zip_int64_t readDeclared(zip_file_t* member, char* data, qint64 maxSize, qint64 
     return 0;
 }
 
+// The bytes of a member on their way to its file.
+constexpr qint64 kChunk = 256 * 1024;
+
+// `buffer` holds kChunk bytes. One buffer serves every member: a block of this
+// size freed and made again for each of a thousand small files costs more
+// than their bytes, the memory going back to the system each time.
 UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QString& path, const UnzipOptions& options,
-                        qint64& done, qint64 total)
+                        qint64& done, qint64 total, char* buffer)
 {
     zip_file_t* opened = nullptr;
     if (e.encrypted) {
@@ -170,19 +176,17 @@ UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QStr
         QFile::remove(path);
         return result(status, e.name, detail);
     };
-    static constexpr qint64 kChunk = 256 * 1024;
-    QByteArray buffer(kChunk, Qt::Uninitialized);
     qint64 written = 0;
     for (;;) {
         UnzipResult::Status status = UnzipResult::Ok;
-        const zip_int64_t n = readDeclared(member.get(), buffer.data(), kChunk, e.size, written, status);
+        const zip_int64_t n = readDeclared(member.get(), buffer, kChunk, e.size, written, status);
         if (n < 0)
             return failWith(status, status == UnzipResult::Oversized ? QString::number(e.size)
                                     : written < e.size                ? QString::number(written)
                                                                       : QString::fromLocal8Bit(zip_file_strerror(member.get())));
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n)
+        if (out.write(buffer, n) != n)
             return failWith(UnzipResult::WriteFailed, out.errorString());
         written += n;
         done += n;
@@ -246,6 +250,7 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
         return result(UnzipResult::TooLarge, {}, QString::number(total));
 
     qint64 done = 0;
+    QByteArray buffer(kChunk, Qt::Uninitialized);
     for (int i = 0; i < entries.size(); ++i) {
         const ZipEntry& e = entries[i];
         if (paths[i].isEmpty() || !included[i])
@@ -262,7 +267,7 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
         const QString file = folder + QLatin1Char('/') + paths[i].mid(slash + 1);
         if (QFileInfo(file).isDir())
             return result(UnzipResult::WriteFailed, e.name);
-        UnzipResult one = writeMember(za.get(), zip_uint64_t(i), e, file, options, done, total);
+        UnzipResult one = writeMember(za.get(), zip_uint64_t(i), e, file, options, done, total, buffer.data());
         if (!one.ok()) {
             one.written = r.written;
             return one;

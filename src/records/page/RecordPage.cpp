@@ -5,6 +5,7 @@
 #include "core/Templates.h"
 #include "common/EscapeKana.h"
 #include "platform/Database.h"
+#include "records/page/BlockRuns.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -272,8 +273,12 @@ QString BuildRelatedArticles(Database& db, const QString& keywords, qint64 id)
 
 QString fillPageMarkers(const QString& pageTemplate, const QList<QPair<QString, QString>>& values)
 {
+    // Room for every value once: a long body is copied into place once.
+    qsizetype room = pageTemplate.size();
+    for (const auto& v : values)
+        room += v.second.size();
     QString out;
-    out.reserve(pageTemplate.size() * 2);
+    out.reserve(room);
     qsizetype pos = 0;
     while (pos < pageTemplate.size()) {
         // The marker that starts first here; of two at one place, the one listed first.
@@ -352,6 +357,8 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
     content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
     const bool longBody = isLongBody(content);
+    if (longBody)
+        content = gatherBlockRuns(content);
 
     // Titles and remarks may hold katakana tokens, as the content does.
     const QString title = escaped(EscapeKana(rs.field("Title"), false));

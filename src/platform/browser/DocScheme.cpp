@@ -227,7 +227,7 @@ void DocSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     const QString path = url.path(QUrl::FullyDecoded);
-    if (url.hasQuery() && (path.isEmpty() || path == QLatin1String("/"))) {
+    if ((path.isEmpty() || path == QLatin1String("/")) && QUrlQuery(url).hasQueryItem(QLatin1String(kHandoverKey))) {
         // Only the document itself asks for its text.
         const quint64 id = DocumentStore::idFromUrl(url);
         const QString token = QUrlQuery(url).queryItemValue(QLatin1String(kHandoverKey));

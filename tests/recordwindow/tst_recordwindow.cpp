@@ -266,8 +266,11 @@ private slots:
         QVERIFY(!editor->evaluate("vnkBodyLoaded()").toBool());
         QVERIFY(f.body().contains(QStringLiteral("第一篇的正文")));
 
-        // The conversion waits for the body; a save takes the body handed over.
+        // The conversion waits for the body, and says so; a save takes the
+        // body handed over.
+        f.messages.clear();
         f.w->menus.Tool_F2J->trigger();
+        QCOMPARE(f.messages, QStringList{QStringLiteral("正文正在载入，请稍候再转换。")});
         f.typeIntoBox("keywords", QStringLiteral(" kw"));
         QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(f.field(f.second, "Keywords"), QStringLiteral("知识 kw"), kWait);

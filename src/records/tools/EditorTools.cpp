@@ -113,8 +113,10 @@ void EditorTools::ConvertChineseText(const QString& direction)
         return;
     // A body still on its way is not in the page to convert: what the body's
     // input holds meanwhile belongs to the record shown before.
-    if (m_editor->evaluate(QStringLiteral("typeof vnkBodyArriving=='function'&&vnkBodyArriving()")).toBool())
+    if (m_editor->evaluate(QStringLiteral("typeof vnkBodyArriving=='function'&&vnkBodyArriving()")).toBool()) {
+        MsgBox(QStringLiteral("正文正在载入，请稍候再转换。"), vbOKOnly | vbInformation, QStringLiteral("VNK2"));
         return;
+    }
     // The editor's own HTML first, so that what is converted is what the user sees.
     m_editor->clickElement(QStringLiteral("gethtml"));
     const ElementState content = m_editor->readElements({QStringLiteral("content1")}).value(QStringLiteral("content1"));

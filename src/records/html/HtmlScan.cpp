@@ -24,15 +24,30 @@ bool isRawTextElement(const QString& name)
         || name == QLatin1String("textarea") || name == QLatin1String("title");
 }
 
-// Reads the attributes from `i` up to the tag's ">"; returns the position past it.
-qsizetype readAttributes(const QString& s, qsizetype i, HtmlTag& tag)
+} // namespace
+
+const HtmlAttribute* HtmlTag::attribute(const QString& lowerName) const
+{
+    for (const HtmlAttribute& a : attributes)
+        if (a.name == lowerName)
+            return &a;
+    return nullptr;
+}
+
+qsizetype readTagRest(const QString& s, qsizetype i, QList<HtmlAttribute>* attributes, bool* selfClosing)
 {
     const qsizetype n = s.size();
     for (;;) {
-        while (i < n && (isSpace(s[i]) || s[i] == QLatin1Char('/')))
+        while (i < n && (isSpace(s[i]) || s[i] == QLatin1Char('/'))) {
+            if (s[i] == QLatin1Char('/') && i + 1 < n && s[i + 1] == QLatin1Char('>')) {
+                if (selfClosing)
+                    *selfClosing = true;
+                return i + 2;
+            }
             ++i;
+        }
         if (i >= n)
-            return n;
+            return -1;
         if (s[i] == QLatin1Char('>'))
             return i + 1;
         HtmlAttribute a;
@@ -41,8 +56,8 @@ qsizetype readAttributes(const QString& s, qsizetype i, HtmlTag& tag)
         qsizetype j = i + 1;
         while (j < n && !isSpace(s[j]) && s[j] != QLatin1Char('/') && s[j] != QLatin1Char('>') && s[j] != QLatin1Char('='))
             ++j;
-        a.name = s.mid(i, j - i).toLower();
         a.end = j;
+        bool unclosed = false;
         qsizetype k = j;
         while (k < n && isSpace(s[k]))
             ++k;
@@ -53,6 +68,7 @@ qsizetype readAttributes(const QString& s, qsizetype i, HtmlTag& tag)
             if (k < n && (s[k] == QLatin1Char('"') || s[k] == QLatin1Char('\''))) {
                 a.quote = s[k];
                 const qsizetype close = s.indexOf(a.quote, k + 1);
+                unclosed = close < 0;
                 a.valueStart = k + 1;
                 a.valueEnd = close < 0 ? n : close;
                 a.end = close < 0 ? n : close + 1;
@@ -64,23 +80,19 @@ qsizetype readAttributes(const QString& s, qsizetype i, HtmlTag& tag)
                 a.valueEnd = e;
                 a.end = e;
             }
-            a.value = s.mid(a.valueStart, a.valueEnd - a.valueStart);
             i = a.end;
         } else {
             i = j;
         }
-        tag.attributes.append(a);
+        if (attributes) {
+            a.name = s.mid(a.start, j - a.start).toLower();
+            if (a.valueStart >= 0)
+                a.value = s.mid(a.valueStart, a.valueEnd - a.valueStart);
+            attributes->append(a);
+        }
+        if (unclosed)
+            return -1;
     }
-}
-
-} // namespace
-
-const HtmlAttribute* HtmlTag::attribute(const QString& lowerName) const
-{
-    for (const HtmlAttribute& a : attributes)
-        if (a.name == lowerName)
-            return &a;
-    return nullptr;
 }
 
 QList<HtmlTag> scanTags(const QString& s)
@@ -116,7 +128,8 @@ QList<HtmlTag> scanTags(const QString& s)
         tag.name = s.mid(nameStart, j - nameStart).toLower();
         tag.closing = closing;
         tag.start = lt;
-        tag.end = readAttributes(s, j, tag);
+        const qsizetype end = readTagRest(s, j, &tag.attributes);
+        tag.end = end < 0 ? n : end;
         if (closing)
             tag.attributes.clear();
         i = tag.end;

@@ -32,6 +32,12 @@ struct HtmlTag {
 
 QList<HtmlTag> scanTags(const QString& html);
 
+// Reads a tag from just past its name up to its ">": its attributes into
+// `attributes` when given, whether it ends in "/>" into `selfClosing` when
+// given. Just past the ">"; -1 when the tag never ends.
+qsizetype readTagRest(const QString& html, qsizetype from, QList<HtmlAttribute>* attributes = nullptr,
+                      bool* selfClosing = nullptr);
+
 // Character references decoded: &amp; &lt; &gt; &quot; &apos; &nbsp; and the
 // numeric ones (&#106; &#x6A;, with or without the ";"). Others stay as written.
 QString decodeEntities(const QString& text);

@@ -1,5 +1,7 @@
 #include "records/page/BlockRuns.h"
 
+#include "records/html/HtmlScan.h"
+
 #include <QStringList>
 
 namespace vnk {
@@ -63,48 +65,11 @@ struct Tag {
 Tag readTag(const QString& html, qsizetype at)
 {
     Tag tag;
-    const qsizetype n = html.size();
     qsizetype i = at;
-    while (i < n && !isSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>'))
+    while (i < html.size() && !isSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>'))
         ++i;
     tag.name = html.mid(at, i - at).toLower();
-    while (i < n) {
-        const QChar c = html[i];
-        if (c == QLatin1Char('>')) {
-            tag.end = i + 1;
-            return tag;
-        }
-        if (c == QLatin1Char('/') && i + 1 < n && html[i + 1] == QLatin1Char('>')) {
-            tag.selfClosing = true;
-            tag.end = i + 2;
-            return tag;
-        }
-        if (isSpace(c) || c == QLatin1Char('/')) {
-            ++i;
-            continue;
-        }
-        // An attribute: its name, then perhaps "=" and a value.
-        ++i;
-        while (i < n && !isSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>')
-               && html[i] != QLatin1Char('='))
-            ++i;
-        while (i < n && isSpace(html[i]))
-            ++i;
-        if (i < n && html[i] == QLatin1Char('=')) {
-            ++i;
-            while (i < n && isSpace(html[i]))
-                ++i;
-            if (i < n && (html[i] == QLatin1Char('"') || html[i] == QLatin1Char('\''))) {
-                const qsizetype close = html.indexOf(html[i], i + 1);
-                if (close < 0)
-                    return tag;
-                i = close + 1;
-            } else {
-                while (i < n && !isSpace(html[i]) && html[i] != QLatin1Char('>'))
-                    ++i;
-            }
-        }
-    }
+    tag.end = readTagRest(html, i, nullptr, &tag.selfClosing);
     return tag;
 }
 

@@ -160,9 +160,15 @@
         var body = editor.editable();
         if (!longBody || fullPage || editor.mode !== 'wysiwyg' || !body || !body.hasClass('vnk-long')) return;
         var root = body.$;
-        // A snapshot of the editor's own (undo) has its runs already.
-        for (var n = root.firstChild; n; n = n.nextSibling)
-            if (isRun(n)) return;
+        // A plain body and a snapshot of the editor's own (undo) come in runs.
+        var gathered = false;
+        for (var n = root.firstChild; n && !gathered; n = n.nextSibling)
+            gathered = isRun(n);
+        if (!gathered) putInRuns(root);
+        vnkJoinRuns(root);
+    }
+
+    function putInRuns(root) {
         var doc = root.ownerDocument;
         var node = root.firstChild;
         while (node) {

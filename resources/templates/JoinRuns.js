@@ -9,11 +9,17 @@ function vnkJoinRuns(content) {
             node = last ? node.previousSibling : node.nextSibling;
         return node && node.nodeType == 1 ? node : null;
     }
+    // A block without attributes at a run's edge has the margins of any
+    // other of its name there: each style read lays out the run it stands in.
+    var known = {};
     function margin(element, side) {
+        var key = element.attributes.length ? '' : element.tagName + ' ' + side;
+        if (key && key in known) return known[key];
         var style = getComputedStyle(element);
-        if (/^(inline|contents|none)/.test(style.display)) return NaN;
         var value = side == 'top' ? style.marginTop : style.marginBottom;
-        return value.slice(-2) == 'px' ? parseFloat(value) : NaN;
+        value = /^(inline|contents|none)/.test(style.display) || value.slice(-2) != 'px' ? NaN : parseFloat(value);
+        if (key) known[key] = value;
+        return value;
     }
     var runs = content.querySelectorAll(':scope > [data-vnk-run]');
     for (var i = 1; i < runs.length; i++) {

@@ -215,6 +215,8 @@
             longBody = html.length > kLongBody;
             markLong();
             editor.loadSnapshot(html);
+            // Another record starts at its top, as a document written anew does.
+            editor.window.$.scrollTo(0, 0);
             bodyIn(mine);
             return;
         }

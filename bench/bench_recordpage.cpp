@@ -18,6 +18,7 @@
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
 
 #include <QToolButton>
 #include <QComboBox>
@@ -256,6 +257,34 @@ void idle(const QString& what, int seconds)
            QStringLiteral("< 1 %, a few wake-ups a second"));
 }
 
+// A pen of the highlighter bar on the 5 MB record's page (the category
+// listed): from the click on the pen over a selection to the body stored.
+void markLongPage(vnk::frmMain& w)
+{
+    clickRow(w, 0);
+    waitFor([&] { return w.WebBrowser1->isDocumentComplete(); }, 300000);
+    const qint64 id = w.ListView->currentKey().mid(2).toLongLong();
+    const QVariant before = vnk::CurrentDB.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id});
+    w.WebBrowser1->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                           "r.selectNodeContents(document.querySelector('#iContent p'));"
+                                           "getSelection().removeAllRanges();getSelection().addRange(r);})()"));
+    QElapsedTimer t;
+    t.start();
+    QToolButton* pen = w.tbrMarker->button(QStringLiteral("yellow"));
+    clickAt(pen, pen->rect().center());
+    const bool stored = waitFor([&] {
+        return vnk::CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {id})
+            .toBool();
+    }, 300000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    clickAt(pen, pen->rect().center());
+    vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {before, id});
+    report(QStringLiteral("a pen over a selection on the 5 MB record page: mark stored"), ms,
+           stored ? QStringLiteral("%1 KB body stored again").arg(before.toString().toUtf8().size() / 1024)
+                  : QStringLiteral("NOT stored"),
+           QStringLiteral("< 500 ms"));
+}
+
 } // namespace
 
 VNK_BENCH("record page: a click on a row to the page painted")
@@ -283,6 +312,7 @@ VNK_BENCH("record page: a click on a row to the page painted")
             QStringLiteral("< 300 ms, one paint"), 0, 300);
     printMemoryDetail("after the 5 MB pages");
     bare.hide();
+    markLongPage(*w);
 
     // Left alone on a record page, then in the editor.
     clickNode(*w, QStringLiteral("C0101"));

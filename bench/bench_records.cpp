@@ -155,13 +155,20 @@ VNK_BENCH("records: record page, editor and save")
         return p.editor->evaluate(QStringLiteral("vnkBodyLoaded()")).toBool();
     }, 300000);
     const double opened = t.nsecsElapsed() / 1e6;
+    // Saved at once, while the page still lays out the body it took in,
+    // then again once the page answers.
     t.restart();
     p.pane->SaveRecord();
-    const double huge_saved = t.nsecsElapsed() / 1e6;
+    const double savedAtOnce = t.nsecsElapsed() / 1e6;
+    p.editor->evaluate(QStringLiteral("1"));
+    const double huge_saved = bestOf(3, [&] { p.pane->SaveRecord(); });
     const bool same = vnk::CurrentDB.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id}).toString() == huge;
     report(QStringLiteral("ShowRecord, 5 MB into the editor"), opened, QStringLiteral("%1 KB").arg(huge.toUtf8().size() / 1024));
-    report(QStringLiteral("SaveRecord, 5 MB"), huge_saved,
-           same ? QStringLiteral("content byte-identical") : QStringLiteral("CONTENT CHANGED"));
+    report(QStringLiteral("SaveRecord, 5 MB, untouched"), huge_saved,
+           QStringLiteral("%1; %2 ms when saved as soon as the body is in")
+               .arg(same ? QStringLiteral("content byte-identical") : QStringLiteral("CONTENT CHANGED"))
+               .arg(savedAtOnce, 0, 'f', 0),
+           QStringLiteral("< 500 ms"));
 
     const double arrowsLong = arrowKeys();
     report(QStringLiteral("Arrow key to record page shown, per key"), arrowsShort,

@@ -307,6 +307,8 @@
             // would note every node the new body brings in.
             if (watcher) watcher.disconnect();
             editor.loadSnapshot(html);
+            // Another record starts at its top, as a document written anew does.
+            editor.window.$.scrollTo(0, 0);
             bodyIn(mine);
             return;
         }
@@ -423,9 +425,12 @@
         return bodyDiffers();
     };
     // After a save that kept the body in place: what it holds now is the
-    // unchanged body.
+    // unchanged body. An editing surface not touched since the body went in
+    // (or since the last save) still holds it, and its snapshot stands: a
+    // new one of a long body costs a good part of a second.
     window.vnkMarkSaved = function () {
         if (!editor || !ready || pending !== null || arriving) return;
+        if (!changed && untouched()) return;
         loaded = currentBody();
         changed = false;
         editor.resetDirty();

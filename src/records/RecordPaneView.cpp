@@ -13,7 +13,6 @@
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/ResourceLocaliser.h"
-#include "records/page/BlockRuns.h"
 #include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
@@ -221,21 +220,16 @@ void RecordPane::SaveMarkedContent()
     if (!m_view || m_pageRecordId == 0)
         return;
     // The search-word marks and the runs of a long body are the page's, not
-    // the record's: they go.
+    // the record's: they go (here, not in the page: a copy of a long body's
+    // elements there takes longer than the whole save).
     bool ok = false;
     const QVariant html = m_view->evaluate(
-        QStringLiteral("(function(){var c=document.getElementById('iContent');if(!c)return null;"
-                       "c=c.cloneNode(true);var l=c.querySelectorAll('[%1],[%2]');"
-                       "for(var i=l.length-1;i>=0;i--){var s=l[i];while(s.firstChild)"
-                       "s.parentNode.insertBefore(s.firstChild,s);s.parentNode.removeChild(s);}"
-                       "return c.innerHTML;})()")
-            .arg(QLatin1String(kSearchMarkAttribute), QLatin1String(kBlockRunAttribute)),
-        &ok);
+        QStringLiteral("(function(){var c=document.getElementById('iContent');return c?c.innerHTML:null;})()"), &ok);
     if (!ok || html.typeId() != QMetaType::QString) {
         MsgBox(QStringLiteral("无法读取页面内容，标记没有保存。"), vbExclamation);
         return;
     }
-    const QString content = unprefixRecordHtml(html.toString(), recordPagePaths(SysSettings.LastProject));
+    const QString content = unprefixRecordHtml(withoutPageMarks(html.toString()), recordPagePaths(SysSettings.LastProject));
     if (!saveRecordContent(CurrentDB, m_pageRecordId, content)) {
         MsgBox(QStringLiteral("标记没有保存：") + CurrentDB.lastError(), vbExclamation);
         return;

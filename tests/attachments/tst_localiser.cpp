@@ -145,7 +145,12 @@ private slots:
             "<a href=\"" + b + "/a.gif\">big</a> " + b + "/a.gif in text</p>"
             "<img src=\"" + b + "/ba.gif\"><img src=\"" + b + "/missing.gif\"><img src=" + b + "/moved.gif>"
             "<img src=\"" + b + "/pic\"><img src=\"" + b + "/q.gif?a=1&amp;b=2\"><img src=\"" + b + "/empty.gif\">"
-            "<img src=\"images/rel.gif\"><img src=\"file:///etc/hostname\"><img src=\"/etc/hostname\">";
+            "<img src=\"images/rel.gif\"><img src=\"file:///etc/hostname\"><img src=\"/etc/hostname\">"
+            // Not pictures of the page: markup inside a value, script text, a
+            // text area, a comment, another element's name.
+            "<a title=\"<img src='" + b + "/t.gif'>\">t</a><SCRIPT>var s='<img src=\"" + b + "/s.gif\">';</script>"
+            "<textarea><img src=\"" + b + "/ta.gif\"></textarea><!-- <img src=\"" + b + "/c.gif\"> -->"
+            "<imgx src=\"" + b + "/x.gif\">";
         LocaliseReport report;
         const QString out = SaveHtmlImages(html, &report);
 
@@ -159,6 +164,8 @@ private slots:
         for (const auto& s : server.seen)
             targets << QString::fromLatin1(s.target);
         QCOMPARE(targets.count("/a.gif"), 1);
+        for (const char* never : {"/t.gif", "/s.gif", "/ta.gif", "/c.gif", "/x.gif"})
+            QVERIFY2(!targets.contains(QLatin1String(never)), never);
         QVERIFY(targets.contains("/q.gif?a=1&b=2"));
         QCOMPARE(server.seen.first().referer, (b + "/").toLatin1());
 

@@ -270,6 +270,37 @@ private slots:
         for (const QString& run : runs)
             unwrapped.replace(run + "</div>", run);
         QCOMPARE(unwrapped, html);
+        QCOMPARE(withoutPageMarks(gathered), html);
+    }
+
+    // The page's content as the browser writes it out, the page's own
+    // elements taken out again for the highlight save.
+    void pageMarksGiveWayToWhatTheyHold_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("stored");
+        const QString run = "<div data-vnk-run=\"\" style=\"--vnk-run-text:5;--vnk-run-blocks:2\">";
+        const QString mark = "<span data-vnk-search=\"\" style=\"background: yellow;\">";
+        QTest::newRow("none") << "<p>a <span>b</span></p><div>c</div>" << "<p>a <span>b</span></p><div>c</div>";
+        QTest::newRow("runs around blocks, a div inside")
+            << run + "<p>a</p><div><div>x</div></div></div>" + run + "<p>b</p></div><p>rest</p>"
+            << "<p>a</p><div><div>x</div></div><p>b</p><p>rest</p>";
+        QTest::newRow("search marks in a run, a span inside one")
+            << run + "<p>x " + mark + "<span>k</span>w</span> y " + mark + "w</span></p></div>"
+            << "<p>x <span>k</span>w y w</p>";
+        QTest::newRow("end tags in script text")
+            << run + "<script>var s = \"</div></span>\";</script><p>a</p></div>"
+            << "<script>var s = \"</div></span>\";</script><p>a</p>";
+        QTest::newRow("markers in values and comments")
+            << "<p title=\"<div data-vnk-run>\">a</p><!-- <span data-vnk-search=\"\"> --><p class=\"data-vnk-search\">b</p>"
+            << "<p title=\"<div data-vnk-run>\">a</p><!-- <span data-vnk-search=\"\"> --><p class=\"data-vnk-search\">b</p>";
+    }
+
+    void pageMarksGiveWayToWhatTheyHold()
+    {
+        QFETCH(QString, page);
+        QFETCH(QString, stored);
+        QCOMPARE(withoutPageMarks(page), stored);
     }
 
     void blockRunsTellWhatTheyHold()

@@ -530,6 +530,25 @@ private slots:
         QCOMPARE(f.field(f.second, "Title"), title);
     }
 
+    // Another record in the editor starts at its top, wherever the one
+    // before was scrolled to.
+    void anotherRecordInTheEditorStartsAtItsTop()
+    {
+        Fixture f;
+        QString longBody;
+        for (int i = 0; i < 300; ++i)
+            longBody += QStringLiteral("<p>段落 %1</p>").arg(i);
+        CurrentDB.execute("UPDATE tblMain SET Content = ?", {longBody});
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("end"));
+        const QString scrolled = QStringLiteral("CKEDITOR.instances.editorArea.window.$.scrollY");
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate(scrolled).toDouble() > 100, kWait);
+        f.answer = [](const QString&) { return int(vbNo); };
+        f.editRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->evaluate(scrolled).toDouble(), 0.0, kWait);
+        QCOMPARE(f.field(f.first, "Content"), longBody);
+    }
+
     void markerPensFromTheToolBar()
     {
         Fixture f;

@@ -18,10 +18,12 @@ bool isAsciiLetter(QChar c)
 }
 
 // Elements whose content is text to the browser, never markup.
-bool isRawTextElement(const QString& name)
+bool isRawTextElement(QStringView name)
 {
-    return name == QLatin1String("script") || name == QLatin1String("style") || name == QLatin1String("xmp")
-        || name == QLatin1String("textarea") || name == QLatin1String("title");
+    for (const char* raw : {"script", "style", "xmp", "textarea", "title"})
+        if (name.compare(QLatin1String(raw), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -95,7 +97,7 @@ qsizetype readTagRest(const QString& s, qsizetype i, QList<HtmlAttribute>* attri
     }
 }
 
-QList<HtmlTag> scanTags(const QString& s)
+QList<HtmlTag> scanTags(const QString& s, const QString& onlyName)
 {
     QList<HtmlTag> tags;
     const qsizetype n = s.size();
@@ -124,20 +126,20 @@ QList<HtmlTag> scanTags(const QString& s)
         qsizetype j = nameStart;
         while (j < n && !isSpace(s[j]) && s[j] != QLatin1Char('/') && s[j] != QLatin1Char('>'))
             ++j;
+        const QStringView name = QStringView(s).mid(nameStart, j - nameStart);
+        const bool wanted = onlyName.isEmpty() || name.compare(onlyName, Qt::CaseInsensitive) == 0;
         HtmlTag tag;
-        tag.name = s.mid(nameStart, j - nameStart).toLower();
-        tag.closing = closing;
-        tag.start = lt;
-        const qsizetype end = readTagRest(s, j, &tag.attributes);
-        tag.end = end < 0 ? n : end;
-        if (closing)
-            tag.attributes.clear();
-        i = tag.end;
-        const bool raw = !closing && isRawTextElement(tag.name);
-        const QString endTag = QStringLiteral("</") + tag.name;
-        tags.append(std::move(tag));
-        if (raw) {
-            const qsizetype close = s.indexOf(endTag, i, Qt::CaseInsensitive);
+        const qsizetype end = readTagRest(s, j, wanted && !closing ? &tag.attributes : nullptr);
+        i = end < 0 ? n : end;
+        if (wanted) {
+            tag.name = name.toString().toLower();
+            tag.closing = closing;
+            tag.start = lt;
+            tag.end = i;
+            tags.append(std::move(tag));
+        }
+        if (!closing && isRawTextElement(name)) {
+            const qsizetype close = s.indexOf(QStringLiteral("</") + name.toString(), i, Qt::CaseInsensitive);
             i = close < 0 ? n : close;
         }
     }

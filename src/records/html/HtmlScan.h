@@ -30,7 +30,9 @@ struct HtmlTag {
     const HtmlAttribute* attribute(const QString& lowerName) const;
 };
 
-QList<HtmlTag> scanTags(const QString& html);
+// Only the tags named `onlyName` (lower case) when it is given: the others
+// are passed over without reading their attributes.
+QList<HtmlTag> scanTags(const QString& html, const QString& onlyName = QString());
 
 // Reads a tag from just past its name up to its ">": its attributes into
 // `attributes` when given, whether it ends in "/>" into `selfClosing` when

@@ -254,8 +254,8 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
     };
     QList<Source> sources;
     QSet<QString> seen;
-    for (const HtmlTag& tag : scanTags(html)) {
-        if (tag.closing || tag.name != QLatin1String("img"))
+    for (const HtmlTag& tag : scanTags(html, QStringLiteral("img"))) {
+        if (tag.closing)
             continue;
         const HtmlAttribute* src = tag.attribute(QStringLiteral("src"));
         if (!src || src->valueStart < 0 || src->value.isEmpty() || seen.contains(src->value))

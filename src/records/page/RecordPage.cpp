@@ -6,6 +6,7 @@
 #include "common/EscapeKana.h"
 #include "platform/Database.h"
 #include "records/page/BlockRuns.h"
+#include "records/html/HtmlScan.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -119,6 +120,46 @@ QString prefixStoredNames(const QString& html, const QString& prefix, QStringLis
     }
     out += QStringView(html).mid(from);
     return out;
+}
+
+// ---- the page's own elements ------------------------------------------------------
+
+QString withoutPageMarks(const QString& html)
+{
+    const QString search = QLatin1String(kSearchMarkAttribute);
+    const QString run = QLatin1String(kBlockRunAttribute);
+    if (!html.contains(search) && !html.contains(run))
+        return html;
+    // The names of the marked elements: the name of the tag each marker
+    // stands in (the page writes its markers first in their tags).
+    QSet<QString> names;
+    for (const QString& marker : {search, run}) {
+        for (qsizetype at = html.indexOf(marker); at >= 0; at = html.indexOf(marker, at + marker.size())) {
+            const qsizetype lt = html.lastIndexOf(QLatin1Char('<'), at);
+            qsizetype end = lt + 1;
+            while (end < at && html.at(end).isLetterOrNumber())
+                ++end;
+            if (lt >= 0 && end > lt + 1)
+                names.insert(html.mid(lt + 1, end - lt - 1).toLower());
+        }
+    }
+    // Name by name, each marked element's start tag and the end tag that
+    // closes it go.
+    QList<TextEdit> edits;
+    for (const QString& name : names) {
+        QList<bool> open; // the elements of that name still open: whether each is marked
+        for (const HtmlTag& tag : scanTags(html, name)) {
+            if (!tag.closing) {
+                const bool marked = tag.attribute(search) || tag.attribute(run);
+                open.append(marked);
+                if (marked)
+                    edits.append({tag.start, tag.end, QString()});
+            } else if (!open.isEmpty() && open.takeLast()) {
+                edits.append({tag.start, tag.end, QString()});
+            }
+        }
+    }
+    return applyEdits(html, edits);
 }
 
 // ---- search words ----------------------------------------------------------------

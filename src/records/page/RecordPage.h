@@ -84,6 +84,11 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& set
 // script elements carry the nonce.
 QString withTemplateNonce(const QString& pageTemplate, const QString& nonce);
 
+// The page's content as the browser wrote it out, without the page's own
+// elements in it (search-word marks, the runs of a long body): each such
+// element gives way to what it holds. Their markers say which they are.
+QString withoutPageMarks(const QString& serialized);
+
 // The record's HTML as the highlight save stores it: the prefixes the page
 // put in front of stored names and editor pictures taken off again.
 QString unprefixRecordHtml(const QString& html, const RecordPagePaths& paths);

@@ -142,6 +142,93 @@
         else body.removeClass('vnk-long');
     }
 
+    // On screen, a long body's top-level nodes are gathered in runs
+    // (elements marked "data-vnk-run") and only the runs are left out of
+    // layout while out of sight: the engine keeps account of every such
+    // element, and for tens of thousands of blocks that costs seconds where a
+    // few hundred runs cost little. The runs never leave the editor: its
+    // output has each run's content in the run's place, and a run left empty
+    // by editing gives nothing.
+    var kRunAttribute = 'data-vnk-run';
+    var kRunChars = 16 * 1024;
+
+    function isRun(node) {
+        return node.nodeType === 1 && node.hasAttribute(kRunAttribute);
+    }
+
+    function gatherRuns() {
+        var body = editor.editable();
+        if (!longBody || fullPage || editor.mode !== 'wysiwyg' || !body || !body.hasClass('vnk-long')) return;
+        var root = body.$;
+        // A plain body and a snapshot of the editor's own (undo) come in runs.
+        var gathered = false;
+        for (var n = root.firstChild; n && !gathered; n = n.nextSibling)
+            gathered = isRun(n);
+        if (!gathered) putInRuns(root);
+        vnkJoinRuns(root);
+    }
+
+    function putInRuns(root) {
+        var doc = root.ownerDocument;
+        var node = root.firstChild;
+        while (node) {
+            var run = doc.createDocumentFragment();
+            var chars = 0, blocks = 0;
+            while (node && chars < kRunChars) {
+                var next = node.nextSibling;
+                chars += node.textContent.length;
+                if (node.nodeType === 1) ++blocks;
+                run.appendChild(node);
+                node = next;
+            }
+            // What it holds, for the guess at its height until it is laid out.
+            var shell = doc.createElement('div');
+            shell.innerHTML = runOpen(chars, blocks) + '</div>';
+            root.insertBefore(shell.firstChild, node).appendChild(run);
+        }
+    }
+
+    function runOpen(chars, blocks) {
+        return '<div ' + kRunAttribute + '="" style="--vnk-run-text:' + chars + ';--vnk-run-blocks:' + blocks + '">';
+    }
+
+    // The editing HTML of a plain body (see plainBodyHtml) in runs: cheaper
+    // as text than moving its nodes once they are in.
+    var plainBlockEnd = /<\/(?:p|h[1-6])>/g;
+    function plainRuns(html) {
+        var out = [];
+        var at = 0;
+        while (at < html.length) {
+            plainBlockEnd.lastIndex = Math.min(at + kRunChars, html.length);
+            var m = plainBlockEnd.exec(html);
+            var end = m ? plainBlockEnd.lastIndex : html.length;
+            var run = html.substring(at, end);
+            out.push(runOpen(run.length, (run.match(plainBlockEnd) || []).length), run, '</div>');
+            at = end;
+        }
+        return out.join('');
+    }
+
+    // The editor's output, and HTML coming in (a paste of the surface's own
+    // content), have each run's content in its place.
+    function unwrapRun(element) {
+        if (element.attributes[kRunAttribute] === undefined) return;
+        var empty = true;
+        for (var i = 0; i < element.children.length && empty; ++i) {
+            var child = element.children[i];
+            empty = child.type === CKEDITOR.NODE_TEXT ? !/[^\s\u00a0\u200b]/.test(child.value)
+                : child.type === CKEDITOR.NODE_ELEMENT && child.name === 'br';
+        }
+        if (empty) return false;
+        element.name = '';
+    }
+
+    function dropRunsOnTheWayOut() {
+        var rules = { elements: { div: unwrapRun } };
+        editor.dataProcessor.htmlFilter.addRules(rules, { priority: 1, applyToAll: true });
+        editor.dataProcessor.dataFilter.addRules(rules, { priority: 1, applyToAll: true });
+    }
+
     // A plain body: paragraphs and headings without attributes, holding text
     // and emphasis. For such a body the editor's own conversion (its HTML
     // parser, filters and writer: seconds for a few megabytes) changes
@@ -211,9 +298,14 @@
             // protected parts of the last body are dropped.
             editor._.dataStore = { id: 1 };
             var html = plainBodyHtml(value);
-            if (html === null) html = editor.dataProcessor.toHtml(value);
+            var plain = html !== null;
+            if (!plain) html = editor.dataProcessor.toHtml(value);
             longBody = html.length > kLongBody;
+            if (longBody && plain) html = plainRuns(html);
             markLong();
+            // The watcher starts anew once the body is in (see bodyIn); it
+            // would note every node the new body brings in.
+            if (watcher) watcher.disconnect();
             editor.loadSnapshot(html);
             // Another record starts at its top, as a document written anew does.
             editor.window.$.scrollTo(0, 0);
@@ -280,7 +372,10 @@
         });
         // A document written anew (the source view left, a whole page) keeps the style.
         editor.on('contentDom', markLong);
+        // Before anything lays the new body out.
+        editor.on('dataReady', gatherRuns, null, null, 1);
         editor.on('instanceReady', function () {
+            dropRunsOnTheWayOut();
             ready = true;
             document.body.setAttribute('data-editor-ready', 'true');
             fitHeight();

@@ -1,6 +1,7 @@
 #include "core/Templates.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 static void initTemplates()
 {
@@ -20,7 +21,15 @@ QString LoadTemplate(const QString& name)
     QFile file(QStringLiteral(":/templates/") + name);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.readAll());
+    // A piece another page shares, taken in where the template names it.
+    static const QRegularExpression include(QStringLiteral("/\\*VNK_INCLUDE ([A-Za-z0-9_-]+\\.js)\\*/"));
+    for (QRegularExpressionMatch m = include.match(text); m.hasMatch();) {
+        const QString piece = LoadTemplate(m.captured(1));
+        text.replace(m.capturedStart(), m.capturedLength(), piece);
+        m = include.match(text, m.capturedStart() + piece.size());
+    }
+    return text;
 }
 
 } // namespace vnk

@@ -306,6 +306,10 @@ private slots:
                      true);
             QCOMPARE(f.editor->evaluate("CKEDITOR.instances.editorArea.editable().hasClass('vnk-long')").toBool(),
                      c.isLong);
+            // On screen only, a long body stands in runs of blocks.
+            QCOMPARE(f.editor->evaluate("CKEDITOR.instances.editorArea.editable().$.querySelectorAll("
+                                        "':scope > [data-vnk-run]').length > 1").toBool(),
+                     c.isLong);
             const QString inPlace = f.editorData();
             for (const QString& piece : c.holds)
                 QVERIFY2(inPlace.contains(piece), qPrintable(piece));
@@ -376,6 +380,75 @@ private slots:
             if (c.plain)
                 QCOMPARE(got[0].toString(), got[1].toString());
         }
+    }
+
+    // A long body's blocks stand in runs on the editing surface, and edits
+    // across a run's edge behave as across two blocks; nothing of the runs
+    // reaches the stored body, and a body left as loaded (untouched, or
+    // changed and undone) is stored as it came.
+    void longBodyEditsAcrossRunsAsAcrossBlocks()
+    {
+        Fixture f;
+        QString body;
+        int count = 0;
+        while (body.size() <= kLongBodyChars * 6 / 5)
+            body += QStringLiteral("<p>第%1段 知识管理的正文</p>\n").arg(++count);
+        const qint64 id = f.add("长", body);
+        QVERIFY(f.openInEditor(id));
+        const QString surface = "CKEDITOR.instances.editorArea.editable().$";
+        const QString runs = surface + ".querySelectorAll(':scope > [data-vnk-run]')";
+        const int runCount = f.editor->evaluate(runs + ".length").toInt();
+        QVERIFY2(runCount > 1 && runCount < count / 50, qPrintable(QString::number(runCount)));
+        QCOMPARE(f.editor->evaluate(surface + ".childElementCount").toInt(), runCount);
+        QCOMPARE(f.editor->evaluate("getComputedStyle(" + runs + "[0]).contentVisibility").toString(),
+                 QStringLiteral("auto"));
+        // Across the edge of two runs, blocks stand as far apart as inside one.
+        const QString secondRun = runs + "[1]";
+        const auto gapBetween = [&](const QString& upper, const QString& lower) {
+            return f.editor->evaluate(QStringLiteral("(function(){var a=%1,b=%2;b.scrollIntoView();"
+                                                     "return b.getBoundingClientRect().top-a.getBoundingClientRect().bottom;})()")
+                                          .arg(upper, lower)).toDouble();
+        };
+        const double inside = gapBetween(secondRun + ".firstElementChild", secondRun + ".firstElementChild.nextElementSibling");
+        QVERIFY(inside > 0);
+        QCOMPARE(gapBetween(runs + "[0].lastElementChild", secondRun + ".firstElementChild"), inside);
+
+        // Saved untouched: stored as it came.
+        f.editor->evaluate("window.scrollTo(0,0)");
+        click(f.editor, centreOf(f.editor, "document.querySelector('.cke_button__save')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+        QCOMPARE(f.field(id, "Content"), body);
+
+        // Backspace at the start of the second run's first block joins it to
+        // the block before it, in the first run.
+        const QString joined = f.editor->evaluate(secondRun + ".firstElementChild.textContent").toString();
+        const QString before = f.editor->evaluate(runs + "[0].lastElementChild.textContent").toString();
+        f.editor->evaluate(secondRun + ".firstElementChild.scrollIntoView();window.scrollTo(0,0)");
+        click(f.editor, centreOf(f.editor, secondRun + ".firstElementChild", true));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == f.editor->focusProxy(), kWait);
+        QTest::keyClick(f.editor->focusProxy(), Qt::Key_Home);
+        // Typed and undone: the body counts as unchanged again.
+        type(f.editor, "x");
+        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyChanged()").toBool(), kWait);
+        QTest::keyClick(f.editor->focusProxy(), Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.editor->evaluate("vnkBodyChanged()").toBool(), kWait);
+        QCOMPARE(f.editor->evaluate(runs + ".length").toInt(), runCount);
+        QTest::keyClick(f.editor->focusProxy(), Qt::Key_Backspace);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editor->evaluate("vnkBodyChanged()").toBool(), kWait);
+        f.editor->evaluate("window.scrollTo(0,0)");
+        click(f.editor, centreOf(f.editor, "document.querySelector('.cke_button__save')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 2, kWait);
+        const QString stored = f.field(id, "Content");
+        QVERIFY2(stored.contains("<p>" + before + joined + "</p>"), qPrintable(before + joined));
+        QCOMPARE(stored.count("<p>"), count - 1);
+        QVERIFY(!stored.contains("vnk"));
+        QVERIFY(!stored.contains("<div"));
+        // A run emptied by editing leaves nothing in the body.
+        const int emptied = f.editor->evaluate(secondRun + ".childElementCount").toInt();
+        f.editor->evaluate(secondRun + ".innerHTML='<br>'");
+        const QString data = f.editorData();
+        QCOMPARE(data.count("<p>"), count - 1 - emptied);
+        QVERIFY(!data.contains("<br") && !data.contains("<div"));
     }
 
     // Whether the body changed is told by any change to the editing surface,

@@ -261,27 +261,33 @@ void idle(const QString& what, int seconds)
 // listed): from the click on the pen over a selection to the body stored.
 void markLongPage(vnk::frmMain& w)
 {
-    clickRow(w, 0);
-    waitFor([&] { return w.WebBrowser1->isDocumentComplete(); }, 300000);
-    const qint64 id = w.ListView->currentKey().mid(2).toLongLong();
-    const QVariant before = vnk::CurrentDB.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id});
-    w.WebBrowser1->evaluate(QStringLiteral("(function(){var r=document.createRange();"
-                                           "r.selectNodeContents(document.querySelector('#iContent p'));"
-                                           "getSelection().removeAllRanges();getSelection().addRange(r);})()"));
-    QElapsedTimer t;
-    t.start();
+    std::vector<double> times;
+    int stored = 0;
+    qsizetype bytes = 0;
     QToolButton* pen = w.tbrMarker->button(QStringLiteral("yellow"));
-    clickAt(pen, pen->rect().center());
-    const bool stored = waitFor([&] {
-        return vnk::CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {id})
-            .toBool();
-    }, 300000);
-    const double ms = t.nsecsElapsed() / 1e6;
-    clickAt(pen, pen->rect().center());
-    vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {before, id});
-    report(QStringLiteral("a pen over a selection on the 5 MB record page: mark stored"), ms,
-           stored ? QStringLiteral("%1 KB body stored again").arg(before.toString().toUtf8().size() / 1024)
-                  : QStringLiteral("NOT stored"),
+    for (int i = 0; i < 5; ++i) {
+        const quint64 shown = w.recordPane->recordDocument();
+        clickRow(w, i % 2);
+        waitFor([&] { return w.recordPane->recordDocument() != shown && w.WebBrowser1->isDocumentComplete(); }, 300000);
+        const qint64 id = w.ListView->currentKey().mid(2).toLongLong();
+        const QVariant before = vnk::CurrentDB.scalar(QStringLiteral("SELECT Content FROM tblMain WHERE ID = ?"), {id});
+        bytes = before.toString().toUtf8().size();
+        w.WebBrowser1->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                               "r.selectNodeContents(document.querySelector('#iContent p'));"
+                                               "getSelection().removeAllRanges();getSelection().addRange(r);})()"));
+        QElapsedTimer t;
+        t.start();
+        clickAt(pen, pen->rect().center());
+        stored += waitFor([&] {
+            return vnk::CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {id})
+                .toBool();
+        }, 300000) ? 1 : 0;
+        times.push_back(since(t));
+        clickAt(pen, pen->rect().center());
+        vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {before, id});
+    }
+    report(QStringLiteral("a pen over a selection on the 5 MB record page: mark stored (median)"), median(times),
+           QStringLiteral("%1 KB body; %2; stored %3 of %4").arg(bytes / 1024).arg(spread(times)).arg(stored).arg(times.size()),
            QStringLiteral("< 500 ms"));
 }
 

@@ -72,10 +72,17 @@ QString EscapeKana(const QVariant& text, bool toTokens)
         return QString();
 
     QString out;
-    out.reserve(toTokens ? s.size() + s.size() / 8 : s.size());
     const qsizetype n = s.size();
     if (toTokens) {
-        for (qsizetype p = 0; p < n; ++p) {
+        // Text without kana of the table comes back as it is, uncopied.
+        qsizetype first = 0;
+        while (first < n && kanaIndex(s[first].unicode()) < 0)
+            ++first;
+        if (first == n)
+            return s;
+        out.reserve(n + n / 8);
+        out += QStringView(s).first(first);
+        for (qsizetype p = first; p < n; ++p) {
             const int i = kanaIndex(s[p].unicode());
             if (i < 0) {
                 out += s[p];
@@ -89,17 +96,26 @@ QString EscapeKana(const QVariant& text, bool toTokens)
         }
         return out;
     }
-    for (qsizetype p = 0; p < n;) {
+    // Text without a token (nearly every text) comes back as it is, uncopied.
+    const QLatin1String start("Jn");
+    qsizetype p = s.indexOf(start);
+    if (p < 0)
+        return s;
+    out.reserve(n);
+    qsizetype from = 0;
+    for (; p >= 0; p = s.indexOf(start, p)) {
         int index = 0;
-        const int len = (s[p] == QLatin1Char('J')) ? tokenAt(s, p, &index) : 0;
-        if (len > 0) {
-            out += QChar(kKana[index]);
-            p += len;
-        } else {
-            out += s[p];
+        const int len = tokenAt(s, p, &index);
+        if (len == 0) {
             ++p;
+            continue;
         }
+        out += QStringView(s).mid(from, p - from);
+        out += QChar(kKana[index]);
+        p += len;
+        from = p;
     }
+    out += QStringView(s).mid(from);
     return out;
 }
 

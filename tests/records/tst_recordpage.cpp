@@ -232,6 +232,9 @@ private slots:
             << "<p title='a>b' class=\"</p>\">x</p><script>s='</p><p>'</script><!-- </div> --><p>y</p>" << 1
             << QStringList{"<p title='a>b' class=\"</p>\">x</p>", "<script>s='</p><p>'</script><!-- </div> -->",
                            "<p>y</p>"};
+        QTest::newRow("names in any letter case")
+            << "<P>a</p><DIV><p>b</P></div>c<BR>d<SCRIPT>s='</p>'</Script><p>e</p>" << 1
+            << QStringList{"<P>a</p>", "<DIV><p>b</P></div>", "c<BR>", "d<SCRIPT>s='</p>'</Script>", "<p>e</p>"};
         QTest::newRow("self-closed in a drawing") << "<p>a</p><svg><path d='M0'/></svg><p>b</p>" << 1
                                                   << QStringList{"<p>a</p>", "<svg><path d='M0'/></svg>", "<p>b</p>"};
         QTest::newRow("the page's own tags open nothing")

@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <cstring>
 #include <utility>
 
 namespace vnk {
@@ -91,12 +92,20 @@ qsizetype insertPosition(const QString& html)
 
 } // namespace
 
-QString withPolicyMeta(const QString& html, const QString& policy)
+QByteArray utf8WithPolicyMeta(const QString& html, const QString& policy)
 {
-    if (policy.isEmpty())
-        return html;
-    QString out = html;
-    out.insert(insertPosition(html), policyMeta(policy));
+    // A doctype stands at the start: its end is found in the first characters.
+    const qsizetype at = policy.isEmpty() ? 0 : insertPosition(html.left(4096));
+    const QString meta = policy.isEmpty() ? QString() : policyMeta(policy);
+    QStringEncoder encoder(QStringEncoder::Utf8);
+    QByteArray out;
+    out.resize(3 + encoder.requiredSpace(html.size() + meta.size()));
+    char* end = out.data();
+    std::memcpy(end, "\xEF\xBB\xBF", 3);
+    end = encoder.appendToBuffer(end + 3, QStringView(html).first(at));
+    end = encoder.appendToBuffer(end, meta);
+    end = encoder.appendToBuffer(end, QStringView(html).sliced(at));
+    out.truncate(end - out.constData());
     return out;
 }
 
@@ -106,8 +115,7 @@ QByteArray withPolicyMeta(const QByteArray& html, const QString& policy)
         return html;
     if (html.startsWith("\xFF\xFE") || html.startsWith("\xFE\xFF")) {
         QStringDecoder decode(QStringDecoder::Utf16);
-        const QString text = decode(html);
-        return "\xEF\xBB\xBF" + withPolicyMeta(text, policy).toUtf8();
+        return utf8WithPolicyMeta(decode(html), policy);
     }
     // Every byte of an ASCII-compatible encoding below 0x80 is that character,
     // so the position found in a Latin-1 reading is the byte offset.

@@ -35,7 +35,9 @@ QString contentSecurityPolicy(ScriptPolicy policy, const QString& nonce = {});
 // after a byte-order mark and a leading doctype, so that it governs the whole
 // document and markup later in the text cannot loosen it. The engine's URL
 // scheme jobs cannot send response headers, hence the meta element.
-QString withPolicyMeta(const QString& html, const QString& policy);
+// For a text: UTF-8 with a byte-order mark, which settles the encoding
+// whatever charset the text's own meta names, written in one pass.
+QByteArray utf8WithPolicyMeta(const QString& html, const QString& policy);
 // The same for file bytes in any encoding: a UTF-16 file (byte-order mark) is
 // converted to UTF-8 with a mark, other bytes are kept as they are.
 QByteArray withPolicyMeta(const QByteArray& html, const QString& policy);

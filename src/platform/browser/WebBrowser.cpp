@@ -155,8 +155,7 @@ quint64 WebBrowser::writeDocument(const QString& html, const DocumentOptions& op
     doc.scripts = options.scripts;
     doc.policy = contentSecurityPolicy(options.scripts, options.scriptNonce);
     doc.trusted = options.trusted;
-    // The mark settles the encoding whatever charset the text's own meta names.
-    doc.html = "\xEF\xBB\xBF" + withPolicyMeta(html, doc.policy).toUtf8();
+    doc.html = utf8WithPolicyMeta(html, doc.policy);
     const QUrl url = DocumentStore::instance().add(std::move(doc));
     const quint64 id = DocumentStore::idFromUrl(url);
     m_lastTrustedDoc = options.trusted ? id : 0;

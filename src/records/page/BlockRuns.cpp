@@ -2,45 +2,63 @@
 
 #include "records/html/HtmlScan.h"
 
-#include <QStringList>
+#include <algorithm>
+#include <cstring>
+#include <vector>
 
 namespace vnk {
 
 namespace {
 
-bool isOneOf(QStringView name, std::initializer_list<const char*> names)
-{
-    for (const char* n : names)
-        if (name == QLatin1String(n))
-            return true;
-    return false;
-}
+// What the scan needs to know of an element, by its name.
+enum Kind : unsigned {
+    Block = 1,      // laid out as a block: a line ends before and after it
+    Void = 2,       // has no content and no end tag
+    RawText = 4,    // its text is not markup, up to its own end tag
+    Dropped = 8,    // dropped inside a body: opens and closes nothing
+    PlainText = 16, // the rest of the body is its text
+    LineBreak = 32,
+    Foreign = 64,   // a drawing or formula: "/>" closes an element there
+};
 
-bool isVoid(QStringView name)
-{
-    return isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "keygen", "link", "meta",
-                          "param", "source", "track", "wbr"});
-}
+struct NameKind {
+    const char* name;
+    unsigned kind;
+};
 
-// Elements laid out as blocks: a line ends before and after them.
-bool isBlock(QStringView name)
-{
-    return isOneOf(name, {"address", "article", "aside", "blockquote", "center", "details", "dialog", "dd", "dir",
-                          "div", "dl", "dt", "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3",
-                          "h4", "h5", "h6", "header", "hgroup", "hr", "li", "main", "menu", "nav", "ol", "p", "pre",
-                          "section", "summary", "table", "ul"});
-}
+// Sorted by name, for a binary search.
+constexpr NameKind kNameKinds[] = {
+    {"address", Block}, {"area", Void}, {"article", Block}, {"aside", Block}, {"base", Void},
+    {"blockquote", Block}, {"body", Dropped}, {"br", Void | LineBreak}, {"center", Block}, {"col", Void},
+    {"dd", Block}, {"details", Block}, {"dialog", Block}, {"dir", Block}, {"div", Block}, {"dl", Block},
+    {"dt", Block}, {"embed", Void}, {"fieldset", Block}, {"figcaption", Block}, {"figure", Block},
+    {"footer", Block}, {"form", Block}, {"h1", Block}, {"h2", Block}, {"h3", Block}, {"h4", Block},
+    {"h5", Block}, {"h6", Block}, {"head", Dropped}, {"header", Block}, {"hgroup", Block}, {"hr", Block | Void},
+    {"html", Dropped}, {"iframe", RawText}, {"img", Void}, {"input", Void}, {"keygen", Void}, {"li", Block},
+    {"link", Void}, {"main", Block}, {"math", Foreign}, {"menu", Block}, {"meta", Void}, {"nav", Block},
+    {"noembed", RawText}, {"noframes", RawText}, {"noscript", RawText}, {"ol", Block}, {"p", Block},
+    {"param", Void}, {"plaintext", PlainText}, {"pre", Block}, {"script", RawText}, {"section", Block},
+    {"source", Void}, {"style", RawText}, {"summary", Block}, {"svg", Foreign}, {"table", Block},
+    {"textarea", RawText}, {"title", RawText}, {"track", Void}, {"ul", Block}, {"wbr", Void}, {"xmp", RawText},
+};
 
-// Their text is not markup, up to their own end tag.
-bool isRawText(QStringView name)
+// The kind of an element name, letter case ignored; 0 for any other name.
+unsigned kindOf(QStringView name)
 {
-    return isOneOf(name, {"script", "style", "textarea", "title", "xmp", "iframe", "noembed", "noframes", "noscript"});
-}
-
-// Tags the browser drops inside a body: they open and close nothing.
-bool isDropped(QStringView name)
-{
-    return isOneOf(name, {"html", "head", "body"});
+    char lower[12];
+    if (name.size() >= qsizetype(sizeof lower))
+        return 0;
+    for (qsizetype k = 0; k < name.size(); ++k) {
+        const char16_t c = name[k].unicode();
+        if (c >= 0x80)
+            return 0;
+        lower[k] = char(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    lower[name.size()] = '\0';
+    const auto* end = std::end(kNameKinds);
+    const auto* at = std::lower_bound(std::begin(kNameKinds), end, lower,
+                                      [](const NameKind& e, const char* n) { return std::strcmp(e.name, n) < 0; });
+    return at != end && std::strcmp(at->name, lower) == 0 ? at->kind : 0;
 }
 
 bool isAsciiLetter(QChar c)
@@ -55,10 +73,16 @@ bool isSpace(QChar c)
 }
 
 struct Tag {
-    QString name;          // lower case
+    QStringView name;      // as written
+    unsigned kind = 0;
     qsizetype end = -1;    // just past its '>'; -1 when it never ends
     bool selfClosing = false;
 };
+
+bool sameName(QStringView a, QStringView b)
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // The tag whose name starts at `at` (just past "<" or "</"), read as the
 // browser reads it: attribute values in quotes may hold '>'.
@@ -68,16 +92,17 @@ Tag readTag(const QString& html, qsizetype at)
     qsizetype i = at;
     while (i < html.size() && !isSpace(html[i]) && html[i] != QLatin1Char('/') && html[i] != QLatin1Char('>'))
         ++i;
-    tag.name = html.mid(at, i - at).toLower();
+    tag.name = QStringView(html).mid(at, i - at);
+    tag.kind = kindOf(tag.name);
     tag.end = readTagRest(html, i, nullptr, &tag.selfClosing);
     return tag;
 }
 
 // Just past the end tag of the raw-text element `name` whose text starts at
 // `from`; -1 without one.
-qsizetype rawTextEnd(const QString& html, const QString& name, qsizetype from)
+qsizetype rawTextEnd(const QString& html, QStringView name, qsizetype from)
 {
-    const QString close = QStringLiteral("</") + name;
+    const QString close = QStringLiteral("</") + name.toString();
     for (qsizetype at = html.indexOf(close, from, Qt::CaseInsensitive); at >= 0;
          at = html.indexOf(close, at + 1, Qt::CaseInsensitive)) {
         const qsizetype after = at + close.size();
@@ -94,12 +119,12 @@ qsizetype rawTextEnd(const QString& html, const QString& name, qsizetype from)
 QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
 {
     QList<BlockRun> runs;
-    QStringList open;     // the elements open where the scan stands
-    BlockRun run;         // the run being gathered, from the last cut
+    std::vector<Tag> open; // the elements open where the scan stands
+    BlockRun run;          // the run being gathered, from the last cut
     const qsizetype n = html.size();
     // A place where the markup stands at the top level and a line ends.
     auto mayCut = [&](qsizetype at) {
-        if (!open.isEmpty() || at - run.from < runChars)
+        if (!open.empty() || at - run.from < runChars)
             return;
         run.to = at;
         runs.append(run);
@@ -109,8 +134,10 @@ QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
     qsizetype i = 0;
     while (i < n && sure) {
         if (html[i] != QLatin1Char('<')) {
-            ++run.textChars;
-            ++i;
+            const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
+            const qsizetype textEnd = lt < 0 ? n : lt;
+            run.textChars += textEnd - i;
+            i = textEnd;
             continue;
         }
         const QChar next = i + 1 < n ? html[i + 1] : QChar();
@@ -127,15 +154,15 @@ QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
             const Tag tag = isAsciiLetter(first) ? readTag(html, i + 2) : Tag{};
             if (tag.end < 0) {
                 sure = false;
-            } else if (!isDropped(tag.name)) {
+            } else if (!(tag.kind & Dropped)) {
                 // Only an end tag that closes the innermost open element
                 // is sure to close what it names.
-                sure = !open.isEmpty() && open.last() == tag.name;
+                sure = !open.empty() && sameName(open.back().name, tag.name);
                 if (sure)
-                    open.removeLast();
+                    open.pop_back();
             }
             i = tag.end;
-            if (sure && isBlock(tag.name))
+            if (sure && (tag.kind & Block))
                 mayCut(i);
         } else if (isAsciiLetter(next)) {
             const Tag tag = readTag(html, i + 1);
@@ -143,33 +170,33 @@ QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
                 sure = false;
                 break;
             }
-            if (isBlock(tag.name))
+            if (tag.kind & Block)
                 mayCut(i);
-            if (open.isEmpty() && !isDropped(tag.name))
+            if (open.empty() && !(tag.kind & Dropped))
                 ++run.blocks;
             i = tag.end;
-            if (isDropped(tag.name)) {
+            if (tag.kind & Dropped) {
                 continue;
-            } else if (isVoid(tag.name)) {
-                if (tag.name == QLatin1String("br") || isBlock(tag.name))
+            } else if (tag.kind & Void) {
+                if (tag.kind & (LineBreak | Block))
                     mayCut(i);
-            } else if (tag.name == QLatin1String("plaintext")) {
+            } else if (tag.kind & PlainText) {
                 sure = false;
-            } else if (isRawText(tag.name)) {
+            } else if (tag.kind & RawText) {
                 i = rawTextEnd(html, tag.name, i);
                 sure = i >= 0;
             } else if (tag.selfClosing) {
                 // Closed at once only inside drawings and formulas.
-                sure = open.contains(QLatin1String("svg")) || open.contains(QLatin1String("math"));
+                sure = std::any_of(open.begin(), open.end(), [](const Tag& t) { return t.kind & Foreign; });
             } else {
-                open.append(tag.name);
+                open.push_back(tag);
             }
         } else {
             ++run.textChars;
             ++i;
         }
     }
-    if (sure && open.isEmpty() && run.from < n) {
+    if (sure && open.empty() && run.from < n) {
         run.to = n;
         runs.append(run);
     }

@@ -106,6 +106,8 @@ QString prefixStoredNames(const QString& html, const QString& prefix, QStringLis
         if (jpgNames && m.text.right(3).toUpper() == QLatin1String("JPG"))
             jpgNames->append(m.text);
     }
+    if (firstForms.isEmpty())
+        return html;
     QString out;
     out.reserve(html.size() + matches.size() * prefix.size());
     qsizetype from = 0;
@@ -396,7 +398,9 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     QString content = EscapeKana(rs.field("Content"), false);
     content = highlightSearchWords(content, searchText);
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
-    content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
+    // Replaced only where there is one: a body is not copied for nothing.
+    if (content.contains(QLatin1String("sysimage/")))
+        content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
     const bool longBody = isLongBody(content);
     if (longBody)
         content = gatherBlockRuns(content);
@@ -450,10 +454,9 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
          notBlank(keywords) ? shown(s.ShowKeywords, QStringLiteral("<DIV id='iKeywords'>【关键词】") + escaped(keywords)
                                                         + QStringLiteral("</DIV>"))
                             : QString()},
-        {QStringLiteral("$Content$"),
-         shown(s.ShowContent, (longBody ? QStringLiteral("<DIV id='iContent' class='vnk-long'>")
-                                                   : QStringLiteral("<DIV id='iContent'>"))
-                                  + content + QStringLiteral("</DIV>"))},
+        // Its block is put round the marker in the template: a long body is
+        // copied once, into the page.
+        {QStringLiteral("$Content$"), shown(s.ShowContent, content)},
         {QStringLiteral("$Others$"),
          notBlank(others) ? shown(s.ShowRemark, QStringLiteral("<DIV id='iOthers'>【备注信息】") + escaped(others)
                                                     + QStringLiteral("</DIV>"))
@@ -475,6 +478,11 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     QString pageTemplate = withTemplateNonce(LoadTemplate(QStringLiteral("RecordPageTemplate.htm")), scriptNonce);
     if (marker)
         pageTemplate = withPageMarker(pageTemplate, *marker);
+    if (isOn(s.ShowContent))
+        pageTemplate.replace(QStringLiteral("$Content$"),
+                             (longBody ? QStringLiteral("<DIV id='iContent' class='vnk-long'>")
+                                       : QStringLiteral("<DIV id='iContent'>"))
+                                 + QStringLiteral("$Content$</DIV>"));
     page.html = fillPageMarkers(pageTemplate, values);
     return page;
 }

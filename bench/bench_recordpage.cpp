@@ -79,6 +79,7 @@ struct Shown {
     double loadedAt = 0;
     int paints = 0;
     bool ok = false;
+    QString times; // of every paint
 };
 
 // Waits for the load and then for the view to stay still; the figure is the
@@ -93,6 +94,8 @@ Shown settle(PaintProbe& probe, const std::function<bool()>& loaded)
     s.ok = !probe.paints().empty();
     s.ms = s.ok ? std::max(probe.lastPaint(), 0.0) : loadedAt;
     s.paints = int(probe.paints().size());
+    for (double p : probe.paints())
+        s.times += QString::number(p, 'f', 0) + QLatin1Char(' ');
     s.loadedAt = loadedAt;
     return s;
 }
@@ -133,8 +136,8 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
         const Shown b = settle(bareProbe, [&] { return bareLoaded; });
         QObject::disconnect(c);
         if (qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
-            std::printf("  window: click returned %.1f, loaded %.1f, painted %.1f (%d); bare: loaded %.1f, painted %.1f (%d)\n",
-                        returned, s.loadedAt, s.ms, s.paints, b.loadedAt, b.ms, b.paints);
+            std::printf("  window: click returned %.1f, loaded %.1f, painted %.1f (%d: %s); bare: loaded %.1f, painted %.1f (%d)\n",
+                        returned, s.loadedAt, s.ms, s.paints, qPrintable(s.times), b.loadedAt, b.ms, b.paints);
         if (i < 2)
             continue; // the first of each: caches warming
         // A paint before the load ended may be a first picture only: the page

@@ -74,17 +74,16 @@ bool HostedEditorPage::isShown() const
 
 HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values, bool loadBody)
 {
-    QJsonObject map;
-    for (auto it = values.cbegin(); it != values.cend(); ++it)
-        map.insert(it.key(), it.value().toString());
     // The body goes by address, never inside the script: a body of
     // megabytes in a page call holds the window up for seconds.
     QUrl bodyAddress;
     const QString body = values.value(QLatin1String(kBodyInput)).toString();
     if (loadBody && values.contains(QLatin1String(kBodyInput)) && m_browser)
         bodyAddress = DocumentStore::instance().handOver(m_document, body);
-    if (!bodyAddress.isEmpty())
-        map.remove(QLatin1String(kBodyInput));
+    QJsonObject map;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (bodyAddress.isEmpty() || it.key() != QLatin1String(kBodyInput))
+            map.insert(it.key(), it.value().toString());
     const QString script = QStringLiteral(
         "(function(v,address,click){var l=document.getElementsByTagName('INPUT');"
         "var shown={};"

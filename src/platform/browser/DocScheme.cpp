@@ -171,7 +171,7 @@ QUrl DocumentStore::handOver(quint64 id, const QString& text)
     it->handoverToken = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex());
     // The mark settles the encoding; the reader drops it and only it, so a
     // mark the text itself starts with stays.
-    it->handover = "\xEF\xBB\xBF" + text.toUtf8();
+    it->handover = utf8WithPolicyMeta(text, QString());
     QUrl url = urlForId(id);
     url.setQuery(QLatin1String(kHandoverKey) + QLatin1Char('=') + it->handoverToken);
     return url;

@@ -36,7 +36,8 @@ QString contentSecurityPolicy(ScriptPolicy policy, const QString& nonce = {});
 // document and markup later in the text cannot loosen it. The engine's URL
 // scheme jobs cannot send response headers, hence the meta element.
 // For a text: UTF-8 with a byte-order mark, which settles the encoding
-// whatever charset the text's own meta names, written in one pass.
+// whatever charset the text's own meta names, written in one pass (no meta
+// element without a policy).
 QByteArray utf8WithPolicyMeta(const QString& html, const QString& policy);
 // The same for file bytes in any encoding: a UTF-16 file (byte-order mark) is
 // converted to UTF-8 with a mark, other bytes are kept as they are.

@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QStringEncoder>
 #include <QTest>
 
 using namespace vnk;
@@ -110,6 +111,13 @@ private slots:
         QTest::newRow("bom") << QByteArray("\xEF\xBB\xBF<!doctype html><p>") << "\xEF\xBB\xBF<!doctype html>" + meta + "<p>";
         QTest::newRow("gbk bytes") << QByteArray("<p>\xD6\xD0</p>") << meta + "<p>\xD6\xD0</p>";
         QTest::newRow("utf-16") << QByteArray("\xFF\xFE<\0p\0>\0", 8) << "\xEF\xBB\xBF" + meta + "<p>";
+        // The doctype is looked for near the start: a character cut in two
+        // there must not hide it.
+        const QString head = QStringLiteral("<!doctype html>");
+        const QString tail = QString(4095 - head.size(), QLatin1Char('a')) + QStringLiteral("\U0001F600<p>");
+        QTest::newRow("utf-16, a pair cut where the search stops")
+            << QByteArray("\xFF\xFE") + QStringEncoder(QStringEncoder::Utf16LE).encode(head + tail)
+            << "\xEF\xBB\xBF" + head.toUtf8() + meta + tail.toUtf8();
     }
     void policyMetaPlacement()
     {

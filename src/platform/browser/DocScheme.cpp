@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 #include <QWebEngineUrlRequestJob>
 #include <QWebEngineUrlScheme>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -94,8 +95,12 @@ qsizetype insertPosition(const QString& html)
 
 QByteArray utf8WithPolicyMeta(const QString& html, const QString& policy)
 {
-    // A doctype stands at the start: its end is found in the first characters.
-    const qsizetype at = policy.isEmpty() ? 0 : insertPosition(html.left(4096));
+    // A doctype stands at the start: its end is found in the first
+    // characters (a pair of surrogates is never cut in two there).
+    qsizetype head = std::min<qsizetype>(html.size(), 4096);
+    if (head > 0 && html.at(head - 1).isHighSurrogate())
+        --head;
+    const qsizetype at = policy.isEmpty() ? 0 : insertPosition(html.first(head));
     const QString meta = policy.isEmpty() ? QString() : policyMeta(policy);
     QStringEncoder encoder(QStringEncoder::Utf8);
     QByteArray out;

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/DateText.h"
 #include "platform/FileOps.h"
+#include "platform/ReadAhead.h"
 #include "platform/zip/ZipReader.h"
 #include "records/keys/RecordKeys.h"
 #include "records/keys/StoredNames.h"
@@ -455,8 +456,9 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
     const auto openDocument = [&]() -> std::unique_ptr<QIODevice> {
         std::unique_ptr<QIODevice> device;
+        // A member is unpacked beside the reading of what it holds.
         if (beside)
-            device = std::make_unique<ZipMemberDevice>(job.packagePath, documentIndex);
+            device = std::make_unique<ReadAheadDevice>(std::make_unique<ZipMemberDevice>(job.packagePath, documentIndex));
         else
             device = std::make_unique<QFile>(documentFile);
         device->open(QIODevice::ReadOnly);
@@ -464,9 +466,12 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     };
     // A member that could not be read back as written fails the job as the
     // unpacking would, whatever its text looked like.
-    const auto damaged = [](QIODevice& device) {
-        const auto* member = dynamic_cast<ZipMemberDevice*>(&device);
-        return member && !member->status().ok() ? std::optional(member->status()) : std::nullopt;
+    const auto damaged = [](QIODevice& device) -> std::optional<UnzipResult> {
+        auto* ahead = dynamic_cast<ReadAheadDevice*>(&device);
+        if (!ahead || (ahead->isOpen() && !ahead->failed()))
+            return std::nullopt;
+        const auto& member = dynamic_cast<const ZipMemberDevice&>(ahead->source());
+        return member.status().ok() ? std::nullopt : std::optional(member.status());
     };
     const auto unreadable = [](QIODevice& device, const XmlDbReader& reader) {
         if (!device.isOpen())
@@ -504,12 +509,11 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
 
     // The document is read and checked on a thread of its own; the checked
     // items are written here as they come. A Node after the first item could
-    // change where the earlier ones belong: the rows are then written again
-    // once the whole document is known.
+    // change where the earlier ones belong: the rows are then written again,
+    // from a second reading, once the whole document is known. Nothing read
+    // is kept meanwhile: holding every item would cost more than reading a
+    // document again in that rare case.
     const std::unique_ptr<QIODevice> document = openDocument();
-    const bool keep = entries.value(documentIndex).size <= job.keptDocumentBytes
-        && (beside || QFileInfo(documentFile).size() <= job.keptDocumentBytes);
-    QList<PackageItem> kept;
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;
     ItemQueue queue;
@@ -529,8 +533,6 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
                 }
                 if (!check.item(it))
                     return false;
-                if (keep)
-                    kept << it;
                 return lateNodes || queue.push(it, check.nodes);
             });
         // The parser may stop at the root's end: the member is read to its
@@ -617,11 +619,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         writer.emplace(db, check.nodes, job.containerCode);
         if (!storeCategories(*writer, check.nodes, job.containerName))
             return failed(ImportResult::DatabaseFailed, db.lastError());
-        if (keep) {
-            for (const PackageItem& it : std::as_const(kept))
-                if (!store(it))
-                    break;
-        } else if (check.items > 0) {
+        if (check.items > 0) {
             const std::unique_ptr<QIODevice> again = openDocument();
             complete = reader.read(*again, {}, store);
             while (complete && !again->read(1 << 16).isEmpty()) {

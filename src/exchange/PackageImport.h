@@ -37,9 +37,6 @@ struct ImportJob {
     std::function<void(qint64 count)> onCount;              // the number of records, once read
     std::function<bool(qint64 number, qint64 count, const QString& title)> onItem; // false stops
     std::function<bool(QString& password)> passwordPrompt;
-    // The items of a document up to this size are read once and kept; a
-    // larger one is read a second time rather than held in memory.
-    qint64 keptDocumentBytes = qint64(128) << 20;
 };
 
 struct ImportResult {

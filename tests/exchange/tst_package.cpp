@@ -32,7 +32,9 @@ ExportResult exportFrom(ProjectFixture& p, const QString& code, const QString& p
     return ExportXMLDB(*p.db, job);
 }
 
-ImportResult importInto(ProjectFixture& p, const QString& package, const QString& container)
+// An import of `package` into `container` of project `p`, as the window
+// sets it up.
+ImportJob importJob(ProjectFixture& p, const QString& package, const QString& container)
 {
     ImportJob job;
     job.packagePath = package;
@@ -40,7 +42,12 @@ ImportResult importInto(ProjectFixture& p, const QString& package, const QString
     job.workFolder = p.folder + QStringLiteral("/../../work-import");
     job.containerCode = container;
     job.containerName = QFileInfo(package).fileName();
-    return ImportPackage(*p.db, job);
+    return job;
+}
+
+ImportResult importInto(ProjectFixture& p, const QString& package, const QString& container)
+{
+    return ImportPackage(*p.db, importJob(p, package, container));
 }
 
 
@@ -398,57 +405,36 @@ private slots:
         ProjectFixture target(home, QStringLiteral("目标"));
         const QString node = QStringLiteral("<Nodes><Node ClassID=\"0101\" Category=\"子\" TmpPageID=\"\" TmpContentID=\"\"/></Nodes>");
         const QString last = QStringLiteral("<Item><IDKey>20240102999999999</IDKey><ClassID>0101</ClassID></Item>");
-        for (const qint64 kept : {qint64(64) << 20, qint64(0)}) {
-            const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), longPackageXml(1000, last, node));
-            ImportJob job;
-            job.packagePath = package;
-            job.attachmentFolder = target.attachments;
-            job.workFolder = home.path() + QStringLiteral("/work");
-            job.containerCode = kept ? QStringLiteral("02") : QStringLiteral("03");
-            job.containerName = QStringLiteral("p.ZIP");
-            job.keptDocumentBytes = kept;
-            QStringList log;
-            job.onItem = [&](qint64 number, qint64 count, const QString& title) {
-                log << QStringLiteral("%1/%2 %3").arg(number).arg(count).arg(title);
-                return true;
-            };
-            const ImportResult r = ImportPackage(*target.db, job);
-            QVERIFY2(r.ok(), qPrintable(r.message));
-            QCOMPARE(r.records, 1000);
-            QCOMPARE(log.size(), 1000);
-            QCOMPARE(log.first(), QStringLiteral("1/1000 第 1 条"));
-            QCOMPARE(log.last(), QStringLiteral("1000/1000 "));
-            const QString container = job.containerCode;
-            QCOMPARE(target.rows(QStringLiteral("SELECT DISTINCT ClassID FROM tblMain ORDER BY ClassID")),
-                     QStringList{container + QStringLiteral("0101")});
-            QCOMPARE(target.rows(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID LIKE ? ORDER BY rowid"),
-                                 {container + QLatin1Char('*')}),
-                     (QStringList{container + QStringLiteral("01"), container + QStringLiteral("0101"), container}));
-        }
+        const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), longPackageXml(1000, last, node));
+        ImportJob job = importJob(target, package, QStringLiteral("02"));
+        QStringList log;
+        job.onItem = [&](qint64 number, qint64 count, const QString& title) {
+            log << QStringLiteral("%1/%2 %3").arg(number).arg(count).arg(title);
+            return true;
+        };
+        const ImportResult r = ImportPackage(*target.db, job);
+        QVERIFY2(r.ok(), qPrintable(r.message));
+        QCOMPARE(r.records, 1000);
+        QCOMPARE(log.size(), 1000);
+        QCOMPARE(log.first(), QStringLiteral("1/1000 第 1 条"));
+        QCOMPARE(log.last(), QStringLiteral("1000/1000 "));
+        const QString container = job.containerCode;
+        QCOMPARE(target.rows(QStringLiteral("SELECT DISTINCT ClassID FROM tblMain ORDER BY ClassID")),
+                 QStringList{container + QStringLiteral("0101")});
+        QCOMPARE(target.rows(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID LIKE ? ORDER BY rowid"),
+                             {container + QLatin1Char('*')}),
+                 (QStringList{container + QStringLiteral("01"), container + QStringLiteral("0101"), container}));
     }
 
-    void aStoppedImportLeavesTheProjectAsItWas_data()
-    {
-        QTest::addColumn<qint64>("kept");
-        QTest::newRow("items kept") << (qint64(1) << 20);
-        QTest::newRow("document read twice") << qint64(0);
-    }
     void aStoppedImportLeavesTheProjectAsItWas()
     {
-        QFETCH(qint64, kept);
         TestHome home;
         ProjectFixture target(home, QStringLiteral("目标"));
         target.category(QStringLiteral("01"), QStringLiteral("一"));
         const QStringList before = snapshot(target);
         const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), packageXml(),
                                              {{"20240102030405951.png", "png"}, {"readme.txt", "not a stored file"}});
-        ImportJob job;
-        job.packagePath = package;
-        job.attachmentFolder = target.attachments;
-        job.workFolder = home.path() + QStringLiteral("/work");
-        job.containerCode = QStringLiteral("02");
-        job.containerName = QStringLiteral("p.ZIP");
-        job.keptDocumentBytes = kept;
+        ImportJob job = importJob(target, package, QStringLiteral("02"));
         qint64 counted = 0;
         job.onCount = [&](qint64 n) { counted = n; };
         job.onItem = [](qint64 number, qint64, const QString&) { return number < 2; };

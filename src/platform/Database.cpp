@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringEncoder>
 #include <QUrl>
 #include <algorithm>
 #include <cerrno>
@@ -111,6 +112,21 @@ QVariant readColumn(sqlite3_stmt* stmt, int i)
     }
 }
 
+// Text goes to SQLite as UTF-8 in a block SQLite takes over: a long text is
+// not copied a second time.
+void bindText(sqlite3_stmt* stmt, int index, QStringView text)
+{
+    QStringEncoder utf8(QStringEncoder::Utf8);
+    char* const bytes = static_cast<char*>(sqlite3_malloc64(sqlite3_uint64(utf8.requiredSpace(text.size())) + 1));
+    if (!bytes) {
+        const QByteArray copy = text.toUtf8();
+        sqlite3_bind_text64(stmt, index, copy.constData(), sqlite3_uint64(copy.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
+    char* const end = utf8.appendToBuffer(bytes, text);
+    sqlite3_bind_text64(stmt, index, bytes, sqlite3_uint64(end - bytes), sqlite3_free, SQLITE_UTF8);
+}
+
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw)
 {
     const QVariant v = toStoredValue(raw);
@@ -138,11 +154,9 @@ void bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw)
         sqlite3_bind_blob(stmt, index, b.constData(), static_cast<int>(b.size()), SQLITE_TRANSIENT);
         break;
     }
-    default: {
-        const QByteArray t = v.toString().toUtf8();
-        sqlite3_bind_text(stmt, index, t.constData(), static_cast<int>(t.size()), SQLITE_TRANSIENT);
+    default:
+        bindText(stmt, index, v.toString());
         break;
-    }
     }
 }
 

@@ -238,6 +238,28 @@ private slots:
         QCOMPARE(q.field("ID").toInt(), 2);
     }
 
+    // Bound text is stored as its UTF-8 bytes, whatever its length.
+    void textIsStoredAsUtf8_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty") << QString();
+        QTest::newRow("ASCII") << QStringLiteral("plain");
+        QTest::newRow("Chinese") << QStringLiteral("梦溪笔谈");
+        QTest::newRow("outside the BMP") << QStringLiteral("a😀b𠀀");
+        QTest::newRow("long") << QStringLiteral("知识管理 knowledge 😀\n").repeated(200000);
+    }
+    void textIsStoredAsUtf8()
+    {
+        QFETCH(QString, text);
+        Database db;
+        QVERIFY(db.open(freshDb(QString::fromLatin1(QTest::currentDataTag()) + ".db")));
+        QVERIFY(db.execute("INSERT INTO t (Title) VALUES (?)", {text}));
+        Recordset rs = db.query("SELECT Title, typeof(Title), CAST(Title AS BLOB) FROM t");
+        QCOMPARE(rs.field(0).toString(), text);
+        QCOMPARE(rs.field(1).toString(), QStringLiteral("text"));
+        QCOMPARE(rs.field(2).toByteArray(), text.toUtf8());
+    }
+
     void rowsAreReadAsVisited()
     {
         const QString path = freshDb("lazy.db");

@@ -122,8 +122,9 @@ bool moveRecords(Database& db, const QList<qint64>& ids, const QString& code)
     Transaction tx(db);
     if (!tx.ok())
         return false;
+    Statement move(db, QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID = ?"));
     for (qint64 id : ids)
-        if (!db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID = ?"), {code, id}))
+        if (!move.execute({code, id}))
             return false;
     return tx.commit();
 }

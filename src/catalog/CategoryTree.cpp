@@ -1,4 +1,5 @@
 #include "catalog/CategoryTree.h"
+#include "catalog/DeleteJob.h"
 #include "core/AppPaths.h"
 
 #include "catalog/CategoryCodes.h"
@@ -341,8 +342,13 @@ void CategoryTree::DeleteCategory()
                                      QStringLiteral("删除分类"));
     if (answer != vbYes)
         return;
-    if (!deleteCategorySubtree(CurrentDB, key.mid(1))) {
-        MsgBox(QStringLiteral("删除分类失败：") + CurrentDB.lastError(), vbExclamation, QStringLiteral("删除分类"));
+    // Every record of the subtree is written again: beside the window.
+    const DeleteResult done = runRewriteJob(this, QStringLiteral("正在删除分类，请稍候……"),
+                                            [code = key.mid(1)](Database& db) { return deleteCategorySubtree(db, code); });
+    if (done.stopped)
+        return;
+    if (!done.ok) {
+        MsgBox(QStringLiteral("删除分类失败：") + done.error, vbExclamation, QStringLiteral("删除分类"));
         return;
     }
     // The root stays (it stands for the project); a category goes with its
@@ -688,8 +694,13 @@ void CategoryTree::dropRecordsOn(QTreeWidgetItem* target)
     const QList<qint64> ids = m_list->selectedIds();
     if (ids.isEmpty())
         return;
-    if (!moveRecords(CurrentDB, ids, codeOfKey(key))) {
-        MsgBox(QStringLiteral("移动记录失败：") + CurrentDB.lastError(), vbExclamation);
+    // Thousands of records are written again: beside the window.
+    const DeleteResult done = runRewriteJob(this, QStringLiteral("正在移动记录，请稍候……"),
+                                            [ids, code = codeOfKey(key)](Database& db) { return moveRecords(db, ids, code); });
+    if (done.stopped)
+        return;
+    if (!done.ok) {
+        MsgBox(QStringLiteral("移动记录失败：") + done.error, vbExclamation);
         return;
     }
     m_list->removeSelectedItems();
@@ -744,8 +755,13 @@ void CategoryTree::moveCategoryNode(QTreeWidgetItem* source, QTreeWidgetItem* ta
         m_categoryDrag = false;
         return;
     }
-    if (!moveCategorySubtree(CurrentDB, oldCode, newCode)) {
-        MsgBox(QStringLiteral("移动分类失败：") + CurrentDB.lastError(), vbExclamation);
+    // Every record of the subtree is written again: beside the window.
+    const DeleteResult done = runRewriteJob(this, QStringLiteral("正在移动分类，请稍候……"), [oldCode, newCode](Database& db) {
+        return moveCategorySubtree(db, oldCode, newCode);
+    });
+    if (!done.ok || done.stopped) {
+        if (!done.ok)
+            MsgBox(QStringLiteral("移动分类失败：") + done.error, vbExclamation);
         setDropHighlight(nullptr);
         m_categoryDrag = false;
         return;

@@ -56,6 +56,7 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     BusyWindow busy(window);
     QProgressDialog box(text, QStringLiteral("取消"), 0, 100, window);
     prepareJobBox(box, QStringLiteral("frmDeleteProgress"), kBoxAfterMs);
+    box.setRange(0, 0); // busy until the job knows how much it has to do
     // The window paints, but only the box takes clicks and keys: no other
     // command starts while rows change under it.
     InputGate gate({&box});
@@ -64,8 +65,10 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     tell.setInterval(kStopPollMs);
     QObject::connect(&tell, &QTimer::timeout, &box, [&box, shared] {
         const int total = shared->total;
-        if (total > 0)
-            box.setValue(int(qint64(shared->done) * 100 / total));
+        if (total <= 0)
+            return;
+        box.setRange(0, 100);
+        box.setValue(int(qint64(shared->done) * 100 / total));
     });
     tell.start();
 
@@ -94,6 +97,24 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     tell.stop();
     box.close();
     return shared->result;
+}
+
+DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& rewrite)
+{
+    return runDeleteJob(owner, text, [rewrite](Database& db, const DeleteControl& control) {
+        db.setStopCheck([&control] {
+            control.progress(0, 0);
+            return control.stopped();
+        });
+        DeleteResult r;
+        r.ok = rewrite(db);
+        db.setStopCheck({});
+        if (!r.ok && control.stopped()) {
+            r.ok = true;
+            r.stopped = true;
+        }
+        return r;
+    });
 }
 
 } // namespace vnk

@@ -20,7 +20,14 @@ using DeleteJob = std::function<DeleteResult(Database& db, const DeleteControl& 
 // pointer shows busy; the box is modal meanwhile, so no other command starts.
 DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& job);
 
-// Tests make a job slow: called on the job's thread after each record.
+// A rewrite of many rows in a statement or a few (a category deleted or
+// moved), run as a deletion is. 取消 ends the statement running, and the
+// rewrite's transaction rolls back: the result then says stopped. The
+// rewrite gives false when it failed.
+DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& rewrite);
+
+// Tests make a job slow: called on the job's thread after each record (in
+// a rewrite, every few steps of its statements).
 void setDeleteJobStepHook(std::function<void()> hook);
 
 } // namespace vnk

@@ -461,6 +461,19 @@ bool Database::begin()
     return execute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
+void Database::setStopCheck(std::function<bool()> stopped)
+{
+    m_stopCheck = std::move(stopped);
+    if (!m_db)
+        return;
+    // Every hundred steps: far less than a row of a rewrite takes.
+    constexpr int kSteps = 100;
+    if (m_stopCheck)
+        sqlite3_progress_handler(m_db, kSteps, [](void* self) { return static_cast<Database*>(self)->m_stopCheck() ? 1 : 0; }, this);
+    else
+        sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+}
+
 bool Database::commit()
 {
     return execute(QStringLiteral("COMMIT"));

@@ -90,6 +90,11 @@ public:
     bool rollback();
     bool inTransaction() const;
 
+    // While set, a statement asks `stopped` every few steps and ends,
+    // failed, once it says yes: a long rewrite can be stopped in its course.
+    // Empty to ask no more. Called on the connection's own thread.
+    void setStopCheck(std::function<bool()> stopped);
+
     bool tableExists(const QString& table);
     bool columnExists(const QString& table, const QString& column);
     QStringList columnNames(const QString& table, bool* ok = nullptr);
@@ -137,6 +142,7 @@ private:
     QString m_lastStatement;
     int m_lastErrorCode = 0;
     std::vector<std::weak_ptr<RecordsetState>> m_recordsets;
+    std::function<bool()> m_stopCheck;
 };
 
 // Rows of a query, read as they are visited: never the whole result at once.

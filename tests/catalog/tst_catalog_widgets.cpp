@@ -121,6 +121,22 @@ QStringList childKeys(const QTreeWidgetItem* node)
 
 } // namespace
 
+// Once the box of a job run over `owner`'s window shows: `then`, with it.
+void whenJobBoxShows(QWidget* owner, const std::function<void(QProgressDialog*)>& then)
+{
+    auto* watch = new QTimer(owner);
+    watch->setInterval(20);
+    QObject::connect(watch, &QTimer::timeout, owner, [owner, watch, then] {
+        auto* box = owner->window()->findChild<QProgressDialog*>(QStringLiteral("frmDeleteProgress"));
+        if (!box || !box->isVisible())
+            return;
+        watch->deleteLater();
+        watch->stop();
+        then(box);
+    });
+    watch->start();
+}
+
 class TestCatalogWidgets : public QObject {
     Q_OBJECT
 private slots:
@@ -445,14 +461,7 @@ private slots:
             bool busy = false, painted = false, treeKept = false;
         } seen;
         const auto whileRunning = [&](const std::function<void(QProgressDialog*)>& then) {
-            auto* watch = new QTimer(&f.list);
-            watch->setInterval(20);
-            connect(watch, &QTimer::timeout, &f.list, [&, watch, then] {
-                auto* box = f.list.findChild<QProgressDialog*>(QStringLiteral("frmDeleteProgress"));
-                if (!box || !box->isVisible())
-                    return;
-                watch->deleteLater();
-                watch->stop();
+            whenJobBoxShows(&f.list, [&, then](QProgressDialog* box) {
                 seen.busy = f.list.cursor().shape() == Qt::WaitCursor;
                 // A click on another node starts nothing: the selection stays.
                 systemClick(f.tree.viewport(), f.tree.visualItemRect(f.tree.nodeByKey(QStringLiteral("C"))).center());
@@ -460,7 +469,6 @@ private slots:
                 seen.painted = paintsNow(&f.list);
                 then(box);
             });
-            watch->start();
         };
 
         // Emptying the bin, stopped: nothing changes.
@@ -500,6 +508,89 @@ private slots:
         QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 0);
         for (const QString& name : files)
             QVERIFY(!QFile::exists(f.attachment(name)));
+    }
+
+    // A category deleted or moved, and records dropped on a category, write
+    // every record they take again: beside the window, under the busy
+    // pointer and the box, whose 取消 leaves everything as it was.
+    void categoryRewritesRunBesideTheWindow()
+    {
+        Fixture f;
+        f.open();
+        f.category("01", QStringLiteral("A"));
+        f.category("0101", QStringLiteral("A1"));
+        f.category("02", QStringLiteral("B"));
+        QList<qint64> ids;
+        for (int i = 0; i < 20; ++i)
+            ids << f.record(QStringLiteral("0101"), QStringLiteral("r%1").arg(i));
+        f.tree.Fill_TreeCategories();
+        f.click(QStringLiteral("C01"));
+        f.tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+
+        std::atomic<bool> release{false};
+        setDeleteJobStepHook([&release] { release.wait(false); });
+        const auto letGo = [&release] {
+            release = true;
+            release.notify_all();
+        };
+        bool busy = false, painted = false;
+        const auto whileRunning = [&](bool stop) {
+            busy = painted = false;
+            release = false;
+            whenJobBoxShows(&f.tree, [&, stop](QProgressDialog* box) {
+                busy = f.tree.cursor().shape() == Qt::WaitCursor;
+                painted = paintsNow(&f.tree);
+                if (stop)
+                    systemClick(box->findChild<QPushButton*>());
+                letGo();
+            });
+        };
+        const auto categories = [] {
+            return CurrentDB.scalar(QStringLiteral("SELECT group_concat(ClassID, ' ') FROM (SELECT ClassID FROM tblCategory ORDER BY ClassID)"))
+                .toString();
+        };
+
+        // Deleting 01, stopped: nothing changed.
+        whileRunning(true);
+        f.answers << vbYes;
+        f.tree.DeleteCategory();
+        QVERIFY(busy && painted);
+        QCOMPARE(f.tree.cursor().shape(), Qt::ArrowCursor);
+        QCOMPARE(categories(), QStringLiteral("01 0101 02"));
+        QCOMPARE(f.classOf(ids.first()), QStringLiteral("0101"));
+        QVERIFY(f.tree.nodeByKey(QStringLiteral("C0101")));
+
+        // 01 moved below 02, to its end.
+        whileRunning(false);
+        f.answers << vbYes;
+        f.tree.moveCategoryNode(f.tree.nodeByKey(QStringLiteral("C01")), f.tree.nodeByKey(QStringLiteral("C02")));
+        QVERIFY(busy && painted);
+        QCOMPARE(categories(), QStringLiteral("02 0200 020001"));
+        QCOMPARE(f.classOf(ids.last()), QStringLiteral("020001"));
+        QVERIFY(f.tree.nodeByKey(QStringLiteral("C020001")));
+
+        // Records dropped on 02, stopped, then to their end.
+        f.click(QStringLiteral("C020001"));
+        QMimeData mime;
+        mime.setText(QStringLiteral("Lv2Tv"));
+        for (const bool stop : {true, false}) {
+            f.selectItems(ids);
+            whileRunning(stop);
+            f.drop(&mime, QStringLiteral("C02"));
+            QVERIFY(busy && painted);
+            QCOMPARE(f.classOf(ids.first()), stop ? QStringLiteral("020001") : QStringLiteral("02"));
+            QCOMPARE(f.list.rowCount(), stop ? ids.size() : 0);
+        }
+
+        // The category deleted, to its end.
+        whileRunning(false);
+        f.answers << vbYes;
+        f.click(QStringLiteral("C02"));
+        f.tree.DeleteCategory();
+        QCOMPARE(categories(), QString());
+        QCOMPARE(f.classOf(ids.first()), QStringLiteral("99"));
+        setDeleteJobStepHook({});
     }
 
     void listKeysAndCommands()

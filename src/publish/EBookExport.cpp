@@ -2,6 +2,7 @@
 
 #include "core/util/XcopyFile.h"
 #include "platform/FileOps.h"
+#include "platform/WaitBeside.h"
 #include "publish/EBookTexts.h"
 #include "publish/PublishSpace.h"
 
@@ -56,7 +57,7 @@ EBookExport::~EBookExport()
         m_process->waitForFinished(5000);
     }
     if (m_running)
-        removeWorkFiles();
+        removeWorkFiles(false);
 }
 
 void EBookExport::start()
@@ -279,20 +280,28 @@ bool EBookExport::placeBook(const QString& compiled, QString* error)
 
 void EBookExport::finish(Result result)
 {
-    removeWorkFiles();
+    removeWorkFiles(true);
     m_running = false;
     emit finished(result);
 }
 
-void EBookExport::removeWorkFiles()
+void EBookExport::removeWorkFiles(bool beside)
 {
     m_written.files.clear();
     if (!m_workFolder)
         return;
-    // The link first, as a link: the project's pictures stay where they are.
-    QFile::remove(QDir(m_workFolder->path()).filePath(QStringLiteral("Attachment")));
-    removeRecursive(m_workFolder->path());
+    const QString folder = m_workFolder->path();
     m_workFolder.reset();
+    const auto remove = [folder] {
+        // The link first, as a link: the project's pictures stay where they are.
+        QFile::remove(QDir(folder).filePath(QStringLiteral("Attachment")));
+        removeRecursive(folder);
+    };
+    // A large book leaves a page file for each of thousands of records.
+    if (beside)
+        runBeside(remove);
+    else
+        remove();
 }
 
 } // namespace vnk

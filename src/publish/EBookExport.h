@@ -60,7 +60,9 @@ private:
     void startCompiler();
     void afterCompiler(bool timedOut);
     void finish(Result result);
-    void removeWorkFiles();
+    // Beside the window, waited for in an event loop of its own; or here
+    // (where no event loop may run).
+    void removeWorkFiles(bool beside);
     void compilerOutput(const QByteArray& bytes);
     void reportCompile();
     bool placeBook(const QString& compiled, QString* error);

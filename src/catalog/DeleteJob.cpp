@@ -17,9 +17,6 @@ namespace vnk {
 
 namespace {
 
-// A deletion over sooner than this shows no box.
-constexpr int kBoxAfterMs = 400;
-
 std::function<void()>& stepHook()
 {
     static std::function<void()> hook;
@@ -55,7 +52,7 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     QWidget* window = owner ? owner->window() : nullptr;
     BusyWindow busy(window);
     QProgressDialog box(text, QStringLiteral("取消"), 0, 100, window);
-    prepareJobBox(box, QStringLiteral("frmDeleteProgress"), kBoxAfterMs);
+    prepareJobBox(box, QStringLiteral("frmDeleteProgress"), kJobBoxAfterMs);
     box.setRange(0, 0); // busy until the job knows how much it has to do
     // The window paints, but only the box takes clicks and keys: no other
     // command starts while rows change under it.

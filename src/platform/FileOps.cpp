@@ -131,7 +131,8 @@ bool syncPath(const QString& path, bool folder)
 } // namespace
 
 bool copyFileWhole(const QString& source, const QString& target,
-                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error, bool flush)
+                   const std::function<void(qint64 done, qint64 total)>& progress, QString* error, bool flush,
+                   const std::function<bool()>& stopped)
 {
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly)) {
@@ -147,6 +148,15 @@ bool copyFileWhole(const QString& source, const QString& target,
     }
     const qint64 total = in.size();
     qint64 done = 0;
+    const auto endedHere = [&] {
+        if (!stopped || !stopped())
+            return false;
+        out.close();
+        QFile::remove(target);
+        if (error)
+            error->clear();
+        return true;
+    };
     // The kernel copies within itself, as cp does, in shares that let the
     // progress move; a file system that cannot gets the plain loop below.
     for (;;) {
@@ -166,6 +176,8 @@ bool copyFileWhole(const QString& source, const QString& target,
         done += n;
         if (progress)
             progress(done, total);
+        if (endedHere())
+            return false;
     }
     in.seek(done);
     out.seek(done);
@@ -187,6 +199,8 @@ bool copyFileWhole(const QString& source, const QString& target,
         done += n;
         if (progress)
             progress(done, total);
+        if (endedHere())
+            return false;
     }
     if (!out.flush() || (flush && ::fsync(out.handle()) != 0)) {
         if (error)

@@ -37,9 +37,11 @@ bool rewriteFile(const QString& path, const QByteArray& bytes, QString* error = 
 // Copies one file byte for byte into `target` (created or truncated) and,
 // with `flush`, flushes it to the disk. `progress` hears the bytes copied so
 // far and the total. Reading stops at the first error; nothing is skipped.
+// `stopped`, asked after each share, ends the copy: the target is removed,
+// and false comes back with no error text.
 bool copyFileWhole(const QString& source, const QString& target,
                    const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr,
-                   bool flush = true);
+                   bool flush = true, const std::function<bool()>& stopped = {});
 
 // Renames `from` over `to` as one step, then flushes the folder so that the
 // rename itself survives a crash. `from` is flushed first.

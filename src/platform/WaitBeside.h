@@ -55,6 +55,8 @@ private:
 
 // How often a wait asks whether it is to stop.
 inline constexpr int kStopPollMs = 100;
+// A job over sooner than this shows no box.
+inline constexpr int kJobBoxAfterMs = 400;
 
 // Runs `work` on a thread of its own while the event loop runs. True when the
 // work ended; false when `stopped` answered true first (it is asked a few

@@ -2,10 +2,12 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
+#include "WindowAnswers.h"
 #include "common/QtChinese.h"
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "platform/CopyBeside.h"
 #include "platform/Forms.h"
 #include "records/attachments/AttachmentPane.h"
 
@@ -23,7 +25,11 @@
 #include <QMimeData>
 #include <QToolBar>
 #include <QTreeWidget>
+#include "platform/CopyBeside.h"
+#include "WindowAnswers.h"
+
 #include <QtTest>
+#include <atomic>
 
 using namespace vnk;
 using namespace testfiles;
@@ -213,6 +219,46 @@ private slots:
         for (const auto& r : f.rows())
             titles << r[2].toString();
         QCOMPARE(titles, (QStringList{"good.txt", "gone.txt", "more.txt", "third.txt"}));
+    }
+
+    // A file is copied beside the window: it paints under the busy pointer,
+    // and the box's 取消 leaves no file, no row and no listed item.
+    void aCopyRunsBesideTheWindowAndStops()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        std::atomic<bool> release{false};
+        setCopyBesideStepHook([&release] { release.wait(false); });
+        bool busy = false, painted = false;
+        const auto whileCopying = [&](bool stop) {
+            busy = painted = false;
+            release = false;
+            whenJobBoxShows(f.pane, QStringLiteral("frmCopyProgress"), [&, stop](QProgressDialog* box) {
+                busy = f.window.cursor().shape() == Qt::WaitCursor;
+                painted = paintsNow(f.list());
+                if (stop)
+                    systemClick(box->findChild<QPushButton*>());
+                release = true;
+                release.notify_all();
+            });
+        };
+        const QByteArray bytes(300000, 'f');
+        f.chosen = {f.file("film.mkv", bytes)};
+        whileCopying(true);
+        f.clickButton("AttatchFile");
+        QVERIFY(busy && painted);
+        QVERIFY(f.rows().isEmpty());
+        QCOMPARE(f.list()->topLevelItemCount(), 0);
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files), QStringList());
+
+        whileCopying(false);
+        f.clickButton("AttatchFile");
+        QVERIFY(busy && painted);
+        QCOMPARE(f.rows().size(), 1);
+        QCOMPARE(readFile(f.attachment(f.rows()[0][1].toString())), bytes);
+        QCOMPARE(f.window.cursor().shape(), Qt::ArrowCursor);
+        setCopyBesideStepHook({});
     }
 
     void newRecordListsUntilItsSave()

@@ -121,22 +121,6 @@ QStringList childKeys(const QTreeWidgetItem* node)
 
 } // namespace
 
-// Once the box of a job run over `owner`'s window shows: `then`, with it.
-void whenJobBoxShows(QWidget* owner, const std::function<void(QProgressDialog*)>& then)
-{
-    auto* watch = new QTimer(owner);
-    watch->setInterval(20);
-    QObject::connect(watch, &QTimer::timeout, owner, [owner, watch, then] {
-        auto* box = owner->window()->findChild<QProgressDialog*>(QStringLiteral("frmDeleteProgress"));
-        if (!box || !box->isVisible())
-            return;
-        watch->deleteLater();
-        watch->stop();
-        then(box);
-    });
-    watch->start();
-}
-
 class TestCatalogWidgets : public QObject {
     Q_OBJECT
 private slots:
@@ -461,7 +445,7 @@ private slots:
             bool busy = false, painted = false, treeKept = false;
         } seen;
         const auto whileRunning = [&](const std::function<void(QProgressDialog*)>& then) {
-            whenJobBoxShows(&f.list, [&, then](QProgressDialog* box) {
+            whenJobBoxShows(&f.list, QStringLiteral("frmDeleteProgress"), [&, then](QProgressDialog* box) {
                 seen.busy = f.list.cursor().shape() == Qt::WaitCursor;
                 // A click on another node starts nothing: the selection stays.
                 systemClick(f.tree.viewport(), f.tree.visualItemRect(f.tree.nodeByKey(QStringLiteral("C"))).center());
@@ -538,7 +522,7 @@ private slots:
         const auto whileRunning = [&](bool stop) {
             busy = painted = false;
             release = false;
-            whenJobBoxShows(&f.tree, [&, stop](QProgressDialog* box) {
+            whenJobBoxShows(&f.tree, QStringLiteral("frmDeleteProgress"), [&, stop](QProgressDialog* box) {
                 busy = f.tree.cursor().shape() == Qt::WaitCursor;
                 painted = paintsNow(&f.tree);
                 if (stop)

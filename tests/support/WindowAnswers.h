@@ -6,10 +6,13 @@
 
 #include <QEvent>
 #include <QObject>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
+#include <QTimer>
 #include <QWindow>
+#include <functional>
 
 // A left click on `widget` at `at` (its middle by default), through its window.
 inline void systemClick(QWidget* widget, QPoint at = QPoint(-1, -1))
@@ -52,3 +55,20 @@ public:
     }
     bool exposed() { return QTest::qWaitForWindowExposed(this); }
 };
+
+// Once the box named `name` of a job run over `owner`'s window shows:
+// `then`, with it.
+inline void whenJobBoxShows(QWidget* owner, const QString& name, const std::function<void(QProgressDialog*)>& then)
+{
+    auto* watch = new QTimer(owner);
+    watch->setInterval(20);
+    QObject::connect(watch, &QTimer::timeout, owner, [owner, name, watch, then] {
+        auto* box = owner->window()->findChild<QProgressDialog*>(name);
+        if (!box || !box->isVisible())
+            return;
+        watch->deleteLater();
+        watch->stop();
+        then(box);
+    });
+    watch->start();
+}

@@ -2,6 +2,7 @@
 
 #include "core/RunState.h"
 #include "core/util/Browse.h"
+#include "platform/CopyBeside.h"
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
@@ -281,13 +282,27 @@ bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* erro
         return false;
     }
     AttachmentStore store(CurrentDB, folder);
+    // A large file takes seconds to copy: beside the window, with a stop.
+    bool stopped = false;
+    const auto copy = [this, &stopped](const QString& source, const QString& target, QString* why) {
+        return copyFileBeside(this, source, target, why, &stopped);
+    };
+    m_storeStopped = false;
     for (int i = 0; i < lvAttachment->topLevelItemCount(); ++i) {
         QTreeWidgetItem* w = lvAttachment->topLevelItem(i);
         AttachmentItem item = itemOf(w);
         if (!item.pending())
             continue;
-        if (!store.store(recordKey, item, error))
+        if (!store.store(recordKey, item, error, copy)) {
+            if (stopped) {
+                // Stopped by the user: that file is not to be added.
+                m_storeStopped = true;
+                if (error)
+                    *error = QStringLiteral("已取消复制文件：") + item.title;
+                delete w;
+            }
             return false;
+        }
         // Stored now: a later add does not store it a second time.
         setItem(w, item);
     }
@@ -309,7 +324,10 @@ void AttachmentPane::storeForCurrentRecord(const QString& failureText)
     Hourglass busy;
     const QString key = currentRecordKey();
     if (key.isEmpty() || !StoreNewAttachments(key)) {
-        MsgBox(failureText, vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+        if (m_storeStopped)
+            Fill_AttachmentList(key); // what was stored before the stop
+        else
+            MsgBox(failureText, vbOKOnly | vbInformation, QStringLiteral("VNK2"));
         return;
     }
     Fill_AttachmentList(key);

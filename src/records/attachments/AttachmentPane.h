@@ -91,6 +91,7 @@ private:
     void sortIfAsked();
 
     int m_sortColumn = -1;
+    bool m_storeStopped = false; // the last store was stopped by the user
 };
 
 } // namespace vnk

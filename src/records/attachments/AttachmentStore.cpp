@@ -95,7 +95,7 @@ bool AttachmentStore::list(const QString& recordKey, QList<AttachmentItem>& item
     return true;
 }
 
-bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QString* error)
+bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QString* error, const CopyFile& copy)
 {
     const auto fail = [error](const QString& why) {
         if (error)
@@ -111,8 +111,15 @@ bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QStr
     // own where the stored-name rule keeps it.
     const QString name = GetRndFileName(extensionOfName(item.title), m_folder);
     const QString target = QDir(m_folder).filePath(name);
-    if (!isPlainName(name) || !QFile::copy(source, target))
+    if (!isPlainName(name))
         return fail(QStringLiteral("无法复制文件：") + source);
+    if (copy) {
+        QString why;
+        if (!copy(source, target, &why))
+            return fail(why);
+    } else if (!QFile::copy(source, target)) {
+        return fail(QStringLiteral("无法复制文件：") + source);
+    }
     const bool added = m_db.execute(
         QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle, FileSize, FileType, FileTime, FilePath) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?)"),

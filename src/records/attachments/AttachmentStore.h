@@ -2,6 +2,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 namespace vnk {
 
@@ -43,8 +44,11 @@ public:
     // Copies a pending file into the folder under a new stored name and adds
     // its row, with the texts the list showed for the source. On success the
     // item becomes the stored attachment. A file whose row cannot be written
-    // is removed again, so no copy is left without a row.
-    bool store(const QString& recordKey, AttachmentItem& item, QString* error = nullptr);
+    // is removed again, so no copy is left without a row. `copy` makes the
+    // copy (the plain file copy when empty); its error text, if any, is the
+    // store's.
+    using CopyFile = std::function<bool(const QString& source, const QString& target, QString* error)>;
+    bool store(const QString& recordKey, AttachmentItem& item, QString* error = nullptr, const CopyFile& copy = {});
 
     // Removes the row naming `storedName` and its file; each step that fails
     // is passed over. A name that is not a plain file name touches no file.

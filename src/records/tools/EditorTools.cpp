@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/tray/Tray.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
@@ -123,7 +124,14 @@ void EditorTools::ConvertChineseText(const QString& direction)
     if (!content.found)
         return; // nothing read, nothing written
     bool ok = false;
-    const QString converted = ConvertChinese(content.value, to, &ok);
+    QString converted;
+    {
+        // A long body takes the conversion a second or more: beside the
+        // window, which paints under the busy pointer and starts nothing.
+        BusyWindow busy(m_editor->window());
+        InputGate gate;
+        runBeside([&] { converted = ConvertChinese(content.value, to, &ok); });
+    }
     if (!ok) {
         MsgBox(QStringLiteral("无法载入简繁转换字表，请检查 OpenCC 是否已正确安装。"), vbOKOnly | vbExclamation);
         return;

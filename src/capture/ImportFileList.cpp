@@ -6,6 +6,7 @@
 #include "core/util/FileMan.h"
 #include "platform/Forms.h"
 #include "platform/DesktopOpen.h"
+#include "platform/WaitBeside.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,8 +21,12 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <atomic>
+#include <memory>
+#include <mutex>
 
 namespace vnk {
 
@@ -186,14 +191,39 @@ void frmImportFiles::SearchFolderTree()
     for (int i = 0; i < List1->count() && i < all.size(); ++i)
         if (List1->item(i)->checkState() == Qt::Checked)
             patterns << all[i];
-    const FolderSearchResult found = vnk::SearchFolderTree(icboDirs->text(), patterns, [this](const QString& folder) {
-        DoEvents();
-        if (m_searchStop)
-            return false;
-        lblHint->setText(QStringLiteral("搜索目录:") + folder);
-        return true;
+    // A folder of tens of thousands of files takes its listing a while:
+    // the search runs beside the window, which shows the folder it is in a
+    // few times a second; a stop ends it at its next folder.
+    struct Search {
+        std::mutex lock;
+        QString folder;
+        std::atomic<bool> stop{false};
+        FolderSearchResult found;
+    };
+    auto search = std::make_shared<Search>();
+    QTimer showFolder;
+    showFolder.setInterval(kStopPollMs);
+    connect(&showFolder, &QTimer::timeout, this, [this, search] {
+        std::lock_guard lock(search->lock);
+        if (!search->folder.isEmpty())
+            lblHint->setText(QStringLiteral("搜索目录:") + search->folder);
     });
-    if (found.stopped)
+    showFolder.start();
+    runBeside(
+        [search, root = icboDirs->text(), patterns] {
+            search->found = vnk::SearchFolderTree(root, patterns, [search](const QString& folder) {
+                std::lock_guard lock(search->lock);
+                search->folder = folder;
+                return !search->stop;
+            });
+        },
+        [this, search] {
+            search->stop = search->stop || m_searchStop;
+            return false; // waited for: it ends at its next folder
+        });
+    showFolder.stop();
+    const FolderSearchResult& found = search->found;
+    if (found.stopped || m_searchStop)
         return;
     lblHint->setText(QStringLiteral("正在将查找到的文件信息添加到列表中..."));
     FillFileList(found.files);
@@ -226,10 +256,18 @@ void frmImportFiles::FillFileList(const QStringList& paths)
     };
     static const QStringList stockKinds = {QStringLiteral("EXE"), QStringLiteral("ICO"), QStringLiteral("CUR"),
                                            QStringLiteral("ANI"), QStringLiteral("LNK")};
+    // Each file's size and time are read beside the window.
+    auto infos = std::make_shared<QList<FileInfo>>();
+    runBeside([infos, paths] {
+        infos->reserve(paths.size());
+        for (const QString& path : paths)
+            infos->append(GetFileInfo(path));
+    });
     QList<QTreeWidgetItem*> rows;
     rows.reserve(paths.size());
-    for (const QString& path : paths) {
-        const FileInfo info = GetFileInfo(path);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        const FileInfo& info = infos->at(i);
         const QString key = QStringLiteral("Ico") + info.Ext;
         if (icons.size() < kMaxIcons && !stockKinds.contains(info.Ext) && !icons.contains(key)) {
             const QPixmap icon = GetFileIcon(path, 1);

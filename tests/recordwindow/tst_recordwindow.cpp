@@ -549,6 +549,23 @@ private slots:
         QCOMPARE(f.field(f.first, "Content"), longBody);
     }
 
+    // A long body (laid out in runs in the editor) converts as a short one.
+    void aLongBodyConverts()
+    {
+        Fixture f;
+        QString longBody;
+        for (int i = 0; longBody.size() < 300000; ++i)
+            longBody += QStringLiteral("<p>第%1段：知识管理的正文。</p>\n").arg(i);
+        CurrentDB.execute("UPDATE tblMain SET Content = ?", {longBody});
+        f.editListedRecord(f.first);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        f.w->menus.Tool_J2F->trigger();
+        f.answer = [](const QString&) { return int(vbYes); };
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("知識管理")), kWait);
+        QVERIFY(!f.field(f.first, "Content").contains(QStringLiteral("知识管理")));
+    }
+
     void markerPensFromTheToolBar()
     {
         Fixture f;

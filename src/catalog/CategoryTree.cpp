@@ -1,8 +1,8 @@
 #include "catalog/CategoryTree.h"
-#include "catalog/DeleteJob.h"
 #include "core/AppPaths.h"
 
 #include "catalog/CategoryCodes.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/LabelEdit.h"
 #include "catalog/RecordList.h"
 #include "common/DataDamage.h"

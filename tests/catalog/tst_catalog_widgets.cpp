@@ -538,7 +538,7 @@ private slots:
         // Deleting 01, stopped: nothing changed.
         whileRunning(true);
         f.answers << vbYes;
-        f.tree.DeleteCategory();
+        f.tree.action(QStringLiteral("mnuTreeview_DelCat"))->trigger();
         QVERIFY(busy && painted);
         QCOMPARE(f.tree.cursor().shape(), Qt::ArrowCursor);
         QCOMPARE(categories(), QStringLiteral("01 0101 02"));
@@ -571,7 +571,7 @@ private slots:
         whileRunning(false);
         f.answers << vbYes;
         f.click(QStringLiteral("C02"));
-        f.tree.DeleteCategory();
+        f.tree.action(QStringLiteral("mnuTreeview_DelCat"))->trigger();
         QCOMPARE(categories(), QString());
         QCOMPARE(f.classOf(ids.first()), QStringLiteral("99"));
         setDeleteJobStepHook({});

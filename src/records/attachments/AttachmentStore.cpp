@@ -115,8 +115,10 @@ bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QStr
         return fail(QStringLiteral("无法复制文件：") + source);
     if (copy) {
         QString why;
-        if (!copy(source, target, &why))
+        if (!copy(source, target, &why)) {
+            QFile::remove(target); // the name was new: whatever the copy left is its own
             return fail(why);
+        }
     } else if (!QFile::copy(source, target)) {
         return fail(QStringLiteral("无法复制文件：") + source);
     }

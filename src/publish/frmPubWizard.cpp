@@ -20,11 +20,13 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 
 namespace vnk {
@@ -345,13 +347,26 @@ bool frmPubWizard::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+int frmPubWizard::ask(const QString& prompt, int style, const QString& title)
+{
+    ++m_questions;
+    const int answer = MsgBox(prompt, style, title, this);
+    --m_questions;
+    return answer;
+}
+
 void frmPubWizard::cmdCancel_Click()
 {
-    if (MsgBox(QStringLiteral("退出发布？"), vbYesNo | vbQuestion, QStringLiteral("VevI Wizard"), this) != vbYes)
+    const bool yes = ask(QStringLiteral("退出发布？"), vbYesNo | vbQuestion, QStringLiteral("VevI Wizard")) == vbYes;
+    if (m_pendingEnd) {
+        // The job ended while the question was open: its end answers instead.
+        showPendingEnd();
         return;
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
+    }
+    if (!yes)
+        return;
     if (m_job.isRunning()) {
+        // The main window waits until the job has stopped and the wizard goes.
         m_closeWhenStopped = true;
         m_job.stop();
         return;
@@ -368,11 +383,25 @@ void frmPubWizard::reject()
 
 void frmPubWizard::closeEvent(QCloseEvent* event)
 {
+    if (m_questions > 0) {
+        // Never deleted under its own message box.
+        event->ignore();
+        return;
+    }
     if (m_job.isRunning()) {
         // Closing in the middle of the job stops it; the folder is not claimed as done.
         event->ignore();
-        if (m_closeWhenStopped
-            || MsgBox(QStringLiteral("退出发布？"), vbYesNo | vbQuestion, QStringLiteral("VevI Wizard"), this) == vbYes) {
+        if (m_closeWhenStopped) {
+            m_job.stop();
+            return;
+        }
+        const bool yes = ask(QStringLiteral("退出发布？"), vbYesNo | vbQuestion, QStringLiteral("VevI Wizard")) == vbYes;
+        if (m_pendingEnd) {
+            // Shown once this close is over (a close from inside it would be refused).
+            QTimer::singleShot(0, this, &frmPubWizard::showPendingEnd);
+            return;
+        }
+        if (yes && m_job.isRunning()) {
             m_closeWhenStopped = true;
             m_job.stop();
         }
@@ -470,17 +499,38 @@ void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
         removeRecursive(m_stagingFolder);
         m_stagingFolder.clear();
     }
-    if (stopped) {
-        lblStatus[0]->setText(QStringLiteral("发布已停止。"));
-        MsgBox(QStringLiteral("发布已停止，没有留下未完成的内容：\n") + m_targetFolder, vbInformation, {}, this);
-        emit jobEnded(false);
-        if (m_closeWhenStopped)
-            close();
+    const JobEnd end{ok, stopped, error};
+    if (m_questions > 0) {
+        // A question of ours is open ("退出发布？"): the job it was about is
+        // over, so it goes, and the end is shown once its box has closed.
+        m_pendingEnd = end;
+        for (QMessageBox* box : findChildren<QMessageBox*>())
+            if (box->isVisible())
+                box->reject();
         return;
     }
-    if (!ok) {
-        lblStatus[0]->setText(QStringLiteral("发布未完成。"));
-        MsgBox(error + QStringLiteral("\n\n发布失败，没有留下未完成的内容：\n") + m_targetFolder, vbCritical, {}, this);
+    showJobEnd(end);
+}
+
+void frmPubWizard::showPendingEnd()
+{
+    if (!m_pendingEnd || m_questions > 0)
+        return;
+    const JobEnd end = *m_pendingEnd;
+    m_pendingEnd.reset();
+    showJobEnd(end);
+}
+
+void frmPubWizard::showJobEnd(const JobEnd& end)
+{
+    if (end.stopped || !end.ok) {
+        if (end.stopped) {
+            lblStatus[0]->setText(QStringLiteral("发布已停止。"));
+            ask(QStringLiteral("发布已停止，没有留下未完成的内容：\n") + m_targetFolder, vbInformation);
+        } else {
+            lblStatus[0]->setText(QStringLiteral("发布未完成。"));
+            ask(end.error + QStringLiteral("\n\n发布失败，没有留下未完成的内容：\n") + m_targetFolder, vbCritical);
+        }
         emit jobEnded(false);
         if (m_closeWhenStopped)
             close();
@@ -497,8 +547,7 @@ void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
 void frmPubWizard::Finish_Job()
 {
     unsetCursor();
-    const int answer = MsgBox(QStringLiteral(" 发布作业完成！是否打开目标文件夹？"), vbYesNo | vbQuestion,
-                              QStringLiteral("Zeph_DB"), this);
+    const int answer = ask(QStringLiteral(" 发布作业完成！是否打开目标文件夹？"), vbYesNo | vbQuestion, QStringLiteral("Zeph_DB"));
     if (answer == vbYes)
         openFolder(m_targetFolder);
     close();

@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -132,13 +133,25 @@ protected:
     void reject() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // A message box of the wizard's own. While it is open the wizard is not
+    // closed, and a job ending meanwhile closes it and is shown after it.
+    int ask(const QString& prompt, int style, const QString& title = {});
+
 private:
+    struct JobEnd {
+        bool ok = false;
+        bool stopped = false;
+        QString error;
+    };
     void goToStep(int n, const QString& prefix);
     void cmdNext_Click();
     void cmdBack_Click();
     void cmdCancel_Click();
     void Finish_Job();
     void jobFinished(bool ok, bool stopped, const QString& error);
+    // The end of a job that came while a question was open, once it is closed.
+    void showPendingEnd();
+    void showJobEnd(const JobEnd& end);
     void unload();
 
     WizardStyle m_style;
@@ -149,6 +162,8 @@ private:
     bool m_closedDatabases = false;
     bool m_unloaded = false;
     bool m_closeWhenStopped = false;
+    int m_questions = 0;            // message boxes of the wizard's own open now
+    std::optional<JobEnd> m_pendingEnd;
 };
 
 // The program folder with a final "/": the location the wizards start with.

@@ -1,13 +1,19 @@
 // The frame of both publication wizards: steps, pages, captions and buttons,
 // the questions on leaving, and the project database around the wizard.
 #include "PublishFixture.h"
+#include "publish/DiskFolder.h"
 #include "publish/frmPubDisk.h"
 #include "publish/frmPubWeb.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWindow>
 
 using namespace vnk;
 using namespace publishtest;
@@ -40,6 +46,51 @@ int shownPage(frmPubWizard* w)
     }
     return shown;
 }
+
+// The program's real message boxes, answered as a user does, by a click on
+// one of their buttons: `answer` gives the button's text for a prompt, or
+// nothing to leave the box open. Records each box once, with how many
+// message boxes were in sight when it showed.
+struct RealBoxes {
+    struct Seen {
+        QString prompt;
+        int inSight = 0;
+    };
+    QList<Seen> seen;
+    std::function<QString(const QString& prompt)> answer;
+    QTimer poll;
+    QList<QPointer<QMessageBox>> known;
+
+    RealBoxes()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!known.contains(box)) {
+                known << box;
+                int inSight = 0;
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    inSight += qobject_cast<QMessageBox*>(w) && w->isVisible();
+                seen << Seen{box->text(), inSight};
+            }
+            const QString button = answer(box->text());
+            for (QAbstractButton* b : box->buttons())
+                if (!button.isEmpty() && b->text() == button) {
+                    clickOn(b);
+                    return;
+                }
+        });
+        poll.start(20);
+    }
+    QStringList prompts() const
+    {
+        QStringList p;
+        for (const Seen& s : seen)
+            p << s.prompt;
+        return p;
+    }
+};
 
 } // namespace
 
@@ -170,6 +221,76 @@ private slots:
         QCOMPARE(reopened.at(0).at(0).toBool(), true);
         QVERIFY(CurrentDB.isOpen());
         QVERIFY(f.main.isEnabled());
+    }
+
+    // The job ends while "退出发布？" stands open (the user has not answered):
+    // the question goes, the end is shown alone, and after it the wizard
+    // goes with the main window enabled and the project open again. With
+    // 是 at once the job stops or ends, whichever comes first, and the
+    // wizard goes all the same.
+    void quittingWhileTheJobEnds_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("reply");
+        QTest::newRow("disk 退出, left open") << "disk" << "button" << "";
+        QTest::newRow("disk ✕, left open") << "disk" << "close box" << "";
+        QTest::newRow("web ✕, left open") << "web" << "close box" << "";
+        QTest::newRow("web ✕, 是") << "web" << "close box" << "是";
+    }
+    void quittingWhileTheJobEnds()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, how);
+        QFETCH(QString, reply);
+        Project p;
+        MainWindowStandIn main;
+        QTemporaryDir place;
+        if (!QFileInfo::exists(DiskViewerProgram()))
+            writeFile(PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"), "viewer program");
+        Load_DB();
+        QPointer<frmPubWizard> w = openWizard(kind, &main);
+        QStringList openedFolders;
+        w->openFolder = [&](const QString& folder) { openedFolders << folder; };
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, place.path() + QLatin1Char('/'));
+        clickOn(w->Label1.at(w->lastStep()));
+
+        RealBoxes boxes;
+        const QString done = QStringLiteral(" 发布作业完成！是否打开目标文件夹？");
+        boxes.answer = [&](const QString& prompt) {
+            if (prompt == QStringLiteral("退出发布？"))
+                return reply;
+            return prompt == done ? QStringLiteral("否") : QStringLiteral("确定");
+        };
+        clickOn(w->cmdFinish);
+        QVERIFY(w->isPublishing());
+        QVERIFY(!w->cmdFinish->isEnabled());
+        if (how == QLatin1String("button"))
+            clickOn(w->cmdCancel);
+        else
+            w->windowHandle()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+
+        const QStringList prompts = boxes.prompts();
+        QVERIFY2(prompts.size() == 2 && prompts.at(0) == QStringLiteral("退出发布？"), qPrintable(prompts.join('|')));
+        const bool finished = prompts.at(1) == done;
+        QVERIFY2(finished || prompts.at(1).startsWith(QStringLiteral("发布已停止")), qPrintable(prompts.at(1)));
+        if (reply.isEmpty())
+            QVERIFY(finished); // nobody said 是
+        QCOMPARE(boxes.seen.at(1).inSight, 1); // the question had gone
+        QVERIFY(openedFolders.isEmpty());
+        QVERIFY(main.isEnabled());
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(QApplication::overrideCursor(), nullptr);
+        // A whole publication, or nothing at all.
+        const QStringList left = QDir(place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (finished) {
+            QCOMPARE(left.size(), 1);
+            QVERIFY(QFileInfo::exists(place.path() + QLatin1Char('/') + left.at(0) + QStringLiteral("/Database/database.mdb")));
+        } else {
+            QCOMPARE(left, QStringList());
+        }
     }
 
     void locationBrowse()

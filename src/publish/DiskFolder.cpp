@@ -98,6 +98,25 @@ QStringList DiskJobMissingFiles(const QString& project)
     return missing;
 }
 
+qint64 DiskListingBytes(const QString& databaseFile)
+{
+    Database db;
+    if (!db.open(databaseFile, Database::Mode::ReadOnly))
+        return 0; // the job's copy names what is wrong with the file
+    // Read through the record list's index where the project has it. Each row
+    // is stored three times (the table and its two indexes), with its ID and
+    // some bytes of bookkeeping; pages are not filled to the last byte, and
+    // an index's upper pages repeat keys of the pages below.
+    bool ok = false;
+    const double row = db.scalar(QStringLiteral("SELECT total(length(CAST(Title AS BLOB))) + total(length(CAST(TimeEdit AS BLOB)))"
+                                                " + total(length(CAST(ClassID AS BLOB))) + 32 * count(*) FROM tblMain"),
+                                 {}, &ok).toDouble();
+    if (!ok)
+        return 0;
+    constexpr qint64 kPage = 4096;
+    return qint64(row * 3 * 1.5) + 6 * kPage;
+}
+
 QList<PublishStep> DiskPublishSteps(const DiskJob& job)
 {
     const QString final = job.targetFolder;

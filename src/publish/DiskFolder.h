@@ -50,6 +50,11 @@ QStringList DiskJobMissingFiles(const QString& project);
 // The job's steps, in order, each with its status text and progress range.
 QList<PublishStep> DiskPublishSteps(const DiskJob& job);
 
+// The room the viewer's listing takes in the disk's copy of the database
+// (a table and two indexes of every record's title, edit time and category),
+// reckoned from the project's database without reading any record's content.
+qint64 DiskListingBytes(const QString& databaseFile);
+
 // The name of a picture's file, as the settings file keeps it.
 QString PictureFileName(const QString& picturePath);
 

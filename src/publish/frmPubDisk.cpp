@@ -293,7 +293,8 @@ void frmPubDisk::cmdFinish_Click()
     const QString target =
         preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(), txtDiskTitle->text(),
                                  QStringLiteral(".DSK"), PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked())
-                                     + FolderBytes(PublishDiskFolder())); // the viewer and its help go too
+                                     + FolderBytes(PublishDiskFolder())  // the viewer and its help go too
+                                     + DiskListingBytes(ProjectDatabaseFile(SysSettings.LastProject)));
     if (target.isEmpty())
         return;
     DiskJob job;

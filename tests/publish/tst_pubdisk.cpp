@@ -2,9 +2,11 @@
 // folder the job writes through the real window, and what it refuses.
 #include "PublishFixture.h"
 #include "SmallFileSystem.h"
+#include "common/DiskIndexes.h"
 #include "platform/Gbk.h"
 #include "publish/DiskFolder.h"
 #include "publish/PublishContacts.h"
+#include "publish/PublishSpace.h"
 #include "publish/frmPubDisk.h"
 
 #include <QCheckBox>
@@ -248,6 +250,59 @@ private slots:
             qInfo("full disk case left out: %s", qPrintable(disk.why()));
         }
         w->close();
+    }
+
+    // The listing the viewer reads is written into the disk's copy of the
+    // database: the room asked for counts it, and a disk short of it by a
+    // part is refused before anything runs.
+    void roomForTheListingIsCounted_data()
+    {
+        QTest::addColumn<int>("titleLength");
+        QTest::newRow("short titles") << 8;
+        QTest::newRow("long titles") << 120;
+    }
+    void roomForTheListingIsCounted()
+    {
+        QFETCH(int, titleLength);
+        Fixture f;
+        CloseAllDB();
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(f.name)));
+            QVERIFY(db.begin());
+            for (int i = 0; i < 20000; ++i)
+                Project::record(db, QStringLiteral("2024020100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
+                                QString(titleLength, QChar(0x4E00 + i % 500)), QStringLiteral("x"));
+            QVERIFY(db.commit());
+        }
+        QVERIFY(Load_DB());
+        const QString database = ProjectDatabaseFile(f.name);
+        const qint64 listing = DiskListingBytes(database);
+
+        // No less than the listing really takes, and not far more.
+        QTemporaryDir copyFolder;
+        const QString copy = copyFolder.filePath(QStringLiteral("database.mdb"));
+        QVERIFY(QFile::copy(database, copy));
+        const qint64 before = QFileInfo(copy).size();
+        QCOMPARE(AddViewerIndexes(copy), QString());
+        const qint64 grown = QFileInfo(copy).size() - before;
+        QVERIFY2(grown > 1 << 20 && grown <= listing && listing < 2 * grown,
+                 qPrintable(QStringLiteral("grown %1, reckoned %2").arg(grown).arg(listing)));
+
+        SmallFileSystem disk(PublicationBytes(f.name, true) + FolderBytes(PublishDiskFolder()) + kDiskFullBelow + listing / 2);
+        if (!disk.ok())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own: ") + disk.why()));
+        QPointer<frmPubDisk> w = f.open();
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, disk.path() + QLatin1Char('/'));
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QCOMPARE(f.boxes.seen.size(), 1);
+        QVERIFY2(f.boxes.seen.at(0).prompt.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(f.boxes.seen.at(0).prompt));
+        QVERIFY(!w->isPublishing());
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
     }
 
     void emptyLocationUsesTheProgramTempFolder()

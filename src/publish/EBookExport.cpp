@@ -141,6 +141,13 @@ void EBookExport::startCompiler()
     m_process->setProcessChannelMode(QProcess::MergedChannels);
     m_process->setWorkingDirectory(m_source.workFolder); // the compiler resolves every name against it
     m_process->setProgram(program);
+    // The compiler reads the index in its locale's encoding: under C, or a
+    // locale that is not generated, every non-ASCII byte became "?". The
+    // files are UTF-8, and C.UTF-8 exists on every system.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    m_process->setProcessEnvironment(environment);
     // A group of its own, stopped whole: a process it started keeps the
     // output pipe open, and reading the pipe after its end would wait for
     // that process.

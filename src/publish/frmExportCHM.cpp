@@ -149,7 +149,8 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     }
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(twipsRect(0, 4095, 3570, 180));
+    // Over the first panel, whose text it shows once the compile runs.
+    ProgressBar1->setGeometry(twipsRect(0, 4050, 3570, 255));
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
 
@@ -275,7 +276,7 @@ void frmExportCHM::Build_EBook()
     connect(m_export, &EBookExport::compileStarted, this, [this] {
         showPages();
         log(QStringLiteral(" [VNK] 正在编译网页文件...\r\n"));
-        Panels[0]->setText(QStringLiteral("正在编译网页文件..."));
+        showStep(QStringLiteral("正在编译网页文件..."));
         m_elapsedTicker->start();
     });
     connect(m_export, &EBookExport::compileProgress, this, &frmExportCHM::compileProgress);
@@ -312,17 +313,32 @@ void frmExportCHM::showPages()
 // between the compiler's reports.
 void frmExportCHM::compileProgress(int named, int total, bool writing, double fraction)
 {
+    if (m_stopping)
+        return; // a report sent before the stop
     ProgressBar1->setRange(0, 1000);
     ProgressBar1->setValue(int(fraction * 1000));
-    Panels[0]->setText(writing ? QStringLiteral("正在写入电子书...")
-                               : QStringLiteral("正在编译网页文件：%1/%2").arg(named).arg(total));
+    if (writing && !m_writingLogged) {
+        m_writingLogged = true;
+        log(QStringLiteral(" [VNK] 正在写入电子书...\r\n"));
+    }
+    showStep(writing ? QStringLiteral("正在写入电子书...")
+                     : QStringLiteral("正在编译网页文件：%1/%2").arg(named).arg(total));
     Panels[1]->setText(QString::number(named) + QLatin1Char('/') + QString::number(total));
     Panels[2]->setText(QString::number(int(fraction * 100)) + QLatin1Char('%'));
     showElapsed();
 }
 
+void frmExportCHM::showStep(const QString& text)
+{
+    Panels[0]->setText(text);
+    ProgressBar1->setFormat(QString(text).replace(QLatin1Char('%'), QStringLiteral("%%")));
+    ProgressBar1->setTextVisible(true);
+}
+
 void frmExportCHM::showElapsed()
 {
+    if (m_stopping)
+        return; // the time of a run that is over
     Panels[3]->setText(QString::number(m_clock.elapsed() / 1000.0, 'f', 2) + QStringLiteral("s."));
 }
 
@@ -342,11 +358,15 @@ void frmExportCHM::jobFinished(const EBookExport::Result& result)
     unsetCursor();
     m_elapsedTicker->stop();
     m_export->deleteLater();
+    m_stopping = false;
+    m_writingLogged = false;
     if (!result.ok) {
         // Said in words either way; the book's place holds no part of a book.
         if (result.stopped) {
+            showStep(QStringLiteral("已停止。"));
             MsgBox(QStringLiteral("电子书制作已停止，没有生成电子书。"), vbInformation, QStringLiteral("Velnomark"), this);
         } else {
+            showStep(QStringLiteral("电子书没有生成。"));
             log(result.message + QLatin1Char('\n'));
             MsgBox(result.message, vbCritical, {}, this);
         }
@@ -359,6 +379,8 @@ void frmExportCHM::jobFinished(const EBookExport::Result& result)
         return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());
+    Panels[2]->setText(QStringLiteral("100%"));
+    showStep(QStringLiteral("电子书制作完成。"));
     setWindowTitle(QStringLiteral("相关文件已全部导出 ：）"));
     MsgBox(QStringLiteral("电子书制作完成！"), vbInformation, QStringLiteral("Velnomark"), this);
     emit exportFinished(true, m_destination);
@@ -371,6 +393,14 @@ void frmExportCHM::closeEvent(QCloseEvent* event)
     // A running job is stopped first; its work files go with it.
     if (isExporting()) {
         m_closeWhenStopped = true;
+        if (!m_stopping) {
+            // Said at once: removing a large book's work files takes a while,
+            // and the time no longer counts a compile.
+            m_stopping = true;
+            m_elapsedTicker->stop();
+            showStep(QStringLiteral("正在停止……"));
+            log(QStringLiteral(" [VNK] 正在停止……\r\n"));
+        }
         m_export->stop();
         event->ignore();
         return;

@@ -68,6 +68,8 @@ private:
     void pageProgress(int pages, const QString& logLine);
     void showPages();
     void compileProgress(int named, int total, bool writing, double fraction);
+    // The step the job is at, on the bar (which lies over the first panel).
+    void showStep(const QString& text);
     void showElapsed();
     void log(const QString& text);
     void jobFinished(const EBookExport::Result& result);
@@ -83,6 +85,8 @@ private:
     QString m_pendingLog; // page lines not shown yet
     int m_pagesDone = 0;
     bool m_closeWhenStopped = false;
+    bool m_stopping = false;      // 取消 was pressed; the job is ending
+    bool m_writingLogged = false;
 };
 
 } // namespace vnk

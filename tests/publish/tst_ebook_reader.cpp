@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
@@ -91,8 +92,36 @@ QStringList contentsOutline(const QString& sitemap)
 class TestEBookReader : public QObject {
     Q_OBJECT
 private slots:
+    // Whatever locale the program runs in: the compiler is given one that
+    // reads the index files right.
+    void indexContentsAndPagesReadRight_data()
+    {
+        QTest::addColumn<QByteArray>("lang");
+        QTest::addColumn<QByteArray>("lcAll");
+        QTest::newRow("as started") << qgetenv("LANG") << qgetenv("LC_ALL");
+        QTest::newRow("LC_ALL=C") << QByteArray("C") << QByteArray("C");
+        QTest::newRow("LANG=C") << QByteArray("C") << QByteArray();
+        QTest::newRow("a locale not generated") << QByteArray("zz_ZZ.UTF-8") << QByteArray();
+    }
     void indexContentsAndPagesReadRight()
     {
+        QFETCH(QByteArray, lang);
+        QFETCH(QByteArray, lcAll);
+        auto setVariable = [](const char* name, const QByteArray& value) {
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        };
+        const QByteArray oldLang = qgetenv("LANG"), oldAll = qgetenv("LC_ALL"), oldType = qgetenv("LC_CTYPE");
+        const auto restore = qScopeGuard([&] {
+            setVariable("LANG", oldLang);
+            setVariable("LC_ALL", oldAll);
+            setVariable("LC_CTYPE", oldType);
+        });
+        setVariable("LANG", lang);
+        setVariable("LC_ALL", lcAll);
+        qunsetenv("LC_CTYPE");
         // Both come with scripts/install-deps.sh: missing, the book goes unread, which is a failure.
 #ifndef VNK_HAVE_CHMLIB
         QFAIL("chmlib (libchm-dev) was not found when the build was configured: run scripts/install-deps.sh, then cmake again");

@@ -13,6 +13,10 @@ namespace vnk {
 
 namespace {
 
+// xdg-open's exit codes for "no program opens it" and "no such file".
+constexpr int kLauncherFoundNoProgram = 3;
+constexpr int kLauncherFileMissing = 2;
+
 void tellNotOpened(const QString& what, const QString& why, const QString& note, QWidget* owner)
 {
     QString text = QStringLiteral("无法打开：") + what + QStringLiteral("\r\n\r\n") + why;
@@ -52,8 +56,15 @@ bool OpenOnDesktop(const QUrl& target, QWidget* owner, const QString& note)
     QPointer<QWidget> parent = owner;
     QObject::connect(process, &QProcess::finished, process, [process, what, note, parent](int code, QProcess::ExitStatus status) {
         process->deleteLater();
-        if (status == QProcess::NormalExit && code != 0)
+        if (status != QProcess::NormalExit)
+            return;
+        // xdg-open waits for the program it started: a failure minutes later
+        // is that program's own, which it has shown itself. Only the
+        // launcher's own verdicts mean nothing was opened.
+        if (code == kLauncherFoundNoProgram)
             tellNotOpened(what, QStringLiteral("没有可以打开它的程序。"), note, parent);
+        else if (code == kLauncherFileMissing)
+            tellNotOpened(what, QStringLiteral("文件不存在。"), note, parent);
     });
     process->start();
     if (!process->waitForStarted()) {

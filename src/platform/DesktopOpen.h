@@ -11,7 +11,8 @@ namespace vnk {
 // launcher finds no program that opens a file, a message says so, followed
 // by `note` when one is given (for example where a file was written). False
 // when no launcher could be started; the launcher's verdict on a file comes
-// later.
+// later. A program that opened the file and later ended with an error is
+// not reported: it was there, and it speaks for itself.
 bool OpenOnDesktop(const QUrl& target, QWidget* owner = nullptr, const QString& note = {});
 // A local file or folder.
 bool OpenOnDesktop(const QString& path, QWidget* owner = nullptr, const QString& note = {});

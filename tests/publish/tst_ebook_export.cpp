@@ -2,11 +2,13 @@
 // the chosen place, and what goes wrong on the way is said, never passed off
 // as done.
 #include "PublishFixture.h"
+#include "TestLauncher.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "publish/EBookExport.h"
 #include "publish/frmExportCHM.h"
+#include "platform/DesktopOpen.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -80,6 +82,17 @@ QStringList chmNames(const QString& file)
     chmls.start(QStringLiteral("chmls"), {QStringLiteral("-n"), QStringLiteral("-p"), QStringLiteral("list"), file});
     chmls.waitForFinished(60000);
     return QString::fromLocal8Bit(chmls.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+// A child process of this test by its name, running or not yet reaped.
+bool hasChildNamed(const QByteArray& name)
+{
+    for (const QFileInfo& task : QDir(QStringLiteral("/proc/self/task")).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        for (const QByteArray& pid : readFile(task.filePath() + QStringLiteral("/children")).split(' '))
+            if (!pid.trimmed().isEmpty()
+                && readFile(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(pid.trimmed()))).trimmed() == name)
+                return true;
+    return false;
 }
 
 QString writeScript(const QString& folder, const QString& body)
@@ -230,6 +243,10 @@ private slots:
         // Four pages and the title page.
         QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在编译网页文件：2/5"), 60000);
         QCOMPARE(w->Panels[1]->text(), QStringLiteral("2/5"));
+        // The bar lies over the first panel and shows its text.
+        QVERIFY(w->ProgressBar1->isVisible() && w->ProgressBar1->geometry().contains(w->Panels[0]->mapTo(w, w->Panels[0]->rect().center())));
+        QVERIFY(w->ProgressBar1->isTextVisible());
+        QCOMPARE(w->ProgressBar1->text(), QStringLiteral("正在编译网页文件：2/5"));
         const int named = w->ProgressBar1->value();
         QVERIFY(named > 0);
         // Silent: the window answers and its time runs on.
@@ -240,13 +257,26 @@ private slots:
 
         QVERIFY(writeFile(gate, "go"));
         QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在写入电子书..."), 60000);
+        QCOMPARE(w->ProgressBar1->text(), QStringLiteral("正在写入电子书..."));
+        QCOMPARE(w->txtMessage->toPlainText().count(QStringLiteral("正在写入电子书...")), 1);
         QCOMPARE(w->Panels[1]->text(), QStringLiteral("5/5"));
         QVERIFY(w->ProgressBar1->value() > named);
         QTRY_COMPARE_WITH_TIMEOUT(readFile(pids).split('\n').size(), 3, 60000); // the compiler and its own process
         shot(w, QStringLiteral("ebook-compile-progress"));
 
+        // The stop is said at once, and the time stops counting while the
+        // work files go.
+        QString timeAtStopBox;
+        f.boxes.answerFor = [&](const MsgBoxRequest&) {
+            timeAtStopBox = w->Panels[3]->text();
+            return int(vbOK);
+        };
         clickOn(w->cmdCancel);
+        QCOMPARE(w->ProgressBar1->text(), QStringLiteral("正在停止……"));
+        QVERIFY(w->txtMessage->toPlainText().endsWith(QStringLiteral("正在停止……\n")));
+        const QString timeAtStop = w->Panels[3]->text();
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QCOMPARE(timeAtStopBox, timeAtStop);
         QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作已停止，没有生成电子书。")}));
         QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
         f.verifyNoWorkFiles();
@@ -258,6 +288,44 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid)))
                                          || readFile(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(pid))).isEmpty(),
                                      60000);
+        }
+    }
+
+    // The book made is opened with the desktop's program for it. Only a
+    // launcher that found no program says so; a program that opened the
+    // book and ended later with an error is not reported as missing.
+    void theBookOpensOnTheDesktop_data()
+    {
+        QTest::addColumn<int>("launcher");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("opens") << int(TestLauncher::Opens) << "";
+        QTest::newRow("no program") << int(TestLauncher::FindsNoProgram) << "没有可以打开它的程序。";
+        QTest::newRow("the program ends with an error") << int(TestLauncher::ProgramFails) << "";
+    }
+    void theBookOpensOnTheDesktop()
+    {
+        QFETCH(int, launcher);
+        QFETCH(QString, said);
+        Fixture f;
+        TestLauncher desktop{TestLauncher::Kind(launcher)};
+        setChmCompilerProgram(writeScript(f.destination.path(), QStringLiteral("printf ITSF > E-BOOK.CHM")));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        w->openFile = [w](const QString& file) { OpenOnDesktop(file, w); };
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QVERIFY(f.main.isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.opened(), QStringList({f.destination.path() + QStringLiteral("/文学.CHM")}), 60000);
+        // The launcher's end has been heard once no launcher is left.
+        QTRY_VERIFY_WITH_TIMEOUT(!hasChildNamed("xdg-open"), 60000);
+        QCoreApplication::processEvents();
+        QStringList expected{QStringLiteral("电子书制作完成！")};
+        if (!said.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(f.boxes.seen.size(), 2, 60000);
+            QVERIFY2(f.boxes.seen.at(1).prompt.startsWith(QStringLiteral("无法打开：")), qPrintable(f.boxes.seen.at(1).prompt));
+            QVERIFY2(f.boxes.seen.at(1).prompt.contains(said), qPrintable(f.boxes.seen.at(1).prompt));
+        } else {
+            QCOMPARE(f.boxes.prompts(), expected);
         }
     }
 

@@ -1,8 +1,9 @@
 // The report of the listed records, made on a thread of its own while the
 // window answers. One report at a time: its button stays disabled until the
 // report's end has been shown. A question or dialog open when the report
-// ends (the quit question, the print or save dialog) is answered first; the
-// end is shown after it, and the progress box never opens over it.
+// ends (the quit question, the print or save dialog) is answered first, and
+// a print under way ends first; the end is shown after them, and the
+// progress box never opens over a question.
 #include "viewer/frmMain.h"
 
 #include "common/DataDamage.h"
@@ -102,13 +103,18 @@ void frmMain::reportEnded()
         Quit();
         return;
     }
+    const QPointer<frmMain> self(this);
+    auto later = [self] {
+        if (self)
+            QTimer::singleShot(0, self, &frmMain::reportEnded);
+    };
+    // A page being printed is not replaced by the report under the print.
+    if (webBrowser->isPrinting()) {
+        connect(webBrowser, &WebBrowser::printEnded, this, later, Qt::SingleShotConnection);
+        return;
+    }
     // A question or dialog is open: its answer comes first.
     if (QWidget* modal = QApplication::activeModalWidget()) {
-        const QPointer<frmMain> self(this);
-        auto later = [self] {
-            if (self)
-                QTimer::singleShot(0, self, &frmMain::reportEnded);
-        };
         if (auto* dialog = qobject_cast<QDialog*>(modal))
             connect(dialog, &QDialog::finished, this, later, Qt::SingleShotConnection);
         else

@@ -295,7 +295,8 @@ private slots:
         QTimer poll;
         // Every turn of the preview's wait: the page's process dies as soon as the pages are asked for.
         connect(&poll, &QTimer::timeout, [&] {
-            previewShown |= qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget()) != nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                previewShown |= qobject_cast<QPrintPreviewDialog*>(top) != nullptr;
             if (!killed && f.w->WebBrowser1->isPrinting())
                 killed = ::kill(pid_t(renderer), SIGKILL) == 0;
         });

@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <algorithm>
 
 namespace vnk {
@@ -239,11 +240,12 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         // and a new page takes the old one's place.
         if (m_jobPrinter)
             m_abandonedPrinters.push_back(std::move(m_jobPrinter));
-        // The old page is kept (our child, gone with us): the engine may
+        // The old page is kept, and outlives this browser: the engine may
         // still answer its print, and deleting it under that answer crashes.
         BrowserPage* old = m_page;
         old->disconnect(this);
         old->forgetOwner();
+        old->setParent(vnk::browserProfile());
         attachPage();
         endPrint(false);
     }

@@ -214,7 +214,8 @@ QWebEngineProfile* browserProfile();
     QPrinter m_printer;
     std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
     // Printers of prints whose page process died: the engine may still hold
-    // them, so they live as long as the browser.
+    // them, so they live as long as the browser. (The pages of such prints
+    // are kept by the profile.)
     std::vector<std::unique_ptr<QPrinter>> m_abandonedPrinters;
     bool m_printing = false;
     QString m_savePath;

@@ -8,6 +8,12 @@
 
 namespace vnk {
 
+bool isRegularFile(const QString& path)
+{
+    struct stat st {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool readRegularFile(const QString& path, QByteArray& bytes)
 {
     bytes.clear();

@@ -9,4 +9,9 @@ namespace vnk {
 // when the file cannot be opened or read.
 bool readRegularFile(const QString& path, QByteArray& bytes);
 
+// Whether `path` (through links) is a regular file: a pipe, socket, device
+// or folder is not, and opening it could wait for good or fail in the
+// engine's own words.
+bool isRegularFile(const QString& path);
+
 } // namespace vnk

@@ -12,6 +12,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace vnk {
 
 QString diskFolder()
@@ -68,6 +73,12 @@ IniContents parseIni(const QString& fileName)
     ini.state = file.state;
     if (file.state != SettingsFileRead::Read)
         return ini;
+    // A text file holds no NUL: this one is no settings file (a picture, a
+    // database, a file cut short by zeros) and would read as empty settings.
+    if (file.bytes.contains('\0')) {
+        ini.state = SettingsFileRead::Damaged;
+        return ini;
+    }
     QHash<QString, QString>* section = nullptr;
     for (QString line : gbkDecode(file.bytes).split(QLatin1Char('\n'))) {
         line = line.trimmed();
@@ -115,12 +126,62 @@ QString iniDamageMessage(const QString& fileName)
     return QStringLiteral("光盘设置文件已损坏，无法读取：\n%1\n\n程序使用默认设置。").arg(QDir::toNativeSeparators(fileName));
 }
 
+namespace {
+
+const QString kTempPrefix = QStringLiteral("zeph-viewer-");
+// In each viewer's temporary folder: locked for as long as that viewer runs
+// (the lock goes with the process, however it ends).
+const QString kOwnerFile = QStringLiteral(".owner");
+// A folder without the mark is a leftover once it is this old: a viewer
+// starting this instant marks its folder at once.
+constexpr qint64 kUnmarkedLeftoverSecs = 600;
+
+int openOwnerFile(const QString& folder, int flags)
+{
+    return ::open(QFile::encodeName(folder + QLatin1Char('/') + kOwnerFile).constData(), flags | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+} // namespace
+
 QString DirTemp()
 {
     // Every running viewer has a folder of its own (two disks open at once
-    // never share a report page), removed when the viewer ends.
-    static const QTemporaryDir dir(QDir(QDir::tempPath()).filePath(QStringLiteral("zeph-viewer-XXXXXX")));
+    // never share a report page), removed when the viewer ends; one left by
+    // a viewer that was killed is removed by the next start.
+    static const QTemporaryDir dir(QDir(QDir::tempPath()).filePath(kTempPrefix + QStringLiteral("XXXXXX")));
+    static const int owner = [] {
+        const int fd = dir.isValid() ? openOwnerFile(dir.path(), O_RDWR | O_CREAT) : -1;
+        if (fd >= 0)
+            ::flock(fd, LOCK_EX | LOCK_NB);
+        return fd;   // held open until the process ends
+    }();
+    Q_UNUSED(owner);
     return dir.path() + QLatin1Char('/');
+}
+
+int RemoveViewerLeftovers()
+{
+    int removed = 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    const QFileInfoList folders = QDir(QDir::tempPath()).entryInfoList(
+        {kTempPrefix + QLatin1Char('*')}, QDir::Dirs | QDir::NoSymLinks | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& folder : folders) {
+        // Only our own: the temporary folder is shared with other users.
+        if (folder.ownerId() != ::getuid())
+            continue;
+        const int fd = openOwnerFile(folder.filePath(), O_RDONLY);
+        bool leftover = false;
+        if (fd >= 0)
+            leftover = ::flock(fd, LOCK_EX | LOCK_NB) == 0;   // its viewer no longer runs
+        else
+            leftover = errno == ENOENT && folder.lastModified().secsTo(now) > kUnmarkedLeftoverSecs;
+        // Removed while we hold its lock: a viewer cannot take it meanwhile.
+        if (leftover && removeRecursive(folder.filePath()))
+            ++removed;
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return removed;
 }
 
 } // namespace vnk

@@ -30,5 +30,8 @@ QString iniDamageMessage(const QString& fileName);
 // This running viewer's own temporary folder (mode 0700), with a trailing
 // slash; made once per run and removed when the viewer ends.
 QString DirTemp();
+// Removes the temporary folders that viewers which no longer run (killed,
+// crashed) left behind; never a running viewer's. The number removed.
+int RemoveViewerLeftovers();
 
 } // namespace vnk

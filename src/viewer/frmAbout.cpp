@@ -1,10 +1,10 @@
 #include "viewer/frmAbout.h"
 
+#include "platform/DesktopOpen.h"
 #include "platform/Forms.h"
 #include "viewer/DiskFolder.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -69,7 +69,10 @@ QString frmAbout::homepageAddress(const QString& text)
     return QStringLiteral("http://") + text;
 }
 
-frmAbout::frmAbout(QWidget* parent) : QDialog(parent, Qt::Tool | Qt::WindowCloseButtonHint | Qt::WindowTitleHint)
+frmAbout::frmAbout(QWidget* parent)
+    // A caption with its close box only: without CustomizeWindowHint the window
+    // manager adds a minimise and a maximise box.
+    : QDialog(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -167,13 +170,13 @@ void frmAbout::Form_Load()
 
 void frmAbout::lblHomepage_Click()
 {
-    QDesktopServices::openUrl(QUrl(homepageAddress(lblHomepage->text())));
+    OpenOnDesktop(QUrl(homepageAddress(lblHomepage->text())), this);
 }
 
 void frmAbout::lblEmail_Click()
 {
     Hourglass wait;
-    QDesktopServices::openUrl(QUrl(QStringLiteral("mailto:") + lblEmail->text()));
+    OpenOnDesktop(QUrl(QStringLiteral("mailto:") + lblEmail->text()), this);
 }
 
 void frmAbout::paintEvent(QPaintEvent* event)

@@ -8,6 +8,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"
+#include "platform/RegularFile.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/DiskListModel.h"
@@ -25,11 +26,8 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QThread>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
@@ -334,6 +332,13 @@ bool frmMain::OpenDiskDB()
 {
     const QString path = diskFile(QStringLiteral("Database/database.mdb"));
     QString error;
+    // Opening a pipe would wait for a writer for good; a folder would fail in
+    // the engine's own English words.
+    if (QFileInfo::exists(path) && !isRegularFile(path)) {
+        m_startMessages << QStringLiteral("无法打开光盘数据库：\n%1\n\n它不是普通文件（可能是文件夹、管道或设备），光盘已损坏。")
+                               .arg(QDir::toNativeSeparators(path));
+        return false;
+    }
     if (!m_db.open(path, &error)) {
         m_startMessages << QStringLiteral("无法打开光盘数据库：\n%1\n\n%2").arg(QDir::toNativeSeparators(path), error);
         return false;
@@ -429,66 +434,42 @@ void frmMain::tbrRecords_ButtonClick(const QString& key)
     ShowWebView();
 }
 
-void frmMain::CreateReport()
-{
-    if (!m_dbOpen || m_listModel->rowCount() == 0)
-        return;
-    const QTreeWidgetItem* node = TreeView->currentItem();
-    const std::shared_ptr<ListResult> rows = m_listModel->rows();
-    const std::optional<ListQuery> listing = rows->portableQuery();
-    if (!listing) {
-        ReportReadFailure(rows->error(), rows->damaged(), this, DamagedData::Disk);
-        return;
-    }
-    // The report is read and written on a thread of its own: the window
-    // keeps painting behind a progress bar that can stop it.
-    ReportJob job(m_db.db().path(), m_db.db().mode(), *listing, {node ? node->text(0) : QString(), DiskTitle},
-                  reportPath());
-    QProgressDialog progress(QStringLiteral("正在生成报表……"), QStringLiteral("取消"), 0, 100, this);
-    progress.setWindowTitle(QStringLiteral("报表"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(500);
-    progress.setAutoReset(false);
-    progress.setAutoClose(false);
-    connect(&progress, &QProgressDialog::canceled, &progress, [&job] { job.stop(); });
-    QTimer tell;
-    connect(&tell, &QTimer::timeout, &progress, [&] { progress.setValue(job.percent()); });
-    QEventLoop waiting;
-    connect(job.thread(), &QThread::finished, &waiting, &QEventLoop::quit);
-    tell.start(100);
-    job.start();
-    waiting.exec();
-    tell.stop();
-    progress.close();
-    const ReportJob::Outcome& outcome = job.outcome();
-    if (outcome.report.lastId)
-        SelRecordID = QString::number(outcome.report.lastId);
-    if (outcome.report.failure.failed) {
-        ReportReadFailure(outcome.report.failure.error, outcome.report.failure.damaged, this, DamagedData::Disk);
-        return;
-    }
-    if (outcome.report.file.isEmpty())
-        return;
-    if (!outcome.written) {
-        MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + outcome.writeError,
-               vbExclamation, QStringLiteral("Zeph_DB"), this);
-        return;
-    }
-    webBrowser->navigate(QUrl::fromLocalFile(reportPath()));
-    emit reportWritten(reportPath());
-}
-
 // ---- shutdown --------------------------------------------------------------------------------
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this) != vbYes) {
+    // Already on its way out: it ends once the stopped report has ended.
+    if (m_quitAfterReport) {
         event->ignore();
         return;
     }
+    // A running report goes on while the question stands; its end waits for the answer.
+    const QPointer<frmMain> self(this);
+    const int answer = MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this);
+    if (!self)
+        return;
+    if (answer != vbYes) {
+        event->ignore();
+        return;
+    }
+    if (m_report && m_report->thread()->isRunning()) {
+        // The job is stopped first; the viewer ends when its thread has.
+        m_quitAfterReport = true;
+        m_report->stop();
+        hide();
+        event->ignore();
+        return;
+    }
+    m_report.reset();
+    event->accept();
+    Quit();
+}
+
+void frmMain::Quit()
+{
     CloseDiskDB();
     EndViewer();
-    event->accept();
+    hide();
     endViewerHook()();
 }
 

@@ -17,6 +17,8 @@
 
 class QAction;
 class QComboBox;
+class QProgressDialog;
+class QTimer;
 class QLabel;
 class QModelIndex;
 class QToolBar;
@@ -33,6 +35,7 @@ class WebBrowser;
 namespace vnk::viewer {
 
 class DiskListModel;
+class ReportJob;
 class StatusPanels;
 class TitleBar;
 class TitleButton;
@@ -91,6 +94,10 @@ public:
     frmAbout* aboutBox() const { return m_about; }
     // The report file the report button writes.
     QString reportPath() const { return TempFolder + QStringLiteral("REPORT.HTM"); }
+    // A report is being made, or made and its end not yet shown.
+    bool reportRunning() const { return m_report != nullptr; }
+    // Its job is still at work (its end then not yet come).
+    bool reportJobRunning() const;
 
     // ---- public operations -------------------------------------------------------------
     void ShowWebView();
@@ -117,11 +124,16 @@ private:
     bool OpenDiskDB();
     void Toolbar_ButtonClick(const QString& key);
     void tbrRecords_ButtonClick(const QString& key);
+    // frmMainReport.cpp: the report job beside the window
     void CreateReport();
+    void tellReportProgress();
+    void reportEnded();
+    void showReportEnd();
     void PrintPage();
     void ShowAbout();
     void CloseDiskDB();
     void EndViewer();
+    void Quit();
     // frmMainChrome.cpp: the drawn title bar and the panes' geometry
     void InitSplitter();
     void LayoutPanes();
@@ -158,6 +170,12 @@ private:
     QPointer<frmAbout> m_about;
     std::unique_ptr<SingleInstance> m_instanceLock;
     QList<QWidget*> m_edgeGrips;
+    // The report running beside the window, its box and its clock.
+    std::unique_ptr<ReportJob> m_report;
+    QPointer<QProgressDialog> m_reportBox;
+    QTimer* m_reportTell = nullptr;
+    qint64 m_reportStarted = 0;
+    bool m_quitAfterReport = false;
 };
 
 } // namespace vnk::viewer

@@ -148,6 +148,9 @@ frmSplash::StartResult frmSplash::Form_Load()
         return SecondInstance;
     }
 
+    // What killed viewers left in the temporary folder goes before this one makes its own.
+    RemoveViewerLeftovers();
+
     const QString iniFile = iniFilePath();
     if (!QFileInfo(iniFile).isFile()) {
         for (QLabel* l : lblDatabaseName)

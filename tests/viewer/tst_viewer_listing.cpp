@@ -231,7 +231,7 @@ private slots:
         int paintsWhenShown = -1;
         QString cancelText;
         QTimer poll;
-        // The report waits in its own loop: the reader's steps run from it.
+        // The report runs beside the window: the reader's steps run meanwhile.
         connect(&poll, &QTimer::timeout, [&] {
             if (!progress) {
                 progress = w().findChild<QProgressDialog*>();
@@ -252,9 +252,12 @@ private slots:
         });
         poll.start(20);
         clickAction(w().Toolbar, "CreateReoprt");
+        QTRY_VERIFY_WITH_TIMEOUT(!cancelText.isEmpty(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w().reportRunning(), 60000);
         poll.stop();
         ReportJob::setStartHook({});
         QCOMPARE(cancelText, QStringLiteral("取消"));
+        QVERIFY(w().toolbarAction("CreateReoprt")->isEnabled());
         QVERIFY(!progress || !progress->isVisible());
         QCOMPARE(written.count(), 0);
         QVERIFY(!QFile::exists(w().reportPath()));

@@ -31,7 +31,10 @@
 #include <QTreeWidget>
 #include "records/RecordPane.h"
 
+#include <QPrintPreviewDialog>
 #include <QScreen>
+#include <QWebEnginePage>
+#include <csignal>
 #include <QtTest>
 
 using namespace vnk;
@@ -273,6 +276,42 @@ private slots:
         QVERIFY2(f.boxes.seen[0].prompt.endsWith(QStringLiteral("WORD 文档已保存在：") + out.filePath("page.doc")),
                  qPrintable(f.boxes.seen[0].prompt));
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // The page's process dies while the print preview waits for its pages:
+    // the preview goes, the user is told, the window stays and shows the page again.
+    void previewWhosePageProcessDies()
+    {
+        Fixture f;
+        QString body;
+        for (int i = 0; i < 400; ++i)
+            body += QStringLiteral("<p>预览的第 %1 段正文，足够长以便排成多页。</p>").arg(i);
+        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>预览页</title></head><body>") + body + QStringLiteral("</body></html>"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("预览页"), 60000);
+        const qint64 renderer = f.w->WebBrowser1->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        bool killed = false;
+        bool previewShown = false;
+        QTimer poll;
+        // Every turn of the preview's wait: the page's process dies as soon as the pages are asked for.
+        connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                previewShown |= qobject_cast<QPrintPreviewDialog*>(top) != nullptr;
+            if (!killed && f.w->WebBrowser1->isPrinting())
+                killed = ::kill(pid_t(renderer), SIGKILL) == 0;
+        });
+        poll.start(0);
+        f.w->menus.File_Print_Preview->trigger();   // returns once the preview has gone
+        poll.stop();
+        QVERIFY(killed);
+        QVERIFY(previewShown);
+        QVERIFY(!QApplication::activeModalWidget());
+        QTRY_COMPARE_WITH_TIMEOUT(f.boxes.seen.size(), 1, 60000);
+        QVERIFY2(f.boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(f.boxes.seen[0].prompt));
+        QVERIFY(f.w->isVisible());
+        QVERIFY(!f.w->WebBrowser1->isPrinting());
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("预览页"), 60000);
+        QVERIFY(f.w->WebBrowser1->page()->renderProcessPid() != renderer);
     }
 };
 

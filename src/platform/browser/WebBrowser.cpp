@@ -17,6 +17,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <algorithm>
 
 namespace vnk {
@@ -60,6 +61,24 @@ QString jsonText(const QJsonValue& value)
 WebBrowser::WebBrowser(QWidget* parent)
     : QWebEngineView(parent)
 {
+    attachPage();
+    connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
+    connect(this, &QWebEngineView::printFinished, this, [this](bool ok) {
+        // A print already ended by its page process's death is not ended twice.
+        if (!m_printing)
+            return;
+        // The engine is done with the printer only once this signal is out.
+        if (m_jobPrinter)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_printing)
+                    m_jobPrinter.reset();
+            });
+        endPrint(ok);
+    });
+}
+
+void WebBrowser::attachPage()
+{
     m_page = new BrowserPage(this);
     setPage(m_page);
     connect(m_page, &QWebEnginePage::loadingChanged, this, &WebBrowser::onLoadingChanged);
@@ -67,16 +86,6 @@ WebBrowser::WebBrowser(QWidget* parent)
             [this](QWebEnginePage::RenderProcessTerminationStatus status, int code) {
                 onRendererGone(status, code);
             });
-    connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
-    connect(this, &QWebEngineView::printFinished, this, [this](bool) {
-        m_printing = false;
-        // The engine is done with the printer only once this signal is out.
-        if (m_jobPrinter)
-            QTimer::singleShot(0, this, [this] {
-                if (!m_printing)
-                    m_jobPrinter.reset();
-            });
-    });
 }
 
 WebBrowser::~WebBrowser()
@@ -224,6 +233,22 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     // blank and no script answers. Show the document again in a new process,
     // a few times at most for one address.
     const QUrl url = m_loading ? m_expectedUrl : m_page->url();
+    if (m_printing) {
+        // A print whose process died never ends of itself (a page of
+        // thousands of print pages runs it out of memory), and the engine
+        // then refuses every later print of that page: the print ends here,
+        // and a new page takes the old one's place.
+        if (m_jobPrinter)
+            m_abandonedPrinters.push_back(std::move(m_jobPrinter));
+        // The old page is kept, and outlives this browser: the engine may
+        // still answer its print, and deleting it under that answer crashes.
+        BrowserPage* old = m_page;
+        old->disconnect(this);
+        old->forgetOwner();
+        old->setParent(vnk::browserProfile());
+        attachPage();
+        endPrint(false);
+    }
     qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
              qPrintable(url.toString()));
     if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
@@ -569,6 +594,21 @@ void WebBrowser::startPrint(QPrinter* printer)
     QWebEngineView::print(printer);
 }
 
+void WebBrowser::endPrint(bool ok)
+{
+    m_printing = false;
+    emit printEnded(ok);
+    if (ok)
+        return;
+    // Told once the engine's callback is over; the page itself is shown again
+    // by the renderer's restart.
+    QTimer::singleShot(0, this, [self = QPointer<WebBrowser>(this)] {
+        if (self)
+            MsgBox(QStringLiteral("打印失败：显示页面的进程意外结束，或没有得到可打印的页面。"), vbExclamation, {},
+                   self->window());
+    });
+}
+
 void WebBrowser::print()
 {
     if (m_printing)
@@ -601,12 +641,19 @@ void WebBrowser::printPreview()
     if (m_printing)
         return;
     QPrintPreviewDialog preview(&m_printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* printer) {
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &preview](QPrinter* printer) {
         // The preview paints synchronously: wait for the engine's pages.
         QEventLoop loop;
-        connect(this, &QWebEngineView::printFinished, &loop, &QEventLoop::quit);
+        bool ok = false;
+        connect(this, &WebBrowser::printEnded, &loop, [&](bool done) {
+            ok = done;
+            loop.quit();
+        });
         startPrint(printer);
         loop.exec();
+        // Nothing to preview: the box goes, the failure has been told.
+        if (!ok)
+            QTimer::singleShot(0, &preview, &QDialog::reject);
     });
     preview.exec();
 }

@@ -129,9 +129,11 @@ public:
     // Prints to printer() as it stands (its printer or its file), without a dialog.
     void printWithoutDialog();
     // Prints to a PDF file through the same printer path, without a dialog;
-    // printFinished (of QWebEngineView) tells the end.
+    // printEnded tells the end.
     bool printToFile(const QString& filePath);
     void printPreview();
+    // A print (or a preview's paint) has started and not yet ended.
+    bool isPrinting() const { return m_printing; }
     void pageSetup();
     void saveAs();                              // asks for the file
     bool saveTo(const QString& filePath,
@@ -155,6 +157,10 @@ signals:
     // the program shows its own; otherwise the browser's menu shows.
     void ContextMenu(const QPoint& globalPos, bool& handled);
     void saveFinished(bool ok, const QString& filePath);
+    // Once for every print (and every paint of a preview): false when the
+    // engine gave no pages, or the page's process died meanwhile. A failure
+    // is told to the user here; the page is then shown again.
+    void printEnded(bool ok);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -183,6 +189,9 @@ QWebEngineProfile* browserProfile();
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer);
+    void endPrint(bool ok);
+    // A new page for the view, wired to this browser.
+    void attachPage();
 
     BrowserPage* m_page = nullptr;
     QUrl m_expectedUrl;        // the load started last
@@ -204,6 +213,10 @@ QWebEngineProfile* browserProfile();
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits
     QPrinter m_printer;
     std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
+    // Printers of prints whose page process died: the engine may still hold
+    // them, so they live as long as the browser. (The pages of such prints
+    // are kept by the profile.)
+    std::vector<std::unique_ptr<QPrinter>> m_abandonedPrinters;
     bool m_printing = false;
     QString m_savePath;
 };

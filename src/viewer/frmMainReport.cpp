@@ -1,0 +1,149 @@
+// The report of the listed records, made on a thread of its own while the
+// window answers. One report at a time: its button stays disabled until the
+// report's end has been shown. A question or dialog open when the report
+// ends (the quit question, the print or save dialog) is answered first, and
+// a print under way ends first; the end is shown after them, and the
+// progress box never opens over a question.
+#include "viewer/frmMain.h"
+
+#include "common/DataDamage.h"
+#include "platform/Forms.h"
+#include "platform/browser/WebBrowser.h"
+#include "viewer/DiskListModel.h"
+#include "viewer/DiskReport.h"
+#include "viewer/ViewerWidgets.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QProgressDialog>
+#include <QThread>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace vnk::viewer {
+
+namespace {
+// A short report ends before its box would only flash.
+constexpr qint64 kReportBoxDelayMs = 500;
+} // namespace
+
+bool frmMain::reportJobRunning() const
+{
+    return m_report && m_report->thread()->isRunning();
+}
+
+void frmMain::CreateReport()
+{
+    if (m_report || !m_dbOpen || m_listModel->rowCount() == 0)
+        return;
+    const QTreeWidgetItem* node = TreeView->currentItem();
+    const std::shared_ptr<ListResult> rows = m_listModel->rows();
+    const std::optional<ListQuery> listing = rows->portableQuery();
+    if (!listing) {
+        ReportReadFailure(rows->error(), rows->damaged(), this, DamagedData::Disk);
+        return;
+    }
+    m_report = std::make_unique<ReportJob>(m_db.db().path(), m_db.db().mode(), *listing,
+                                           ReportInput{node ? node->text(0) : QString(), DiskTitle}, reportPath());
+    toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(false);
+    connect(m_report->thread(), &QThread::finished, this, &frmMain::reportEnded, Qt::QueuedConnection);
+    if (!m_reportTell) {
+        m_reportTell = new QTimer(this);
+        m_reportTell->setInterval(100);
+        connect(m_reportTell, &QTimer::timeout, this, &frmMain::tellReportProgress);
+    }
+    m_reportStarted = QDateTime::currentMSecsSinceEpoch();
+    m_reportTell->start();
+    m_report->start();
+}
+
+void frmMain::tellReportProgress()
+{
+    if (!m_report || m_quitAfterReport)
+        return;
+    if (!m_reportBox) {
+        // Opened by us, and only when no other modal window stands: a box
+        // opened over a question would block it and be blocked by it.
+        if (QDateTime::currentMSecsSinceEpoch() - m_reportStarted < kReportBoxDelayMs || QApplication::activeModalWidget())
+            return;
+        auto* box = new QProgressDialog(QStringLiteral("正在生成报表……"), QStringLiteral("取消"), 0, 100, this);
+        box->setObjectName(QStringLiteral("reportProgress"));
+        box->setWindowTitle(QStringLiteral("报表"));
+        box->setWindowModality(Qt::WindowModal);
+        box->setAutoReset(false);
+        box->setAutoClose(false);
+        // 取消 (or Esc) stops the job; its outcome then says it was stopped.
+        ReportJob* job = m_report.get();
+        connect(box, &QProgressDialog::canceled, this, [this, job] {
+            if (m_report.get() == job)
+                job->stop();
+        });
+        m_reportBox = box;
+        box->show();
+    }
+    m_reportBox->setValue(m_report->percent());
+}
+
+void frmMain::reportEnded()
+{
+    if (!m_report || m_report->thread()->isRunning())
+        return;
+    if (m_reportTell)
+        m_reportTell->stop();
+    if (m_reportBox) {
+        // Hidden, not closed: closing the box would read as the reader's 取消.
+        m_reportBox->disconnect(this);
+        m_reportBox->hide();
+        m_reportBox->deleteLater();
+    }
+    if (m_quitAfterReport) {
+        m_report.reset();
+        Quit();
+        return;
+    }
+    const QPointer<frmMain> self(this);
+    auto later = [self] {
+        if (self)
+            QTimer::singleShot(0, self, &frmMain::reportEnded);
+    };
+    // A page being printed is not replaced by the report under the print.
+    if (webBrowser->isPrinting()) {
+        connect(webBrowser, &WebBrowser::printEnded, this, later, Qt::SingleShotConnection);
+        return;
+    }
+    // A question or dialog is open: its answer comes first.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            connect(dialog, &QDialog::finished, this, later, Qt::SingleShotConnection);
+        else
+            connect(modal, &QObject::destroyed, this, later, Qt::SingleShotConnection);
+        return;
+    }
+    showReportEnd();
+}
+
+void frmMain::showReportEnd()
+{
+    const std::unique_ptr<ReportJob> job = std::move(m_report);
+    toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(true);
+    const ReportJob::Outcome& outcome = job->outcome();
+    if (outcome.report.lastId)
+        SelRecordID = QString::number(outcome.report.lastId);
+    if (outcome.report.failure.failed) {
+        ReportReadFailure(outcome.report.failure.error, outcome.report.failure.damaged, this, DamagedData::Disk);
+        return;
+    }
+    if (outcome.report.file.isEmpty())
+        return;
+    if (!outcome.written) {
+        MsgBox(QStringLiteral("无法写入报表文件：\n") + reportPath() + QStringLiteral("\n") + outcome.writeError,
+               vbExclamation, QStringLiteral("Zeph_DB"), this);
+        return;
+    }
+    webBrowser->navigate(QUrl::fromLocalFile(reportPath()));
+    emit reportWritten(reportPath());
+}
+
+} // namespace vnk::viewer

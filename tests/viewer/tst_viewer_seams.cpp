@@ -1,0 +1,232 @@
+// Two things at once in the viewer: the window closed while a report is
+// being made, the report button clicked again while it runs, and the page's
+// process dying while it prints. Driven through the real window, with the
+// real question answered by its buttons.
+#include "DiskFixture.h"
+#include "ViewerInput.h"
+#include "ViewerRun.h"
+
+#include "platform/browser/WebBrowser.h"
+#include "viewer/DiskListModel.h"
+#include "viewer/DiskReport.h"
+#include "viewer/TitleBar.h"
+
+#include <QAbstractButton>
+#include <QDateTime>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <QWebEnginePage>
+#include <QToolBar>
+
+#include <atomic>
+#include <csignal>
+
+using namespace vnk;
+using namespace vnk::viewer;
+
+namespace {
+
+void fillDisk(DiskFixture& disk)
+{
+    disk.writeIni({{"DatabaseName", QStringLiteral("接缝光盘")}});
+    disk.addCategory("01", QStringLiteral("记录"));
+    for (int i = 0; i < 300; ++i)
+        disk.addRecord({"01", QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("<p id='t'>row %1</p>").arg(i)});
+    disk.seal();
+}
+
+QMessageBox* openQuestion()
+{
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+QAbstractButton* buttonNamed(QMessageBox* box, const QString& text)
+{
+    for (QAbstractButton* b : box->buttons())
+        if (b->text() == text)
+            return b;
+    return nullptr;
+}
+
+bool progressBoxShown(QWidget* w)
+{
+    for (QProgressDialog* box : w->findChildren<QProgressDialog*>())
+        if (box->isVisible())
+            return true;
+    return false;
+}
+
+// Holds every report job at its start until released; counts the starts.
+struct HeldReports {
+    QSemaphore gate;
+    std::atomic<int> starts{0};
+    HeldReports()
+    {
+        ReportJob::setStartHook([this] {
+            ++starts;
+            gate.acquire();
+        });
+    }
+    ~HeldReports() { ReportJob::setStartHook({}); }
+};
+
+} // namespace
+
+class TestViewerSeams : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<DiskFixture> m_disk;
+    std::unique_ptr<ViewerRun> m_run;
+
+    frmMain& w() { return m_run->window(); }
+
+private slots:
+    void init()
+    {
+        m_disk = std::make_unique<DiskFixture>();
+        fillDisk(*m_disk);
+        m_run = std::make_unique<ViewerRun>(*m_disk);
+        m_run->clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
+        clickNode(w(), QStringLiteral("C01"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 300, 60000);
+        QFile::remove(w().reportPath());
+    }
+
+    void cleanup()
+    {
+        m_run.reset();
+        m_disk.reset();
+    }
+
+    // Three quick clicks on 报表 make one report: the button is disabled
+    // while it runs and comes back once the report shows.
+    void tripleClickMakesOneReport()
+    {
+        HeldReports held;
+        QSignalSpy written(&w(), &frmMain::reportWritten);
+        QAction* report = w().toolbarAction(QStringLiteral("CreateReoprt"));
+        for (int i = 0; i < 3; ++i)
+            clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_COMPARE_WITH_TIMEOUT(held.starts.load(), 1, 60000);
+        QVERIFY(!report->isEnabled());
+        held.gate.release(3);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath()), 60000);
+        QVERIFY(report->isEnabled());
+        QCOMPARE(held.starts.load(), 1);
+        // And it can be made again.
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 60000);
+        QCOMPARE(held.starts.load(), 2);
+    }
+
+    // The window's close button clicked while a report runs. The quit
+    // question answers its buttons; no progress box opens over it; 否 keeps
+    // the window and the report shows once the question is gone; 是 stops
+    // the report (nothing written) and then ends the viewer.
+    void closeDuringReport_data()
+    {
+        QTest::addColumn<bool>("quit");
+        QTest::newRow("否") << false;
+        QTest::newRow("是") << true;
+    }
+
+    void closeDuringReport()
+    {
+        QFETCH(bool, quit);
+        HeldReports held;
+        QSignalSpy written(&w(), &frmMain::reportWritten);
+        const QString reportFile = w().reportPath();
+        QString question;
+        bool boxOverQuestion = false;
+        bool endShownUnderQuestion = false;
+        int step = 0;
+        qint64 clicked = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox* box = openQuestion();
+            if (!box)
+                return;
+            question = box->text();
+            boxOverQuestion |= progressBoxShown(&w());
+            endShownUnderQuestion |= w().webBrowser->url() == QUrl::fromLocalFile(reportFile);
+            if (quit) {
+                poll.stop();
+                QTest::mouseClick(buttonNamed(box, QStringLiteral("是")), Qt::LeftButton);
+                return;
+            }
+            // 否: the report runs on and ends while the question stands,
+            // past the moment its box would have opened.
+            if (step == 0 && QDateTime::currentMSecsSinceEpoch() - clicked > 700) {
+                held.gate.release();
+                step = 1;
+            } else if (step == 1 && !w().reportJobRunning() && QFile::exists(reportFile)) {
+                step = 2;   // one more turn: the job's end has been handled
+            } else if (step == 2) {
+                poll.stop();
+                QTest::mouseClick(buttonNamed(box, QStringLiteral("否")), Qt::LeftButton);
+            }
+        });
+        poll.start(20);
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_COMPARE_WITH_TIMEOUT(held.starts.load(), 1, 60000);
+        clicked = QDateTime::currentMSecsSinceEpoch();
+        QTest::mouseClick(w().picClose, Qt::LeftButton);   // returns once the question is answered
+        QCOMPARE(question, QStringLiteral("真要退出吗？"));
+        QVERIFY(!boxOverQuestion);
+        QVERIFY(!endShownUnderQuestion);
+        QVERIFY(!openQuestion());
+        if (quit) {
+            QVERIFY(!w().isVisible());
+            held.gate.release();
+            QTRY_COMPARE_WITH_TIMEOUT(m_run->ended, 1, 60000);
+            QVERIFY(!w().reportJobRunning());
+            QVERIFY(!QFile::exists(reportFile));
+            QCOMPARE(written.count(), 0);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(reportFile), 60000);
+            QVERIFY(w().isVisible());
+            QVERIFY(w().toolbarAction(QStringLiteral("CreateReoprt"))->isEnabled());
+            QCOMPARE(m_run->ended, 0);
+        }
+    }
+
+    // The page's process dies while 打印 prints: the viewer stays, says the
+    // print failed, shows the page again, and the next print makes its PDF.
+    void printWhosePageProcessDies()
+    {
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        clickRow(w(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("page.pdf");
+        w().webBrowser->printer()->setOutputFileName(pdf);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().webBrowser->isPrinting());
+        const qint64 renderer = w().webBrowser->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(boxes.seen[0].prompt));
+        QVERIFY(!w().webBrowser->isPrinting());
+        QVERIFY(w().isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
+        QVERIFY(w().webBrowser->page()->renderProcessPid() != renderer);
+        QVERIFY(QFileInfo(pdf).size() == 0);
+
+        QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QVERIFY(ended[0][0].toBool());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+};
+
+VIEWER_TEST_MAIN(TestViewerSeams)
+#include "tst_viewer_seams.moc"

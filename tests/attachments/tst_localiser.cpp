@@ -4,18 +4,20 @@
 #include "WindowAnswers.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
-#include "core/progress/frmProgressBar.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace vnk;
 using namespace testfiles;
@@ -154,9 +156,10 @@ private slots:
         LocaliseReport report;
         const QString out = SaveHtmlImages(html, &report);
 
-        QCOMPARE(report.total, 7);
+        // The two local files are no pictures: kept, and counted as failed.
+        QCOMPARE(report.total, 9);
         QCOMPARE(report.saved, 5);
-        QCOMPARE(report.balloonText(), QStringLiteral("Total 7 file/s , 5 saved, 2 failed."));
+        QCOMPARE(report.balloonText(), QStringLiteral("Total 9 file/s , 5 saved, 4 failed."));
 
         // One fetch per distinct address, with the server as referrer; the
         // page's "&amp;" is "&" in the request.
@@ -186,7 +189,7 @@ private slots:
         QVERIFY(pic.endsWith(".jpg"));
         QCOMPARE(readFile(attachment(pic)), QByteArray("JPEG-PIC"));
         QCOMPARE(readFile(attachment(storedNameIn(out, pic + "\"><img src=\""))), QByteArray("GIF89a-Q"));
-        // The error page and the empty answer are not stored; local files are never taken.
+        // The error page and the empty answer are not stored, nor are local files that are no pictures.
         for (const char* kept : {"/missing.gif\"", "/empty.gif\"", "\"images/rel.gif\"", "\"file:///etc/hostname\"",
                                  "\"/etc/hostname\""})
             QVERIFY2(out.contains(QString::fromLatin1(kept)), kept);
@@ -217,9 +220,9 @@ private slots:
     }
 
     // Five dead sources are asked at once; meanwhile the window paints, a
-    // click elsewhere starts nothing (now or later), and a click on the bar
-    // stops the job, the sources left as they were.
-    void deadSourcesAreWaitedForTogetherAndTheBarStops()
+    // click elsewhere starts nothing (now or later), and the 取消 of the box
+    // over the window stops the job, the sources left as they were.
+    void deadSourcesAreWaitedForTogetherAndTheBoxStops()
     {
         TestHome home;
         home.createCurrentProject("P");
@@ -229,33 +232,81 @@ private slots:
         for (int i = 1; i <= 5; ++i)
             html += QStringLiteral("<img src=\"%1/p%2.gif\">").arg(dead.base()).arg(i);
 
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
         CountingButton other;
         QVERIFY(other.exposed());
 
         bool together = false;
         bool paintedMeanwhile = false;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (dead.requests < 5)
-                return;
-            watch.stop();
+        QString text;
+        whenJobBoxShows(&owner, QStringLiteral("frmFetchProgress"), [&](QProgressDialog* box) {
+            QVERIFY(waitUntil([&] { return dead.requests == 5; }));
             together = true;
+            text = box->labelText();
             systemClick(&other);
             paintedMeanwhile = paintsNow(&other);
-            systemClick(frmProgressBar::instance()->Picture1);
+            systemClick(box->findChild<QPushButton*>());
         });
-        watch.start();
         LocaliseReport report;
-        const QString out = SaveHtmlImages(html, &report);
+        const QString out = SaveHtmlImages(html, &report, &owner);
         QVERIFY(together);
         QVERIFY(paintedMeanwhile);
+        QCOMPARE(text, QStringLiteral("正在保存网页中的图片，请稍候……"));
         QCOMPARE(out, html);
         QCOMPARE(report.total, 5);
         QCOMPARE(report.saved, 0);
         QVERIFY(waitUntil([&] { return dead.allDropped(); }));
         QCoreApplication::processEvents();
         QCOMPARE(other.clicks, 0);
+        QVERIFY(!owner.findChild<QProgressDialog*>(QStringLiteral("frmFetchProgress"))); // the box went with the job
+    }
+
+    // A picture named by a file address or a full path is copied when it is
+    // a regular file, a picture by its first bytes and not too large; any
+    // other keeps its reference and counts as failed.
+    void localPicturesAreCopiedWhenTheyArePictures()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        QTemporaryDir dir;
+        const QByteArray png("\x89PNG\r\n\x1A\n-png-body");
+        const QByteArray gif("GIF89a-local");
+        writeFile(dir.filePath("my pic.png"), png);
+        writeFile(dir.filePath("photo.dat"), gif); // the bytes count, not the name
+        writeFile(dir.filePath("notes.jpg"), "just text");
+        writeFile(dir.filePath("big.gif"), "GIF89a" + QByteArray(5000, 'x'));
+        QVERIFY(QFile::link(dir.filePath("my pic.png"), dir.filePath("link.png")));
+        QVERIFY(QDir(dir.path()).mkdir("folder.png"));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe.png")).constData(), 0600) == 0);
+        setFetchLimits({10000, 60000, 4096});
+
+        const QString d = dir.path();
+        const QString html = "<img src=\"" + QUrl::fromLocalFile(d + "/my pic.png").toString(QUrl::FullyEncoded) + "\">"
+                             "<img src=\"" + d + "/photo.dat\"><img src=\"file://" + d + "/link.png\">"
+                             "<img src=\"" + d + "/notes.jpg\"><img src=\"" + d + "/big.gif\">"
+                             "<img src=\"" + d + "/folder.png\"><img src=\"" + d + "/pipe.png\">"
+                             "<img src=\"" + d + "/none.png\">";
+        // A picture the project already stores, as the editor shows it: left
+        // as it is, not copied again, not counted.
+        const QString storedAlready = writeFile(attachment("12345678901234567.png"), png);
+        const QString editorView = "<img src=\"" + QUrl::fromLocalFile(storedAlready).toString() + "\">";
+        LocaliseReport report;
+        const QString out = SaveHtmlImages(html + editorView, &report);
+        QCOMPARE(report.total, 8);
+        QCOMPARE(report.saved, 3);
+        const QString first = storedNameIn(out, "<img src=\"");
+        QVERIFY(first.endsWith(".png"));
+        QCOMPARE(readFile(attachment(first)), png);
+        const QString second = storedNameIn(out, first + "\"><img src=\"");
+        QVERIFY(second.endsWith(".gif"));
+        QCOMPARE(readFile(attachment(second)), gif);
+        QCOMPARE(readFile(attachment(storedNameIn(out, second + "\"><img src=\""))), png);
+        for (const char* kept : {"/notes.jpg\"", "/big.gif\"", "/folder.png\"", "/pipe.png\"", "/none.png\""})
+            QVERIFY2(out.contains(d + QString::fromLatin1(kept)), kept);
+        QVERIFY(out.endsWith(editorView));
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 4);
     }
 
     void screenshotsWaitingForTheEditorAreStored()

@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "LocalWebServer.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
 #include "core/AppPaths.h"
@@ -13,8 +14,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -24,99 +23,27 @@ using namespace testfiles;
 
 namespace {
 
-// A web server on 127.0.0.1 with a few fixed answers; it notes every request.
-class LocalServer : public QObject {
-public:
-    struct Seen {
-        QByteArray target;
-        QByteArray referer;
-    };
-    QList<Seen> seen;
-
+// A web server on 127.0.0.1 with a few fixed answers; "/slow.gif" and
+// anything else is never answered.
+struct LocalServer : LocalWebServer {
     LocalServer()
     {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    void answer(QTcpSocket* s)
-    {
-        QByteArray& buffer = m_buffers[s];
-        buffer += s->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> lines = buffer.split('\n');
-        const QByteArray target = lines.first().split(' ').value(1);
-        QByteArray referer;
-        for (const QByteArray& l : lines)
-            if (l.toLower().startsWith("referer:"))
-                referer = l.mid(8).trimmed();
-        seen.append({target, referer});
-        buffer.clear();
-        auto reply = [s](const QByteArray& status, const QByteArray& type, const QByteArray& body,
-                         const QByteArray& extra = {}) {
-            s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
-                     + QByteArray::number(body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" + body);
-            s->disconnectFromHost();
+        answer = [](QTcpSocket* s, const Request& r) {
+            static const QHash<QByteArray, QList<QByteArray>> answers = {
+                {"/a.gif", {"200 OK", "image/gif", "GIF89a-A"}},
+                {"/ba.gif", {"200 OK", "image/gif", "GIF89a-BA"}},
+                {"/missing.gif", {"404 Not Found", "text/html", "<html>not here</html>"}},
+                {"/moved.gif", {"302 Found", "text/html", "", "Location: /new.png\r\n"}},
+                {"/new.png", {"200 OK", "image/png", "PNG-NEW"}},
+                {"/pic", {"200 OK", "image/jpeg", "JPEG-PIC"}},
+                {"/q.gif?a=1&b=2", {"200 OK", "image/gif", "GIF89a-Q"}},
+                {"/empty.gif", {"200 OK", "image/gif", ""}},
+            };
+            const auto it = answers.constFind(r.target);
+            if (it != answers.constEnd())
+                reply(s, it->value(0), it->value(1), it->value(2), it->value(3));
         };
-        if (target == "/a.gif")
-            reply("200 OK", "image/gif", "GIF89a-A");
-        else if (target == "/ba.gif")
-            reply("200 OK", "image/gif", "GIF89a-BA");
-        else if (target == "/missing.gif")
-            reply("404 Not Found", "text/html", "<html>not here</html>");
-        else if (target == "/moved.gif")
-            reply("302 Found", "text/html", "", "Location: /new.png\r\n");
-        else if (target == "/new.png")
-            reply("200 OK", "image/png", "PNG-NEW");
-        else if (target == "/pic")
-            reply("200 OK", "image/jpeg", "JPEG-PIC");
-        else if (target == "/q.gif?a=1&b=2")
-            reply("200 OK", "image/gif", "GIF89a-Q");
-        else if (target == "/empty.gif")
-            reply("200 OK", "image/gif", "");
-        // "/slow.gif" is never answered.
     }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
-
-// A web server on 127.0.0.1 that takes every request and never answers.
-class DeadServer : public QObject {
-public:
-    int requests = 0;
-    QList<QPointer<QTcpSocket>> sockets;
-
-    DeadServer()
-    {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                sockets.append(s);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                    if (s->readAll().contains("\r\n\r\n"))
-                        ++requests;
-                });
-            }
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    bool allDropped() const
-    {
-        for (const QPointer<QTcpSocket>& s : sockets)
-            if (s && s->state() == QAbstractSocket::ConnectedState)
-                return false;
-        return true;
-    }
-
-private:
-    QTcpServer m_server;
 };
 
 QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
@@ -164,13 +91,13 @@ private slots:
         // One fetch per distinct address, with the server as referrer; the
         // page's "&amp;" is "&" in the request.
         QStringList targets;
-        for (const auto& s : server.seen)
-            targets << QString::fromLatin1(s.target);
+        for (const auto& r : server.seen)
+            targets << QString::fromLatin1(r.target);
         QCOMPARE(targets.count("/a.gif"), 1);
         for (const char* never : {"/t.gif", "/s.gif", "/ta.gif", "/c.gif", "/x.gif"})
             QVERIFY2(!targets.contains(QLatin1String(never)), never);
         QVERIFY(targets.contains("/q.gif?a=1&b=2"));
-        QCOMPARE(server.seen.first().referer, (b + "/").toLatin1());
+        QCOMPARE(server.seen.first().header("referer"), (b + "/").toLatin1());
 
         const QString a = storedNameIn(out, "<p><img src=\"");
         QVERIFY(a.endsWith(".gif"));
@@ -226,7 +153,7 @@ private slots:
     {
         TestHome home;
         home.createCurrentProject("P");
-        DeadServer dead;
+        LocalWebServer dead; // takes every request and never answers
         setFetchLimits({600000, 600000, 1024}); // only the stop can end them
         QString html;
         for (int i = 1; i <= 5; ++i)
@@ -242,7 +169,7 @@ private slots:
         bool paintedMeanwhile = false;
         QString text;
         whenJobBoxShows(&owner, QStringLiteral("frmFetchProgress"), [&](QProgressDialog* box) {
-            QVERIFY(waitUntil([&] { return dead.requests == 5; }));
+            QVERIFY(waitUntil([&] { return dead.seen.size() == 5; }));
             together = true;
             text = box->labelText();
             systemClick(&other);

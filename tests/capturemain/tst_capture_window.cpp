@@ -7,6 +7,7 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "LocalWebServer.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
 #include "app/mainwindow/MainToolbar.h"
@@ -46,8 +47,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QToolButton>
 #include <QWindow>
 #include <QtTest>
@@ -86,52 +85,21 @@ void chooseByKeys(QComboBox* box, int index)
 // A web server on 127.0.0.1: "/drip" answers a page 8 bytes a second and
 // never ends it, "/page" answers `page` at once, anything else is taken and
 // never answered.
-class PageServer : public QObject {
-public:
+struct PageServer : LocalWebServer {
     QByteArray page;
-    QList<QPointer<QTcpSocket>> sockets;
-
     PageServer()
     {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                sockets.append(s);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
+        answer = [this](QTcpSocket* s, const Request& r) {
+            if (r.target == "/page") {
+                reply(s, "200 OK", "text/html; charset=utf-8", page);
+            } else if (r.target == "/drip") {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+                auto* drip = new QTimer(s);
+                connect(drip, &QTimer::timeout, s, [s] { s->write("<p>drip</p>", 8); });
+                drip->start(1000);
             }
-        });
+        };
     }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    bool allDropped() const
-    {
-        for (const QPointer<QTcpSocket>& s : sockets)
-            if (s && s->state() == QAbstractSocket::ConnectedState)
-                return false;
-        return true;
-    }
-
-private:
-    void answer(QTcpSocket* s)
-    {
-        QByteArray& got = m_requests[s];
-        got += s->readAll();
-        if (!got.contains("\r\n\r\n"))
-            return;
-        const QByteArray target = got.split(' ').value(1);
-        if (target == "/page") {
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: "
-                     + QByteArray::number(page.size()) + "\r\nConnection: close\r\n\r\n" + page);
-            s->disconnectFromHost();
-        } else if (target == "/drip") {
-            s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
-            auto* drip = new QTimer(s);
-            connect(drip, &QTimer::timeout, s, [s] { s->write("<p>drip</p>", 8); });
-            drip->start(1000);
-        }
-    }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_requests;
 };
 
 // The capture of a page from `source` in the dialog: the selection dropped

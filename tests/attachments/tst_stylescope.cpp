@@ -47,16 +47,20 @@ private slots:
         QCOMPARE(ScopeOwnStyles("<style>body{background:#ffff00} p{color:red}</style><p style=\"x\">t</p>"),
                  wrapped.arg("<style>.vnk-own-style{background:#ffff00} .vnk-own-style p{color:red}</style>"
                              "<p style=\"x\">t</p>"));
-        // A whole page: its html tags go, its body becomes a block with its
-        // attributes; its head stays (the browser drops it inside a body).
+        // A whole page: an html tag with attributes goes, a body with
+        // attributes becomes a block with them; the rest stays (the browser
+        // drops a head inside a body).
         QCOMPARE(ScopeOwnStyles("<HTML lang=zh><head><STYLE type=\"text/css\">p{x:1}</STYLE></head>"
                                 "<body bgcolor=yellow><p>t</p></BODY></html>"),
                  wrapped.arg("<head><STYLE type=\"text/css\">.vnk-own-style p{x:1}</STYLE></head>"
-                             "<div bgcolor=yellow><p>t</p></div>"));
+                             "<div bgcolor=yellow><p>t</p></div></html>"));
         QCOMPARE(ScopeOwnStyles("<body style=\"background:red\">t</body>"), QStringLiteral("<div style=\"background:red\">t</div>"));
+        QCOMPARE(ScopeOwnStyles("<html><head><style>p{x:1}</style></head><body><p>t</p></body></html>"),
+                 wrapped.arg("<html><head><style>.vnk-own-style p{x:1}</style></head><body><p>t</p></body></html>"));
         // "<style>" as text or inside a comment or a value is no style element.
         for (const char* plain : {"<p>a &lt;style&gt; b</p>", "<!-- <style>p{}</style> -->", "<a title=\"<style>\">x</a>",
-                                  "<textarea><style>p{}</style></textarea>", "plain text"})
+                                  "<textarea><style>p{}</style></textarea>", "plain text",
+                                  "<html><head><title>t</title></head><body><p>x</p></body></html>"})
             QCOMPARE(ScopeOwnStyles(QString::fromUtf8(plain)), QString::fromUtf8(plain));
     }
 };

@@ -199,19 +199,24 @@ QString ScopeStyleSheet(const QString& css, const QString& scope)
 QString ScopeOwnStyles(const QString& html)
 {
     const QString scope = QLatin1Char('.') + QLatin1String(kOwnStyleClass);
+    const QList<HtmlTag> tags = scanTags(html);
+    // Bare body and html tags give the page nothing: they stay as written.
+    bool bodyHasAttributes = false;
+    for (const HtmlTag& tag : tags)
+        bodyHasAttributes |= tag.name == QLatin1String("body") && !tag.closing && !tag.attributes.isEmpty();
     QList<TextEdit> edits;
     bool styled = false;
-    for (const HtmlTag& tag : scanTags(html)) {
+    for (const HtmlTag& tag : tags) {
         if (tag.name == QLatin1String("style") && !tag.closing) {
             const qsizetype close = html.indexOf(QLatin1String("</style"), tag.end, Qt::CaseInsensitive);
             const qsizetype end = close < 0 ? html.size() : close;
             edits.append({tag.end, end, ScopeStyleSheet(html.mid(tag.end, end - tag.end), scope)});
             styled = true;
-        } else if (tag.name == QLatin1String("body")) {
+        } else if (tag.name == QLatin1String("body") && bodyHasAttributes) {
             // Its attributes stay with the content, on a block of its own.
             const qsizetype nameStart = tag.start + (tag.closing ? 2 : 1);
             edits.append({nameStart, nameStart + 4, QStringLiteral("div")});
-        } else if (tag.name == QLatin1String("html")) {
+        } else if (tag.name == QLatin1String("html") && !tag.closing && !tag.attributes.isEmpty()) {
             edits.append({tag.start, tag.end, QString()});
         }
     }

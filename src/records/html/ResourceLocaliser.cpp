@@ -157,8 +157,8 @@ void postToWindow(std::function<void()> work)
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
 
-// The progress bar of long attachment jobs. A job on another thread has the
-// bar shown and drawn from the window's thread.
+// The progress bar of the copies of an imported page's files. A job on
+// another thread has the bar shown and drawn from the window's thread.
 class Progress {
 public:
     Progress() : m_onWindow(onWindowThread())
@@ -184,9 +184,6 @@ public:
         else if (!m_onWindow)
             postToWindow([percent] { frmProgressBar::UpdateProgress(frmProgressBar::instance()->Picture1, percent); });
     }
-    QWidget* window() const { return m_window; }
-    // A click on the bar closes it: the job's stop.
-    bool closed() const { return m_onWindow && (!m_window || !m_window->isVisible()); }
 
 private:
     bool m_onWindow = false;

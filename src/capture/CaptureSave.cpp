@@ -7,6 +7,7 @@
 #include "platform/DateText.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
+#include "records/html/StyleScope.h"
 #include "records/html/TagFilter.h"
 #include "records/keys/RecordKeys.h"
 
@@ -33,21 +34,25 @@ bool SourceAlreadySaved(Database& db, const QString& source)
     return db.scalar(QStringLiteral("SELECT 1 FROM tblMain WHERE Source = ? COLLATE NOCASE LIMIT 1"), {source}).isValid();
 }
 
-QString DownloadPageHtml(const QString& address)
+QString DownloadPageHtml(const QString& address, QWidget* owner, bool* stopped)
 {
+    if (stopped)
+        *stopped = false;
     const QUrl url(TrimBlanks(address));
     if (!url.isValid() || url.isRelative())
         return {};
-    const FetchResult fetched = FetchUrl(url);
+    const FetchResult fetched = FetchUrl(url, {}, owner, QStringLiteral("正在下载完整网页，请稍候……"), stopped);
     return fetched.ok ? DecodeHtmlBytes(fetched.body) : QString();
 }
 
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
-                        const std::function<QString(const QString&)>& downloadPage)
+                        const std::function<QString(const QString&)>& downloadPage, QWidget* owner)
 {
-    QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : DownloadPageHtml);
-    content = SaveHtmlImages(content);
-    return FilterHtmlTags(content, QStringLiteral("iframe,script,object"));
+    const auto download = [owner](const QString& address) { return DownloadPageHtml(address, owner); };
+    QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : download);
+    content = SaveHtmlImages(content, nullptr, owner);
+    // A page's own style sheet styles the content, never the record page around it.
+    return ScopeOwnStyles(FilterHtmlTags(content, QStringLiteral("iframe,script,object")));
 }
 
 SavedRecord AddRecordRow(Database& db, const NewRecordRow& row)

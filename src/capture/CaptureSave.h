@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace vnk {
 
 class Database;
@@ -19,14 +21,17 @@ QString TreeKeyOfRecordCode(const QString& code);
 // aside, as the database compares texts).
 bool SourceAlreadySaved(Database& db, const QString& source);
 
-// The page at `address` as text; "" when it cannot be fetched.
-QString DownloadPageHtml(const QString& address);
+// The page at `address` as text; "" when it cannot be fetched or the user
+// stopped it (`stopped` says which). It is fetched beside `owner`'s window,
+// with the program's box and its 取消 when it takes a while.
+QString DownloadPageHtml(const QString& address, QWidget* owner = nullptr, bool* stopped = nullptr);
 
-// The content a save keeps: built by the save mode, its web pictures stored
-// in the attachment folder, and its frames, scripts and objects removed.
+// The content a save keeps: built by the save mode, its pictures stored in
+// the attachment folder (fetched beside `owner`'s window), its frames,
+// scripts and objects removed, and its own style sheet kept to itself.
 // `downloadPage` fetches the whole page (DownloadPageHtml when empty).
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
-                        const std::function<QString(const QString&)>& downloadPage = {});
+                        const std::function<QString(const QString&)>& downloadPage = {}, QWidget* owner = nullptr);
 
 // A new tblMain row: every text field as given (empty texts for none),
 // the user as creator and editor, now as both times.

@@ -164,7 +164,10 @@ QString BuildSaveContent(SaveMode mode, const QString& html, const QString& text
     switch (mode) {
     case SaveMode::Selection: return html;
     case SaveMode::WholePage: return downloadPage ? downloadPage(TrimBlanks(source)) : QString();
-    case SaveMode::PicturesOnly: return CollectMatches(QStringLiteral("<img.+?>"), html);
+    // A ">" inside a quoted value is part of the tag; a quote that never
+    // closes on its line leaves the tag ending at its first ">".
+    case SaveMode::PicturesOnly:
+        return CollectMatches(QStringLiteral("<img(?:\"[^\"\n]*\"|'[^'\n]*'|[^>\"'\n]|[\"'])+?>"), html);
     case SaveMode::TextAsHtml: return FilterHtmlTags(html, QStringLiteral("img"));
     // Stored as HTML, so that its line breaks show and nothing in it is markup.
     case SaveMode::PlainText: return PlainTextToHtml(text);

@@ -3,6 +3,7 @@
 #include "capture/BatchImport.h"
 #include "capture/HtmlFile.h"
 #include "records/html/ResourceLocaliser.h"
+#include "records/html/StyleScope.h"
 
 #include <QFileInfo>
 
@@ -22,7 +23,7 @@ ImportedPage ReadImportedPage(const QString& pagePath, const QString& documentPa
     if (title.isEmpty() && !documentPath.isEmpty())
         title = ImportedTextOf(documentPath, ReadDocumentText(pagePath), TitleSource::DocumentTitle).title;
     content = CopySrcFiles(content, baseFolder);
-    page.content = CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder);
+    page.content = ScopeOwnStyles(CopyWordHtmlFiles(content, QStringLiteral("jpg|gif|bmp|png|swf|doc|css"), baseFolder));
     page.title = title.isEmpty() ? kUntitledRecord : title;
     page.ok = true;
     return page;

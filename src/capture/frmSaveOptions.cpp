@@ -259,13 +259,13 @@ void frmSaveOptions::cmdSave_Click()
 
 bool frmSaveOptions::SaveCapturedContent()
 {
-    hide();
     cmdSave->setEnabled(false);
     cmdCancel->setEnabled(false);
     const bool append = !m_lastItem.isEmpty() && Check1->isChecked();
-    Check1->hide();
+    const QPointer<frmSaveOptions> self(this);
     auto giveBack = [&](const QString& why) {
-        MsgBox(why, vbExclamation, QStringLiteral("Velnomark"), this);
+        if (!why.isEmpty())
+            MsgBox(why, vbExclamation, QStringLiteral("Velnomark"), this);
         cmdSave->setEnabled(true);
         cmdCancel->setEnabled(true);
         Check1->setVisible(!m_lastItem.isEmpty());
@@ -275,21 +275,36 @@ bool frmSaveOptions::SaveCapturedContent()
     if (!CurrentDB.isOpen())
         return giveBack(QStringLiteral("没有打开的项目，无法保存。"));
 
+    // The page and its pictures are fetched while the dialog stays in sight:
+    // a slow server shows the program's box over it, and its 取消 gives the
+    // dialog back as it was (for the page) or keeps the pictures not yet
+    // fetched at their addresses.
+    const auto mode = static_cast<SaveMode>(std::max(0, Combo2->currentIndex()));
+    QString page;
+    if (mode == SaveMode::WholePage) {
+        // The page is fetched first, so that a failed download stores nothing.
+        bool stopped = false;
+        page = DownloadPageHtml(txtSource->text(), this, &stopped);
+        if (!self)
+            return false;
+        if (stopped)
+            return giveBack(QString());
+        if (page.isEmpty())
+            return giveBack(QStringLiteral("无法下载完整网页，请检查来源地址：") + TrimBlanks(txtSource->text()));
+    }
+    const QString content = CapturedContent(mode, txtContent->toPlainText(), txtContentText->toPlainText(),
+                                            txtSource->text(), [&page](const QString&) { return page; }, this);
+    if (!self)
+        return false;
+
+    hide();
+    Check1->hide();
     SavedRecord result;
     {
         Hourglass hourglass;
-        const auto mode = static_cast<SaveMode>(std::max(0, Combo2->currentIndex()));
-        QString page;
-        if (mode == SaveMode::WholePage) {
-            // The page is fetched first, so that a failed download stores nothing.
-            page = DownloadPageHtml(txtSource->text());
-            if (page.isEmpty())
-                return giveBack(QStringLiteral("无法下载完整网页，请检查来源地址：") + TrimBlanks(txtSource->text()));
-        }
         DoEvents();
         CaptureFields f;
-        f.content = CapturedContent(mode, txtContent->toPlainText(), txtContentText->toPlainText(), txtSource->text(),
-                                    [&page](const QString&) { return page; });
+        f.content = content;
         f.title = txtTitle->text();
         f.author = txtAuthor->text();
         f.keywords = txtKeywords->text();

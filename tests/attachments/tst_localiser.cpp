@@ -1,120 +1,49 @@
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "LocalWebServer.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
-#include "core/progress/frmProgressBar.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
 #include <QDir>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QtTest>
+
+#include <sys/stat.h>
 
 using namespace vnk;
 using namespace testfiles;
 
 namespace {
 
-// A web server on 127.0.0.1 with a few fixed answers; it notes every request.
-class LocalServer : public QObject {
-public:
-    struct Seen {
-        QByteArray target;
-        QByteArray referer;
-    };
-    QList<Seen> seen;
-
+// A web server on 127.0.0.1 with a few fixed answers; "/slow.gif" and
+// anything else is never answered.
+struct LocalServer : LocalWebServer {
     LocalServer()
     {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection())
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { answer(s); });
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-
-private:
-    void answer(QTcpSocket* s)
-    {
-        QByteArray& buffer = m_buffers[s];
-        buffer += s->readAll();
-        if (!buffer.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> lines = buffer.split('\n');
-        const QByteArray target = lines.first().split(' ').value(1);
-        QByteArray referer;
-        for (const QByteArray& l : lines)
-            if (l.toLower().startsWith("referer:"))
-                referer = l.mid(8).trimmed();
-        seen.append({target, referer});
-        buffer.clear();
-        auto reply = [s](const QByteArray& status, const QByteArray& type, const QByteArray& body,
-                         const QByteArray& extra = {}) {
-            s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
-                     + QByteArray::number(body.size()) + "\r\n" + extra + "Connection: close\r\n\r\n" + body);
-            s->disconnectFromHost();
+        answer = [](QTcpSocket* s, const Request& r) {
+            static const QHash<QByteArray, QList<QByteArray>> answers = {
+                {"/a.gif", {"200 OK", "image/gif", "GIF89a-A"}},
+                {"/ba.gif", {"200 OK", "image/gif", "GIF89a-BA"}},
+                {"/missing.gif", {"404 Not Found", "text/html", "<html>not here</html>"}},
+                {"/moved.gif", {"302 Found", "text/html", "", "Location: /new.png\r\n"}},
+                {"/new.png", {"200 OK", "image/png", "PNG-NEW"}},
+                {"/pic", {"200 OK", "image/jpeg", "JPEG-PIC"}},
+                {"/q.gif?a=1&b=2", {"200 OK", "image/gif", "GIF89a-Q"}},
+                {"/empty.gif", {"200 OK", "image/gif", ""}},
+            };
+            const auto it = answers.constFind(r.target);
+            if (it != answers.constEnd())
+                reply(s, it->value(0), it->value(1), it->value(2), it->value(3));
         };
-        if (target == "/a.gif")
-            reply("200 OK", "image/gif", "GIF89a-A");
-        else if (target == "/ba.gif")
-            reply("200 OK", "image/gif", "GIF89a-BA");
-        else if (target == "/missing.gif")
-            reply("404 Not Found", "text/html", "<html>not here</html>");
-        else if (target == "/moved.gif")
-            reply("302 Found", "text/html", "", "Location: /new.png\r\n");
-        else if (target == "/new.png")
-            reply("200 OK", "image/png", "PNG-NEW");
-        else if (target == "/pic")
-            reply("200 OK", "image/jpeg", "JPEG-PIC");
-        else if (target == "/q.gif?a=1&b=2")
-            reply("200 OK", "image/gif", "GIF89a-Q");
-        else if (target == "/empty.gif")
-            reply("200 OK", "image/gif", "");
-        // "/slow.gif" is never answered.
     }
-
-    QTcpServer m_server;
-    QHash<QTcpSocket*, QByteArray> m_buffers;
-};
-
-// A web server on 127.0.0.1 that takes every request and never answers.
-class DeadServer : public QObject {
-public:
-    int requests = 0;
-    QList<QPointer<QTcpSocket>> sockets;
-
-    DeadServer()
-    {
-        QVERIFY(m_server.listen(QHostAddress::LocalHost));
-        connect(&m_server, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                sockets.append(s);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] {
-                    if (s->readAll().contains("\r\n\r\n"))
-                        ++requests;
-                });
-            }
-        });
-    }
-    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
-    bool allDropped() const
-    {
-        for (const QPointer<QTcpSocket>& s : sockets)
-            if (s && s->state() == QAbstractSocket::ConnectedState)
-                return false;
-        return true;
-    }
-
-private:
-    QTcpServer m_server;
 };
 
 QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
@@ -154,20 +83,21 @@ private slots:
         LocaliseReport report;
         const QString out = SaveHtmlImages(html, &report);
 
-        QCOMPARE(report.total, 7);
+        // The two local files are no pictures: kept, and counted as failed.
+        QCOMPARE(report.total, 9);
         QCOMPARE(report.saved, 5);
-        QCOMPARE(report.balloonText(), QStringLiteral("Total 7 file/s , 5 saved, 2 failed."));
+        QCOMPARE(report.balloonText(), QStringLiteral("Total 9 file/s , 5 saved, 4 failed."));
 
         // One fetch per distinct address, with the server as referrer; the
         // page's "&amp;" is "&" in the request.
         QStringList targets;
-        for (const auto& s : server.seen)
-            targets << QString::fromLatin1(s.target);
+        for (const auto& r : server.seen)
+            targets << QString::fromLatin1(r.target);
         QCOMPARE(targets.count("/a.gif"), 1);
         for (const char* never : {"/t.gif", "/s.gif", "/ta.gif", "/c.gif", "/x.gif"})
             QVERIFY2(!targets.contains(QLatin1String(never)), never);
         QVERIFY(targets.contains("/q.gif?a=1&b=2"));
-        QCOMPARE(server.seen.first().referer, (b + "/").toLatin1());
+        QCOMPARE(server.seen.first().header("referer"), (b + "/").toLatin1());
 
         const QString a = storedNameIn(out, "<p><img src=\"");
         QVERIFY(a.endsWith(".gif"));
@@ -186,7 +116,7 @@ private slots:
         QVERIFY(pic.endsWith(".jpg"));
         QCOMPARE(readFile(attachment(pic)), QByteArray("JPEG-PIC"));
         QCOMPARE(readFile(attachment(storedNameIn(out, pic + "\"><img src=\""))), QByteArray("GIF89a-Q"));
-        // The error page and the empty answer are not stored; local files are never taken.
+        // The error page and the empty answer are not stored, nor are local files that are no pictures.
         for (const char* kept : {"/missing.gif\"", "/empty.gif\"", "\"images/rel.gif\"", "\"file:///etc/hostname\"",
                                  "\"/etc/hostname\""})
             QVERIFY2(out.contains(QString::fromLatin1(kept)), kept);
@@ -217,45 +147,93 @@ private slots:
     }
 
     // Five dead sources are asked at once; meanwhile the window paints, a
-    // click elsewhere starts nothing (now or later), and a click on the bar
-    // stops the job, the sources left as they were.
-    void deadSourcesAreWaitedForTogetherAndTheBarStops()
+    // click elsewhere starts nothing (now or later), and the 取消 of the box
+    // over the window stops the job, the sources left as they were.
+    void deadSourcesAreWaitedForTogetherAndTheBoxStops()
     {
         TestHome home;
         home.createCurrentProject("P");
-        DeadServer dead;
+        LocalWebServer dead; // takes every request and never answers
         setFetchLimits({600000, 600000, 1024}); // only the stop can end them
         QString html;
         for (int i = 1; i <= 5; ++i)
             html += QStringLiteral("<img src=\"%1/p%2.gif\">").arg(dead.base()).arg(i);
 
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
         CountingButton other;
         QVERIFY(other.exposed());
 
         bool together = false;
         bool paintedMeanwhile = false;
-        QTimer watch;
-        watch.setInterval(20);
-        connect(&watch, &QTimer::timeout, this, [&] {
-            if (dead.requests < 5)
-                return;
-            watch.stop();
+        QString text;
+        whenJobBoxShows(&owner, QStringLiteral("frmFetchProgress"), [&](QProgressDialog* box) {
+            QVERIFY(waitUntil([&] { return dead.seen.size() == 5; }));
             together = true;
+            text = box->labelText();
             systemClick(&other);
             paintedMeanwhile = paintsNow(&other);
-            systemClick(frmProgressBar::instance()->Picture1);
+            systemClick(box->findChild<QPushButton*>());
         });
-        watch.start();
         LocaliseReport report;
-        const QString out = SaveHtmlImages(html, &report);
+        const QString out = SaveHtmlImages(html, &report, &owner);
         QVERIFY(together);
         QVERIFY(paintedMeanwhile);
+        QCOMPARE(text, QStringLiteral("正在保存网页中的图片，请稍候……"));
         QCOMPARE(out, html);
         QCOMPARE(report.total, 5);
         QCOMPARE(report.saved, 0);
         QVERIFY(waitUntil([&] { return dead.allDropped(); }));
         QCoreApplication::processEvents();
         QCOMPARE(other.clicks, 0);
+        QVERIFY(!owner.findChild<QProgressDialog*>(QStringLiteral("frmFetchProgress"))); // the box went with the job
+    }
+
+    // A picture named by a file address or a full path is copied when it is
+    // a regular file, a picture by its first bytes and not too large; any
+    // other keeps its reference and counts as failed.
+    void localPicturesAreCopiedWhenTheyArePictures()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        QTemporaryDir dir;
+        const QByteArray png("\x89PNG\r\n\x1A\n-png-body");
+        const QByteArray gif("GIF89a-local");
+        writeFile(dir.filePath("my pic.png"), png);
+        writeFile(dir.filePath("photo.dat"), gif); // the bytes count, not the name
+        writeFile(dir.filePath("notes.jpg"), "just text");
+        writeFile(dir.filePath("big.gif"), "GIF89a" + QByteArray(5000, 'x'));
+        QVERIFY(QFile::link(dir.filePath("my pic.png"), dir.filePath("link.png")));
+        QVERIFY(QDir(dir.path()).mkdir("folder.png"));
+        QVERIFY(::mkfifo(QFile::encodeName(dir.filePath("pipe.png")).constData(), 0600) == 0);
+        setFetchLimits({10000, 60000, 4096});
+
+        const QString d = dir.path();
+        const QString html = "<img src=\"" + QUrl::fromLocalFile(d + "/my pic.png").toString(QUrl::FullyEncoded) + "\">"
+                             "<img src=\"" + d + "/photo.dat\"><img src=\"file://" + d + "/link.png\">"
+                             "<img src=\"" + d + "/notes.jpg\"><img src=\"" + d + "/big.gif\">"
+                             "<img src=\"" + d + "/folder.png\"><img src=\"" + d + "/pipe.png\">"
+                             "<img src=\"" + d + "/none.png\">";
+        // A picture the project already stores, as the editor shows it: left
+        // as it is, not copied again, not counted.
+        const QString storedAlready = writeFile(attachment("12345678901234567.png"), png);
+        const QString editorView = "<img src=\"" + QUrl::fromLocalFile(storedAlready).toString() + "\">";
+        LocaliseReport report;
+        const QString out = SaveHtmlImages(html + editorView, &report);
+        QCOMPARE(report.total, 8);
+        QCOMPARE(report.saved, 3);
+        const QString first = storedNameIn(out, "<img src=\"");
+        QVERIFY(first.endsWith(".png"));
+        QCOMPARE(readFile(attachment(first)), png);
+        const QString second = storedNameIn(out, first + "\"><img src=\"");
+        QVERIFY(second.endsWith(".gif"));
+        QCOMPARE(readFile(attachment(second)), gif);
+        QCOMPARE(readFile(attachment(storedNameIn(out, second + "\"><img src=\""))), png);
+        for (const char* kept : {"/notes.jpg\"", "/big.gif\"", "/folder.png\"", "/pipe.png\"", "/none.png\""})
+            QVERIFY2(out.contains(d + QString::fromLatin1(kept)), kept);
+        QVERIFY(out.endsWith(editorView));
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 4);
     }
 
     void screenshotsWaitingForTheEditorAreStored()

@@ -41,9 +41,21 @@ private slots:
         QTest::newRow("objects, params and embeds")
             << capture << "<object data=\"a.swf\"><param name=\"m\" value=\"1\"><embed src=\"a.swf\"></object>t" << "t";
         QTest::newRow("a lone < in text") << capture << "<p>if a < b then</p>" << "<p>if a < b then</p>";
+        // A ">" inside a quoted value belongs to the tag.
+        QTest::newRow("iframe with > in its address") << capture << "<iframe src=\"a>b\">x</iframe>y" << "xy";
+        QTest::newRow("object with > in a value")
+            << capture << "<object data='a>b.swf'><param value=\"1>0\"></object>t" << "t";
+        QTest::newRow("script start tag with > in a value")
+            << capture << "<p>1</p><script title=\"a>b\">go()</script><p>2</p>" << "<p>1</p><p>2</p>";
+        QTest::newRow("tag whose quote never closes ends at its >")
+            << capture << "<iframe src=\"a>b" << "b";
 
         QTest::newRow("img") << "img" << "a<img src=\"x.gif\">b<IMG SRC=y.gif />c" << "abc";
         QTest::newRow("Img is img") << "Img" << "a<img src=\"x.gif\">b" << "ab";
+        QTest::newRow("img with > in its alt") << "img" << "<img alt=\"a>b\" src=x.gif>c" << "c";
+        QTest::newRow("img with > in a single-quoted value, then text with quotes")
+            << "img" << "<img alt='1>0' src=x.gif>say \"hi\" <b>now</b>" << "say \"hi\" <b>now</b>";
+        QTest::newRow("unquoted value with a quote inside") << "img" << "<img alt=a\"b src=x.gif>c \"d\"" << "c \"d\"";
         QTest::newRow("a leading blank names nothing") << " img" << "a<img src=\"x.gif\">b" << "a<img src=\"x.gif\">b";
         QTest::newRow("named twice") << "img,img" << "a<img src=\"x.gif\">b" << "ab";
         QTest::newRow("no keyword of the table") << "foo,bar," << "<p onclick=\"x\">t</p>" << "<p onclick=\"x\">t</p>";

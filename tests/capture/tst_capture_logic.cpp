@@ -151,6 +151,11 @@ private slots:
         auto download = [](const QString& address) { return QStringLiteral("page of ") + address; };
         QCOMPARE(BuildSaveContent(SaveMode(mode), html, text, QStringLiteral("  http://example.com/p "), download), content);
         QCOMPARE(BuildSaveContent(SaveMode::PicturesOnly, QStringLiteral("<p>none</p>"), {}, {}, download), QString());
+        // Quoted values are part of the picture's tag.
+        QCOMPARE(BuildSaveContent(SaveMode::PicturesOnly,
+                                  QStringLiteral("<img alt=\"a>b\" src=x.gif>c<img alt='1>0' src=\"y.gif\"><img alt=\"open>z"),
+                                  {}, {}, download),
+                 QStringLiteral("<img alt=\"a>b\" src=x.gif><BR><img alt='1>0' src=\"y.gif\"><BR><img alt=\"open><BR>"));
     }
 
     void appendTexts()

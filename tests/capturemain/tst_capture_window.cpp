@@ -7,7 +7,9 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "LocalWebServer.h"
 #include "TestWait.h"
+#include "WindowAnswers.h"
 #include "app/mainwindow/MainToolbar.h"
 #include "app/mainwindow/frmMain.h"
 #include "capture/CaptureCommands.h"
@@ -27,6 +29,8 @@
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/convert/DocumentConverter.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
@@ -40,6 +44,8 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWindow>
@@ -74,6 +80,41 @@ void chooseByKeys(QComboBox* box, int index)
     QTest::keyClick(box, Qt::Key_Home);
     for (int i = 0; i < index; ++i)
         QTest::keyClick(box, Qt::Key_Down);
+}
+
+// A web server on 127.0.0.1: "/drip" answers a page 8 bytes a second and
+// never ends it, "/page" answers `page` at once, anything else is taken and
+// never answered.
+struct PageServer : LocalWebServer {
+    QByteArray page;
+    PageServer()
+    {
+        answer = [this](QTcpSocket* s, const Request& r) {
+            if (r.target == "/page") {
+                reply(s, "200 OK", "text/html; charset=utf-8", page);
+            } else if (r.target == "/drip") {
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
+                auto* drip = new QTimer(s);
+                connect(drip, &QTimer::timeout, s, [s] { s->write("<p>drip</p>", 8); });
+                drip->start(1000);
+            }
+        };
+    }
+};
+
+// The capture of a page from `source` in the dialog: the selection dropped
+// on the floating window, the save mode chosen by keys.
+frmSaveOptions* captureFrom(frmFloatWindow* fw, const QString& source, int mode)
+{
+    fw->browserCaption = [] { return QStringLiteral("页 - 浏览器"); };
+    QMimeData selection;
+    selection.setHtml(QStringLiteral("<p>选中的部分</p>"));
+    selection.setData(QStringLiteral("text/x-moz-url-priv"), utf16(source));
+    dropOn(fw->Image1, &selection);
+    frmSaveOptions* d = fw->saveDialog();
+    if (d)
+        chooseByKeys(d->Combo2, mode);
+    return d;
 }
 
 struct Fixture : MainWindowFixture {
@@ -297,6 +338,117 @@ private slots:
         dropOn(fw->Image1, &selection);
         QCOMPARE(shownDialogs(), 1);
         QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("1")});
+    }
+
+    // 保存完整网页 from a server that answers 8 bytes a second: the dialog
+    // stays in sight under the program's box, the window paints, a click
+    // elsewhere starts nothing, and 取消 gives the dialog back as it was,
+    // nothing stored and nothing asked.
+    void wholePageFromASlowServerStopsOnCancel()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        PageServer server;
+        MessageBoxes boxes;
+        CountingButton other;
+        QVERIFY(other.exposed());
+        QPointer<frmSaveOptions> d = captureFrom(f.floatWindow(), server.base() + QStringLiteral("/drip"), 1);
+        QVERIFY(d);
+        QCOMPARE(d->Combo2->currentText(), QStringLiteral("保存完整网页（图片+文字）"));
+        bool dialogShown = false, painted = false;
+        QString text;
+        whenJobBoxShows(d, QStringLiteral("frmFetchProgress"), [&](QProgressDialog* box) {
+            dialogShown = d->isVisible();
+            text = box->labelText();
+            painted = paintsNow(f.w.get());
+            systemClick(&other);
+            systemClick(box->findChild<QPushButton*>());
+        });
+        click(d->cmdSave);
+        QVERIFY(dialogShown && painted);
+        QCOMPARE(text, QStringLiteral("正在下载完整网页，请稍候……"));
+        QVERIFY(d && d->isVisible() && d->cmdSave->isEnabled() && d->cmdCancel->isEnabled());
+        QVERIFY(!d->findChild<QProgressDialog*>(QStringLiteral("frmFetchProgress"))
+                || !d->findChild<QProgressDialog*>(QStringLiteral("frmFetchProgress"))->isVisible());
+        QVERIFY(!f.w->isEnabled());
+        QVERIFY(boxes.seen.isEmpty());
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QVERIFY(waitUntil([&] { return server.allDropped(); }));
+        QCoreApplication::processEvents();
+        QCOMPARE(other.clicks, 0);
+        // The dialog still closes as ever.
+        click(d->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), 60000);
+    }
+
+    // A whole page with its own style sheet and pictures: the pictures of a
+    // dead server show the box over the dialog, whose 取消 keeps them at
+    // their addresses; a picture file named by a file address is stored, a
+    // file that is no picture is not. On the record page the page's styles
+    // reach the record's body only.
+    void wholePageKeepsItsStylesToItselfAndItsPicturesStop()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        PageServer server;
+        const QString b = server.base();
+        QTemporaryDir dir;
+        const QString png = testfiles::writeFile(dir.filePath(QStringLiteral("照片.png")), pngBytes());
+        const QString fake = testfiles::writeFile(dir.filePath(QStringLiteral("notes.jpg")), "not a picture");
+        server.page = (QStringLiteral("<html><head><title>t</title><style>body{background:#ffff00} p{color:red}</style>"
+                                      "</head><body><p>正文</p><img src=\"%1/dead1.gif\"><img src=\"%1/dead2.gif\">"
+                                      "<img src=\"%2\"><img src=\"%3\"></body></html>")
+                           .arg(b, QUrl::fromLocalFile(png).toString(), QUrl::fromLocalFile(fake).toString()))
+                          .toUtf8();
+        frmSaveOptions* d = captureFrom(f.floatWindow(), b + QStringLiteral("/page"), 1);
+        QVERIFY(d);
+        // The page comes at once; should its box show on a slow machine, it
+        // is let be.
+        bool dialogShown = false;
+        const QString picturesText = QStringLiteral("正在保存网页中的图片，请稍候……");
+        QTimer watch;
+        watch.setInterval(20);
+        const QPointer<frmSaveOptions> held = d;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            auto* box = held ? held->findChild<QProgressDialog*>(QStringLiteral("frmFetchProgress")) : nullptr;
+            if (!box || !box->isVisible() || box->labelText() != picturesText)
+                return;
+            watch.stop();
+            dialogShown = held->isVisible();
+            systemClick(box->findChild<QPushButton*>());
+        });
+        watch.start();
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QVERIFY(dialogShown);
+
+        const QStringList stored = QDir(ProjectAttachmentFolder(QStringLiteral("P"))).entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        QVERIFY(stored.first().endsWith(QStringLiteral(".png")));
+        QCOMPARE(testfiles::readFile(ProjectAttachmentFolder(QStringLiteral("P")) + QLatin1Char('/') + stored.first()),
+                 pngBytes());
+        const QString content = f.rows(QStringLiteral("SELECT Content FROM tblMain")).value(0);
+        for (const QString& kept : {b + QStringLiteral("/dead1.gif\""), b + QStringLiteral("/dead2.gif\""),
+                                    QUrl::fromLocalFile(fake).toString() + QLatin1Char('"'),
+                                    QStringLiteral("\"") + stored.first() + QLatin1Char('"')})
+            QVERIFY2(content.contains(kept), qPrintable(kept));
+
+        // The record page: the body's rules colour the record's own block.
+        WebBrowser* view = f.w->WebBrowser1;
+        const auto styleOf = [view](const char* element, const char* property) {
+            return view
+                ->evaluate(QStringLiteral("(function(){var e=%1;return e?getComputedStyle(e).%2:'';})()")
+                               .arg(QLatin1String(element), QLatin1String(property)))
+                .toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(styleOf("document.querySelector('#iContent p')", "color"), QStringLiteral("rgb(255, 0, 0)"),
+                                  60000);
+        QCOMPARE(styleOf("document.querySelector('#iContent .vnk-own-style')", "backgroundColor"),
+                 QStringLiteral("rgb(255, 255, 0)"));
+        QVERIFY(styleOf("document.body", "backgroundColor") != QStringLiteral("rgb(255, 255, 0)"));
+        QVERIFY(styleOf("document.getElementById('iPageFooter')", "backgroundColor") != QStringLiteral("rgb(255, 255, 0)"));
+        shot(f.w.get(), QStringLiteral("capture-own-style"));
     }
 
     void floatWindowSwitchesAndMouse()

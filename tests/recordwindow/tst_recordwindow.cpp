@@ -19,6 +19,9 @@
 #include "core/dbmanager/frmDbManage.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QInputMethodEvent>
@@ -584,6 +587,52 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->title(), QStringLiteral("第一篇"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->elementValue("sMarkerMode"), QStringLiteral("TRUE"), kWait);
         QCOMPARE(f.w->WebBrowser1->elementValue("sBackColor"), QStringLiteral("#FF0000"));
+    }
+
+    // A picture typed into the body's source by its file address is stored
+    // with the record at the save, as a fetched one is; a file that is no
+    // picture keeps its address.
+    void picturesNamedByFileAddressAreStoredAtTheSave()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        QImage image(4, 3, QImage::Format_RGB32);
+        image.fill(Qt::blue);
+        const QString png = dir.filePath("pic.png");
+        QVERIFY(image.save(png, "PNG"));
+        const QString notes = dir.filePath("notes.jpg");
+        {
+            QFile text(notes);
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
+        }
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        // The editor's 源码 button, then the end of the source.
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("source"),
+                                  kWait);
+        const QString source = "document.querySelector('textarea.cke_source')";
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, source));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+        const QString typed = "<p><img src=\"" + QUrl::fromLocalFile(png).toString() + "\"><img src=\""
+                              + QUrl::fromLocalFile(notes).toString() + "\"></p>";
+        typeText(editor->focusProxy(), typed);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(source + ".value").toString().contains(typed), kWait);
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
+
+        const QStringList stored = QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        QFile copy(QDir(ProjectAttachmentFolder("P")).filePath(stored.first()));
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QFile original(png);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), original.readAll());
+        const QString content = f.field(f.second, "Content");
+        QVERIFY2(content.contains("<img src=\"" + stored.first() + "\""), qPrintable(content));
+        QVERIFY(content.contains(QUrl::fromLocalFile(notes).toString()));
+        QVERIFY(!content.contains(png));
     }
 };
 

@@ -3,7 +3,10 @@
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 
+#include <QApplication>
 #include <QEventLoop>
+#include <QProgressDialog>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -74,11 +77,50 @@ FetchResult resultOf(const Running& r)
 FetchLimits fetchLimits() { return g_limits; }
 void setFetchLimits(const FetchLimits& limits) { g_limits = limits; }
 
-FetchResult FetchUrl(const QUrl& url, const QByteArray& referer)
+FetchResult FetchUrl(const QUrl& url, const QByteArray& referer, QWidget* owner, const QString& text, bool* stopped)
 {
-    Hourglass busy;
-    InputGate gate;
-    return FetchAll({{url, referer}}, 1).value(0);
+    return FetchBeside({{url, referer}}, 1, owner, text, stopped).value(0);
+}
+
+QList<FetchResult> FetchBeside(const QList<FetchRequest>& requests, int atOnce, QWidget* owner, const QString& text,
+                               bool* stopped)
+{
+    if (stopped)
+        *stopped = false;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()) || QThread::currentThread() != qApp->thread())
+        return FetchAll(requests, atOnce); // no window to keep painting, no box to show
+    QWidget* window = owner ? owner->window() : QApplication::activeWindow();
+    BusyWindow busy(window);
+    const int n = int(requests.size());
+    QProgressDialog box(text.isEmpty() ? QStringLiteral("正在下载，请稍候……") : text, QStringLiteral("取消"), 0, n, window);
+    prepareJobBox(box, QStringLiteral("frmFetchProgress"), kJobBoxAfterMs);
+    if (n == 1)
+        box.setRange(0, 0); // one download: busy until it ends
+    bool cancelled = false;
+    const QMetaObject::Connection cancel =
+        QObject::connect(&box, &QProgressDialog::canceled, &box, [&cancelled] { cancelled = true; });
+    // The bar moves from a timer: a modal box's setValue() runs the events,
+    // which must not happen in the middle of the fetching's bookkeeping.
+    int ended = 0;
+    QTimer tell;
+    tell.setInterval(kStopPollMs);
+    QObject::connect(&tell, &QTimer::timeout, &box, [&box, &ended, n] {
+        if (n > 1 && box.value() != ended)
+            box.setValue(ended);
+    });
+    tell.start();
+    QList<FetchResult> results;
+    {
+        InputGate gate({&box});
+        results = FetchAll(requests, atOnce, [&cancelled] { return cancelled; }, [&ended](int done) { ended = done; });
+    }
+    tell.stop();
+    // Read before the box goes: closing it emits canceled() as well.
+    QObject::disconnect(cancel);
+    if (stopped)
+        *stopped = cancelled;
+    box.close();
+    return results;
 }
 
 QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, const std::function<bool()>& stopped,

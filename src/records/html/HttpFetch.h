@@ -5,6 +5,8 @@
 #include <QUrl>
 #include <functional>
 
+class QWidget;
+
 namespace vnk {
 
 // How long a download may take: it is given up when no byte arrives for
@@ -25,11 +27,11 @@ struct FetchResult {
     QString error;
 };
 
-// Fetches an http or https address and waits for the answer. The window keeps
-// painting meanwhile under the busy pointer; the user's clicks and keys are
-// dropped, so no other command starts in the middle. Redirects are followed
-// unless they go from https to http.
-FetchResult FetchUrl(const QUrl& url, const QByteArray& referer = {});
+// Fetches an http or https address and waits for the answer, as
+// FetchBeside() does (a box saying `text`). Redirects are followed unless
+// they go from https to http.
+FetchResult FetchUrl(const QUrl& url, const QByteArray& referer = {}, QWidget* owner = nullptr,
+                     const QString& text = QString(), bool* stopped = nullptr);
 
 struct FetchRequest {
     QUrl url;
@@ -44,6 +46,15 @@ struct FetchRequest {
 // The results come in the order of the requests.
 QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, const std::function<bool()>& stopped = {},
                             const std::function<void(int ended)>& ended = {});
+
+// FetchAll() on the window's thread, as the program's other long jobs wait:
+// the window keeps painting under the busy pointer, and a fetch that takes
+// longer than a moment shows a box saying `text` over `owner`'s window (the
+// active window when none) with a bar and 取消. Only the box takes clicks
+// and keys meanwhile, so no other command starts in the middle. 取消 gives
+// up the fetches under way ("stopped"), and `stopped` is set then.
+QList<FetchResult> FetchBeside(const QList<FetchRequest>& requests, int atOnce, QWidget* owner, const QString& text,
+                               bool* stopped = nullptr);
 
 // The limits every fetch uses (tests shorten them).
 FetchLimits fetchLimits();

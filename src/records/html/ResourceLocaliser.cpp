@@ -5,6 +5,7 @@
 #include "core/progress/frmProgressBar.h"
 #include "core/tray/Tray.h"
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 #include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "records/html/HtmlScan.h"
@@ -77,6 +78,30 @@ QString localPathOf(const QString& source)
     return {};
 }
 
+// Inside `folder`, by the path as written or by the real one.
+bool isWithin(const QString& path, const QString& folder)
+{
+    if (isInsideFolder(path, folder))
+        return true;
+    const QString realPath = QFileInfo(path).canonicalFilePath();
+    const QString realFolder = QFileInfo(folder).canonicalFilePath();
+    return !realPath.isEmpty() && !realFolder.isEmpty() && isInsideFolder(realPath, realFolder);
+}
+
+// A picture file named by a page: only a regular file no larger than a
+// fetched picture may be, whose first bytes say it is a picture. Anything
+// else (a document, a device, a folder) gives nothing and is never copied.
+QByteArray readLocalPicture(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() <= 0 || info.size() > fetchLimits().maxBytes)
+        return {};
+    QByteArray bytes;
+    if (!readRegularFile(path, bytes) || bytes.size() > fetchLimits().maxBytes || pictureExtensionOf(bytes).isEmpty())
+        return {};
+    return bytes;
+}
+
 bool isWebAddress(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
@@ -132,8 +157,8 @@ void postToWindow(std::function<void()> work)
         QMetaObject::invokeMethod(qApp, std::move(work), Qt::QueuedConnection);
 }
 
-// The progress bar of long attachment jobs. A job on another thread has the
-// bar shown and drawn from the window's thread.
+// The progress bar of the copies of an imported page's files. A job on
+// another thread has the bar shown and drawn from the window's thread.
 class Progress {
 public:
     Progress() : m_onWindow(onWindowThread())
@@ -159,9 +184,6 @@ public:
         else if (!m_onWindow)
             postToWindow([percent] { frmProgressBar::UpdateProgress(frmProgressBar::instance()->Picture1, percent); });
     }
-    QWidget* window() const { return m_window; }
-    // A click on the bar closes it: the job's stop.
-    bool closed() const { return m_onWindow && (!m_window || !m_window->isVisible()); }
 
 private:
     bool m_onWindow = false;
@@ -236,7 +258,7 @@ bool CopyToAttachment(const QString& storedName, const QString& sourcePath)
     return QFile::copy(path, QDir(folder).filePath(storedName));
 }
 
-QString SaveHtmlImages(const QString& html, LocaliseReport* report)
+QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* owner)
 {
     LocaliseReport counts;
     const QString folder = attachmentFolder();
@@ -250,7 +272,8 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
     struct Source {
         QString raw;   // as it stands in the page
         QUrl web;      // a web address, or
-        QString local; // a pending picture
+        QString local; // a file on this computer
+        bool ours = false; // a picture the program put into its pending folder
     };
     QList<Source> sources;
     QSet<QString> seen;
@@ -264,10 +287,17 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
         const QString decoded = decodeEntities(src->value).trimmed();
         Source s{src->value, {}, {}};
         const QUrl url(decoded);
-        if (isWebAddress(url))
+        if (isWebAddress(url)) {
             s.web = url;
-        else if (const QString local = localPathOf(decoded); !local.isEmpty())
-            s.local = fileInside(local, pending);
+        } else if (const QString local = localPathOf(decoded); !local.isEmpty()) {
+            const QString ours = fileInside(local, pending);
+            // A picture the project already stores (the editor shows them by
+            // their full address) or one of the program's own stays as it is.
+            if (ours.isEmpty() && (isWithin(local, folder) || isWithin(local, ResourcesFolder())))
+                continue;
+            s.local = ours.isEmpty() ? local : ours;
+            s.ours = !ours.isEmpty();
+        }
         if (s.web.isEmpty() && s.local.isEmpty())
             continue;
         seen.insert(src->value);
@@ -280,47 +310,43 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report)
     }
 
     QHash<QString, QString> stored;
-    {
-        Progress progress;
-        const int n = int(sources.size());
-        // The web pictures are fetched a few at a time beside the window,
-        // which keeps painting; meanwhile only the bar takes clicks, and a
-        // click on it (which closes it) stops the fetching.
-        QList<FetchRequest> requests;
-        for (const Source& s : sources)
-            requests.append({s.web, s.web.isEmpty() ? QByteArray() : refererOf(s.web)});
-        QList<FetchResult> fetched;
-        {
-            InputGate gate({progress.window()});
-            fetched = FetchAll(requests, kPicturesAtOnce, [&progress] { return progress.closed(); },
-                               [&progress, n](int ended) { progress.update(int(double(ended) / n * 100)); });
-        }
-        for (int k = 0; k < n; ++k) {
-            const Source& s = sources[k];
-            QByteArray bytes;
-            QString ext;
-            if (!s.web.isEmpty()) {
-                const FetchResult& got = fetched[k];
-                if (got.ok) {
-                    bytes = got.body;
-                    ext = StoredExtension(s.web, got.contentType, bytes);
-                }
-            } else {
-                QFile f(s.local);
-                if (f.open(QIODevice::ReadOnly))
-                    bytes = f.readAll();
-                ext = StoredExtension(QUrl::fromLocalFile(s.local), QString(), bytes);
+    const int n = int(sources.size());
+    QList<FetchRequest> requests;
+    for (const Source& s : sources)
+        if (!s.web.isEmpty())
+            requests.append({s.web, refererOf(s.web)});
+    // The web pictures are fetched a few at a time beside the window: a page
+    // with a few dead sources costs one time-out, not one each. 取消 gives up
+    // the rest; their references stay as they are.
+    const QList<FetchResult> fetched = requests.isEmpty()
+        ? QList<FetchResult>()
+        : FetchBeside(requests, kPicturesAtOnce, owner, QStringLiteral("正在保存网页中的图片，请稍候……"));
+    int nextFetched = 0;
+    for (const Source& s : sources) {
+        QByteArray bytes;
+        QString ext;
+        if (!s.web.isEmpty()) {
+            const FetchResult& got = fetched[nextFetched++];
+            if (got.ok) {
+                bytes = got.body;
+                ext = StoredExtension(s.web, got.contentType, bytes);
             }
-            if (!bytes.isEmpty()) {
-                const QString name = GetRndFileName(ext, folder);
-                if (writeNewFile(QDir(folder).filePath(name), bytes)) {
-                    stored.insert(s.raw, name);
-                    ++counts.saved;
-                }
+        } else if (s.ours) {
+            readRegularFile(s.local, bytes);
+            ext = StoredExtension(QUrl::fromLocalFile(s.local), QString(), bytes);
+        } else {
+            bytes = readLocalPicture(s.local);
+            ext = pictureExtensionOf(bytes);
+        }
+        if (!bytes.isEmpty()) {
+            const QString name = GetRndFileName(ext, folder);
+            if (writeNewFile(QDir(folder).filePath(name), bytes)) {
+                stored.insert(s.raw, name);
+                ++counts.saved;
             }
         }
-        counts.total = n;
     }
+    counts.total = n;
     TrayBalloon(counts.balloonText());
     if (report)
         *report = counts;

@@ -2,18 +2,23 @@
 #include <QString>
 #include <QUrl>
 
+class QWidget;
+
 namespace vnk {
 
 // Copies the pictures and files that record HTML refers to into the open
 // project's attachment folder under stored names, and rewrites each reference
 // to its bare stored name, so that the record stays whole when the source goes.
 //
-// What is taken: pictures with web addresses (http, https); files that an
-// imported page names relative to its own folder and that lie inside it; the
-// pictures the program itself put into PendingPicturesFolder() (screenshots).
-// Nothing else on the local disk is ever copied, whatever captured content
-// names. References are rewritten attribute by attribute, only where the
-// whole value is the source, so "a.gif" never touches "ba.gif".
+// What is taken: pictures with web addresses (http, https); pictures named
+// by a file address or a full path, when the file is a regular file whose
+// first bytes say it is a picture (PNG, JPEG, GIF, BMP, WebP, icon, TIFF) and
+// no larger than a fetched picture may be; files that an imported page names
+// relative to its own folder and that lie inside it; the pictures the program
+// itself put into PendingPicturesFolder() (screenshots). Nothing else on the
+// local disk is ever copied, whatever content names. References are
+// rewritten attribute by attribute, only where the whole value is the
+// source, so "a.gif" never touches "ba.gif".
 
 // What SaveHtmlImages did, for its balloon.
 struct LocaliseReport {
@@ -26,10 +31,13 @@ struct LocaliseReport {
 // folder of this running copy alone, in the data folder.
 QString PendingPicturesFolder();
 
-// Fetches the picture of every img tag whose source is a web address (or a
-// pending picture), shows the progress bar while it works and a balloon with
-// the counts at the end. The HTML comes back with every saved source replaced.
-QString SaveHtmlImages(const QString& html, LocaliseReport* report = nullptr);
+// Stores the picture of every img tag whose source is a web address, a file
+// address or a full path (see above) and shows a balloon with the counts at
+// the end; a source not stored counts as failed and keeps its reference.
+// The web pictures are fetched beside `owner`'s window (the active window
+// when none) with the program's box and its 取消. The HTML comes back with
+// every saved source replaced.
+QString SaveHtmlImages(const QString& html, LocaliseReport* report = nullptr, QWidget* owner = nullptr);
 
 // Copies the files named by src attributes relative to `baseFolder` (pictures,
 // flash and style sheets) and rewrites them to stored names. A copy that fails

@@ -40,45 +40,83 @@ QString removeScriptAttributes(const QString& html)
     return edits.isEmpty() ? html : applyEdits(html, edits);
 }
 
+// Tags removed whole by the start of their name: `<img` takes "<img>",
+// "<IMG src=x>" and "<imgx>" alike, as the old patterns did. The tag runs to
+// its own ">", as the browser reads it: a ">" inside a quoted value is part
+// of the tag, never its end.
+struct TagName {
+    const char* prefix;
+    bool endTags = true; // "</name>" too
+};
+
 struct Rule {
     QStringList patterns;
     QString replacement;
     QString (*after)(const QString&) = nullptr;
+    QList<TagName> tags = {};
 };
 
 const QHash<QString, Rule>& rules()
 {
     static const QHash<QString, Rule> table = {
-        {QStringLiteral("IFRAME"), {{QStringLiteral("</?iframe[^>]*>")}, {}}},
+        {QStringLiteral("IFRAME"), {{}, {}, nullptr, {{"iframe"}}}},
         // A script element goes with everything up to its own end tag (the
         // nearest one), then any tag left alone.
         {QStringLiteral("SCRIPT"),
-         {{QStringLiteral("<script\\b[^>]*>[\\s\\S]*?</script\\s*>"), QStringLiteral("</?script[^>]*>")},
-          {},
-          removeScriptAttributes}},
-        {QStringLiteral("TABLE"),
-         {{QStringLiteral("</?table[^>]*>"), QStringLiteral("</?tr[^>]*>"), QStringLiteral("</?th[^>]*>"),
-           QStringLiteral("</?td[^>]*>"), QStringLiteral("</?tbody[^>]*>")},
-          {}}},
+         {{QStringLiteral("<script\\b[^>]*>[\\s\\S]*?</script\\s*>")}, {}, removeScriptAttributes, {{"script"}}}},
+        {QStringLiteral("TABLE"), {{}, {}, nullptr, {{"table"}, {"tr"}, {"th"}, {"td"}, {"tbody"}}}},
         {QStringLiteral("CLASS"), {{QStringLiteral("(<[^>]+) class=[^ |^>]*([^>]*>)")}, QStringLiteral("$1 $2")}},
         {QStringLiteral("STYLE"),
          {{QStringLiteral("(<[^>]+) style=\"[^\"]*\"([^>]*>)"), QStringLiteral("(<[^>]+) style='[^']*'([^>]*>)")},
           QStringLiteral("$1 $2")}},
-        {QStringLiteral("IMG"), {{QStringLiteral("</?img[^>]*>")}, {}}},
-        {QStringLiteral("XML"), {{QStringLiteral("<\\\\?xml[^>]*>")}, {}}},
+        {QStringLiteral("IMG"), {{}, {}, nullptr, {{"img"}}}},
+        {QStringLiteral("XML"), {{}, {}, nullptr, {{"xml", false}}}},
         {QStringLiteral("NAMESPACE"), {{QStringLiteral("<\\/?[a-z]+:[^>]*>")}, {}}},
-        {QStringLiteral("FONT"), {{QStringLiteral("</?font[^>]*>")}, {}}},
-        {QStringLiteral("MARQUEE"), {{QStringLiteral("</?marquee[^>]*>")}, {}}},
-        {QStringLiteral("OBJECT"),
-         {{QStringLiteral("</?object[^>]*>"), QStringLiteral("</?param[^>]*>"), QStringLiteral("</?embed[^>]*>")}, {}}},
-        {QStringLiteral("WORDTAG"),
-         {{QStringLiteral("</?object[^>]*>"), QStringLiteral("</?meta[^>]*>"), QStringLiteral("</?link[^>]*>")}, {}}},
+        {QStringLiteral("FONT"), {{}, {}, nullptr, {{"font"}}}},
+        {QStringLiteral("MARQUEE"), {{}, {}, nullptr, {{"marquee"}}}},
+        {QStringLiteral("OBJECT"), {{}, {}, nullptr, {{"object"}, {"param"}, {"embed"}}}},
+        {QStringLiteral("WORDTAG"), {{}, {}, nullptr, {{"object"}, {"meta"}, {"link"}}}},
         // The tags go whole: leaving the last character of each behind would
         // put stray letters into the text.
-        {QStringLiteral("DIV"), {{QStringLiteral("</?div([^>])*>")}, {}}},
+        {QStringLiteral("DIV"), {{}, {}, nullptr, {{"div"}}}},
         {QStringLiteral("HTML"), {{QStringLiteral("<([^>])+>")}, {}}},
     };
     return table;
+}
+
+// Removes every tag of `names`. A tag whose quotes never close ends at its
+// first ">", so that it goes all the same.
+QString removeTags(const QString& html, const QList<TagName>& names)
+{
+    QList<TextEdit> edits;
+    const qsizetype n = html.size();
+    qsizetype at = 0;
+    while ((at = html.indexOf(QLatin1Char('<'), at)) >= 0) {
+        const bool endTag = at + 1 < n && html[at + 1] == QLatin1Char('/');
+        const qsizetype nameStart = at + (endTag ? 2 : 1);
+        qsizetype afterName = -1;
+        for (const TagName& t : names) {
+            const QLatin1String prefix(t.prefix);
+            if ((!endTag || t.endTags) && QStringView(html).mid(nameStart, prefix.size()).compare(prefix, Qt::CaseInsensitive) == 0) {
+                afterName = nameStart + prefix.size();
+                break;
+            }
+        }
+        if (afterName < 0) {
+            ++at;
+            continue;
+        }
+        qsizetype end = readTagRest(html, afterName);
+        if (end < 0) {
+            end = html.indexOf(QLatin1Char('>'), afterName);
+            if (end < 0)
+                break; // an open tag at the end: nothing of it is a tag yet
+            ++end;
+        }
+        edits.append({at, end, QString()});
+        at = end;
+    }
+    return edits.isEmpty() ? html : applyEdits(html, edits);
 }
 
 QString applyOnce(const QString& html, const QStringList& items)
@@ -93,6 +131,14 @@ QString applyOnce(const QString& html, const QStringList& items)
         for (const QString& pattern : it->patterns) {
             for (int round = 0; round < 64; ++round) {
                 const QString next = RegexReplace(pattern, it->replacement, text);
+                if (next == text)
+                    break;
+                text = next;
+            }
+        }
+        if (!it->tags.isEmpty()) {
+            for (int round = 0; round < 64; ++round) {
+                const QString next = removeTags(text, it->tags);
                 if (next == text)
                     break;
                 text = next;

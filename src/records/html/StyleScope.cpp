@@ -1,0 +1,232 @@
+#include "records/html/StyleScope.h"
+
+#include "records/html/HtmlScan.h"
+
+#include <QRegularExpression>
+#include <cstring>
+#include <QStringList>
+
+namespace vnk {
+
+namespace {
+
+// Just past a comment or a quoted string that starts at `i`; `i` otherwise.
+qsizetype skipCommentOrString(const QString& css, qsizetype i)
+{
+    const qsizetype n = css.size();
+    if (css[i] == QLatin1Char('/') && i + 1 < n && css[i + 1] == QLatin1Char('*')) {
+        const qsizetype close = css.indexOf(QLatin1String("*/"), i + 2);
+        return close < 0 ? n : close + 2;
+    }
+    if (css[i] == QLatin1Char('"') || css[i] == QLatin1Char('\'')) {
+        const QChar quote = css[i];
+        qsizetype j = i + 1;
+        while (j < n && css[j] != quote && css[j] != QLatin1Char('\n'))
+            j += css[j] == QLatin1Char('\\') ? 2 : 1;
+        return std::min(n, j + 1);
+    }
+    return i;
+}
+
+// The first of `stops` at the top level (outside comments, strings and
+// brackets) from `i`; the end of the text when there is none.
+qsizetype findTopLevel(const QString& css, qsizetype i, QLatin1String stops)
+{
+    const qsizetype n = css.size();
+    int depth = 0;
+    while (i < n) {
+        const qsizetype skipped = skipCommentOrString(css, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        const QChar c = css[i];
+        if (depth == 0 && c.unicode() < 128 && std::memchr(stops.data(), c.toLatin1(), size_t(stops.size())))
+            return i;
+        if (c == QLatin1Char('(') || c == QLatin1Char('['))
+            ++depth;
+        else if ((c == QLatin1Char(')') || c == QLatin1Char(']')) && depth > 0)
+            --depth;
+        ++i;
+    }
+    return n;
+}
+
+// Just past the "}" that closes the block opening at `open`.
+qsizetype blockEnd(const QString& css, qsizetype open)
+{
+    const qsizetype n = css.size();
+    int depth = 0;
+    for (qsizetype i = open; i < n;) {
+        const qsizetype skipped = skipCommentOrString(css, i);
+        if (skipped != i) {
+            i = skipped;
+            continue;
+        }
+        if (css[i] == QLatin1Char('{'))
+            ++depth;
+        else if (css[i] == QLatin1Char('}') && --depth == 0)
+            return i + 1;
+        ++i;
+    }
+    return n;
+}
+
+// The page's own root elements: a rule for them is a rule for the scope.
+const QRegularExpression& rootCompound()
+{
+    static const QRegularExpression re(QStringLiteral("^(?:html|body|:root)(?![\\w-])([^\\s>+~]*)\\s*"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+QString scopeSelector(const QString& selector, const QString& scope)
+{
+    QString rest = selector.trimmed();
+    if (rest.isEmpty())
+        return selector;
+    QString suffix;
+    bool rooted = false;
+    for (;;) {
+        const auto m = rootCompound().match(rest);
+        if (!m.hasMatch())
+            break;
+        rooted = true;
+        suffix += m.captured(1);
+        rest = rest.mid(m.capturedEnd());
+        // "html > body" and "html body": the second is the scope as well.
+        static const QRegularExpression child(QStringLiteral("^>\\s*(?=(?:body|html)(?![\\w-]))"),
+                                              QRegularExpression::CaseInsensitiveOption);
+        if (const auto c = child.match(rest); c.hasMatch())
+            rest = rest.mid(c.capturedEnd());
+    }
+    if (!rooted)
+        return scope + QLatin1Char(' ') + rest;
+    return rest.isEmpty() ? scope + suffix : scope + suffix + QLatin1Char(' ') + rest;
+}
+
+QString scopeSelectorList(const QString& list, const QString& scope)
+{
+    QStringList scoped;
+    qsizetype from = 0;
+    while (from <= list.size()) {
+        const qsizetype comma = findTopLevel(list, from, QLatin1String(","));
+        scoped << scopeSelector(list.mid(from, comma - from), scope);
+        from = comma + 1;
+    }
+    return scoped.join(QStringLiteral(", "));
+}
+
+bool startsWithWord(QStringView text, QLatin1String word)
+{
+    return text.startsWith(word, Qt::CaseInsensitive)
+        && (text.size() == word.size() || !(text[word.size()].isLetterOrNumber() || text[word.size()] == QLatin1Char('-')));
+}
+
+} // namespace
+
+QString ScopeStyleSheet(const QString& css, const QString& scope)
+{
+    QString out;
+    out.reserve(css.size() + css.size() / 4);
+    const qsizetype n = css.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Blanks and comments between rules stay as they are.
+        if (css[i].isSpace()) {
+            out += css[i++];
+            continue;
+        }
+        // Old pages hide their rules from older browsers between "<!--" and "-->".
+        for (const QLatin1String mark : {QLatin1String("<!--"), QLatin1String("-->")}) {
+            if (QStringView(css).mid(i).startsWith(mark)) {
+                out += mark;
+                i += mark.size();
+            }
+        }
+        if (i >= n)
+            break;
+        if (css[i].isSpace())
+            continue;
+        if (const qsizetype skipped = skipCommentOrString(css, i); skipped != i && css[i] == QLatin1Char('/')) {
+            out += QStringView(css).mid(i, skipped - i);
+            i = skipped;
+            continue;
+        }
+        const qsizetype stop = findTopLevel(css, i, QLatin1String("{;}"));
+        const QString prelude = css.mid(i, stop - i);
+        if (stop >= n) {
+            out += prelude; // a rule left open: it selects nothing
+            break;
+        }
+        const QChar c = css[stop];
+        if (c == QLatin1Char('}')) { // a stray brace
+            out += prelude + c;
+            i = stop + 1;
+            continue;
+        }
+        if (c == QLatin1Char(';')) {
+            // A statement: @charset and @namespace stay; @import would bring in
+            // a sheet of its own, unscoped.
+            if (!startsWithWord(QStringView(prelude).trimmed(), QLatin1String("@import")))
+                out += prelude + c;
+            i = stop + 1;
+            continue;
+        }
+        const qsizetype end = blockEnd(css, stop);
+        const QStringView trimmed = QStringView(prelude).trimmed();
+        if (trimmed.startsWith(QLatin1Char('@'))) {
+            const bool holdsRules = startsWithWord(trimmed.mid(1), QLatin1String("media"))
+                || startsWithWord(trimmed.mid(1), QLatin1String("supports"))
+                || startsWithWord(trimmed.mid(1), QLatin1String("layer"))
+                || startsWithWord(trimmed.mid(1), QLatin1String("document"));
+            if (holdsRules) {
+                const qsizetype innerEnd = css[end - 1] == QLatin1Char('}') ? end - 1 : end;
+                out += prelude + QLatin1Char('{') + ScopeStyleSheet(css.mid(stop + 1, innerEnd - stop - 1), scope)
+                    + (innerEnd < end ? QStringLiteral("}") : QString());
+            } else {
+                out += QStringView(css).mid(i, end - i); // @font-face, @keyframes, @page: no selectors
+            }
+        } else {
+            out += scopeSelectorList(prelude, scope);
+            out += QStringView(css).mid(stop, end - stop);
+        }
+        i = end;
+    }
+    return out;
+}
+
+QString ScopeOwnStyles(const QString& html)
+{
+    const QString scope = QLatin1Char('.') + QLatin1String(kOwnStyleClass);
+    const QList<HtmlTag> tags = scanTags(html);
+    // Bare body and html tags give the page nothing: they stay as written.
+    bool bodyHasAttributes = false;
+    for (const HtmlTag& tag : tags)
+        bodyHasAttributes |= tag.name == QLatin1String("body") && !tag.closing && !tag.attributes.isEmpty();
+    QList<TextEdit> edits;
+    bool styled = false;
+    for (const HtmlTag& tag : tags) {
+        if (tag.name == QLatin1String("style") && !tag.closing) {
+            const qsizetype close = html.indexOf(QLatin1String("</style"), tag.end, Qt::CaseInsensitive);
+            const qsizetype end = close < 0 ? html.size() : close;
+            edits.append({tag.end, end, ScopeStyleSheet(html.mid(tag.end, end - tag.end), scope)});
+            styled = true;
+        } else if (tag.name == QLatin1String("body") && bodyHasAttributes) {
+            // Its attributes stay with the content, on a block of its own.
+            const qsizetype nameStart = tag.start + (tag.closing ? 2 : 1);
+            edits.append({nameStart, nameStart + 4, QStringLiteral("div")});
+        } else if (tag.name == QLatin1String("html") && !tag.closing && !tag.attributes.isEmpty()) {
+            edits.append({tag.start, tag.end, QString()});
+        }
+    }
+    if (edits.isEmpty())
+        return html;
+    const QString scoped = applyEdits(html, edits);
+    if (!styled)
+        return scoped;
+    return QStringLiteral("<div class=\"") + QLatin1String(kOwnStyleClass) + QStringLiteral("\">") + scoped
+        + QStringLiteral("</div>");
+}
+
+} // namespace vnk

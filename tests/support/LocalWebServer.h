@@ -1,0 +1,79 @@
+#pragma once
+// A web server on 127.0.0.1 for tests that fetch: each request, once its
+// head has come, goes to `answer` with the socket to write to (left
+// unanswered when `answer` writes nothing).
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+#include <functional>
+
+class LocalWebServer : public QObject {
+public:
+    struct Request {
+        QByteArray target;  // "/a.gif?x=1"
+        QByteArray head;    // the request line and the headers
+        QByteArray header(const QByteArray& lowerName) const
+        {
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith(lowerName + ':'))
+                    return line.mid(lowerName.size() + 1).trimmed();
+            return {};
+        }
+    };
+    std::function<void(QTcpSocket*, const Request&)> answer;
+    QList<Request> seen;
+    QList<QPointer<QTcpSocket>> sockets;
+
+    LocalWebServer()
+    {
+        QVERIFY(m_server.listen(QHostAddress::LocalHost));
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* s = m_server.nextPendingConnection()) {
+                sockets.append(s);
+                connect(s, &QTcpSocket::readyRead, this, [this, s] { read(s); });
+            }
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_server.serverPort()); }
+    // No connection is open any more: every fetch was ended or given up.
+    bool allDropped() const
+    {
+        for (const QPointer<QTcpSocket>& s : sockets)
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                return false;
+        return true;
+    }
+
+    // A whole answer, the connection closed after it.
+    static void reply(QTcpSocket* s, const QByteArray& status, const QByteArray& type, const QByteArray& body,
+                      const QByteArray& extraHeaders = {})
+    {
+        s->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: "
+                 + QByteArray::number(body.size()) + "\r\n" + extraHeaders + "Connection: close\r\n\r\n" + body);
+        s->disconnectFromHost();
+    }
+
+private:
+    void read(QTcpSocket* s)
+    {
+        QByteArray& buffer = m_buffers[s];
+        buffer += s->readAll();
+        const qsizetype end = buffer.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        Request r;
+        r.head = buffer.left(end);
+        r.target = r.head.split(' ').value(1);
+        buffer.clear();
+        seen.append(r);
+        if (answer)
+            answer(s, r);
+    }
+
+    QTcpServer m_server;
+    QHash<QTcpSocket*, QByteArray> m_buffers;
+};

@@ -4,11 +4,16 @@
 #include "capture/CaptureText.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
+#include "core/AttachmentParts.h"
 #include "core/util/FileMan.h"
 #include "platform/Database.h"
+#include "platform/FileOps.h"
 #include "records/attachments/AttachmentStore.h"
+#include "records/keys/RecordKeys.h"
+#include "records/keys/StoredNames.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace vnk {
@@ -17,6 +22,33 @@ namespace {
 // A group of rows is committed after this many rows or this long.
 constexpr int kGroupRows = 100;
 constexpr int kGroupMs = 500;
+
+// Copies the document to the part of its stored name; a copy that fails or
+// is stopped leaves nothing.
+void copyToPart(const QString& path, const QString& attachmentFolder, PreparedDocument& prepared,
+                const std::function<bool()>& stopped, const std::function<void(qint64, qint64)>& progress)
+{
+    const QString part = attachmentPartPath(attachmentFolder, prepared.storedName);
+    QString why;
+    if (copyFileWhole(path, part, progress, &why, false, stopped)) {
+        prepared.partPath = part;
+        return;
+    }
+    // Asked before the part goes: its removal frees the room again.
+    why = why.isEmpty() ? QStringLiteral("复制已停止") : DiskFullText(why, attachmentFolder);
+    QFile::remove(part);
+    prepared.attachError = why;
+}
+
+// The name the attachment list shows: a line break or another control
+// character in a file name would make it no name the list can export under.
+QString shownFileName(QString name)
+{
+    for (QChar& c : name)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    return name;
+}
 } // namespace
 
 ImportedText ImportedTextOf(const QString& path, const DocumentText& doc, TitleSource source)
@@ -35,12 +67,31 @@ ImportedText ImportedTextOf(const QString& path, const DocumentText& doc, TitleS
             text.remove(0, 1);
         body = CutImportedBody(text);
     }
+    // Only the start of a very large file was read: its body shows that it
+    // goes on, as a body cut at its length does.
+    if (doc.cut && body.size() <= kMaxImportedBody)
+        body += QStringLiteral("\u2026\u2026");
     if (title.trimmed().isEmpty())
         title = QFileInfo(path).completeBaseName();
     // Empty paragraphs at the end (a picture's, say) show nothing.
     while (body.endsWith(QLatin1Char('\n')))
         body.chop(1);
     return {title, PlainTextToHtml(body)};
+}
+
+PreparedDocument PrepareDocument(const QString& path, TitleSource titles, const QString& attachmentFolder,
+                                 const QString& storedName, const std::function<bool()>& stopped,
+                                 const std::function<void(qint64, qint64)>& progress)
+{
+    PreparedDocument prepared;
+    prepared.storedName = storedName;
+    prepared.doc = ReadDocumentText(path);
+    if (!prepared.doc.ok)
+        return prepared;
+    prepared.imported = ImportedTextOf(path, prepared.doc, titles);
+    if (!storedName.isEmpty())
+        copyToPart(path, attachmentFolder, prepared, stopped, progress);
+    return prepared;
 }
 
 BatchImporter::BatchImporter(Database& db, BatchImportOptions options) : m_db(db), m_options(std::move(options)) {}
@@ -65,6 +116,19 @@ bool BatchImporter::prepareCategory(QString* error)
     return true;
 }
 
+QString BatchImporter::reserveStoredName(const QString& path)
+{
+    const QString folder = m_options.attachmentFolder;
+    if (!m_options.keepAsAttachment || folder.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString extension = extensionOfName(QFileInfo(path).fileName());
+    for (;;) {
+        const QString name = GetRndFileName(extension, folder);
+        if (!QFileInfo::exists(attachmentPartPath(folder, name)))
+            return name;
+    }
+}
+
 qint64 BatchImporter::importDocument(const QString& path, const DocumentText& doc, QString* error)
 {
     return importText(path, ImportedTextOf(path, doc, m_options.titleSource), error);
@@ -72,19 +136,38 @@ qint64 BatchImporter::importDocument(const QString& path, const DocumentText& do
 
 qint64 BatchImporter::importText(const QString& path, const ImportedText& imported, QString* error)
 {
+    PreparedDocument prepared;
+    prepared.doc.ok = true;
+    prepared.imported = imported;
+    prepared.storedName = reserveStoredName(path);
+    if (!prepared.storedName.isEmpty())
+        copyToPart(path, m_options.attachmentFolder, prepared, {}, {});
+    return importPrepared(path, prepared, error);
+}
+
+qint64 BatchImporter::importPrepared(const QString& path, PreparedDocument& prepared, QString* error)
+{
+    if (stepHook && !prepared.partPath.isEmpty())
+        stepHook(Step::CopyMade);
+    const auto failed = [&](const QString& why) {
+        if (!prepared.partPath.isEmpty())
+            QFile::remove(prepared.partPath);
+        prepared.partPath.clear();
+        if (error)
+            *error = why;
+        return qint64(0);
+    };
     if (!m_group) {
         m_group = std::make_unique<Transaction>(m_db);
         m_inGroup = 0;
         m_groupAge.start();
     }
     if (!m_newCategory.isEmpty()) {
-        if (!addCategoryRow(m_db, m_options.prefix, m_newCategory)) {
-            if (error)
-                *error = m_db.lastError();
-            return 0;
-        }
+        if (!addCategoryRow(m_db, m_options.prefix, m_newCategory))
+            return failed(m_db.lastError());
         m_newCategory.clear();
     }
+    const ImportedText& imported = prepared.imported;
     NewRecordRow row;
     row.code = m_options.prefix;
     row.title = imported.title;
@@ -92,24 +175,57 @@ qint64 BatchImporter::importText(const QString& path, const ImportedText& import
     row.source = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
     row.userName = m_options.userName;
     const SavedRecord saved = AddRecordRow(m_db, row);
-    if (!saved.ok && error)
-        *error = saved.error;
-    if (saved.ok && m_options.keepAsAttachment && !m_options.attachmentFolder.isEmpty()) {
-        // A copy that cannot be stored leaves the record without it.
-        AttachmentItem item = AttachmentStore::describe(path);
-        AttachmentStore(m_db, m_options.attachmentFolder).store(saved.idKey, item);
+    if (!saved.ok)
+        return failed(saved.error);
+    if (m_options.keepAsAttachment && !m_options.attachmentFolder.isEmpty()) {
+        const QString note = imported.title + QStringLiteral("（") + row.source + QStringLiteral("）");
+        QString why = prepared.attachError;
+        if (!prepared.partPath.isEmpty()) {
+            AttachmentItem item = AttachmentStore::describe(path);
+            item.title = shownFileName(item.title);
+            if (AttachmentStore(m_db, m_options.attachmentFolder).addRow(saved.idKey, prepared.storedName, item, &why)) {
+                m_parts.append({prepared.partPath, prepared.storedName});
+                prepared.partPath.clear();
+                why.clear();
+            } else {
+                QFile::remove(prepared.partPath);
+                prepared.partPath.clear();
+            }
+        } else if (why.isEmpty()) {
+            why = QStringLiteral("无法复制文件");
+        }
+        if (!why.isEmpty())
+            m_withoutFile << note + QStringLiteral("：") + why;
     }
-    if (++m_inGroup >= kGroupRows || m_groupAge.elapsed() >= kGroupMs)
+    ++m_inGroup;
+    if (stepHook)
+        stepHook(Step::RowsWritten);
+    if (m_inGroup >= kGroupRows || m_groupAge.elapsed() >= kGroupMs)
         commit();
     return saved.id;
 }
 
-void BatchImporter::commit()
+bool BatchImporter::commit()
 {
-    if (m_group) {
-        m_group->commit();
-        m_group.reset();
+    if (!m_group)
+        return true;
+    const bool ok = m_group->commit();
+    m_group.reset();
+    if (!ok)
+        m_lostInCommit += m_inGroup;
+    m_inGroup = 0;
+    if (stepHook)
+        stepHook(Step::GroupCommitted);
+    // Committed rows own their copies now; a rename that fails here is
+    // finished when the project is next opened.
+    for (const Part& part : m_parts) {
+        if (ok)
+            QFile::rename(part.partPath, QDir(m_options.attachmentFolder).filePath(part.storedName));
+        else
+            QFile::remove(part.partPath);
     }
+    m_parts.clear();
+    return ok;
 }
 
 } // namespace vnk

@@ -4,7 +4,10 @@
 #include "capture/DocumentText.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace vnk {
@@ -36,6 +39,24 @@ struct ImportedText {
 };
 ImportedText ImportedTextOf(const QString& path, const DocumentText& doc, TitleSource source);
 
+// One document made ready for its record beside the window: its title and
+// body and, when it is kept as an attachment, a whole copy of the file in
+// the attachment folder under the temporary name of its stored name.
+struct PreparedDocument {
+    DocumentText doc;       // ok, error and converterMissing as read
+    ImportedText imported;  // when doc.ok
+    QString storedName;     // the name the copy takes once its row is committed
+    QString partPath;       // the copy under its temporary name, "" when none was made
+    QString attachError;    // why no copy was made
+};
+
+// Reads the document at `path` and, with a `storedName`, copies it to its
+// part in `attachmentFolder`. Runs on any thread; `stopped` is asked between
+// shares of the copy (a stopped copy leaves nothing), `progress` told.
+PreparedDocument PrepareDocument(const QString& path, TitleSource titles, const QString& attachmentFolder,
+                                 const QString& storedName, const std::function<bool()>& stopped = {},
+                                 const std::function<void(qint64 done, qint64 total)>& progress = {});
+
 class BatchImporter {
 public:
     BatchImporter(Database& db, BatchImportOptions options);
@@ -53,7 +74,30 @@ public:
     qint64 importDocument(const QString& path, const DocumentText& doc, QString* error = nullptr);
     // The same with the title and content ImportedTextOf gave for the document.
     qint64 importText(const QString& path, const ImportedText& imported, QString* error = nullptr);
-    void commit();
+
+    // A new stored name for the copy of the document at `path`, "" when the
+    // documents are not kept as attachments. No file has it or its part,
+    // so no copy of the open group has it either.
+    QString reserveStoredName(const QString& path);
+    // Writes the record of a document PrepareDocument made ready, and the
+    // row of its copy; the copy takes its stored name when the group is
+    // committed. A record whose copy is missing or cannot be filed is
+    // noted in recordsWithoutFile(). Its ID, or 0 with `error` set (its
+    // copy removed).
+    qint64 importPrepared(const QString& path, PreparedDocument& prepared, QString* error = nullptr);
+
+    // Commits the group; the copies of its rows take their stored names.
+    // False when the group could not be committed: its rows and copies are gone.
+    bool commit();
+
+    // Records imported without their attachment: "title（file）：why" each.
+    const QStringList& recordsWithoutFile() const { return m_withoutFile; }
+    // Documents whose records were lost because their group failed to commit.
+    int lostInCommit() const { return m_lostInCommit; }
+
+    // Where a test stops the job to see what a kill there leaves.
+    enum class Step { CopyMade, RowsWritten, GroupCommitted };
+    std::function<void(Step)> stepHook;
 
     const BatchImportOptions& options() const { return m_options; }
 
@@ -63,6 +107,13 @@ private:
     QString m_newCategory; // the name of the category still to write, else ""
     std::unique_ptr<Transaction> m_group;
     int m_inGroup = 0;
+    struct Part {
+        QString partPath;
+        QString storedName;
+    };
+    QList<Part> m_parts; // copies of the open group's rows
+    QStringList m_withoutFile;
+    int m_lostInCommit = 0;
     QElapsedTimer m_groupAge;
 };
 

@@ -24,12 +24,16 @@ Kind kindOf(const QString& path)
     return Kind::Document;
 }
 
-bool readBytes(const QString& path, QByteArray& bytes, QString& error)
+bool readBytes(const QString& path, QByteArray& bytes, DocumentText& doc)
 {
-    if (!readRegularFile(path, bytes)) {
-        error = QStringLiteral("无法读取文件：") + path;
+    bool whole = false;
+    if (!readRegularFilePrefix(path, kMaxDocumentBytes, bytes, &whole)) {
+        doc.error = QStringLiteral("无法读取文件：") + path;
         return false;
     }
+    doc.cut = !whole;
+    if (doc.cut)
+        chopPartialUtf8(bytes); // a character cut in two would make it read as GBK
     return true;
 }
 
@@ -53,7 +57,7 @@ DocumentText ReadDocumentText(const QString& path)
     QByteArray bytes;
     switch (kindOf(path)) {
     case Kind::Page: {
-        if (!readBytes(path, bytes, doc.error))
+        if (!readBytes(path, bytes, doc))
             return doc;
         const QString html = DecodeHtmlBytes(bytes);
         doc.title = HtmlPageTitle(html);
@@ -62,7 +66,7 @@ DocumentText ReadDocumentText(const QString& path)
         return doc;
     }
     case Kind::Text:
-        if (!readBytes(path, bytes, doc.error))
+        if (!readBytes(path, bytes, doc))
             return doc;
         doc.text = unifyLineBreaks(DecodeTextBytes(bytes));
         doc.ok = true;
@@ -75,7 +79,7 @@ DocumentText ReadDocumentText(const QString& path)
             doc.error = converted.error;
             return doc;
         }
-        if (!readBytes(converted.outputFile, bytes, doc.error))
+        if (!readBytes(converted.outputFile, bytes, doc))
             return doc;
         doc.text = unifyLineBreaks(DecodeTextBytes(bytes));
         doc.ok = true;

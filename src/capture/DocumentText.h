@@ -12,7 +12,12 @@ struct DocumentText {
     QString title;       // the document's own title, where it has one (a page's title element)
     QString error;
     bool converterMissing = false;
+    bool cut = false;    // only the file's first kMaxDocumentBytes were read
 };
+
+// The most of a page or text file the batch import reads: far more than a
+// record's body needs, and a file of gigabytes costs no more than this.
+inline constexpr qint64 kMaxDocumentBytes = 16 << 20;
 
 // True when the file is read through the document converter (anything but
 // a page or a text file).
@@ -20,7 +25,7 @@ bool needsConverter(const QString& path);
 
 // Reads the text of the file at `path`, by its kind: a page's visible text,
 // a text file's text (byte-order mark, UTF-8 or GBK), else the converter's
-// plain text of the document.
+// plain text of the document; of a longer file, its first kMaxDocumentBytes.
 DocumentText ReadDocumentText(const QString& path);
 
 // The longest body a record gets from a document, in characters.

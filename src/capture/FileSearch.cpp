@@ -3,7 +3,10 @@
 #include "core/util/FindFile.h"
 #include "platform/FileOps.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <climits>
 
 namespace vnk {
 
@@ -19,6 +22,12 @@ bool isFolder(const cFindFile& find)
     return (find.FileAttributes() & vbDirectory) != 0;
 }
 
+// A path the system refuses to open, however it is spelt.
+bool pathTooLong(const QString& path)
+{
+    return QFile::encodeName(path).size() >= PATH_MAX;
+}
+
 // Pipes, sockets and devices are no documents: reading one could wait for ever.
 bool isRegularFile(const QString& path)
 {
@@ -32,19 +41,23 @@ QStringList importTypePatterns()
     return {QStringLiteral("*.doc"), QStringLiteral("*.htm"), QStringLiteral("*.rtf"), QStringLiteral("*.txt")};
 }
 
-int FindFilesInSingleDir(const QString& dir, const QString& pattern, QStringList& files)
+int FindFilesInSingleDir(const QString& dir, const QString& pattern, QStringList& files, QStringList* tooLong)
 {
     const QString folder = withSlash(dir);
     cFindFile find;
     for (QString name = find.Find(folder + pattern, false); !name.isEmpty(); name = find.FindNext()) {
-        if (!isFolder(find) && isRegularFile(folder + name))
+        if (isFolder(find))
+            continue;
+        if (tooLong && pathTooLong(folder + name))
+            tooLong->append(folder + name);
+        else if (isRegularFile(folder + name))
             files.append(folder + name);
     }
     return int(files.size());
 }
 
 int FindAllFiles(const QString& searchPath, const QString& pattern, QStringList* files, QStringList* dirs,
-                 bool dirsOnly, bool both, const std::function<bool()>& keepGoing)
+                 bool dirsOnly, bool both, const std::function<bool()>& keepGoing, QStringList* unreachable)
 {
     const QString folder = withSlash(searchPath);
     int count = 0;
@@ -64,10 +77,15 @@ int FindAllFiles(const QString& searchPath, const QString& pattern, QStringList*
     for (const QString& name : subFolders) {
         if (keepGoing && !keepGoing())
             break;
+        if (pathTooLong(folder + name + QLatin1Char('/'))) {
+            if (unreachable)
+                unreachable->append(folder + name + QLatin1Char('/'));
+            continue;
+        }
         if ((dirsOnly || both) && dirs)
             dirs->append(folder + name + QLatin1Char('/'));
         ++count;
-        count += FindAllFiles(folder + name, pattern, files, dirs, dirsOnly, false, keepGoing);
+        count += FindAllFiles(folder + name, pattern, files, dirs, dirsOnly, false, keepGoing, unreachable);
     }
     return count;
 }
@@ -83,7 +101,8 @@ FolderSearchResult SearchFolderTree(const QString& folder, const QStringList& pa
         go = go && (!onFolder || onFolder(current));
         return go;
     };
-    result.folderCount = FindAllFiles(folder, QStringLiteral("*.*"), nullptr, &folders, true, false, keepGoing);
+    result.folderCount =
+        FindAllFiles(folder, QStringLiteral("*.*"), nullptr, &folders, true, false, keepGoing, &result.unreachable);
     // Every folder is in the list once, so each is searched without going
     // deeper: a sub-folder whose name matches a pattern is not searched twice.
     for (const QString& f : folders) {
@@ -94,14 +113,23 @@ FolderSearchResult SearchFolderTree(const QString& folder, const QStringList& pa
             return result;
         }
         for (const QString& pattern : patterns)
-            FindFilesInSingleDir(f, pattern, result.files);
-        for (const QString& name : undecodableEntryNames(f))
+            FindFilesInSingleDir(f, pattern, result.files, &result.unreadable);
+        QStringList badFolders;
+        for (const QString& name : undecodableEntryNames(f, &badFolders)) {
+            if (badFolders.contains(name)) {
+                // Hidden folders stay out, as those of readable names do.
+                if (!name.startsWith(QLatin1Char('.')))
+                    result.unreachable << withSlash(f) + name + QLatin1Char('/');
+                continue;
+            }
             for (const QString& pattern : patterns)
                 if (WindowsWildcardMatch(pattern, name)) {
                     result.unreadable << withSlash(f) + name;
                     break;
                 }
+        }
     }
+    result.unreachable.sort();
     return result;
 }
 

@@ -14,23 +14,31 @@ namespace vnk {
 QStringList importTypePatterns();
 
 // Adds the files of `dir` that match `pattern` (folder and name) to `files`;
-// the number of entries `files` holds then.
-int FindFilesInSingleDir(const QString& dir, const QString& pattern, QStringList& files);
+// the number of entries `files` holds then. Matching files whose paths are
+// longer than the system allows go to `tooLong`.
+int FindFilesInSingleDir(const QString& dir, const QString& pattern, QStringList& files, QStringList* tooLong = nullptr);
 
 // Walks `searchPath` and, through the sub-folders that match `pattern`, the
 // tree below it: sub-folders (path with a trailing "/") go to `dirs` when
 // `dirsOnly` or `both` holds, files to `files` when `dirsOnly` does not or
 // `both` holds. Returns the number of sub-folders found at every depth.
 // `keepGoing` is asked before each folder is entered; false stops the walk.
+// Sub-folders whose paths are longer than the system allows are not
+// entered: they go to `unreachable` (with a trailing "/").
 int FindAllFiles(const QString& searchPath, const QString& pattern, QStringList* files, QStringList* dirs,
-                 bool dirsOnly, bool both = false, const std::function<bool()>& keepGoing = {});
+                 bool dirsOnly, bool both = false, const std::function<bool()>& keepGoing = {},
+                 QStringList* unreachable = nullptr);
 
 struct FolderSearchResult {
     int folderCount = 0;  // sub-folders, the chosen folder not counted
     QStringList files;    // each file once
-    // Files of the chosen types whose names are not UTF-8: they cannot be
-    // read by name, so they are reported, not listed (folder + GBK name).
+    // Files of the chosen types whose names are not UTF-8 or whose paths are
+    // longer than the system allows: they cannot be read by name, so they
+    // are reported, not listed (folder + name, a GBK name decoded).
     QStringList unreadable;
+    // Folders that cannot be entered, their names not UTF-8 or their paths
+    // too long (with a trailing "/"): what they hold is not listed.
+    QStringList unreachable;
     bool stopped = false; // nothing listed then
 };
 

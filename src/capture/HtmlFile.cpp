@@ -45,6 +45,20 @@ bool isValidUtf8(const QByteArray& bytes)
     return !d.hasError();
 }
 
+void chopPartialUtf8(QByteArray& bytes)
+{
+    // The last lead byte among the final four, and whether its character is whole.
+    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const uchar c = uchar(bytes.at(bytes.size() - back));
+        if ((c & 0xC0) == 0x80)
+            continue; // a continuation byte
+        const qsizetype length = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
+        if (length > back)
+            bytes.chop(back);
+        return;
+    }
+}
+
 QString DecodeTextBytes(const QByteArray& bytes)
 {
     QString text;
@@ -71,12 +85,15 @@ QString DecodeHtmlBytes(const QByteArray& bytes)
     return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : gbkDecode(bytes);
 }
 
-QString ReadHtmlFile(const QString& path, bool* ok)
+QString ReadHtmlFile(const QString& path, bool* ok, bool* tooLarge)
 {
     QByteArray bytes;
-    const bool read = readRegularFile(path, bytes);
+    bool whole = false;
+    const bool read = readRegularFilePrefix(path, kMaxPageFileBytes, bytes, &whole) && whole;
     if (ok)
         *ok = read;
+    if (tooLarge)
+        *tooLarge = !whole && !bytes.isEmpty();
     if (!read)
         return {};
     QString text = DecodeHtmlBytes(bytes);

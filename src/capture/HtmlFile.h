@@ -12,10 +12,16 @@ QString DecodeHtmlBytes(const QByteArray& bytes);
 QString DecodeTextBytes(const QByteArray& bytes);
 // True when the bytes are valid UTF-8.
 bool isValidUtf8(const QByteArray& bytes);
+// Removes a UTF-8 character cut short at the end of a prefix of a file.
+void chopPartialUtf8(QByteArray& bytes);
+
+// The largest page file the single page import takes as a record.
+inline constexpr qint64 kMaxPageFileBytes = 32 << 20;
 
 // A page file read line by line, each line followed by CR LF (the last one
-// too). False in `ok` when the file cannot be read.
-QString ReadHtmlFile(const QString& path, bool* ok = nullptr);
+// too). False in `ok` when the file cannot be read or is larger than
+// kMaxPageFileBytes (`tooLarge` then), which is not read past that size.
+QString ReadHtmlFile(const QString& path, bool* ok = nullptr, bool* tooLarge = nullptr);
 
 // The text of the page's last title element (the tags in any letter case),
 // entities decoded and blanks and line breaks run together; "" without one.

@@ -230,14 +230,19 @@ void frmImportFiles::SearchFolderTree()
     QString hint = QStringLiteral("搜索 ") + QString::number(found.folderCount) + QStringLiteral(" 个目录，找到 ")
                    + QString::number(found.files.size()) + QStringLiteral(" 个文件。");
     if (!found.unreadable.isEmpty())
-        hint += QStringLiteral("另有 %1 个文件名称无法识别，未列出。").arg(found.unreadable.size());
+        hint += QStringLiteral("另有 %1 个文件无法读取，未列出。").arg(found.unreadable.size());
+    if (!found.unreachable.isEmpty())
+        hint += QStringLiteral("%1 个文件夹无法进入。").arg(found.unreachable.size());
     lblHint->setText(hint);
-    if (!found.unreadable.isEmpty()) {
-        // Never left out without a word: the user can rename them and search again.
-        const QStringList shown = found.unreadable.mid(0, 10);
-        MsgBox(QStringLiteral("以下文件的名称不是 UTF-8 编码，无法读取，未列入导入列表（请改名后重新搜索）：\r\n\r\n")
+    const QStringList left = found.unreachable + found.unreadable;
+    if (!left.isEmpty()) {
+        // Never left out without a word: the user can rename or move them
+        // and search again.
+        const QStringList shown = left.mid(0, 10);
+        MsgBox(QStringLiteral("以下文件夹或文件的名称不是 UTF-8 编码，或路径超过系统允许的长度，无法读取，"
+                              "未列入导入列表（请改名或移到较短的路径后重新搜索）：\r\n\r\n")
                    + QDir::toNativeSeparators(shown.join(QStringLiteral("\r\n")))
-                   + (found.unreadable.size() > shown.size() ? QStringLiteral("\r\n……") : QString()),
+                   + (left.size() > shown.size() ? QStringLiteral("\r\n……") : QString()),
                vbExclamation, QStringLiteral("Velnomark"), this);
     }
 }

@@ -13,9 +13,11 @@ ImportedPage ReadImportedPage(const QString& pagePath, const QString& documentPa
 {
     ImportedPage page;
     bool read = false;
-    QString content = ReadHtmlFile(pagePath, &read);
+    bool tooLarge = false;
+    QString content = ReadHtmlFile(pagePath, &read, &tooLarge);
     if (!read) {
-        page.error = QStringLiteral("无法读取文件：") + pagePath;
+        page.error = tooLarge ? QStringLiteral("文件太大（超过 %1 MB），无法作为一篇文章导入：").arg(kMaxPageFileBytes >> 20) + pagePath
+                              : QStringLiteral("无法读取文件：") + pagePath;
         return page;
     }
     const QString baseFolder = QFileInfo(pagePath).absolutePath();

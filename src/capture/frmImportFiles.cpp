@@ -17,6 +17,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,7 +28,9 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace vnk {
 
@@ -39,6 +43,8 @@ constexpr quint32 kStepOff = 0x00C0C0C0;
 constexpr quint32 kHintBar = 0x00D0FFFF;
 // The main record list is refilled at most this often while the import runs.
 constexpr int kListRefreshMs = 500;
+// A message names at most this many files; the rest are counted.
+constexpr int kNamedAtMost = 10;
 
 QLabel* hintBar(QWidget* parent, const QString& text, const QRect& place)
 {
@@ -363,7 +369,9 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
     m_importedPrefix = m_prefix;
     m_sinceListRefresh.start();
     int failed = 0;
+    QStringList notImported;
     bool converterMissing = false;
+    m_countedIn = 0;
     for (int i = 0; i < rows && !m_stop; ++i) {
         QTreeWidgetItem* row = lvwList->topLevelItem(i);
         if (m_stop || !row || row->checkState(0) != Qt::Checked)
@@ -374,40 +382,76 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
         ProgressBar1->setValue(0);
         if (converterMissing && needsConverter(path)) {
             ++failed;
+            notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + DocumentConverter::missingMessage();
             continue;
         }
-        // Reading and converting run beside the window, which answers
-        // meanwhile; the bar shows that it works. A stop leaves the document
-        // to end unseen on its thread.
+        // Reading, converting and the copy kept as the attachment run beside
+        // the window, which answers meanwhile; the bar shows that it works,
+        // and how far a large copy is. A stop ends the copy at its next
+        // share; a document still being read ends unseen on its thread,
+        // which then removes its own copy.
         ProgressBar1->setRange(0, 0);
-        struct Read {
-            DocumentText doc;
-            ImportedText imported;
+        struct Work {
+            std::mutex lock;
+            PreparedDocument prepared;
+            bool finished = false;
+            bool abandoned = false;
+            std::atomic<bool> stop{false};
+            std::atomic<qint64> done{0}, size{0};
         };
-        auto read = std::make_shared<Read>();
-        const TitleSource titles = options.titleSource;
+        auto work = std::make_shared<Work>();
+        QTimer showCopy;
+        showCopy.setInterval(kStopPollMs);
+        connect(&showCopy, &QTimer::timeout, this, [this, work] {
+            if (work->size > 0) {
+                ProgressBar1->setRange(0, 100);
+                ProgressBar1->setValue(int(work->done * 100 / work->size));
+            }
+        });
+        showCopy.start();
         const bool ended = runBeside(
-            [read, path, titles] {
-                read->doc = ReadDocumentText(path);
-                if (read->doc.ok)
-                    read->imported = ImportedTextOf(path, read->doc, titles);
+            [work, path, titles = options.titleSource, folder = options.attachmentFolder,
+             storedName = importer.reserveStoredName(path)] {
+                PreparedDocument prepared = PrepareDocument(
+                    path, titles, folder, storedName, [work] { return work->stop.load(); },
+                    [work](qint64 done, qint64 size) {
+                        work->done = done;
+                        work->size = size;
+                    });
+                std::lock_guard lock(work->lock);
+                work->finished = true;
+                if (work->abandoned && !prepared.partPath.isEmpty())
+                    QFile::remove(prepared.partPath);
+                else
+                    work->prepared = std::move(prepared);
             },
             [this] { return m_stop; });
+        showCopy.stop();
         ProgressBar1->setRange(0, 100);
-        if (!ended || m_stop)
+        if (!ended || m_stop) {
+            std::lock_guard lock(work->lock);
+            work->stop = true;
+            work->abandoned = true;
+            if (work->finished && !work->prepared.partPath.isEmpty())
+                QFile::remove(work->prepared.partPath);
             break;
-        const DocumentText& doc = read->doc;
+        }
+        PreparedDocument& prepared = work->prepared;
+        const DocumentText& doc = prepared.doc;
         if (!doc.ok) {
             // Nothing of another document is ever filed under this one.
             ++failed;
+            notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + doc.error;
             if (doc.converterMissing) {
                 converterMissing = true;
                 MsgBox(DocumentConverter::missingMessage(), vbExclamation, QStringLiteral("Velnomark"), this);
             }
             continue;
         }
-        if (importer.importText(path, read->imported) <= 0) {
+        QString reason;
+        if (importer.importPrepared(path, prepared, &reason) <= 0) {
             ++failed;
+            notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + reason;
             continue;
         }
         const int percent = int(double(m_imported + 1) / total * 100);
@@ -421,27 +465,60 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
         ProgressBar1->setValue(100);
         if (m_sinceListRefresh.elapsed() >= kListRefreshMs) {
             importer.commit();
-            refreshMainList();
+            refreshMainList(importer);
         }
         emit fileImported(m_imported, total);
     }
     importer.commit();
-    refreshMainList();
+    refreshMainList(importer);
     m_importing = false;
-    if (failed > 0)
-        lblInfo->setText(lblInfo->text() + QStringLiteral("\r\n") + QString::number(failed)
-                         + QStringLiteral(" 个文件未能读取，未导入。"));
+    reportFailures(importer, failed, notImported);
     emit importFinished(m_imported);
     if (m_closeWhenDone)
         close();
 }
 
-void frmImportFiles::refreshMainList()
+void frmImportFiles::refreshMainList(const BatchImporter& importer)
 {
-    if (!m_host.list)
-        return;
-    m_host.list->Fill_ListView(0, QString());
+    // The records committed so far count in the project's total at once.
+    const int committed = m_imported - importer.lostInCommit();
+    RecordTotal += committed - m_countedIn;
+    m_countedIn = committed;
     m_sinceListRefresh.restart();
+    if (m_host.list)
+        m_host.list->Fill_ListView(0, QString());
+}
+
+void frmImportFiles::reportFailures(const BatchImporter& importer, int failed, const QStringList& notImported)
+{
+    // Records of a group that could not be committed are not in the project.
+    if (const int lost = importer.lostInCommit(); lost > 0) {
+        m_imported -= lost;
+        failed += lost;
+    }
+    const QStringList& withoutFile = importer.recordsWithoutFile();
+    QString info = lblInfo->text();
+    if (failed > 0)
+        info += QStringLiteral("\r\n") + QString::number(failed) + QStringLiteral(" 个文件未能导入。");
+    if (!withoutFile.isEmpty())
+        info += QStringLiteral("\r\n") + QString::number(withoutFile.size()) + QStringLiteral(" 篇文章导入时未能保存附件。");
+    lblInfo->setText(info);
+    if (notImported.isEmpty() && withoutFile.isEmpty() && failed == 0)
+        return;
+    // Named, not only counted: the user can mend them and import those again.
+    const auto named = [](const QString& heading, const QStringList& lines) {
+        if (lines.isEmpty())
+            return QString();
+        const QStringList shown = lines.mid(0, kNamedAtMost);
+        return heading + QStringLiteral("\r\n") + shown.join(QStringLiteral("\r\n"))
+               + (lines.size() > shown.size() ? QStringLiteral("\r\n……（共 %1 个）").arg(lines.size()) : QString())
+               + QStringLiteral("\r\n\r\n");
+    };
+    QString text = named(QStringLiteral("以下文章已导入，但文件未能作为附件保存："), withoutFile)
+                   + named(QStringLiteral("以下文件未能导入："), notImported);
+    if (notImported.size() < failed)
+        text += QStringLiteral("另有 %1 篇文章未能写入数据库。").arg(failed - notImported.size());
+    MsgBox(text.trimmed(), vbExclamation, QStringLiteral("Velnomark"), this);
 }
 
 void frmImportFiles::closeEvent(QCloseEvent* event)

@@ -27,6 +27,7 @@ class QTreeWidget;
 
 namespace vnk {
 
+class BatchImporter;
 class CategoryPicker;
 class CommandButton;
 
@@ -110,7 +111,8 @@ private:
     void FillFileList(const QStringList& paths);
     void setAllTicks(bool ticked);
     void ImportSelectedDoc2DB(const QString& rootFolder);
-    void refreshMainList();
+    void refreshMainList(const BatchImporter& importer);
+    void reportFailures(const BatchImporter& importer, int failed, const QStringList& notImported);
 
     CaptureHost m_host;
     int m_step = 0;
@@ -127,6 +129,7 @@ private:
     bool m_closeWhenDone = false;
     bool m_closed = false;
     int m_imported = 0;
+    int m_countedIn = 0; // imported records counted in RecordTotal
     QString m_importedPrefix;
     QElapsedTimer m_started;
     QElapsedTimer m_sinceListRefresh;

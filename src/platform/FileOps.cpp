@@ -59,21 +59,29 @@ QFileInfoList sortedEntries(const QString& folder, QDir::Filters filters, const 
     return list;
 }
 
-QStringList undecodableEntryNames(const QString& folder)
+QStringList undecodableEntryNames(const QString& folder, QStringList* folders)
 {
     QStringList names;
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return names;
+    QStringList found;
     while (const dirent* entry = ::readdir(dir)) {
         const QByteArray raw(entry->d_name);
         QStringDecoder utf8(QStringDecoder::Utf8);
         const QString decoded = utf8.decode(raw); // the decoder runs when its result is taken
-        if (utf8.hasError())
-            names << gbkDecode(raw);
+        if (!utf8.hasError())
+            continue;
+        names << gbkDecode(raw);
+        struct stat st {};
+        if (folders && ::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode))
+            found << names.last();
     }
     ::closedir(dir);
     names.sort();
+    found.sort();
+    if (folders)
+        *folders << found;
     return names;
 }
 

@@ -19,7 +19,8 @@ QString resolveCaseInsensitive(const QString& base, const QString& relativePath)
 // The entries of `folder` whose names are not UTF-8 (a GBK name from
 // Windows, say): Qt's listings leave them out without a word. Their names
 // decoded as GBK, in name order; such a file cannot be opened by this name.
-QStringList undecodableEntryNames(const QString& folder);
+// The names of those that are folders (not through a link) go to `folders` too.
+QStringList undecodableEntryNames(const QString& folder, QStringList* folders = nullptr);
 
 // Directory entries sorted by name (case-insensitive, then exact), never
 // following links out of the listing. `filters` as for QDir.

@@ -8,6 +8,9 @@ namespace vnk {
 // it above the owner, and it comes to the front: a window that opened behind
 // the disabled owner would leave the user nothing to click. A child window of
 // the owner stays enabled although the owner is not.
+// A window given no minimise box comes back at once when a window manager
+// minimises it all the same (openbox draws the box whatever the window
+// asks): hidden, it would leave the user a disabled owner and nothing to click.
 void ShowOverOwner(QWidget* window, QWidget* owner);
 
 } // namespace vnk

@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include <fcntl.h>
+#include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,7 +17,14 @@ bool isRegularFile(const QString& path)
 
 bool readRegularFile(const QString& path, QByteArray& bytes)
 {
+    return readRegularFilePrefix(path, std::numeric_limits<qint64>::max(), bytes);
+}
+
+bool readRegularFilePrefix(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* whole)
+{
     bytes.clear();
+    if (whole)
+        *whole = false;
     // Opened without waiting, and judged by what was opened, so a file
     // swapped for a pipe after a listing is refused all the same.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -32,8 +40,18 @@ bool readRegularFile(const QString& path, QByteArray& bytes)
         ::close(fd);
         return false;
     }
-    bytes = f.readAll();
-    return f.error() == QFileDevice::NoError;
+    // One byte past the limit tells whether more follows.
+    bytes = maxBytes < std::numeric_limits<qint64>::max() ? f.read(maxBytes + 1) : f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        bytes.clear();
+        return false;
+    }
+    const bool ended = bytes.size() <= maxBytes;
+    if (!ended)
+        bytes.truncate(maxBytes);
+    if (whole)
+        *whole = ended;
+    return true;
 }
 
 } // namespace vnk

@@ -9,6 +9,11 @@ namespace vnk {
 // when the file cannot be opened or read.
 bool readRegularFile(const QString& path, QByteArray& bytes);
 
+// The same, reading no more than the first `maxBytes` bytes: a file of
+// gigabytes costs no more memory than its prefix. `whole` tells whether the
+// file ended within them.
+bool readRegularFilePrefix(const QString& path, qint64 maxBytes, QByteArray& bytes, bool* whole = nullptr);
+
 // Whether `path` (through links) is a regular file: a pipe, socket, device
 // or folder is not, and opening it could wait for good or fail in the
 // engine's own words.

@@ -24,11 +24,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vnk;
@@ -103,25 +106,60 @@ private slots:
         QCOMPARE(f.w->StatusBar->text(5), QStringLiteral("ClassName: 乙"));
     }
 
-    // A file whose name is GBK bytes is not listed (it cannot be read by that
-    // name) but reported by name, never left out without a word.
-    void gbkFileNameReported()
+    // A file or a folder whose name is GBK bytes, and a folder whose path is
+    // longer than the system allows, cannot be read by name: none is listed,
+    // each is named in the hint's count and the box, never left out without
+    // a word; the readable file beside them is listed.
+    void unreadableNamesReported()
     {
         Fixture f;
         MessageBoxes boxes;
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("docs"));
         testfiles::writeFile(root + QStringLiteral("/ok.txt"), "T\nbody");
-        const QByteArray raw = QFile::encodeName(root) + '/' + gbkEncode(QStringLiteral("报告.txt"));
-        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        const QByteArray rawRoot = QFile::encodeName(root);
+        const int fd = ::open(rawRoot + '/' + gbkEncode(QStringLiteral("报告.txt")), O_CREAT | O_WRONLY, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
+        const QByteArray gbkFolder = rawRoot + '/' + gbkEncode(QStringLiteral("资料"));
+        QCOMPARE(::mkdir(gbkFolder.constData(), 0755), 0);
+        const int inside = ::open(gbkFolder + "/in.txt", O_CREAT | O_WRONLY, 0644);
+        QVERIFY(inside >= 0);
+        ::close(inside);
+        // A chain of folders made one below the other, as only a relative
+        // path can make it, past the length a path may have.
+        int at = ::open(rawRoot.constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(at >= 0);
+        QString deep = root;
+        QString firstTooLong;
+        for (int level = 0; level < 18; ++level) {
+            const QString name = QStringLiteral("d%1").arg(level, 2, 10, QLatin1Char('0')) + QString(240, QLatin1Char('x'));
+            QCOMPARE(::mkdirat(at, name.toLatin1().constData(), 0755), 0);
+            const int next = ::openat(at, name.toLatin1().constData(), O_RDONLY | O_DIRECTORY);
+            ::close(at);
+            at = next;
+            QVERIFY(at >= 0);
+            deep += QLatin1Char('/') + name;
+            if (firstTooLong.isEmpty() && QFile::encodeName(deep + QLatin1Char('/')).size() >= PATH_MAX)
+                firstTooLong = deep + QLatin1Char('/');
+        }
+        const int last = ::openat(at, "deep.txt", O_CREAT | O_WRONLY, 0644);
+        QVERIFY(last >= 0);
+        ::close(last);
+        ::close(at);
+        QVERIFY(!firstTooLong.isEmpty());
+        // Removed by a tool that walks relative to each folder.
+        const auto removeDeep = qScopeGuard([&] { QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), root}); });
+
         frmImportFiles* wiz = openWizardOn(f, root);
         QVERIFY(wiz);
         QCOMPARE(wiz->lvwList->topLevelItemCount(), 1);
-        QVERIFY2(wiz->lblHint->text().contains(QStringLiteral("找到 1 个文件。另有 1 个文件名称无法识别")),
+        QCOMPARE(wiz->lvwList->topLevelItem(0)->text(0), QStringLiteral("ok.txt"));
+        QVERIFY2(wiz->lblHint->text().contains(QStringLiteral("找到 1 个文件。另有 1 个文件无法读取，未列出。2 个文件夹无法进入。")),
                  qPrintable(wiz->lblHint->text()));
-        QVERIFY2(boxes.shown(QStringLiteral("报告.txt")), qPrintable(boxes.prompts().join('|')));
+        QCOMPARE(boxes.prompts().size(), 1);
+        for (const QString& named : {root + QStringLiteral("/报告.txt"), root + QStringLiteral("/资料/"), firstTooLong})
+            QVERIFY2(boxes.shown(named), qPrintable(named.left(200)));
         click(wiz->cmdCancel);
     }
 

@@ -313,11 +313,15 @@ private slots:
         QVERIFY(makePipe(root + QStringLiteral("/b.txt")));
         click(wiz->cmdNext);
         click(wiz->cmdNext);
+        MessageBoxes boxes;
         QSignalSpy finished(wiz, &frmImportFiles::importFinished);
         click(wiz->cmdStart2Import);
         QVERIFY(waitUntil([&] { return finished.size() == 1; }));
         QCOMPARE(finished.first().first().toInt(), 2);
-        QVERIFY(wiz->lblInfo->text().endsWith(QStringLiteral("1 个文件未能读取，未导入。")));
+        QVERIFY(wiz->lblInfo->text().endsWith(QStringLiteral("1 个文件未能导入。")));
+        // Named with its reason, not only counted.
+        const QString pipe = root + QStringLiteral("/b.txt");
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("以下文件未能导入：\r\n") + pipe + QStringLiteral("：无法读取文件：") + pipe});
         QCOMPARE(f.rows(QStringLiteral("SELECT Title FROM tblMain ORDER BY ID")),
                  (QStringList{QStringLiteral("A"), QStringLiteral("C")}));
     }

@@ -205,6 +205,50 @@ private slots:
         ctltest::keepShot(f.button, "commandbutton-disabled");
     }
 
+    // A wizard's 下一步 is disabled by its own click and enabled again later,
+    // the pointer having left meanwhile (or still over it): once enabled and
+    // left, it shows the enabled face with its caption in the fore colour,
+    // never the disabled grey nor the hover ring.
+    void enabledAgainAfterHover_data()
+    {
+        QTest::addColumn<bool>("leaveBeforeEnable");
+        QTest::newRow("left, then enabled") << true;
+        QTest::newRow("enabled, then left") << false;
+    }
+    void enabledAgainAfterHover()
+    {
+        QFETCH(bool, leaveBeforeEnable);
+        Form f(QStringLiteral("下一步 >"));
+        f.button->setForecolor(0x00000080u); // dark red, told apart from the grey
+        connect(f.button, &CommandButton::Click, f.button, [&] { f.button->setEnabled(false); });
+        QVERIFY(QTest::qWaitForWindowExposed(&f.host));
+        const QPoint over = f.button->rect().center();
+        QTest::mouseMove(f.button, over);
+        QTest::mouseMove(f.button, over + QPoint(1, 0));
+        QTRY_VERIFY(f.button->isHover());
+        QTest::mouseClick(f.button, Qt::LeftButton, {}, over + QPoint(1, 0));
+        QVERIFY(!f.button->isEnabled());
+        const QPoint away = f.other->geometry().center();
+        if (leaveBeforeEnable)
+            QTest::mouseMove(&f.host, away);
+        f.button->setEnabled(true);
+        if (!leaveBeforeEnable)
+            QTest::mouseMove(&f.host, away);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.button->isHover(), 10000);
+        const QImage img = f.face();
+        QCOMPARE(ctltest::rgb(img, 40, 3), QColor(255, 255, 253)); // the enabled face
+        QCOMPARE(ctltest::rgb(img, 1, 2), colorFromNumber(0x80000005u)); // no hover ring
+        int grey = 0, red = 0;
+        for (int x = 3; x < img.width() - 3; ++x)
+            for (int y = 3; y < img.height() - 3; ++y) {
+                const QColor c(img.pixel(x, y));
+                grey += c == QColor(161, 161, 146) ? 1 : 0;
+                red += c.red() > c.green() + 60 && c.red() > c.blue() + 60 ? 1 : 0;
+            }
+        QCOMPARE(grey, 0);
+        QVERIFY(red > 0);
+    }
+
     // Chinese captions draw whole, with or without the old trailing blanks.
     void chineseCaptionWhole()
     {

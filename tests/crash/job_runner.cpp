@@ -4,7 +4,8 @@
 // far it got:
 //   ready        the project is open; the job starts on a line "go" on stdin
 //   paused       the job stands in its progress report until killed
-//   committed N  N documents of a batch import are committed
+//   committed N  N documents of a batch import are committed (each kept
+//                as an attachment too)
 //   box <text>   a message box the job showed (answered with OK)
 //   done OK|FAIL the job ended (it was not killed)
 // Usage: job_runner <project> move|deltree|emptybin|import <zip>|batch <folder>
@@ -125,6 +126,13 @@ bool runJob(const QStringList& args)
             return false;
         importer.commit();
         int n = 0;
+        // [pause] = document number * 10 + step: the job stands still at
+        // that step of that document (or the first after it).
+        if (pause >= 0)
+            importer.stepHook = [&n, pause](BatchImporter::Step step) {
+                if (n >= pause / 10 && int(step) == pause % 10)
+                    standStill();
+            };
         for (const QFileInfo& file : sortedEntries(arg, QDir::Files)) {
             if (!importer.importDocument(file.filePath(), ReadDocumentText(file.filePath())))
                 return false;

@@ -185,6 +185,36 @@ QStringList leftovers()
     return found;
 }
 
+// The attachment folder against the rows, after a batch import: it holds
+// the recycle bin's pictures and exactly the files the rows of the batch
+// records name, and every batch record has its file. "" when so.
+QString attachmentMismatch(Database& db)
+{
+    QStringList expected;
+    for (int i = 0; i < kBinRecords; ++i)
+        expected << QStringLiteral("2024020200%1.png").arg(i, 7, 10, QLatin1Char('0'));
+    for (Recordset rs = db.query(QStringLiteral("SELECT a.FileName FROM tblAttachment a JOIN tblMain m ON m.IDKey = a.ForeignKey "
+                                                "WHERE m.ClassID LIKE '04*'"));
+         !rs.eof(); rs.moveNext())
+        expected << rs.field(0).toString();
+    expected.sort();
+    QStringList found = QDir(ProjectAttachmentFolder(kProject)).entryList(QDir::Files | QDir::Hidden);
+    found.sort();
+    const qint64 withoutFile = db.scalar(QStringLiteral("SELECT count(*) FROM tblMain m WHERE m.ClassID LIKE '04*' AND NOT "
+                                                        "EXISTS (SELECT 1 FROM tblAttachment a WHERE a.ForeignKey = m.IDKey)"))
+                                   .toLongLong();
+    QString out;
+    for (const QString& name : found)
+        if (!expected.contains(name))
+            out += QStringLiteral(" extra ") + name;
+    for (const QString& name : expected)
+        if (!found.contains(name))
+            out += QStringLiteral(" missing ") + name;
+    if (withoutFile > 0)
+        out += QStringLiteral(" %1 records without their file").arg(withoutFile);
+    return out;
+}
+
 struct Round {
     bool killedMid = false; // the job was killed, not ended
     bool journalLeft = false;
@@ -372,6 +402,56 @@ private slots:
         delete splashAlive.data();
         delete lock;
         CloseAllDB();
+    }
+
+    // The batch import keeping each document as an attachment, killed at
+    // every step of a document (its copy made, its rows written, its group
+    // committed and the copies not yet named) and at a moment of chance:
+    // the next start leaves the attachment folder holding exactly the
+    // files the committed rows name, and every committed record its file.
+    void killedBatchImportKeepsFilesOwned()
+    {
+        const int rounds = qEnvironmentVariableIntValue("VNK_CRASH_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("VNK_CRASH_ROUNDS")
+                               : 12;
+        int killed = 0, mismatched = 0, paused = 0, pausedKilled = 0;
+        qint64 rowsSeen = 0;
+        QStringList faults;
+        for (int i = 0; i < rounds; ++i) {
+            TestHome home;
+            copyFixture(fixture(), home.path());
+            Job job = jobNamed(QStringLiteral("batch"), home.path());
+            const int step = i % 4; // 3: no pause, killed when a group is about to commit
+            int pauseAt = -1;
+            if (step < 3) {
+                job.moment = Moment::Pause;
+                pauseAt = int(QRandomGenerator::global()->bounded(kDocuments)) * 10 + step;
+            }
+            const Round round = runAndKill(home, job, QRandomGenerator::global()->bounded(2) == 0, pauseAt);
+            killed += round.killedMid ? 1 : 0;
+            paused += pauseAt >= 0 ? 1 : 0;
+            pausedKilled += pauseAt >= 0 && round.killedMid && round.output.contains(QStringLiteral("paused")) ? 1 : 0;
+            ResetRunState();
+            SetDefaultConfig();
+            SysSettings.LastProject = kProject;
+            DBPath = DatabaseFolderWithSlash(kProject);
+            RemoveWorkLeftovers();
+            QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+            const QString mismatch = attachmentMismatch(CurrentDB);
+            const qint64 rows = batchRows(CurrentDB);
+            rowsSeen += rows;
+            if (!mismatch.isEmpty() || rows < round.committed || stateOf(CurrentDB) != m_before) {
+                ++mismatched;
+                faults << QStringLiteral("step %1 at %2, %3 rows:%4").arg(step).arg(pauseAt / 10).arg(rows).arg(mismatch);
+            }
+            CloseAllDB();
+        }
+        qInfo("batch import with attachments killed: %d rounds, %d killed in the middle, %lld records kept in all, "
+              "%d with files not matching their rows",
+              rounds, killed, rowsSeen, mismatched);
+        QVERIFY2(mismatched == 0, qPrintable(faults.join(QLatin1Char('\n'))));
+        // Each chosen step was reached and killed there.
+        QCOMPARE(pausedKilled, paused);
     }
 
     // Many rounds, the kill coming at another moment each time: the figure

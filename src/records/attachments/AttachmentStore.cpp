@@ -122,17 +122,26 @@ bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QStr
     } else if (!QFile::copy(source, target)) {
         return fail(QStringLiteral("无法复制文件：") + source);
     }
-    const bool added = m_db.execute(
-        QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle, FileSize, FileType, FileTime, FilePath) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
-        {recordKey, name, item.title, item.sizeText, item.type, item.timeText, item.folder});
-    if (!added) {
+    QString why;
+    if (!addRow(recordKey, name, item, &why)) {
         QFile::remove(target);
-        return fail(m_db.lastError());
+        return fail(why);
     }
     item.key = name;
     item.folder = withSlash(m_folder);
     return true;
+}
+
+bool AttachmentStore::addRow(const QString& recordKey, const QString& storedName, const AttachmentItem& item,
+                             QString* error)
+{
+    const bool added = m_db.execute(
+        QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle, FileSize, FileType, FileTime, FilePath) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+        {recordKey, storedName, item.title, item.sizeText, item.type, item.timeText, item.folder});
+    if (!added && error)
+        *error = m_db.lastError();
+    return added;
 }
 
 void AttachmentStore::remove(const QString& storedName)

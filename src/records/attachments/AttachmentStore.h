@@ -50,6 +50,10 @@ public:
     using CopyFile = std::function<bool(const QString& source, const QString& target, QString* error)>;
     bool store(const QString& recordKey, AttachmentItem& item, QString* error = nullptr, const CopyFile& copy = {});
 
+    // Adds the row that makes `storedName` (a file put into the folder by
+    // the caller) the attachment `item` describes.
+    bool addRow(const QString& recordKey, const QString& storedName, const AttachmentItem& item, QString* error = nullptr);
+
     // Removes the row naming `storedName` and its file; each step that fails
     // is passed over. A name that is not a plain file name touches no file.
     void remove(const QString& storedName);

@@ -360,6 +360,7 @@ private slots:
         whenJobBoxShows(d, QStringLiteral("frmFetchProgress"), [&](QProgressDialog* box) {
             dialogShown = d->isVisible();
             text = box->labelText();
+            shot(box, QStringLiteral("capture-fetch-box"));
             painted = paintsNow(f.w.get());
             systemClick(&other);
             systemClick(box->findChild<QPushButton*>());

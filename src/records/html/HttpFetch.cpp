@@ -1,6 +1,5 @@
 #include "records/html/HttpFetch.h"
 
-#include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 
 #include <QApplication>

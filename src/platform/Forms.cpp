@@ -45,7 +45,9 @@ static QColor systemColor(int index)
     case 3: return pal.color(QPalette::Inactive, QPalette::Highlight);
     case 4: return pal.color(QPalette::Window);          // menu
     case 5: return pal.color(QPalette::Base);            // window background
-    case 6: return pal.color(QPalette::Shadow);          // window frame
+    // Window frame: black in the schemes the program's windows were drawn
+    // for. The palette's shadow grey made enabled captions look disabled.
+    case 6: return pal.color(QPalette::WindowText);
     case 7: return pal.color(QPalette::WindowText);      // menu text
     case 8: return pal.color(QPalette::Text);            // window text
     case 9: return pal.color(QPalette::HighlightedText); // caption text

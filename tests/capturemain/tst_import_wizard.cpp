@@ -33,6 +33,7 @@
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTreeWidget>
+#include <QWindow>
 #include <QtTest>
 #include <sys/stat.h>
 
@@ -401,6 +402,27 @@ private slots:
         QCOMPARE(testfiles::readFile(QDir(ProjectAttachmentFolder(SysSettings.LastProject)).filePath(stored.captured(1))),
                  QByteArray("GIF89a"));
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // The wizard has no minimise box, but a window manager may draw one all
+    // the same (openbox does, whatever the window asks): minimised, it would
+    // leave the user a disabled main window and nothing to click. It comes
+    // back at once, in front, and the main window stays disabled under it.
+    void minimisedWizardComesBack()
+    {
+        Fixture f;
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        f.w->menus.Data_ImportFiles->trigger();
+        frmImportFiles* wiz = f.wizard();
+        QVERIFY(wiz && wiz->isVisible());
+        QVERIFY(!(wiz->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+        // What the window manager's minimise button asks of the window.
+        wiz->setWindowState(Qt::WindowMinimized);
+        QVERIFY(wiz->isMinimized());
+        QTRY_VERIFY_WITH_TIMEOUT(!wiz->isMinimized() && wiz->isVisible(), 60000);
+        QVERIFY(!f.w->isEnabled());
+        click(wiz->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), 60000);
     }
 
     // A target without a free code left is refused at the start, and the

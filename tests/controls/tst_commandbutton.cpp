@@ -207,8 +207,9 @@ private slots:
 
     // A wizard's 下一步 is disabled by its own click and enabled again later,
     // the pointer having left meanwhile (or still over it): once enabled and
-    // left, it shows the enabled face with its caption in the fore colour,
-    // never the disabled grey nor the hover ring.
+    // left, it shows the enabled face with its caption in the windows' fore
+    // colour (system colour 6, dark), never a grey like the disabled one's
+    // nor the hover ring.
     void enabledAgainAfterHover_data()
     {
         QTest::addColumn<bool>("leaveBeforeEnable");
@@ -219,7 +220,6 @@ private slots:
     {
         QFETCH(bool, leaveBeforeEnable);
         Form f(QStringLiteral("下一步 >"));
-        f.button->setForecolor(0x00000080u); // dark red, told apart from the grey
         connect(f.button, &CommandButton::Click, f.button, [&] { f.button->setEnabled(false); });
         QVERIFY(QTest::qWaitForWindowExposed(&f.host));
         const QPoint over = f.button->rect().center();
@@ -238,15 +238,16 @@ private slots:
         const QImage img = f.face();
         QCOMPARE(ctltest::rgb(img, 40, 3), QColor(255, 255, 253)); // the enabled face
         QCOMPARE(ctltest::rgb(img, 1, 2), colorFromNumber(0x80000005u)); // no hover ring
-        int grey = 0, red = 0;
+        // Caption pixels: the darkest ones of the face.
+        int darkest = 255, grey = 0;
         for (int x = 3; x < img.width() - 3; ++x)
             for (int y = 3; y < img.height() - 3; ++y) {
                 const QColor c(img.pixel(x, y));
+                darkest = std::min(darkest, std::max({c.red(), c.green(), c.blue()}));
                 grey += c == QColor(161, 161, 146) ? 1 : 0;
-                red += c.red() > c.green() + 60 && c.red() > c.blue() + 60 ? 1 : 0;
             }
         QCOMPARE(grey, 0);
-        QVERIFY(red > 0);
+        QVERIFY2(darkest < 60, qPrintable(QString::number(darkest)));
     }
 
     // Chinese captions draw whole, with or without the old trailing blanks.

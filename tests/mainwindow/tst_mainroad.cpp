@@ -459,6 +459,7 @@ private slots:
         }));
         QVERIFY2(fits(), QJsonDocument(layout()).toJson());
         QVERIFY(layout()[QStringLiteral("bar")].toDouble() > layout()[QStringLiteral("box")].toDouble());
+        shot(r.w.get(), QStringLiteral("editor-caret-at-foot"));
 
         // The next record (its save question answered), then a lower window.
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(1)).center());

@@ -74,12 +74,23 @@
         return looks[name] || looks.gray;
     }
 
+    // The editor fills the pane below the boxes and no more: a page taller
+    // than its pane scrolls when the caret or a find reaches the hidden
+    // strip, and the boxes and the tool bar go out of sight. (The textarea
+    // the editor replaced is hidden and has no place to measure from.)
     function fitHeight() {
-        if (!editor || !ready) return;
-        var area = document.getElementById('editorArea');
-        var top = area.getBoundingClientRect().top;
-        var h = Math.max(120, window.innerHeight - top - 2);
+        if (!editor || !ready || !editor.container) return;
+        window.scrollTo(0, 0);
+        var top = editor.container.$.getBoundingClientRect().top;
+        var h = Math.max(120, Math.floor(window.innerHeight - top));
         editor.resize('100%', h);
+        var over = document.documentElement.scrollHeight - window.innerHeight;
+        if (over > 0) editor.resize('100%', Math.max(120, h - over));
+    }
+
+    // The boxes stay where they are even in a pane too low for the editor.
+    function keepTop() {
+        if (window.scrollX || window.scrollY) window.scrollTo(0, 0);
     }
 
     // A body handed over goes in after the page call that handed it over
@@ -516,5 +527,6 @@
         fullPage = wantsFullPage();
         create();
         window.addEventListener('resize', fitHeight);
+        window.addEventListener('scroll', keepTop);
     });
 })();

@@ -368,6 +368,8 @@ QList<CategoryRow> categoryRowsInTreeOrder(Recordset& rows, QString* readError, 
     if (damaged)
         *damaged = rows.damaged();
     rows.moveFirst();
+    // The recordset stays open on its first row, holding no read meanwhile.
+    rows.releaseRead();
     QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(out.begin(), out.end(), [&](const CategoryRow& a, const CategoryRow& b) {

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace vnk {
 
 namespace {
@@ -37,6 +39,43 @@ const QList<RequiredTable>& requiredTables()
                          "TimeEdit"}},
     };
     return tables;
+}
+struct SchemaObject {
+    QString type;
+    QString name;
+};
+
+// The triggers and views of a database; `ok` false when they cannot be read.
+QList<SchemaObject> triggersAndViews(Database& db, bool* ok)
+{
+    QList<SchemaObject> objects;
+    Recordset rs = db.query(QStringLiteral("SELECT type, name FROM sqlite_master WHERE type IN ('trigger', 'view') "
+                                           "ORDER BY type, name"));
+    for (; !rs.eof(); rs.moveNext())
+        objects.append({rs.field(0).toString(), rs.field(1).toString()});
+    *ok = rs.isOpen() && !rs.failed();
+    return objects;
+}
+
+// The triggers and views of `db` that the program's template database does
+// not have (today it has none).
+QList<SchemaObject> schemaObjectsOutside(Database& db, bool* ok)
+{
+    QList<SchemaObject> found = triggersAndViews(db, ok);
+    if (!*ok || found.isEmpty())
+        return found;
+    Database model;
+    const QString templateFile = TemplateDatabasePath();
+    if (QFileInfo(templateFile).isFile() && model.open(templateFile, Database::Mode::ReadOnly)) {
+        bool read = false;
+        const QList<SchemaObject> own = triggersAndViews(model, &read);
+        found.removeIf([&](const SchemaObject& o) {
+            return std::any_of(own.begin(), own.end(), [&](const SchemaObject& m) {
+                return m.type == o.type && m.name.compare(o.name, Qt::CaseInsensitive) == 0;
+            });
+        });
+    }
+    return found;
 }
 } // namespace
 
@@ -66,6 +105,18 @@ QString ProjectDatabaseProblem(const QString& file)
                 return QStringLiteral("%1 不是本程序的项目数据库：表 %2 缺少列 %3。")
                     .arg(QDir::toNativeSeparators(file), QString::fromLatin1(t.name), QString::fromLatin1(c));
     }
+    // A trigger or view runs statements of its own on the program's reads
+    // and writes (a trigger on tblMain can empty the table on the next
+    // save): only those the program's own schema has are accepted.
+    bool listed = false;
+    const QList<SchemaObject> foreign = schemaObjectsOutside(db, &listed);
+    if (!listed)
+        return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
+    if (!foreign.isEmpty())
+        return QStringLiteral("%1 不是本程序的项目数据库：含有本程序没有的%2 %3。")
+            .arg(QDir::toNativeSeparators(file),
+                 foreign.first().type == QLatin1String("view") ? QStringLiteral("视图") : QStringLiteral("触发器"),
+                 foreign.first().name);
     return {};
 }
 
@@ -153,6 +204,10 @@ bool Load_DB()
     CreateListIndexes(CurrentDB); // ignored when refused: the lists read the rows then
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
+    // They stay open while the window is idle: no read lock meanwhile, or a
+    // backup or another program could never commit to the file.
+    CurrentRS.releaseRead();
+    CategoryRS.releaseRead();
     // The word dictionary goes and comes back with the project database.
     if (WordLibWanted && !WordLibDB.isOpen())
         OpenWordLibDB();

@@ -31,6 +31,8 @@ struct RecordsetState {
     bool eof = true;
     bool empty = true;
     qint64 count = -1;
+    qint64 position = -1; // index of the current row in the result
+    bool parked = false;  // the statement was reset on the current row
     enum class EditMode { None, Add, Edit } editMode = EditMode::None;
     QList<QPair<QString, QVariant>> pending;
     qint64 lastModified = 0;
@@ -194,6 +196,16 @@ QString errorText(int code, const QString& sqliteMessage)
     }
 }
 
+void noteStepError(RecordsetState& s, int rc)
+{
+    if (rc == SQLITE_DONE || rc == SQLITE_ROW)
+        return;
+    sqlite3* handle = s.db ? s.db->handle() : nullptr;
+    const int code = handle ? sqlite3_extended_errcode(handle) : rc;
+    s.errorCode = code & 0xff;
+    s.error = errorText(code, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
+}
+
 bool stepRow(RecordsetState& s)
 {
     if (!s.stmt) {
@@ -202,6 +214,7 @@ bool stepRow(RecordsetState& s)
     }
     const int rc = sqlite3_step(s.stmt);
     if (rc == SQLITE_ROW) {
+        ++s.position;
         const int n = sqlite3_column_count(s.stmt);
         s.row.clear();
         s.row.reserve(n - s.offset());
@@ -211,15 +224,44 @@ bool stepRow(RecordsetState& s)
         s.eof = false;
         return true;
     }
-    if (rc != SQLITE_DONE) {
-        sqlite3* handle = s.db ? s.db->handle() : nullptr;
-        const int code = handle ? sqlite3_extended_errcode(handle) : rc;
-        s.errorCode = code & 0xff;
-        s.error = errorText(code, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
-    }
+    noteStepError(s, rc);
     s.eof = true;
     s.row.clear();
     return false;
+}
+
+// Runs a parked statement again up to the row it stood on, so that the next
+// step reads the row after it. A table's row is found again by its rowid
+// (rows before it may have gone meanwhile), a query's by its place. False
+// when that row is no longer there.
+bool resumeParked(RecordsetState& s)
+{
+    s.parked = false;
+    const qint64 place = s.position;
+    sqlite3_reset(s.stmt);
+    s.position = -1;
+    int rc = SQLITE_DONE;
+    if (s.offset()) {
+        while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+            ++s.position;
+            if (sqlite3_column_int64(s.stmt, 0) == s.rowid)
+                return true;
+        }
+        if (rc != SQLITE_DONE) {
+            noteStepError(s, rc);
+            return false;
+        }
+        sqlite3_reset(s.stmt);
+        s.position = -1;
+    }
+    while (s.position < place) {
+        if ((rc = sqlite3_step(s.stmt)) != SQLITE_ROW) {
+            noteStepError(s, rc);
+            return false;
+        }
+        ++s.position;
+    }
+    return true;
 }
 
 } // namespace
@@ -813,6 +855,8 @@ void Recordset::moveFirst()
     if (!isOpen())
         return;
     sqlite3_reset(d->stmt);
+    d->parked = false;
+    d->position = -1;
     d->error.clear();
     d->errorCode = 0;
     d->empty = !stepRow(*d);
@@ -822,7 +866,21 @@ void Recordset::moveNext()
 {
     if (!isOpen() || d->eof)
         return;
+    if (d->parked && !resumeParked(*d)) {
+        d->eof = true;
+        d->row.clear();
+        return;
+    }
     stepRow(*d);
+}
+
+void Recordset::releaseRead()
+{
+    if (!isOpen() || d->eof || d->parked)
+        return;
+    // The row's values are already copied out; only the place is kept.
+    sqlite3_reset(d->stmt);
+    d->parked = true;
 }
 
 void Recordset::close()
@@ -838,6 +896,8 @@ void Recordset::requery()
         return;
     d->finalize();
     d->count = -1;
+    d->parked = false;
+    d->position = -1;
     d->error.clear();
     d->errorCode = 0;
     d->stmt = d->db->prepare(d->sql, d->params);

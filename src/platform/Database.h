@@ -164,6 +164,11 @@ public:
     void close();
     // Runs the query again and stands on the first row.
     void requery();
+    // Lets go of the file's read lock and keeps the current row: a statement
+    // standing part-way keeps other programs from committing for as long as
+    // it stands. For a recordset that stays open between events. moveNext
+    // reads on after this row (a table's row found again by its rowid).
+    void releaseRead();
 
     int fieldCount() const;
     QString fieldName(int index) const;

@@ -49,6 +49,24 @@ int liveStatements()
     return n;
 }
 
+// What another program (a backup script, the sqlite3 tool) does to the
+// project's file while the window is open: a write with a short wait.
+QString otherProgramWrites(const QString& file)
+{
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(QFile::encodeName(file).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_busy_timeout(other, 300);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE tblMain SET Hits = Hits + 1; COMMIT;", nullptr, nullptr,
+                                &error);
+    const QString said = rc == SQLITE_OK ? QString() : QString::fromUtf8(error ? error : "failed");
+    sqlite3_free(error);
+    if (rc != SQLITE_OK)
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(other);
+    return said;
+}
+
 void addCategories(const QString& project, const QStringList& rows)
 {
     Database db;
@@ -239,6 +257,52 @@ private slots:
         // The shared recordsets and at most a page reader of the list; a
         // leak would leave one a fill.
         QVERIFY2(liveStatements() <= 4, qPrintable(QString::number(liveStatements())));
+    }
+
+    // The window idle on a project holds no read of its file: another
+    // program commits at once: after the start, a category's listing, a
+    // record shown, the list scrolled to its end, the whole project listed.
+    void idleWindowLetsOthersWrite()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        addCategories("P", {"01|甲", "02|乙"});
+        {
+            Database db;
+            db.open(ProjectDatabaseFile("P"));
+            Transaction t(db);
+            for (int i = 0; i < 300; ++i)
+                db.execute("INSERT INTO tblMain (ClassID, Title, Content, TimeEdit) VALUES (?, ?, 'x', '2026-01-01 00:00:00')",
+                           {i % 2 ? "01" : "02", QStringLiteral("记录%1").arg(i)});
+            t.commit();
+        }
+        const QString file = ProjectDatabaseFile("P");
+        MessageBoxes boxes;
+        Window win;
+        QVERIFY(QTest::qWaitForWindowExposed(win.w.get()));
+        win.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(win.w.get()));
+        QCOMPARE(otherProgramWrites(file), QString());
+
+        win.click(win.node("C01"));
+        RecordList* list = win.w->ListView;
+        QVERIFY(waitUntil([&] { return list->rowCount() == 150; }));
+        QCOMPARE(otherProgramWrites(file), QString());
+
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(2)).center());
+        QVERIFY(waitUntil([&] { return SysSettings.LastItem.trimmed() == QString::number(list->idAt(2)); }));
+        QCOMPARE(QApplication::focusWidget(), list);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End); // rows further down read as they come in sight
+        QVERIFY(waitUntil([&] { return list->currentIndex().row() == 149; }));
+        QCOMPARE(list->textAt(149), QStringLiteral("记录1"));
+        QCOMPARE(otherProgramWrites(file), QString());
+
+        win.click(win.node("C"));
+        QVERIFY(waitUntil([&] { return list->rowCount() == 300; }));
+        QCOMPARE(otherProgramWrites(file), QString());
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.prompts().join('\n')));
+        // The window's own reads see what the other program wrote.
+        QCOMPARE(CurrentDB.scalar("SELECT min(Hits) FROM tblMain").toInt(), 4);
     }
 
     // After a restore the tree and the list are those of the restored

@@ -4,9 +4,12 @@
 #include "TestDialogs.h"
 #include "TestHome.h"
 #include "TestWait.h"
+#include "WindowAnswers.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "common/QtChinese.h"
 #include "app/mainwindow/frmMain.h"
+#include "records/RecordPane.h"
+#include "app/mainwindow/MainToolbar.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
@@ -23,6 +26,8 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -153,21 +158,18 @@ private slots:
         Road r;
         setListProgressDelay(0);
         r.w->fraSearch->comFields->setCurrentIndex(1); // 内容
+        // Seen as it shows: a quick read may end before the event loop turns.
         bool seenWhileEmpty = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* box = r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress"));
-            if (box && box->isVisible() && r.w->ListView->rowCount() == 0)
-                seenWhileEmpty = true;
+        ShownWatch watch(QStringLiteral("frmListProgress"), [&](QWidget* shownBox) {
+            seenWhileEmpty = shownBox->isVisible() && r.w->ListView->rowCount() == 0;
         });
-        poll.start(0);
         QComboBox* box = r.w->fraSearch->txtSearchString;
         box->setFocus();
         r.type(QStringLiteral("三"));
         r.type(QStringLiteral("*"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        poll.stop();
         setListProgressDelay(1000);
+        QCOMPARE(watch.shown, 1);
         QVERIFY(seenWhileEmpty);
         QCOMPARE(r.listTitles(), QStringList({"兴奋剂"}));
         QVERIFY(!r.w->findChild<QProgressDialog*>(QStringLiteral("frmListProgress")));
@@ -397,6 +399,77 @@ private slots:
     }
 
     // Qt's own buttons speak Chinese, and a small message box shows its whole title.
+    // The editor fills its pane below the boxes and no more: the caret run
+    // down past the foot of a long body scrolls the body, never the boxes
+    // (分类, 标题 ...) or the tool bar, for this record and the next.
+    void editorFitsItsPane()
+    {
+        Road r;
+        QVERIFY(QTest::qWaitForWindowActive(r.w.get()));
+        r.clickNode(QStringLiteral("C01"));
+        RecordList* list = r.w->ListView;
+        QVERIFY(waitUntil([&] { return list->rowCount() == 2; }));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(0)).center());
+        r.w->Toolbar->button(4)->click(); // 编辑
+        WebBrowser* editor = r.w->WebBrowser2;
+        const auto loaded = [&](const QString& title) {
+            return r.w->recordPane->editorPage().isShown() && r.w->recordPane->editorPage().editorReady()
+                   && editor->elementValue(QStringLiteral("title")) == title
+                   && editor->evaluate(QStringLiteral("vnkBodyLoaded()")).toBool();
+        };
+        QVERIFY(waitUntil([&] { return loaded(list->textAt(0)); }));
+        // Where the page stands in its pane, in the page's pixels.
+        const auto layout = [&] {
+            return QJsonDocument::fromJson(
+                       editor
+                           ->evaluate(QStringLiteral(
+                               "JSON.stringify({scrolled: window.scrollY, page: document.documentElement.scrollHeight,"
+                               " pane: window.innerHeight,"
+                               " box: document.getElementById('category').getBoundingClientRect().top,"
+                               " bar: document.querySelector('.cke_top').getBoundingClientRect().top,"
+                               " foot: document.querySelector('.cke').getBoundingClientRect().bottom})"))
+                           .toString()
+                           .toUtf8())
+                .object();
+        };
+        const auto fits = [&] {
+            const QJsonObject o = layout();
+            return o[QStringLiteral("scrolled")].toDouble() == 0 && o[QStringLiteral("box")].toDouble() >= 0
+                   && o[QStringLiteral("page")].toDouble() <= o[QStringLiteral("pane")].toDouble()
+                   && o[QStringLiteral("foot")].toDouble() <= o[QStringLiteral("pane")].toDouble()
+                   && o[QStringLiteral("foot")].toDouble() >= o[QStringLiteral("pane")].toDouble() - 4;
+        };
+        QVERIFY2(waitUntil(fits), QJsonDocument(layout()).toJson());
+
+        // The caret taken down through many new lines.
+        const QJsonObject frame = QJsonDocument::fromJson(
+            editor->evaluate(QStringLiteral("(function(){var r=document.querySelector('.cke_wysiwyg_frame')"
+                                            ".getBoundingClientRect();return JSON.stringify({x:r.left+r.width/2,"
+                                            "y:r.top+20});})()")).toString().toUtf8()).object();
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          QPoint(qRound(frame[QStringLiteral("x")].toDouble()), qRound(frame[QStringLiteral("y")].toDouble())));
+        QWidget* typed = QApplication::focusWidget();
+        QVERIFY(typed);
+        QTest::keyClick(typed, Qt::Key_End, Qt::ControlModifier);
+        for (int i = 0; i < 80; ++i)
+            QTest::keyClick(typed, Qt::Key_Return);
+        QTest::keyClicks(typed, "end");
+        QVERIFY(waitUntil([&] {
+            return editor->evaluate(QStringLiteral("CKEDITOR.instances.editorArea.getData()")).toString().contains("end");
+        }));
+        QVERIFY2(fits(), QJsonDocument(layout()).toJson());
+        QVERIFY(layout()[QStringLiteral("bar")].toDouble() > layout()[QStringLiteral("box")].toDouble());
+        shot(r.w.get(), QStringLiteral("editor-caret-at-foot"));
+
+        // The next record (its save question answered), then a lower window.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(1)).center());
+        QVERIFY(waitUntil([&] { return loaded(list->textAt(1)); }));
+        QVERIFY2(waitUntil(fits), QJsonDocument(layout()).toJson());
+        r.w->resize(1000, 600);
+        QVERIFY2(waitUntil([&] { return fits() && layout()[QStringLiteral("pane")].toDouble() < 600; }),
+                 QJsonDocument(layout()).toJson());
+    }
+
     void chineseButtonsAndWholeTitles()
     {
         QDialogButtonBox buttons(QDialogButtonBox::Cancel | QDialogButtonBox::Open);

@@ -281,6 +281,56 @@ private slots:
         QCOMPARE(last, QStringLiteral("late"));
     }
 
+    // A recordset left standing on a row lets go of the file: another
+    // connection commits; reading on continues after that row, for a table
+    // even when rows before it went meanwhile.
+    void releasedRecordsetLetsOthersCommit()
+    {
+        const QString path = filledDb("release.db", 10);
+        Database db;
+        QVERIFY(db.open(path));
+        const auto otherCommits = [&] {
+            sqlite3* other = nullptr;
+            sqlite3_open_v2(QFile::encodeName(path).constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+            sqlite3_busy_timeout(other, 200);
+            const int rc = sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE t SET Flag = Flag + 10 WHERE ID = 10; COMMIT;",
+                                        nullptr, nullptr, nullptr);
+            if (rc != SQLITE_OK)
+                sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(other);
+            return rc == SQLITE_OK;
+        };
+        Recordset table = db.table("t");
+        table.moveNext();
+        table.moveNext();
+        QCOMPARE(table.field("ID").toInt(), 3);
+        QVERIFY(!otherCommits()); // standing part-way: the read is held
+        table.releaseRead();
+        QVERIFY(otherCommits());
+        QVERIFY(table.isOpen());
+        QCOMPARE(table.field("Title").toString(), QStringLiteral("标题 2"));
+        QVERIFY(db.execute("DELETE FROM t WHERE ID <= 2"));
+        table.moveNext();
+        QCOMPARE(table.field("ID").toInt(), 4);
+        table.edit();
+        table.setField("Title", "改");
+        QVERIFY(table.update());
+        QCOMPARE(db.scalar("SELECT Title FROM t WHERE ID = 4").toString(), QStringLiteral("改"));
+        QVERIFY(!otherCommits()); // reading on holds the read again
+        table.close();
+
+        Recordset query = db.query("SELECT ID FROM t WHERE ID > 5 ORDER BY ID DESC");
+        query.moveNext();
+        QCOMPARE(query.field(0).toInt(), 9);
+        query.releaseRead();
+        QVERIFY(otherCommits());
+        QList<int> rest;
+        for (query.moveNext(); !query.eof(); query.moveNext())
+            rest << query.field(0).toInt();
+        QCOMPARE(rest, QList<int>({8, 7, 6}));
+        QCOMPARE(db.scalar("SELECT Flag FROM t WHERE ID = 10").toInt(), 21); // two commits got through
+    }
+
     void likeUsesJetWildcards()
     {
         const QString path = freshDb("like.db");

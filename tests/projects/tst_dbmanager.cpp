@@ -501,6 +501,33 @@ private slots:
         delete w;
     }
 
+    // A repair of a database that reads whole says so, and neither rebuilds
+    // it nor keeps a copy of it.
+    void repairOfASoundDatabaseChangesNothing()
+    {
+        TestHome home;
+        const QString file = makeProject(home, 200);
+        QVERIFY(Load_DB());
+        const QByteArray before = fileBytes(file);
+        QWidget main;
+        MessageBoxes box(vbYes);
+        auto* w = new frmDbManage(&main);
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->show();
+        QSignalSpy finished(w, &frmDbManage::jobFinished);
+        w->tabstrp->setCurrentIndex(2);
+        QTest::mouseClick(w->cmdRepairDB, Qt::LeftButton);
+        QCOMPARE(box.seen.size(), 1); // the question before the repair
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(finished[0][0].toBool());
+        QCOMPARE(w->Label1[2]->text(), QStringLiteral("数据库修复作业已完成：未发现损坏，数据库未作改动。"));
+        QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList{QStringLiteral("database.mdb")});
+        QCOMPARE(fileBytes(file), before);
+        QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);
+        QVERIFY(CurrentDB.isOpen());
+        delete w;
+    }
+
     void windowWithoutProject()
     {
         TestHome home;

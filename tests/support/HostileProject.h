@@ -18,7 +18,7 @@ struct Made {
 
 inline QList<const char*> kinds()
 {
-    return {"zero bytes", "text file", "foreign database", "table missing", "column missing", "linked database",
+    return {"zero bytes", "text file", "foreign database", "table missing", "column missing", "trigger on tblMain", "foreign view", "linked database",
             "linked project folder", "damaged page of tblCategory", "damaged page of tblMain"};
 }
 
@@ -64,6 +64,18 @@ inline Made make(const QString& folder, const QString& kind, const QString& outs
         db.execute(QStringLiteral("ALTER TABLE tblMain DROP COLUMN Hits"));
         db.execute(QStringLiteral("ALTER TABLE tblMain DROP COLUMN IncludeImage"));
         m.message = QStringLiteral("表 tblMain 缺少列 IncludeImage");
+    } else if (kind == QLatin1String("trigger on tblMain")) {
+        // One save would empty the table.
+        vnk::Database db;
+        db.open(m.file);
+        db.execute(QStringLiteral("INSERT INTO tblMain (ClassID, Title) VALUES ('98', '留下')"));
+        db.execute(QStringLiteral("CREATE TRIGGER tr AFTER UPDATE ON tblMain BEGIN DELETE FROM tblMain; END"));
+        m.message = QStringLiteral("含有本程序没有的触发器 tr");
+    } else if (kind == QLatin1String("foreign view")) {
+        vnk::Database db;
+        db.open(m.file);
+        db.execute(QStringLiteral("CREATE VIEW vAll AS SELECT * FROM tblMain"));
+        m.message = QStringLiteral("含有本程序没有的视图 vAll");
     } else if (kind == QLatin1String("linked database") || kind == QLatin1String("linked project folder")) {
         QDir().mkpath(outside);
         if (kind == QLatin1String("linked database")) {

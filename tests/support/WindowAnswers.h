@@ -4,6 +4,7 @@
 // goes), and a paint asked for and waited for.
 #include "TestWait.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QObject>
 #include <QProgressDialog>
@@ -72,3 +73,31 @@ inline void whenJobBoxShows(QWidget* owner, const QString& name, const std::func
     });
     watch->start();
 }
+
+// Sees a widget named `name` at the moment it is shown (an application-wide
+// event filter): a box that is up only between two turns of the event loop
+// is seen too. `onShow` runs then, with it.
+class ShownWatch : public QObject {
+public:
+    ShownWatch(QString name, std::function<void(QWidget*)> onShow = {})
+        : m_name(std::move(name)), m_onShow(std::move(onShow))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~ShownWatch() override { QCoreApplication::instance()->removeEventFilter(this); }
+    int shown = 0;
+
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && object->isWidgetType() && object->objectName() == m_name) {
+            ++shown;
+            if (m_onShow)
+                m_onShow(static_cast<QWidget*>(object));
+        }
+        return false;
+    }
+
+private:
+    QString m_name;
+    std::function<void(QWidget*)> m_onShow;
+};

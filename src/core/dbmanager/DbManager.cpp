@@ -1,6 +1,7 @@
 #include "core/dbmanager/DbManager.h"
 
 #include "core/AppPaths.h"
+#include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
@@ -60,6 +61,15 @@ QString jobDatabase(const QString& databaseFolder, QString* problem)
     else if (!QFileInfo(database).isFile())
         *problem = QStringLiteral("未找到数据库文件：") + QDir::toNativeSeparators(database);
     return database;
+}
+
+// Whether the file reads whole and is a database the program opens as it is.
+bool databaseSound(const QString& database)
+{
+    if (!ProjectDatabaseProblem(database).isEmpty())
+        return false;
+    Database check;
+    return check.open(database, Database::Mode::ReadOnly) && check.integrityOk();
 }
 
 JobResult damagedFailure(const QString& prefix, const FileJob& job)
@@ -224,6 +234,10 @@ JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageRep
     const QString database = jobDatabase(databaseFolder, &problem);
     if (!problem.isEmpty())
         return JobResult::failure(problem, vbCritical);
+    // A sound database of the program is left as it is: no rebuild, no copy.
+    job.report(0);
+    if (databaseSound(database))
+        return JobResult::success(QStringLiteral("数据库修复作业已完成：未发现损坏，数据库未作改动。"));
     const QString temp = database + kRepairSuffix;
     QFile::remove(temp);
     SalvageReport report;

@@ -58,7 +58,8 @@ JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupNa
 JobResult CompactDatabase(const QString& databaseFolder, FileJob& job);
 // Rebuilds database.mdb from what can still be read of it. The damaged file
 // stays beside it as "database.mdb.damaged-<yyyyMMdd-HHmmss>"; `message`
-// says what was kept.
+// says what was kept. A file that reads whole and opens as a project
+// database is left as it is, and the message says no damage was found.
 JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageReport* report = nullptr);
 
 // Runs one job at a time on a thread of its own and reports on the thread

@@ -31,7 +31,8 @@
 #include <QTreeWidget>
 #include "records/RecordPane.h"
 
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
+#include <QTemporaryDir>
 #include <QScreen>
 #include <QWebEnginePage>
 #include <csignal>
@@ -278,40 +279,45 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
-    // The page's process dies while the print preview waits for its pages:
-    // the preview goes, the user is told, the window stays and shows the page again.
-    void previewWhosePageProcessDies()
+    // The page's process dies while 打印 prints: the window stays, the user
+    // is told, the page shows again, and the next print makes its PDF.
+    void printWhosePageProcessDies()
     {
         Fixture f;
-        QString body;
-        for (int i = 0; i < 400; ++i)
-            body += QStringLiteral("<p>预览的第 %1 段正文，足够长以便排成多页。</p>").arg(i);
-        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>预览页</title></head><body>") + body + QStringLiteral("</body></html>"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("预览页"), 60000);
+        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>打印页</title></head><body><p>打印的正文</p></body></html>"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("打印页"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("page.pdf");
+        f.w->WebBrowser1->printer()->setOutputFileName(pdf);
+        int dialogs = 0;
+        QTimer poll;
+        // The print dialog is answered 打印 as it stands (to the PDF file).
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->accept();
+            }
+        });
+        poll.start(20);
         const qint64 renderer = f.w->WebBrowser1->page()->renderProcessPid();
         QVERIFY(renderer > 0);
-        bool killed = false;
-        bool previewShown = false;
-        QTimer poll;
-        // Every turn of the preview's wait: the page's process dies as soon as the pages are asked for.
-        connect(&poll, &QTimer::timeout, [&] {
-            for (QWidget* top : QApplication::topLevelWidgets())
-                previewShown |= qobject_cast<QPrintPreviewDialog*>(top) != nullptr;
-            if (!killed && f.w->WebBrowser1->isPrinting())
-                killed = ::kill(pid_t(renderer), SIGKILL) == 0;
-        });
-        poll.start(0);
-        f.w->menus.File_Print_Preview->trigger();   // returns once the preview has gone
-        poll.stop();
-        QVERIFY(killed);
-        QVERIFY(previewShown);
-        QVERIFY(!QApplication::activeModalWidget());
+        f.w->menus.File_Print->trigger();   // returns once the dialog is answered and the print started
+        QCOMPARE(dialogs, 1);
+        QVERIFY(f.w->WebBrowser1->isPrinting());
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(f.boxes.seen.size(), 1, 60000);
         QVERIFY2(f.boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(f.boxes.seen[0].prompt));
         QVERIFY(f.w->isVisible());
         QVERIFY(!f.w->WebBrowser1->isPrinting());
-        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("预览页"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("打印页"), 60000);
         QVERIFY(f.w->WebBrowser1->page()->renderProcessPid() != renderer);
+
+        QSignalSpy ended(f.w->WebBrowser1, &WebBrowser::printEnded);
+        f.w->menus.File_Print->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+        QVERIFY(ended[0][0].toBool());
+        QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(f.boxes.seen.size(), 1);
     }
 };
 

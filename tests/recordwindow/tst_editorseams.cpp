@@ -82,6 +82,7 @@ private slots:
         QCOMPARE(f.messages, QStringList{kLeaveQuestion});
         QCOMPARE(SysSettings.LastProject, QStringLiteral("Q"));
         showsAFreshProject(f);
+        testShot(f.w.get(), "project-opened-under-the-editor");
         // Every way to save finds nothing to write.
         f.messages.clear();
         QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);

@@ -239,6 +239,19 @@ private slots:
         f.messages.clear();
         QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kSaved}, kWait);
+
+        // A box's own save mark asks the same; Cancel writes nothing.
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Title = '又被改的' WHERE ID = ?", {f.first}));
+        f.typeIntoBox("keywords", QStringLiteral(" 新词"));
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbCancel); };
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('[data-command=\"%SaveKeywords%\"]')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+        QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
+        QCOMPARE(f.field(f.first, "Title"), QStringLiteral("又被改的"));
     }
 
     // The options page and the template manager leave the editor: each asks

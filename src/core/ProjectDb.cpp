@@ -177,6 +177,10 @@ bool Load_DB()
     CurrentRS = Recordset();
     CategoryRS = Recordset();
     CurrentDB.close();
+    // Told on every way out from here, opened or not.
+    struct Reloaded {
+        ~Reloaded() { emit RunStateNotifier::instance().projectReloaded(); }
+    } reloaded;
     if (databaseJobRunning(DBPath)) {
         LoadDbErrorText = QStringLiteral("数据库管理作业正在进行，请在作业完成后再打开项目。");
         return false;

@@ -46,6 +46,11 @@ public:
 signals:
     // Load_DB counted the records: the first status panel shows "Sum: " + total.
     void recordTotalChanged(qint64 total);
+    // Load_DB closed the open project's database and opened one again (another
+    // project, the same one after a job, or none when the open failed):
+    // whatever was read from the old one (a record in the editor, a record
+    // page, a category shown) no longer belongs to what is open.
+    void projectReloaded();
 };
 
 // Resets every value to its state at program start (used by tests).

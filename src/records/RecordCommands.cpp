@@ -30,11 +30,21 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
                  notViewing);
     registry.add({QStringLiteral("Edit_Modify"), QStringLiteral("View_Edit")}, [pane] { pane->ShowRecord(); },
                  projectOpen);
-    registry.add(QStringLiteral("View_Web"), [pane] { pane->ShowWebView(); }, projectOpen);
+    // Leaving the editor for the page asks about what it holds unsaved.
+    registry.add(QStringLiteral("View_Web"), [pane] {
+        if (pane->confirmLeaveRecord())
+            pane->ShowWebView();
+    }, projectOpen);
 
     // The mode button has changed its state when this runs.
     registry.add(QStringLiteral("Toolbar.SwitchMode"), [pane, list] {
         const bool edit = pane->modeButtonDown();
+        // Released: the editor goes behind the page only after its question;
+        // Cancel keeps it in front with what was typed.
+        if (!edit && !pane->confirmLeaveRecord()) {
+            pane->setModeDown(true);
+            return;
+        }
         if (list->rowCount() == 0) {
             if (!edit)
                 return;

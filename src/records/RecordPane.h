@@ -92,6 +92,14 @@ public:
     bool confirmLeaveRecord(qint64 targetId = 0);
     // Record `id` was renamed elsewhere (the list): the title box follows.
     void recordRenamed(qint64 id);
+    // The open project's database was closed and opened again (another
+    // project, or the same after a job; asked about before): the editor's
+    // record and what it was filled from, and the record page's record, were
+    // the old database's. They are forgotten and the view comes to the front.
+    void forgetProjectRecords();
+    // Records were rewritten elsewhere (an import; asked about before): the
+    // editor and the record page show their record as it is stored now.
+    void showStoredState();
     // Inserts HTML at the editor's caret (inner links, screenshots).
     bool insertIntoEditor(const QString& html);
     HostedEditorPage& editorPage() { return m_editorPage; }
@@ -116,6 +124,18 @@ private:
     void showPane(bool editorInFront);
     void status(int panel, const QString& text);
     void showPictureCount();
+    // Writes the record page of record `id` into the view browser; false when
+    // the record is not there.
+    bool showRecordPage(qint64 id);
+    // Fills the editor with record `id` as stored; false when it is not there
+    // or the page took nothing.
+    bool fillEditorFromStore(qint64 id);
+    // Asked before a save writes over the editor's record: true when its row
+    // is still what the editor was filled from, or the user chose to write
+    // over what was stored meanwhile.
+    bool mayWriteOverStored();
+    // The editor holds no record any more: saves find nothing to write.
+    void dropEditorRecord();
     bool fillEditor(const QVariantMap& values, bool* hasSetHtml);
     bool readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml);
     // The editor's inputs after its body was copied out; none (and a message

@@ -120,7 +120,8 @@ bool RecordPane::confirmLeaveRecord(qint64 targetId)
         return true;
     switch (MsgBox(QStringLiteral("是否保存对当前记录的修改？"), vbYesNoCancel | vbQuestion)) {
     case vbYes:
-        return SaveRecord(true);
+        // Stored, or dropped at the question about a row changed meanwhile.
+        return SaveRecord(true) || !hasUnsavedChanges();
     case vbNo: {
         // Dropped: the editor shows the record as it was loaded or saved.
         bool hasSetHtml = false;
@@ -192,7 +193,6 @@ bool RecordPane::insertIntoEditor(const QString& html)
 
 bool RecordPane::ShowRecord()
 {
-    const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     if (!m_list || m_list->rowCount() == 0)
         return true;
     if (SysSettings.LastItem.isEmpty())
@@ -210,10 +210,16 @@ bool RecordPane::ShowRecord()
         && SysSettings.LastItem.trimmed().toLongLong() == m_editorRecordId && hasUnsavedChanges())
         return true;
 
-    Recordset rs = CurrentDB.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"),
-                                   {SysSettings.LastItem.trimmed().toLongLong()});
+    fillEditorFromStore(SysSettings.LastItem.trimmed().toLongLong());
+    return true;
+}
+
+bool RecordPane::fillEditorFromStore(qint64 recordId)
+{
+    const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
+    Recordset rs = CurrentDB.query(QStringLiteral("SELECT * FROM tblMain WHERE ID = ?"), {recordId});
     if (!rs.isOpen() || rs.eof())
-        return true;
+        return false;
     const qint64 id = rs.field("ID").toLongLong();
     const QString name = categoryName(CurrentDB, rs.text("ClassID"));
     if (!name.isEmpty())
@@ -238,7 +244,7 @@ bool RecordPane::ShowRecord()
     if (!fillEditor(values, &hasSetHtml)) {
         // Saves stay refused until a fill succeeds.
         m_editorRecordId = 0;
-        return true;
+        return false;
     }
     m_editorRecordId = id;
     m_stored = stored;
@@ -249,6 +255,73 @@ bool RecordPane::ShowRecord()
     showPictureCount();
     emit attachmentListRequested(key);
     return true;
+}
+
+// ---- what belongs to the open project ------------------------------------------------
+
+void RecordPane::dropEditorRecord()
+{
+    m_editorRecordId = 0;
+    m_stored = {};
+    m_editorValues.clear();
+    m_editorFilled = false;
+}
+
+void RecordPane::forgetProjectRecords()
+{
+    const bool held = !m_editorValues.isEmpty();
+    dropEditorRecord();
+    m_pageRecordId = 0;
+    m_recordDocument = 0;
+    m_images.clear();
+    pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(false);
+    IDKey = QVariant();
+    SysMode = EditMode::View;
+    setModeDown(false);
+    showPane(false);
+    status(5, QString());
+    status(6, QString());
+    emit attachmentsClearRequested();
+    // A fresh page: nothing of the old record stays in it, not even in its undo steps.
+    if (held && m_editor)
+        loadEditorPage();
+}
+
+void RecordPane::showStoredState()
+{
+    if (m_editorRecordId != 0 && !m_editorValues.isEmpty() && !fillEditorFromStore(m_editorRecordId)) {
+        // The row is gone: the editor holds nothing that could be saved.
+        dropEditorRecord();
+        if (modeButtonDown()) {
+            SysMode = EditMode::View;
+            setModeDown(false);
+            showPane(false);
+        }
+    }
+    if (m_pageRecordId != 0 && !modeButtonDown() && m_view && m_view->currentDocumentId() == m_recordDocument)
+        showRecordPage(m_pageRecordId);
+}
+
+bool RecordPane::mayWriteOverStored()
+{
+    if (m_editorRecordId == 0)
+        return true;
+    const bool there =
+        CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ID = ?"), {m_editorRecordId}).toLongLong() > 0;
+    // A row that is gone is said by the write itself.
+    if (!there || storedRecordValues(CurrentDB, m_editorRecordId) == m_stored)
+        return true;
+    switch (MsgBox(QStringLiteral("该记录已被修改：打开它之后，它在别处被更改过。\n是否用编辑器中的内容覆盖它？\n\n"
+                                  "是：覆盖；否：放弃编辑器中的修改，显示已存储的记录；取消：返回编辑器。"),
+                   vbYesNoCancel | vbExclamation | vbDefaultButton3)) {
+    case vbYes:
+        return true;
+    case vbNo:
+        fillEditorFromStore(m_editorRecordId);
+        return false;
+    default:
+        return false;
+    }
 }
 
 // ---- a new record ------------------------------------------------------------------------
@@ -315,13 +388,18 @@ void RecordPane::ShowNewRecord()
 
 bool RecordPane::SaveRecord(bool leaving)
 {
-    if (SysSettings.LastProject.isEmpty())
+    // Nothing filled in since the project opened: nothing of it to save.
+    if (SysSettings.LastProject.isEmpty() || m_editorValues.isEmpty())
         return false;
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
     if (!read)
         return false;
     const EditorFields& fields = *read;
+    const bool insert = SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty();
+    // Asked before the pictures are stored: a refused save stores nothing.
+    if (!insert && !mayWriteOverStored())
+        return false;
 
     // The category of a new record: the selected node; the root, the transfer
     // category and the recycle bin give the transfer category.
@@ -337,7 +415,6 @@ bool RecordPane::SaveRecord(bool leaving)
     RecordValues values = fullSaveValues(fields, body, prefix);
     QString savedBody = body;
     savedBody.remove(prefix);
-    const bool insert = SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty();
     if (!insert) {
         // What the user did not touch is written back exactly as it is stored.
         EditorFields found = fields;
@@ -423,6 +500,8 @@ void RecordPane::SaveRecordField(const QString& fieldName)
 {
     // A record not stored yet has no row to write into: storing it whole
     // keeps what was typed and touches no other record.
+    if (m_editorValues.isEmpty())
+        return;
     if (SysMode == EditMode::AddNew || m_editorRecordId == 0) {
         SaveRecord();
         return;
@@ -432,6 +511,8 @@ void RecordPane::SaveRecordField(const QString& fieldName)
     if (!read)
         return;
     const EditorFields& fields = *read;
+    if (!mayWriteOverStored())
+        return;
     // The body and the source are not written here: they count as untouched.
     EditorFields found = fields;
     const EditorFields shown = shownFields();

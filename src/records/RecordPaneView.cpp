@@ -40,6 +40,7 @@ RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, C
     : QObject(window), m_view(view), m_editor(editor), m_list(list), m_tree(tree), m_editorPage(editor)
 {
     buildPageMenu(window);
+    connect(&RunStateNotifier::instance(), &RunStateNotifier::projectReloaded, this, &RecordPane::forgetProjectRecords);
     if (m_view) {
         connect(m_view, &WebBrowser::ContextMenu, this, [this](const QPoint& pos, bool& handled) {
             handled = true;
@@ -152,7 +153,11 @@ void RecordPane::ShowWebView()
     const qint64 id = SysSettings.LastItem.trimmed().toLongLong(&isNumber);
     if (!isNumber)
         return;
+    showRecordPage(id);
+}
 
+bool RecordPane::showRecordPage(qint64 id)
+{
     const RecordPagePaths paths = recordPagePaths(SysSettings.LastProject);
     const QString nonce = newScriptNonce();
     // The page starts in the highlighter state of the last one.
@@ -161,7 +166,7 @@ void RecordPane::ShowWebView()
     RecordPage page = BuildRecordPage(CurrentDB, id, SysSettings, tmpSearchstring, paths, nonce, &marker);
     // A record that is gone (purged meanwhile) leaves the page as it was.
     if (!page.found)
-        return;
+        return false;
 
     m_images = page.images;
     showPictureCount();
@@ -176,6 +181,7 @@ void RecordPane::ShowWebView()
     status(6, QStringLiteral("Document done"));
     status(6, QStringLiteral("IDKey: ") + page.idKey);
     emit attachmentListRequested(page.idKey);
+    return true;
 }
 
 // ---- the highlighter ----------------------------------------------------------------

@@ -1,182 +1,7 @@
 // The record pane in the real main window: its commands run from the menus,
 // the tool bars and the list with real clicks and keys, its addresses only
 // from the pages the program wrote for them.
-#include "TestHome.h"
-#include "TestShot.h"
-#include "app/mainwindow/MainToolbar.h"
-#include "app/mainwindow/frmMain.h"
-#include "catalog/CategoryTree.h"
-#include "catalog/RecordList.h"
-#include "core/AppPaths.h"
-#include "core/RunState.h"
-#include "core/commands/AddressRouter.h"
-#include "platform/Forms.h"
-#include "platform/browser/DocScheme.h"
-#include "platform/browser/WebBrowser.h"
-#include "records/RecordPane.h"
-#include "records/view/HighlighterBar.h"
-#include "app/mainwindow/ProjectListPane.h"
-#include "core/dbmanager/frmDbManage.h"
-
-#include <QClipboard>
-#include <QDir>
-#include <QImage>
-#include <QTemporaryDir>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QInputMethodEvent>
-#include <QLineEdit>
-#include <QMenu>
-#include <QMenuBar>
-#include <QTreeWidget>
-#include <QToolButton>
-#include <QtTest>
-
-using namespace vnk;
-
-static constexpr int kWait = 60000;
-static const QString kLeaveQuestion = QStringLiteral("是否保存对当前记录的修改？");
-
-
-static QPoint centreOf(WebBrowser* b, const QString& element)
-{
-    const QJsonObject o = QJsonDocument::fromJson(
-                              b->evaluate(QStringLiteral("(function(){var r=(%1).getBoundingClientRect();"
-                                                         "return JSON.stringify({x:r.left+r.width/2,y:r.top+r.height/2});})()")
-                                              .arg(element))
-                                  .toString()
-                                  .toUtf8())
-                              .object();
-    return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
-}
-
-// Text as a user types it: ASCII by keys, other characters as an input
-// method commits them.
-static void typeText(QWidget* w, const QString& text)
-{
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-            continue;
-        }
-        QInputMethodEvent commit;
-        commit.setCommitString(QString(c));
-        QApplication::sendEvent(w, &commit);
-    }
-}
-
-struct Fixture {
-    TestHome home;
-    std::unique_ptr<frmMain> w;
-    QStringList messages;
-    // The answer to questions (Yes/No/Cancel boxes); OK to the others.
-    std::function<int(const QString& prompt)> answer = [](const QString&) { return int(vbOK); };
-    qint64 first = 0;
-    qint64 second = 0;
-
-    explicit Fixture(const QStringList& otherProjects = {})
-    {
-        for (const QString& name : otherProjects)
-            home.createProject(name);
-        home.createProject("P");
-        {
-            Database db;
-            db.open(ProjectDatabaseFile("P"));
-            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')");
-            db.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
-                       "('20260101000000101','01','第一篇','<p>第一篇的正文：知识管理</p><p><a id=\"cmd\" href=\"%SAVE%\">保存?</a></p>','知识','2026-01-01 00:00:00'),"
-                       "('20260101000000102','01','第二篇','<p>第二篇</p>','知识','2026-01-02 00:00:00')");
-        }
-        SetDefaultConfig();
-        SysSettings.LastProject = "P";
-        SysSettings.UserName = "测试员";
-        setMsgBoxHandler([this](const MsgBoxRequest& r) {
-            messages << r.prompt;
-            return (r.style & 7) == vbOKOnly ? int(vbOK) : answer(r.prompt);
-        });
-        w = std::make_unique<frmMain>();
-        w->resize(1300, 850);
-        w->Form_Load({});
-        w->show();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
-        first = CurrentDB.scalar("SELECT ID FROM tblMain WHERE Title = '第一篇'").toLongLong();
-        second = CurrentDB.scalar("SELECT ID FROM tblMain WHERE Title = '第二篇'").toLongLong();
-    }
-    ~Fixture()
-    {
-        w.reset();
-        setMsgBoxHandler(nullptr);
-    }
-    void clickNode(const QString& key)
-    {
-        CategoryTree* tree = w->TreeView;
-        QTreeWidgetItem* node = tree->nodeByKey(key);
-        QVERIFY(node);
-        tree->scrollToItem(node);
-        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
-    }
-    void clickRecord(qint64 id)
-    {
-        RecordList* list = w->ListView;
-        const int row = list->rowOfKey(QStringLiteral("ID%1").arg(id));
-        QVERIFY(row >= 0);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(row)).center());
-    }
-    QString field(qint64 id, const QString& name)
-    {
-        return CurrentDB.scalar(QStringLiteral("SELECT %1 FROM tblMain WHERE ID = ?").arg(name), {id}).toString();
-    }
-    bool editorUp() { return w->recordPane->editorPage().isShown() && w->recordPane->editorPage().editorReady(); }
-    // The editor on record `id`, its body loaded.
-    void editRecord(qint64 id)
-    {
-        clickRecord(id);
-        if (!w->Toolbar->button(4)->isChecked())
-            w->Toolbar->button(4)->click();
-        const QString title = field(id, "Title");
-        QTRY_VERIFY_WITH_TIMEOUT(editorUp(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(w->WebBrowser2->elementValue("title"), title, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
-    }
-    // The category listed, then the editor on record `id`.
-    void editListedRecord(qint64 id)
-    {
-        clickNode("C01");
-        QTRY_COMPARE_WITH_TIMEOUT(w->ListView->rowCount(), 2, kWait);
-        editRecord(id);
-    }
-    QString body() { return w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString(); }
-    // Typed into the editing surface at its end, as a user types.
-    void typeIntoBody(const QString& text)
-    {
-        WebBrowser* editor = w->WebBrowser2;
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
-        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
-        typeText(editor->focusProxy(), text);
-        QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
-    }
-    // Typed at the end of the box `name`.
-    void typeIntoBox(const QString& name, const QString& text)
-    {
-        WebBrowser* editor = w->WebBrowser2;
-        const QString before = editor->elementValue(name);
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, QStringLiteral("document.getElementById('%1')").arg(name)));
-        QTest::keyClick(editor->focusProxy(), Qt::Key_End);
-        typeText(editor->focusProxy(), text);
-        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue(name), before + text, kWait);
-    }
-    QStringList row(qint64 id)
-    {
-        QStringList out;
-        for (const char* name : {"Title", "Author", "Keywords", "Content", "Others", "Source", "ClassID"})
-            out << field(id, QLatin1String(name));
-        return out;
-    }
-};
+#include "RecordWindow.h"
 
 class TestRecordWindow : public QObject {
     Q_OBJECT
@@ -435,45 +260,48 @@ private slots:
         QVERIFY(p.scalar("SELECT Content FROM tblMain WHERE ID = ?", {f.first}).toString().contains(QStringLiteral("换项目前")));
     }
 
-    // The mode button opens the list's current record in the editor; when
-    // that is not the record whose changes the editor holds, it asks first:
-    // Cancel leaves the page view and the editor as they were, No drops.
-    void modeButtonAsksBeforeReplacingTheEditor()
+    // Released, the mode button leaves the editor for the record page: with
+    // changes not saved it asks first. Cancel keeps the editor in front as
+    // typed, No drops the changes, Yes stores them before the page shows.
+    void modeButtonAsksBeforeLeavingTheEditor()
     {
         Fixture f;
         f.editListedRecord(f.first);
         const QStringList first = f.row(f.first);
-        f.typeIntoBody(QStringLiteral("未保存的话"));
         QToolButton* mode = f.w->Toolbar->button(4);
-        mode->click();
-        QCOMPARE(SysMode, EditMode::View);
-        // A right press selects another row without leaving the record.
-        RecordList* list = f.w->ListView;
-        const QRect secondRow = list->visualRect(list->indexOfRow(list->rowOfKey(QStringLiteral("ID%1").arg(f.second))));
-        QTest::mouseClick(list->viewport(), Qt::RightButton, {}, secondRow.center());
-        QMenu* popup = list->findChild<QMenu*>("mnuListView");
-        QTRY_VERIFY_WITH_TIMEOUT(popup->isVisible(), kWait);
-        QTest::keyClick(popup, Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!popup->isVisible(), kWait);
-        QCOMPARE(list->currentKey(), QStringLiteral("ID%1").arg(f.second));
-        QVERIFY(f.messages.isEmpty());
+        WebBrowser* view = f.w->WebBrowser1;
+        f.typeIntoBody(QStringLiteral("未保存的话"));
 
         f.answer = [](const QString&) { return int(vbCancel); };
         mode->click();
         QCOMPARE(f.messages, QStringList{kLeaveQuestion});
-        QVERIFY(!mode->isChecked());
-        QCOMPARE(SysMode, EditMode::View);
-        QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
+        QVERIFY(mode->isChecked());
+        QCOMPARE(SysMode, EditMode::Edit);
         QVERIFY(f.body().contains(QStringLiteral("未保存的话")));
+        QCOMPARE(f.row(f.first), first);
 
         f.messages.clear();
         f.answer = [](const QString&) { return int(vbNo); };
         mode->click();
         QCOMPARE(f.messages, QStringList{kLeaveQuestion});
-        QVERIFY(mode->isChecked());
-        QCOMPARE(SysMode, EditMode::Edit);
-        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QVERIFY(!mode->isChecked());
+        QCOMPARE(SysMode, EditMode::View);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->addresses->shownPage(view), PageKind::Record, kWait);
         QCOMPARE(f.row(f.first), first);
+        // Pressed again: the record as stored, without a question.
+        f.messages.clear();
+        f.editRecord(f.first);
+        QVERIFY(!f.body().contains(QStringLiteral("未保存的话")));
+        QVERIFY(f.messages.isEmpty());
+
+        f.typeIntoBody(QStringLiteral("要保存的话"));
+        f.answer = [](const QString&) { return int(vbYes); };
+        mode->click();
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
+        QVERIFY(!mode->isChecked());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("要保存的话")));
+        QTRY_VERIFY_WITH_TIMEOUT(view->evaluate("document.body.innerText").toString().contains(QStringLiteral("要保存的话")),
+                                 kWait);
     }
 
     // The title box follows a rename in the list: a title typed into the

@@ -72,6 +72,20 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
         StatusBar->setText(1, QStringLiteral("Sum: %1").arg(total));
     });
     connect(ListView, &RecordList::deletedPageRequested, this, &frmMain::ShowDeletedPage);
+    // The record pane forgets the old database's records itself; the window
+    // lets go of its category and shows the home page until the new
+    // project's tree and list are filled.
+    connect(&RunStateNotifier::instance(), &RunStateNotifier::projectReloaded, this, [this] {
+        resetSearchScope();
+        Help_Home_Click();
+    });
+}
+
+void frmMain::resetSearchScope()
+{
+    fraSearch->comClass->clear();
+    fraSearch->comClass->addItem(QStringLiteral("所有分类"));
+    fraSearch->comClass->setCurrentIndex(0);
 }
 
 frmMain::~frmMain() = default;
@@ -344,9 +358,7 @@ void frmMain::Form_Load(const LoadProgress& progress)
     recordPane->loadEditorPage();
     step(70, QStringLiteral("Setting user defined configuration..."));
     readWindowSize();
-    fraSearch->comClass->clear();
-    fraSearch->comClass->addItem(QStringLiteral("所有分类"));
-    fraSearch->comClass->setCurrentIndex(0);
+    resetSearchScope();
     fraSearch->comFields->setCurrentIndex(0);
     if (!isOn(SysSettings.ShowSearchBar)) {
         m_layout.searchBarVisible = false;

@@ -149,6 +149,8 @@ private:
     void placeBrowsers();
     void bringToFront(WebBrowser* browser);
     void Form_Resize();
+    // The search bar's category box back to "所有分类" alone.
+    void resetSearchScope();
 
     MainLayout m_layout;
     bool m_closing = false;

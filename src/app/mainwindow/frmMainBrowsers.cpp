@@ -58,7 +58,10 @@ void frmMain::registerAddresses()
         if (!ok)
             return;
         const SaveSysConfigResult result = m_options.SaveSysConfig(parsePageFields(fields.toString()));
-        if (result.editorStyleChanged)
+        // The new look reloads the editor page with the record as loaded:
+        // what it holds unsaved is asked about first (Cancel keeps the page
+        // as typed, in the old look until the next start).
+        if (result.editorStyleChanged && recordPane->confirmLeaveRecord())
             recordPane->loadEditorPage();
         if (result.saved)
             ListView->ListView_Click();

@@ -116,7 +116,7 @@ void frmMain::registerCommands()
     registerCatalogCommands(r, TreeView, ListView, projectOpen);
     registerRecordCommands(r, recordPane, ListView, projectOpen);
     registerTemplateCommands(r, TreeView, this, [this] { recordPane->ShowWebView(); }, projectOpen);
-    registerExchangeCommands(r, this, TreeView, ListView, projectOpen);
+    registerExchangeCommands(r, this, TreeView, ListView, projectOpen, [this] { recordPane->showStoredState(); });
     viewExtras->registerCommands(r, projectOpen);
     registerPublishCommands(r, this, TreeView, projectOpen);
     registerCaptureCommands(r, {this, TreeView, ListView, projectOpen, [this] { return Form_Unload(); },
@@ -125,6 +125,17 @@ void frmMain::registerCommands()
                                     menus.mnuFloatWindowSwitcher->setChecked(false);
                                     Toolbar->setValue(9, 0);
                                 }});
+
+    // What leaves the editor (another page in front, a window over it whose
+    // end shows the record page) or reads or rewrites the stored records
+    // asks about the editor's unsaved record first.
+    r.askFirst({QStringLiteral("Data_ExportData"), QStringLiteral("mnuTreeView_ExportData"),
+                QStringLiteral("Data_ImportData"), QStringLiteral("mnuTreeView_ImportData"),
+                QStringLiteral("Data_ExportCHM"), QStringLiteral("mnuTreeView_ExportCHM"),
+                QStringLiteral("System_Publish_Disk"), QStringLiteral("System_Publish_Web"),
+                QStringLiteral("System_TemplateManage"), QStringLiteral("mnuSysConfig"),
+                QStringLiteral("Toolbar.SysConfig")},
+               [this] { return recordPane->confirmLeaveRecord(); });
 }
 
 void frmMain::bindCommands()

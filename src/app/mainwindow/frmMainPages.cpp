@@ -83,6 +83,10 @@ void frmMain::buildLeftPane()
     projectPane = new ProjectListPane(projectCommands, &menus, framer[1]);
     connect(projectPane, &ProjectListPane::projectsPageRequested, this, [this] { setSelectedTab(2); });
     connect(projectCommands, &ProjectCommands::projectOpened, this, [this](const QString& name, bool created) {
+        // The category and record last shown were the other project's (or
+        // this one's before it was opened again): it starts afresh.
+        SysSettings.LastNode.clear();
+        SysSettings.LastItem.clear();
         projectWasOpened(name, !created);
     });
 

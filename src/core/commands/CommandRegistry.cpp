@@ -25,6 +25,12 @@ void CommandRegistry::add(const QString& key, Handler handler, Rule enabled)
     add(QStringList{key}, std::move(handler), std::move(enabled));
 }
 
+void CommandRegistry::askFirst(const QStringList& keys, Rule mayRun)
+{
+    for (const QString& key : keys)
+        m_askFirst.insert(key, mayRun);
+}
+
 bool CommandRegistry::available(const QString& key) const
 {
     const auto it = m_commands.constFind(key);
@@ -43,6 +49,11 @@ bool CommandRegistry::enabled(const QString& key) const
 
 bool CommandRegistry::run(const QString& key)
 {
+    if (!enabled(key))
+        return false;
+    if (const Rule ask = m_askFirst.value(key); ask && !ask())
+        return false;
+    // The question may have let anything run meanwhile.
     if (!enabled(key))
         return false;
     // A copy: the handler may register commands again while it runs.

@@ -38,6 +38,11 @@ public:
     // (a menu item of the shell that drives a subsystem's command).
     void addRequiring(const QString& required, const QStringList& keys, Handler handler, Rule enabled = {});
 
+    // A question that must let a command through before it runs (for one:
+    // the editor's unsaved record, asked before a command that leaves it or
+    // rewrites records). It stays when the command is registered again; a
+    // command refused by it did not run.
+    void askFirst(const QStringList& keys, Rule mayRun);
     // Registered at all: its part of the program is there.
     bool available(const QString& key) const;
     // Registered and its rule holds now.
@@ -69,6 +74,7 @@ private:
     void showAvailability(const QString& key);
 
     QHash<QString, Command> m_commands;
+    QHash<QString, Rule> m_askFirst;
     QHash<QString, QList<QPointer<QAction>>> m_actions;
     QHash<QString, QList<QPointer<QAbstractButton>>> m_buttons;
 };

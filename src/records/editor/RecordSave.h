@@ -36,6 +36,7 @@ struct RecordValues {
     QString content;   // stored names bare, escaped
     QString others;    // escaped
     QString source;    // trimmed, as HTML; a lone address is kept whole
+    bool operator==(const RecordValues&) const = default;
 };
 // `content` is the body after the pictures were stored (SaveHtmlImages).
 RecordValues fullSaveValues(const EditorFields& fields, const QString& content, const QString& editorPrefix);

@@ -1,0 +1,180 @@
+#pragma once
+// The real main window on a small project "P" (two records in category 01),
+// with the questions answered as a test says and the messages kept, and
+// the clicks and keys a user gives the record list and the editor.
+#include "TestHome.h"
+#include "TestShot.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/commands/AddressRouter.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
+#include "app/mainwindow/ProjectListPane.h"
+#include "core/dbmanager/frmDbManage.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTreeWidget>
+#include <QToolButton>
+#include <QtTest>
+
+using namespace vnk;
+
+inline constexpr int kWait = 60000;
+inline const QString kLeaveQuestion = QStringLiteral("是否保存对当前记录的修改？");
+
+
+inline QPoint centreOf(WebBrowser* b, const QString& element)
+{
+    const QJsonObject o = QJsonDocument::fromJson(
+                              b->evaluate(QStringLiteral("(function(){var r=(%1).getBoundingClientRect();"
+                                                         "return JSON.stringify({x:r.left+r.width/2,y:r.top+r.height/2});})()")
+                                              .arg(element))
+                                  .toString()
+                                  .toUtf8())
+                              .object();
+    return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
+}
+
+// Text as a user types it: ASCII by keys, other characters as an input
+// method commits them.
+inline void typeText(QWidget* w, const QString& text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 128) {
+            QTest::keyClick(w, c.toLatin1());
+            continue;
+        }
+        QInputMethodEvent commit;
+        commit.setCommitString(QString(c));
+        QApplication::sendEvent(w, &commit);
+    }
+}
+
+struct Fixture {
+    TestHome home;
+    std::unique_ptr<frmMain> w;
+    QStringList messages;
+    // The answer to questions (Yes/No/Cancel boxes); OK to the others.
+    std::function<int(const QString& prompt)> answer = [](const QString&) { return int(vbOK); };
+    qint64 first = 0;
+    qint64 second = 0;
+
+    explicit Fixture(const QStringList& otherProjects = {})
+    {
+        for (const QString& name : otherProjects)
+            home.createProject(name);
+        home.createProject("P");
+        {
+            Database db;
+            db.open(ProjectDatabaseFile("P"));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')");
+            db.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
+                       "('20260101000000101','01','第一篇','<p>第一篇的正文：知识管理</p><p><a id=\"cmd\" href=\"%SAVE%\">保存?</a></p>','知识','2026-01-01 00:00:00'),"
+                       "('20260101000000102','01','第二篇','<p>第二篇</p>','知识','2026-01-02 00:00:00')");
+        }
+        SetDefaultConfig();
+        SysSettings.LastProject = "P";
+        SysSettings.UserName = "测试员";
+        setMsgBoxHandler([this](const MsgBoxRequest& r) {
+            messages << r.prompt;
+            return (r.style & 7) == vbOKOnly ? int(vbOK) : answer(r.prompt);
+        });
+        w = std::make_unique<frmMain>();
+        w->resize(1300, 850);
+        w->Form_Load({});
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        first = CurrentDB.scalar("SELECT ID FROM tblMain WHERE Title = '第一篇'").toLongLong();
+        second = CurrentDB.scalar("SELECT ID FROM tblMain WHERE Title = '第二篇'").toLongLong();
+    }
+    ~Fixture()
+    {
+        w.reset();
+        setMsgBoxHandler(nullptr);
+    }
+    void clickNode(const QString& key)
+    {
+        CategoryTree* tree = w->TreeView;
+        QTreeWidgetItem* node = tree->nodeByKey(key);
+        QVERIFY(node);
+        tree->scrollToItem(node);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(node).center());
+    }
+    void clickRecord(qint64 id)
+    {
+        RecordList* list = w->ListView;
+        const int row = list->rowOfKey(QStringLiteral("ID%1").arg(id));
+        QVERIFY(row >= 0);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(row)).center());
+    }
+    QString field(qint64 id, const QString& name)
+    {
+        return CurrentDB.scalar(QStringLiteral("SELECT %1 FROM tblMain WHERE ID = ?").arg(name), {id}).toString();
+    }
+    bool editorUp() { return w->recordPane->editorPage().isShown() && w->recordPane->editorPage().editorReady(); }
+    // The editor on record `id`, its body loaded.
+    void editRecord(qint64 id)
+    {
+        clickRecord(id);
+        if (!w->Toolbar->button(4)->isChecked())
+            w->Toolbar->button(4)->click();
+        const QString title = field(id, "Title");
+        QTRY_VERIFY_WITH_TIMEOUT(editorUp(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(w->WebBrowser2->elementValue("title"), title, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+    }
+    // The category listed, then the editor on record `id`.
+    void editListedRecord(qint64 id)
+    {
+        clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w->ListView->rowCount(), 2, kWait);
+        editRecord(id);
+    }
+    QString body() { return w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString(); }
+    // Typed into the editing surface at its end, as a user types.
+    void typeIntoBody(const QString& text)
+    {
+        WebBrowser* editor = w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+        typeText(editor->focusProxy(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
+    }
+    // Typed at the end of the box `name`.
+    void typeIntoBox(const QString& name, const QString& text)
+    {
+        WebBrowser* editor = w->WebBrowser2;
+        const QString before = editor->elementValue(name);
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, QStringLiteral("document.getElementById('%1')").arg(name)));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End);
+        typeText(editor->focusProxy(), text);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue(name), before + text, kWait);
+    }
+    QStringList row(qint64 id)
+    {
+        QStringList out;
+        for (const char* name : {"Title", "Author", "Keywords", "Content", "Others", "Source", "ClassID"})
+            out << field(id, QLatin1String(name));
+        return out;
+    }
+};

@@ -1,0 +1,319 @@
+// The editor among the other ways of the main window: a project opened under
+// it, records rewritten under it (an import, another writer), and the
+// commands that leave it. Nothing typed goes without a question, and no save
+// writes one project's record into another or over a newer row.
+#include "RecordWindow.h"
+
+#include "app/mainwindow/MainStatusBar.h"
+#include "catalog/search/SearchBar.h"
+#include "catalog/templates/frmTemplate.h"
+#include "controls/commandbutton/CommandButton.h"
+#include "exchange/PackageExport.h"
+#include "exchange/frmExportXML.h"
+#include "exchange/frmImportXML.h"
+
+#include <QComboBox>
+
+static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
+static const QString kChangedElsewhere = QStringLiteral("该记录已被修改");
+
+class TestEditorSeams : public QObject {
+    Q_OBJECT
+
+    static void openProject(Fixture& f, const QString& name)
+    {
+        f.w->menus.mnuFile_OpenProject->trigger();
+        QTreeWidget* projects = f.w->projectPane->lvProjects;
+        QTRY_VERIFY_WITH_TIMEOUT(projects->isVisible(), kWait);
+        QTreeWidgetItem* row = projects->findItems(name, Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        const QPoint at = projects->visualItemRect(row).center();
+        QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(projects->viewport(), Qt::LeftButton, {}, at);
+    }
+    // What the window shows of a project just opened: the home page, the
+    // editor behind it with its button up, no record's category or key.
+    static void showsAFreshProject(Fixture& f)
+    {
+        QVERIFY(!f.w->Toolbar->button(4)->isChecked());
+        QCOMPARE(SysMode, EditMode::View);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->addresses->shownPage(f.w->WebBrowser1), PageKind::Home, kWait);
+        QCOMPARE(f.w->StatusBar->text(5), QString());
+        QCOMPARE(f.w->StatusBar->text(6), QString());
+        QComboBox* scope = f.w->fraSearch->comClass;
+        QCOMPARE(scope->count(), 1);
+        QCOMPARE(scope->currentText(), QStringLiteral("所有分类"));
+    }
+    static QStringList rowIn(const QString& project, qint64 id)
+    {
+        Database db;
+        if (!db.open(ProjectDatabaseFile(project), Database::Mode::ReadOnly))
+            return {QStringLiteral("not opened")};
+        QStringList out;
+        for (const char* name : {"Title", "Keywords", "Content"})
+            out << db.scalar(QStringLiteral("SELECT %1 FROM tblMain WHERE ID = ?").arg(QLatin1String(name)), {id}).toString();
+        return out;
+    }
+
+private slots:
+    // A record of P in the editor, typed into, then Q opened (No at the
+    // question): Q's record of the same number stays untouched by any save,
+    // and the window shows nothing of P. Back to P with Yes: Q's record is
+    // saved first. The project opened again starts afresh as well.
+    void aProjectOpenedUnderTheEditor()
+    {
+        Fixture f({QStringLiteral("Q")});
+        {
+            Database q;
+            QVERIFY(q.open(ProjectDatabaseFile("Q")));
+            QVERIFY(q.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','别的')"));
+            QVERIFY(q.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
+                              "('20260202000000101','01','Q的记录','<p>Q的正文</p>','Q词','2026-02-02 00:00:00')"));
+            // The same number as P's record: the trap a stale record id falls into.
+            QCOMPARE(q.scalar("SELECT ID FROM tblMain").toLongLong(), f.first);
+        }
+        const QStringList pBefore = rowIn("P", f.first), qBefore = rowIn("Q", f.first);
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("P里写的"));
+        f.typeIntoBox("keywords", QStringLiteral(" kw"));
+
+        f.answer = [](const QString&) { return int(vbNo); };
+        openProject(f, "Q");
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("Q"));
+        showsAFreshProject(f);
+        testShot(f.w.get(), "project-opened-under-the-editor");
+        // Every way to save finds nothing to write.
+        f.messages.clear();
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.w->menus.Edit_Save->trigger();
+        QVERIFY(!f.messages.contains(kSaved));
+        QCOMPARE(rowIn("Q", f.first), qBefore);
+        QCOMPARE(rowIn("P", f.first), pBefore);
+        QCOMPARE(CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt(), 1);
+
+        // Q's own record edits and saves as ever.
+        f.answer = [](const QString&) { return int(vbNo); };
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 1, kWait);
+        f.editRecord(f.first);
+        QCOMPARE(f.w->StatusBar->text(6), QStringLiteral("IDKey: 20260202000000101"));
+        QVERIFY(!f.body().contains(QStringLiteral("P里写的")));
+        f.typeIntoBody(QStringLiteral("Q里写的"));
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbYes); };
+        openProject(f, "P");
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, kSaved}));
+        QCOMPARE(SysSettings.LastProject, QStringLiteral("P"));
+        showsAFreshProject(f);
+        QVERIFY(rowIn("Q", f.first).at(2).contains(QStringLiteral("Q里写的")));
+        QCOMPARE(rowIn("Q", f.first).at(0), QStringLiteral("Q的记录"));
+        QCOMPARE(rowIn("P", f.first), pBefore);
+
+        // P again, over its own record page: the category and key go too.
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->StatusBar->text(5), QStringLiteral("ClassName: 资料"), kWait);
+        QCOMPARE(f.w->fraSearch->comClass->count(), 2);
+        f.messages.clear();
+        openProject(f, "P");
+        QVERIFY(f.messages.isEmpty());
+        showsAFreshProject(f);
+    }
+
+    // An import that rewrites the record in the editor asks first; after it
+    // the editor shows the record as imported, and a save goes on from there.
+    // An export asks too, so that the package holds what was typed.
+    void anImportUnderAnEditedRecord()
+    {
+        Fixture f({QStringLiteral("Src")});
+        const QString package = f.home.path() + QStringLiteral("/same.ZIP");
+        {
+            Database src;
+            QVERIFY(src.open(ProjectDatabaseFile("Src")));
+            QVERIFY(src.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')"));
+            QVERIFY(src.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
+                                "('20260101000000101','01','导入的标题','<p>导入的正文</p>','知识','2026-03-01 00:00:00')"));
+            ExportJob job;
+            job.attachmentFolder = ProjectAttachmentFolder("Src");
+            job.workFolder = f.home.path() + QStringLiteral("/work");
+            QVERIFY(QDir().mkpath(job.workFolder));
+            job.packagePath = package;
+            job.selection.code = QStringLiteral("01");
+            QCOMPARE(int(ExportXMLDB(src, job).status), int(ExportResult::Ok));
+        }
+        const QStringList first = f.row(f.first);
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("导入前写的"));
+
+        // Cancel: no package is read or written, the typing stays.
+        f.answer = [](const QString&) { return int(vbCancel); };
+        f.w->menus.Data_ExportData->trigger();
+        f.w->menus.Data_ImportData->trigger();
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, kLeaveQuestion}));
+        QVERIFY(!f.w->findChild<frmExportXML*>());
+        QVERIFY(!f.w->findChild<frmImportXML*>());
+        QVERIFY(f.body().contains(QStringLiteral("导入前写的")));
+
+        // No drops the typing; the import goes on.
+        f.messages.clear();
+        f.answer = [](const QString& prompt) { return int(prompt == kLeaveQuestion ? vbNo : vbYes); };
+        f.w->menus.Data_ImportData->trigger();
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->findChild<frmImportXML*>(), kWait);
+        auto* import = f.w->findChild<frmImportXML*>();
+        QSignalSpy closed(import, &ExchangeWindow::unloaded);
+        import->InPath->setFocus();
+        import->InPath->selectAll();
+        QTest::keyClicks(import->InPath, package);
+        QTest::mouseClick(import->cmdImport, Qt::LeftButton, {}, import->cmdImport->rect().center());
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWait);
+        QVERIFY(f.messages.contains(QStringLiteral("导入作业完成！")));
+        QCOMPARE(f.field(f.first, "Title"), QStringLiteral("导入的标题"));
+        QCOMPARE(f.field(f.first, "Content"), QStringLiteral("<p>导入的正文</p>"));
+
+        // The editor shows the record as stored now.
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("导入的标题"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("导入的正文")));
+        QVERIFY(!f.body().contains(QStringLiteral("导入前写的")));
+        f.typeIntoBody(QStringLiteral("导入后写的"));
+        // The window in front again, as the user's click makes it.
+        f.w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        f.messages.clear();
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kSaved}, kWait);
+        QCOMPARE(f.field(f.first, "Title"), QStringLiteral("导入的标题"));
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("导入的正文")));
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("导入后写的")));
+        QVERIFY(first != f.row(f.first));
+    }
+
+    // Whatever else wrote the row after the editor was filled, a save asks before it writes over it: Cancel writes
+    // nothing and keeps the typing, No shows the stored row, Yes writes.
+    void aSaveOverARowChangedElsewhereAsks()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        // Written by another path of the program, which shares the window's connection.
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Title = '别处改的', Content = '<p>别处的正文</p>' WHERE ID = ?", {f.first}));
+        const QStringList elsewhere = f.row(f.first);
+        f.typeIntoBody(QStringLiteral("冲突时写的"));
+
+        f.answer = [](const QString&) { return int(vbCancel); };
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(f.messages.size(), 1);
+        QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
+        QCOMPARE(f.row(f.first), elsewhere);
+        QVERIFY(f.body().contains(QStringLiteral("冲突时写的")));
+        QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
+
+        // Leaving the record asks the save question, then this one: No shows the stored row.
+        f.messages.clear();
+        f.answer = [](const QString& prompt) { return int(prompt == kLeaveQuestion ? vbYes : vbNo); };
+        f.clickRecord(f.second);
+        QCOMPARE(f.messages.size(), 2);
+        QVERIFY(f.messages.at(1).startsWith(kChangedElsewhere));
+        QCOMPARE(f.row(f.first), elsewhere);
+
+        f.messages.clear();
+        f.editRecord(f.first);
+        QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("别处改的"));
+        QVERIFY(f.body().contains(QStringLiteral("别处的正文")));
+        QVERIFY(!f.body().contains(QStringLiteral("冲突时写的")));
+        QVERIFY(f.messages.isEmpty());
+
+        // Yes writes what the editor holds.
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Keywords = '别处的词' WHERE ID = ?", {f.first}));
+        f.typeIntoBody(QStringLiteral("覆盖时写的"));
+        f.answer = [](const QString&) { return int(vbYes); };
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 2, kWait);
+        QVERIFY(f.messages.at(0).startsWith(kChangedElsewhere));
+        QCOMPARE(f.messages.at(1), kSaved);
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("覆盖时写的")));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
+        // Saved: the next save has nothing to ask.
+        f.messages.clear();
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kSaved}, kWait);
+
+        // A box's own save mark asks the same; Cancel writes nothing.
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Title = '又被改的' WHERE ID = ?", {f.first}));
+        f.typeIntoBox("keywords", QStringLiteral(" 新词"));
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbCancel); };
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('[data-command=\"%SaveKeywords%\"]')"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+        QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
+        QCOMPARE(f.field(f.first, "Title"), QStringLiteral("又被改的"));
+    }
+
+    // The options page and the template manager leave the editor: each asks
+    // first. A new editor look after the options page keeps what was saved.
+    void optionsAndTemplatesAskFirst()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("选项前写的"));
+
+        f.answer = [](const QString&) { return int(vbCancel); };
+        f.w->menus.mnuSysConfig->trigger();
+        f.w->menus.System_TemplateManage->trigger();
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, kLeaveQuestion}));
+        QVERIFY(mode->isChecked());
+        QVERIFY(!f.w->findChild<frmTemplate*>());
+        QVERIFY(f.w->addresses->shownPage(view) != PageKind::Options);
+        QVERIFY(f.body().contains(QStringLiteral("选项前写的")));
+
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbYes); };
+        f.w->menus.mnuSysConfig->trigger();
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, kSaved}));
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("选项前写的")));
+        QVERIFY(!mode->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->addresses->shownPage(view), PageKind::Options, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(view->elementValue("EditorStyle"), QStringLiteral("gray"), kWait);
+        QVERIFY(view->setElementValue("EditorStyle", "mini"));
+        f.messages.clear();
+        QVERIFY(view->clickElement("SaveConfig"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(QStringLiteral("成功保存当前设置！")), kWait);
+        QCOMPARE(SysSettings.EditorStyle, QStringLiteral("mini"));
+        // The editor again, in its new look, with the record as saved.
+        f.editRecord(f.first);
+        QVERIFY(f.body().contains(QStringLiteral("选项前写的")));
+
+        // No at the template manager drops the typing; its end shows the page.
+        f.typeIntoBody(QStringLiteral("模板前写的"));
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbNo); };
+        f.w->menus.System_TemplateManage->trigger();
+        QCOMPARE(f.messages, QStringList{kLeaveQuestion});
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->findChild<frmTemplate*>(), kWait);
+        f.w->findChild<frmTemplate*>()->close();
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), kWait);
+        QVERIFY(!mode->isChecked());
+        QVERIFY(!f.field(f.first, "Content").contains(QStringLiteral("模板前写的")));
+        f.messages.clear();
+        f.editRecord(f.first);
+        QVERIFY(!f.body().contains(QStringLiteral("模板前写的")));
+        QVERIFY(f.messages.isEmpty());
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestEditorSeams test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_editorseams.moc"

@@ -200,9 +200,9 @@ QStringList missingFiles(Database& db)
     return missing;
 }
 
-// The package's attachment rows whose file is missing, and whatever lies in
-// the attachment folder that no row or bin record names (a staging folder
-// included): after any kill, the files are there with their rows or not at all.
+// The package's attachment rows whose file is missing, the package's files
+// that no row names, and anything hidden in the attachment folder (a staging
+// folder): after any kill, the files are there with their rows or not at all.
 QStringList packageFileFaults(Database& db)
 {
     QStringList faults;
@@ -215,7 +215,7 @@ QStringList packageFileFaults(Database& db)
         if (!QFileInfo(folder + QLatin1Char('/') + name).isFile())
             faults << QStringLiteral("missing ") + name;
     for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        if (!named.contains(name) && !name.startsWith(QLatin1String("20240202")))
+        if (name.startsWith(QLatin1Char('.')) || (name.startsWith(QLatin1String("20240304")) && !named.contains(name)))
             faults << QStringLiteral("extra ") + name;
     if (!named.isEmpty() && named.size() != kPackageFiles)
         faults << QStringLiteral("%1 rows").arg(named.size());

@@ -251,6 +251,7 @@ struct Round {
     bool killedMid = false; // the job was killed, not ended
     bool journalLeft = false;
     qint64 committed = 0;   // batch documents the job said it committed
+    qint64 ms = 0;          // Timed: from the start of the job to its kill or end
     QString output;
 };
 
@@ -293,6 +294,7 @@ Round runAndKill(const TestHome& home, const Job& job, bool hold, int pauseAt)
         QElapsedTimer clock;
         clock.start();
         waitUntil([&] { return clock.elapsed() >= job.pauseAt || ended(); }, 600000);
+        round.ms = clock.elapsed();
     } else {
         if (job.moment == Moment::Batch) {
             waitUntil([&] { return said(QStringLiteral("committed 40")) || ended(); });
@@ -521,12 +523,10 @@ private slots:
             copyFixture(fixture(), home.path());
             Job job = jobNamed(op == QLatin1String("export") ? QStringLiteral("export-zip") : op, home.path());
             job.moment = Moment::Timed;
-            QElapsedTimer clock;
-            clock.start();
             job.pauseAt = 600000; // to its end
             const Round round = runAndKill(home, job, false, -1);
             QVERIFY2(round.output.contains(QStringLiteral("done OK")), qPrintable(round.output));
-            took.insert(op, clock.elapsed());
+            took.insert(op, round.ms);
         }
         int killed = 0, imported = 0, exported = 0;
         QStringList faults;

@@ -4,7 +4,9 @@
 // alternated, round for round, with Info-ZIP's zip -r of the same files and
 // unzip of the same package, and printed with min/median/max of both, the
 // ratio of the medians, and the longest time the window's event loop went
-// without a turn meanwhile. Two cases: a text-heavy category of 5,000
+// without a turn meanwhile. The package is imported twice: into an empty
+// project, then again into that project, whose records it then updates and
+// moves. Two cases: a text-heavy category of 5,000
 // records of the large project with its small attachment files, and a
 // picture-heavy project of 10,000 records with 2,000 pictures (300 MB).
 #include "BenchProject.h"
@@ -165,9 +167,9 @@ Run exportThroughWindow(Shell& shell, const QString& nodeKey, const QString& nod
     return clickUntilClosed(w, w->cmdExport);
 }
 
-Run importThroughWindow(Shell& shell, const QString& package)
+Run importThroughWindow(Shell& shell, const QString& package, const QString& container = QStringLiteral("01"))
 {
-    NewCategoryID = QStringLiteral("01");
+    NewCategoryID = container;
     shell.tree->Fill_TreeCategories();
     frmImportXML* w = frmImportXML::Open(&shell.main, shell.tree, shell.list);
     w->InPath->setText(package);
@@ -240,7 +242,7 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
     setMsgBoxHandler([](const MsgBoxRequest& r) { return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK); });
     Shell shell;
 
-    std::vector<double> ex, exStall, zip, im, imStall, unzip;
+    std::vector<double> ex, exStall, zip, im, imStall, unzip, again, againStall, unzipAgain;
     qint64 records = 0;
     int members = 0;
     for (int round = 0; round < kRounds; ++round) {
@@ -282,14 +284,33 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
         im.push_back(in.ms);
         imStall.push_back(in.stall);
         const QString unpacked = scratch + QStringLiteral("/unzip");
-        removeRecursive(unpacked);
-        unzip.push_back(timeProcess(QStringLiteral("unzip"),
-                                    {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"), unpacked}, scratch));
-        removeRecursive(unpacked);
+        const auto timeUnzip = [&] {
+            removeRecursive(unpacked);
+            const double ms = timeProcess(QStringLiteral("unzip"),
+                                          {QStringLiteral("-q"), QStringLiteral("-o"), package, QStringLiteral("-d"), unpacked},
+                                          scratch);
+            removeRecursive(unpacked);
+            return ms;
+        };
+        unzip.push_back(timeUnzip());
+
+        // The same package again into the project that now has its records:
+        // each is updated and moved into the new container, each file replaced.
+        const Run over = importThroughWindow(shell, package, QStringLiteral("02"));
+        const int moved = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE substr(ClassID, 1, 2) = '02'")).toInt();
+        if (moved != records) {
+            report(label + QStringLiteral(": the second import moved %1 of %2 records").arg(moved).arg(records), over.ms, {});
+            return;
+        }
+        again.push_back(over.ms);
+        againStall.push_back(over.stall);
+        unzipAgain.push_back(timeUnzip());
     }
     const QString size = QStringLiteral("%1 records, %2 members, %3").arg(records).arg(members - 1).arg(megabytes(package));
     reportCase(QStringLiteral("export through the window, ") + label, ex, exStall, QStringLiteral("zip -r"), zip, size);
     reportCase(QStringLiteral("import through the window, ") + label, im, imStall, QStringLiteral("unzip"), unzip, size);
+    reportCase(QStringLiteral("import of records the project has, through the window, ") + label, again, againStall,
+               QStringLiteral("unzip"), unzipAgain, size);
     setMsgBoxHandler({});
     removeRecursive(scratch);
     removeRecursive(ProjectFolder(target));

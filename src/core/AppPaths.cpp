@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 
+#include "core/WorkJournal.h"
 #include "platform/FileOps.h"
 
 #include <QCoreApplication>
@@ -114,10 +115,19 @@ void RemoveWorkLeftovers()
 {
     // Never through a link: it could lead anywhere.
     const QFileInfo area(WorkArea());
-    if (area.isSymLink())
+    if (area.isSymLink()) {
         QFile::remove(area.filePath());
-    else if (area.isDir())
-        emptyFolder(area.filePath());
+        return;
+    }
+    if (!area.isDir())
+        return;
+    // First what the killed jobs' notes describe: files they staged may
+    // belong to rows they committed. A note that could not be settled stays,
+    // with its folder, for the next start.
+    SettleWorkJournals();
+    for (const QFileInfo& entry : sortedEntries(area.filePath()))
+        if (entry.isSymLink() || !QFileInfo::exists(QDir(entry.filePath()).filePath(QStringLiteral("note"))))
+            removeRecursive(entry.filePath());
 }
 
 QString LinkedPartOf(const QString& path)

@@ -4,10 +4,10 @@
 #include "core/about/ProgramIcon.h"
 #include "platform/Forms.h"
 #include "platform/OwnedWindow.h"
-#include "platform/WaitBeside.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLinearGradient>
@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 
 namespace vnk {
@@ -102,6 +103,7 @@ QString ExchangeWindow::panel(int panel) const
 void ExchangeWindow::beginJob(const QString& unit)
 {
     m_running = true;
+    m_stepped = false;
     m_feed = std::make_unique<JobFeed>();
     m_unit = unit;
     m_started = QDateTime::currentMSecsSinceEpoch();
@@ -117,8 +119,21 @@ void ExchangeWindow::runBesideJob(const std::function<void()>& job)
     connect(&tell, &QTimer::timeout, this, &ExchangeWindow::showFeed);
     tell.start();
     // Waited for to its end: a stopped job leaves nothing half done behind,
-    // and what it touches lives until then.
-    runBeside(job);
+    // and what it touches lives until then. When the program ends meanwhile,
+    // its exit ends this loop too: the job is stopped and still waited for,
+    // so that it removes what it wrote before the program goes.
+    std::unique_ptr<QThread> thread(QThread::create(job));
+    QEventLoop loop;
+    connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    if (!thread->isFinished())
+        loop.exec();
+    if (!thread->isFinished()) {
+        m_feed->requestStop();
+        // Events still run: a question the job waits for gets its answer.
+        while (!thread->wait(50))
+            QCoreApplication::processEvents();
+    }
     tell.stop();
     showFeed();
     unsetCursor();
@@ -130,12 +145,20 @@ void ExchangeWindow::showFeed()
     if (!m_feed)
         return;
     const JobFeed::Snapshot s = m_feed->take();
-    if (s.stepped)
+    if (s.stepped) {
+        m_stepped = true;
         showStep(s.number, s.count);
+    }
     if (s.barred) {
         ProgressBar1->setRange(0, int(std::min<qint64>(s.barMaximum, INT_MAX)));
         ProgressBar1->setValue(int(std::min<qint64>(s.barValue, INT_MAX)));
+        // Until the first record is counted, the bar's share is the job's.
+        if (!m_stepped)
+            setPanel(3, QString::number(s.barMaximum > 0 ? s.barValue * 100 / s.barMaximum : 0) + QLatin1Char('%'));
     }
+    // The seconds run on while the job is between steps.
+    if (m_running)
+        setPanel(4, elapsedText());
     if (!s.status.isEmpty())
         setPanel(1, s.status);
     if (!s.title.isEmpty())
@@ -150,7 +173,12 @@ void ExchangeWindow::showStep(qint64 number, qint64 count)
     ProgressBar1->setValue(int(std::min<qint64>(number, ProgressBar1->maximum())));
     setPanel(2, QString::number(number) + QLatin1Char('/') + QString::number(count));
     setPanel(3, QString::number(count > 0 ? number * 100 / count : 0) + QLatin1Char('%'));
-    setPanel(4, QString::number((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0, 'f', 2) + m_unit);
+    setPanel(4, elapsedText());
+}
+
+QString ExchangeWindow::elapsedText() const
+{
+    return QString::number((QDateTime::currentMSecsSinceEpoch() - m_started) / 1000.0, 'f', 2) + m_unit;
 }
 
 void ExchangeWindow::Form_Unload()

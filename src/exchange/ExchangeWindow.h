@@ -71,8 +71,11 @@ private:
     // the whole percentage and "%" in panel 3, the seconds since beginJob
     // with two decimals and the unit in panel 4.
     void showStep(qint64 number, qint64 count);
+    // The seconds since beginJob, with two decimals, and the unit.
+    QString elapsedText() const;
 
     bool m_running = false;
+    bool m_stepped = false; // a record of the job has been shown
     qint64 m_started = 0;
     QString m_unit;
     std::unique_ptr<JobFeed> m_feed;

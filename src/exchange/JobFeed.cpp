@@ -12,7 +12,29 @@ std::function<void()>& stepHook()
     return hook;
 }
 
+std::function<void(const QString&)>& statusHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+std::function<void(qint64, qint64)>& barHook()
+{
+    static std::function<void(qint64, qint64)> hook;
+    return hook;
+}
+
 } // namespace
+
+void setJobBarHook(std::function<void(qint64 value, qint64 maximum)> hook)
+{
+    barHook() = std::move(hook);
+}
+
+void setJobStatusHook(std::function<void(const QString&)> hook)
+{
+    statusHook() = std::move(hook);
+}
 
 void setJobStepHook(std::function<void()> hook)
 {
@@ -21,6 +43,8 @@ void setJobStepHook(std::function<void()> hook)
 
 JobFeed::JobFeed()
     : m_stepHook(stepHook())
+    , m_statusHook(statusHook())
+    , m_barHook(barHook())
 {
 }
 
@@ -39,16 +63,24 @@ void JobFeed::step(qint64 number, qint64 count)
 
 void JobFeed::bar(qint64 value, qint64 maximum)
 {
-    QMutexLocker lock(&m_mutex);
-    m_pending.barred = true;
-    m_pending.barValue = value;
-    m_pending.barMaximum = maximum;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.barred = true;
+        m_pending.barValue = value;
+        m_pending.barMaximum = maximum;
+    }
+    if (m_barHook)
+        m_barHook(value, maximum);
 }
 
 void JobFeed::status(const QString& text)
 {
-    QMutexLocker lock(&m_mutex);
-    m_pending.status = text;
+    {
+        QMutexLocker lock(&m_mutex);
+        m_pending.status = text;
+    }
+    if (m_statusHook)
+        m_statusHook(text);
 }
 
 void JobFeed::title(const QString& text)

@@ -44,9 +44,15 @@ private:
     Snapshot m_pending;
     std::atomic<bool> m_stop{false};
     std::function<void()> m_stepHook;
+    std::function<void(const QString&)> m_statusHook;
+    std::function<void(qint64, qint64)> m_barHook;
 };
 
 // Tests make a job slow: called on the job's thread after each step.
 void setJobStepHook(std::function<void()> hook);
+// The same after each status text, with the text.
+void setJobStatusHook(std::function<void(const QString&)> hook);
+// The same after each move of the progress bar alone.
+void setJobBarHook(std::function<void(qint64 value, qint64 maximum)> hook);
 
 } // namespace vnk

@@ -2,6 +2,8 @@
 
 #include "platform/Forms.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -25,8 +27,39 @@ void MonthGrid::paintEvent(QPaintEvent*)
 
 void MonthGrid::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_picker->keyDown(event->key()))
-        event->ignore(); // any other key passes on unchanged
+    if (m_picker->keyDown(event->key()))
+        return;
+    // Any other key edits the box: the picker closes and the box gets it.
+    QWidget* box = m_picker->box();
+    if (!box || !m_picker->isVisible()) {
+        event->ignore();
+        return;
+    }
+    m_picker->closeToBox();
+    QKeyEvent again(event->type(), event->key(), event->modifiers(), event->text(), event->isAutoRepeat(),
+                    ushort(event->count()));
+    QCoreApplication::sendEvent(box, &again);
+}
+
+bool MonthGrid::event(QEvent* event)
+{
+    // Tab leaves the picker for the box it serves; the next Tab goes on from there.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && m_picker->box()) {
+            m_picker->closeToBox();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void MonthGrid::focusOutEvent(QFocusEvent* event)
+{
+    // A click elsewhere closes the picker; a box of its own opens it again.
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason)
+        m_picker->hide();
 }
 
 void MonthGrid::mousePressEvent(QMouseEvent* event)
@@ -160,7 +193,7 @@ bool MonthPicker::keyDown(int key)
     case Qt::Key_PageUp: MovePickerDate(PickerDate.addMonths(-1)); return true;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape: hide(); return true;
+    case Qt::Key_Escape: closeToBox(); return true;
     default: return false;
     }
 }
@@ -171,6 +204,14 @@ void MonthPicker::mouseDown(QPoint pos)
     if (day == 0)
         return;
     MovePickerDate(QDate(PickerDate.year(), PickerDate.month(), day));
+    closeToBox();
+}
+
+void MonthPicker::closeToBox()
+{
+    // The box first: hiding the grid that has the focus would hand it on.
+    if (QWidget* b = box())
+        b->setFocus(Qt::OtherFocusReason);
     hide();
 }
 

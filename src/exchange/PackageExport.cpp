@@ -1,6 +1,7 @@
 #include "exchange/PackageExport.h"
 
 #include "catalog/CategoryCodes.h"
+#include "core/WorkJournal.h"
 #include "exchange/cZip.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 
 namespace vnk {
@@ -200,7 +202,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         }
         ++number;
         writer.writeItem(item);
-        if (job.onRecord && !job.onRecord(number, count, item.Title)) {
+        if ((job.onRecord && !job.onRecord(number, count, item.Title)) || (job.stopped && job.stopped())) {
             writer.finish();
             QFile::remove(document);
             result.status = ExportResult::Stopped;
@@ -217,14 +219,36 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     }
 
     members << document;
+    // The package is written under a name of the job's own beside the
+    // target and renamed over it when whole. A note in the work area names
+    // that file until then: a start after a kill removes it.
+    const QFileInfo target(job.packagePath);
+    const QString partial = target.absoluteDir().filePath(QLatin1Char('.') + target.fileName() + QStringLiteral(".vnkpart-")
+                                                          + QString::number(QRandomGenerator::global()->generate64(), 36));
+    const auto journal = WorkJournal::forPartialFile(partial);
+    if (!journal->isValid()) {
+        QFile::remove(document);
+        result.status = ExportResult::ZipFailed;
+        result.detail = journal->errorString();
+        return result;
+    }
     ZipHooks hooks;
     bool stopped = false;
-    if (job.onZip) {
+    if (job.onZip)
         hooks.progress = [&](const QString& message) { stopped = !job.onZip(message) || stopped; };
-        hooks.stopRequested = [&] { return stopped; };
-    }
-    const ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, job.packagePath, hooks);
+    hooks.share = job.onZipShare;
+    // Asked while each member is written, a block at a time: a stop is heard
+    // within the largest member too.
+    hooks.stopRequested = [&] { return stopped || (job.stopped && job.stopped()); };
+    ZipWriteResult zipped = ZipFiles(job.attachmentFolder, members, partial, hooks);
     QFile::remove(document);
+    if (zipped.ok() && hooks.stopRequested())
+        zipped = ZipWriteResult{ZipWriteResult::Cancelled, {}, 0};
+    QString error;
+    if (zipped.ok() && !replaceFile(partial, job.packagePath, &error))
+        zipped = ZipWriteResult{ZipWriteResult::WriteFailed, error, 0};
+    if (!zipped.ok())
+        QFile::remove(partial);
     result.members = zipped.members;
     if (!zipped.ok()) {
         result.status = zipped.status == ZipWriteResult::Cancelled ? ExportResult::Stopped : ExportResult::ZipFailed;

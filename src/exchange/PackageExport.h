@@ -51,6 +51,11 @@ struct ExportJob {
     std::function<bool(qint64 number, qint64 count, const QString& title)> onRecord;
     // While the archive is written; false stops the job.
     std::function<bool(const QString& message)> onZip;
+    // The share of the archive written, 0 to 1, a few times a member.
+    std::function<void(double fraction)> onZipShare;
+    // Asked between records and while each member of the archive is
+    // written; true stops the job.
+    std::function<bool()> stopped;
 };
 
 struct ExportResult {
@@ -61,8 +66,9 @@ struct ExportResult {
     int members = 0;
 };
 
-// Writes XMLDB.XML and the package. A stopped or failed job leaves no
-// package behind (an earlier file at the path stays as it was).
+// Writes XMLDB.XML and the package. A stopped, failed or killed job leaves
+// no package behind (an earlier file at the path stays as it was; what a
+// kill leaves is removed at the next start).
 ExportResult ExportXMLDB(Database& db, const ExportJob& job);
 
 } // namespace vnk

@@ -1,6 +1,7 @@
 #include "exchange/PackageImport.h"
 
 #include "catalog/CategoryCodes.h"
+#include "core/WorkJournal.h"
 #include "exchange/Unzip.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -302,22 +304,29 @@ QString unreadableText(const XmlDbReader& reader)
     return QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。") + (why.isEmpty() ? QString() : QLatin1Char('\n') + why);
 }
 
-// Moves the package's stored files into the attachment folder, replacing
-// files of the same name. Anything else the package holds stays behind.
-QStringList moveFilesIn(const QString& from, const QString& to)
+// Moves the package's stored files into `staged`, a folder of the job's own
+// inside the attachment folder, where they wait for the commit that names
+// them. Anything else the package holds stays behind. False (and `failedName`
+// set) when one could not be moved, or `stopped` answered true.
+bool stageFiles(const QString& from, const QString& staged, const std::function<bool()>& stopped,
+                const std::function<void(qint64, qint64)>& progress, QString& failedName)
 {
-    QStringList notMoved;
-    QDir().mkpath(to);
-    for (const QFileInfo& f : sortedEntries(from, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (f.isSymLink() || !isStoredFileName(f.fileName()))
-            continue;
-        const QString target = QDir(to).filePath(f.fileName());
-        if (QFileInfo(target).isSymLink() || QFileInfo(target).isFile())
-            QFile::remove(target);
-        if (!QFile::rename(f.filePath(), target))
-            notMoved << f.fileName();
+    QFileInfoList files;
+    for (const QFileInfo& f : sortedEntries(from, QDir::Files | QDir::Hidden | QDir::System))
+        if (!f.isSymLink() && isStoredFileName(f.fileName()))
+            files << f;
+    qint64 done = 0;
+    for (const QFileInfo& f : std::as_const(files)) {
+        if (stopped && stopped())
+            return false;
+        if (!QFile::rename(f.filePath(), QDir(staged).filePath(f.fileName()))) {
+            failedName = f.fileName();
+            return false;
+        }
+        if (progress && (++done % 64 == 0 || done == files.size()))
+            progress(done, files.size());
     }
-    return notMoved;
+    return true;
 }
 
 // The checked items on their way from the reading to the writing. The
@@ -393,6 +402,49 @@ private:
     bool m_started = false, m_closed = false, m_abandoned = false;
 };
 
+// The document as its reader takes it, counted: how far the reading has
+// come. Opened again (a reader that begins anew), it opens its source again
+// and counts from the start.
+class CountedDevice : public QIODevice {
+public:
+    explicit CountedDevice(QIODevice& source)
+        : m_source(source)
+    {
+    }
+    bool open(OpenMode mode) override
+    {
+        if (!m_source.isOpen() && !m_source.open(mode & ~QIODevice::Unbuffered)) {
+            setErrorString(m_source.errorString());
+            return false;
+        }
+        m_count = 0;
+        return QIODevice::open(mode | QIODevice::Unbuffered);
+    }
+    void close() override
+    {
+        m_source.close();
+        QIODevice::close();
+    }
+    bool isSequential() const override { return true; }
+    qint64 count() const { return m_count; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 n = m_source.read(data, maxSize);
+        if (n > 0)
+            m_count += n;
+        else if (n < 0)
+            setErrorString(m_source.errorString());
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_source;
+    std::atomic<qint64> m_count{0};
+};
+
 // The categories and the container row, first of all the rows.
 bool storeCategories(Writer& writer, const QList<PackageNode>& nodes, const QString& containerName)
 {
@@ -428,7 +480,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     if (!unzipped.ok()) {
         emptyFolder(job.workFolder);
         return failed(unzipped.status == UnzipResult::Cancelled ? ImportResult::Stopped : ImportResult::UnzipFailed,
-                      UnzipMessage(unzipped));
+                      UnzipMessage(unzipped, job.packagePath));
     }
     struct Cleanup {
         QString folder;
@@ -492,7 +544,8 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
             h.progress = [&](qint64 done, qint64 total) {
                 if (abandoned || (job.stopped && job.stopped()))
                     return false;
-                return counted || !job.onUnzip || job.onUnzip(done, total);
+                // The document's reading drives the bar where it is told.
+                return counted || job.onRead || !job.onUnzip || job.onUnzip(done, total);
             };
             return UnzipPackage(job.packagePath, job.workFolder, h);
         });
@@ -501,6 +554,9 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         ~Abandon() { flag = true; }
     } abandon{abandoned};
 
+    // The container's rows before the job: the commit adds one.
+    const qint64 containerRowsBefore =
+        db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {job.containerCode}).toLongLong();
     // All rows go in within one transaction: whatever ends the job early
     // rolls them back.
     std::optional<Transaction> transaction(std::in_place, db);
@@ -514,13 +570,19 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     // is kept meanwhile: holding every item would cost more than reading a
     // document again in that rare case.
     const std::unique_ptr<QIODevice> document = openDocument();
+    CountedDevice readDocument(*document);
+    if (document->isOpen())
+        readDocument.open(QIODevice::ReadOnly);
+    const qint64 documentSize = beside ? entries[documentIndex].size : QFileInfo(documentFile).size();
+    if (job.onRead)
+        job.onRead(0, documentSize, 0);
     PackageCheck check(job.containerCode, attachmentOwners(db));
     XmlDbReader reader;
     ItemQueue queue;
     std::atomic<bool> halted{false}, lateNodes{false};
     std::future<bool> reading = std::async(std::launch::async, [&] {
         const bool read = reader.read(
-            *document,
+            readDocument,
             [&](const PackageNode& n) {
                 if (queue.started())
                     lateNodes = true;
@@ -533,12 +595,16 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
                 }
                 if (!check.item(it))
                     return false;
+                if (job.onRead && check.items % 64 == 0)
+                    job.onRead(readDocument.count(), documentSize, check.items);
                 return lateNodes || queue.push(it, check.nodes);
             });
         // The parser may stop at the root's end: the member is read to its
         // own end all the same, where its check sum is compared.
-        while (read && !document->read(1 << 16).isEmpty()) {
+        while (read && !readDocument.read(1 << 16).isEmpty()) {
         }
+        if (read && job.onRead)
+            job.onRead(documentSize, documentSize, check.items);
         queue.close();
         return read;
     });
@@ -645,11 +711,43 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         if (!r.ok())
             return failed(ImportResult::UnzipFailed, UnzipMessage(r));
     }
-    if (!transaction->commit())
-        return failed(ImportResult::DatabaseFailed, db.lastError());
-    result.categories = int(check.nodes.size());
 
-    result.filesNotMoved = moveFilesIn(job.workFolder, job.attachmentFolder);
+    // The files go in with the rows, whatever ends the program meanwhile:
+    // first a note for the next start, then the files into a folder of their
+    // own beside the project's files, then the commit that names them, and
+    // last the renames among them. A start after a kill finds the note and
+    // moves the staged files in if the rows were committed, else removes them.
+    QDir().mkpath(job.attachmentFolder);
+    const QString staged = QDir(job.attachmentFolder)
+                               .filePath(QStringLiteral(".import-")
+                                         + QString::number(QRandomGenerator::global()->generate64(), 36));
+    const auto journal =
+        WorkJournal::forStagedFiles(db.path(), job.containerCode, containerRowsBefore, staged, job.attachmentFolder);
+    if (!journal->isValid())
+        return failed(ImportResult::DatabaseFailed, QStringLiteral("无法记录导入作业，没有导入任何内容。\n") + journal->errorString());
+    if (!QDir().mkdir(staged))
+        return failed(ImportResult::DatabaseFailed,
+                      QStringLiteral("无法在附件文件夹中创建文件夹，没有导入任何内容：\n") + QDir::toNativeSeparators(staged));
+    QString notStaged;
+    const auto staging = [&](qint64 done, qint64 total) {
+        if (job.onFiles)
+            job.onFiles(done, total, false);
+    };
+    if (!stageFiles(job.workFolder, staged, job.stopped, staging, notStaged)) {
+        removeRecursive(staged);
+        if (notStaged.isEmpty())
+            return failed(ImportResult::Stopped, stoppedText());
+        return failed(ImportResult::DatabaseFailed,
+                      DiskFullText(QStringLiteral("不能把文件放入附件文件夹，没有导入任何内容：") + notStaged, job.attachmentFolder));
+    }
+    if (!transaction->commit()) {
+        removeRecursive(staged);
+        return failed(ImportResult::DatabaseFailed, db.lastError());
+    }
+    result.categories = int(check.nodes.size());
+    if (job.onFiles)
+        job.onFiles(0, 0, true);
+    result.filesNotMoved = MoveStagedFiles(staged, job.attachmentFolder);
     return result;
 }
 

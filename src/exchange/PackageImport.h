@@ -2,8 +2,9 @@
 // The package import job: a data exchange package merged into a project
 // under a new container category. Nothing of the project changes until
 // the whole document has been read and checked; the rows go in within one
-// transaction, and the package's files move into the attachment folder
-// only after it has been committed.
+// transaction; the package's files wait beside the project's files for the
+// commit that names them, so that a kill at any moment leaves either the
+// whole import or nothing (see WorkJournal).
 #include "exchange/XmlDb.h"
 
 #include <QDateTime>
@@ -34,9 +35,16 @@ struct ImportJob {
     QString containerName;  // the package's file name
     std::function<bool(qint64 done, qint64 total)> onUnzip; // false stops
     std::function<bool()> stopped;                          // asked while the document is checked
+    // While the document is read and checked (on a thread of its own):
+    // `done` of its `total` bytes, `items` records checked so far.
+    std::function<void(qint64 done, qint64 total, qint64 items)> onRead;
     std::function<void(qint64 count)> onCount;              // the number of records, once read
     std::function<bool(qint64 number, qint64 count, const QString& title)> onItem; // false stops
     std::function<bool(QString& password)> passwordPrompt;
+    // The package's files on their way in: `done` of `total` set beside the
+    // project's files before the commit; once more with `committed` true
+    // when the rows are committed and the files take their places.
+    std::function<void(qint64 done, qint64 total, bool committed)> onFiles;
 };
 
 struct ImportResult {

@@ -1,6 +1,9 @@
 #include "exchange/Unzip.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 
 namespace vnk {
@@ -44,12 +47,29 @@ UnzipResult UnzipPackage(const QString& archivePath, const QString& extractFolde
     return extractZip(archivePath, extractFolder, options);
 }
 
-QString UnzipMessage(const UnzipResult& r)
+namespace {
+
+QString noArchiveText(const QString& archivePath)
+{
+    const QFileInfo info(archivePath);
+    if (archivePath.isEmpty() || !info.isFile())
+        return QStringLiteral("找不到数据交换文件，或者它不是 ZIP 文件。");
+    QFile file(archivePath);
+    const QByteArray start = file.open(QIODevice::ReadOnly) ? file.read(4) : QByteArray();
+    if (start.isEmpty() || start == QByteArray("PK\x03\x04", 4))
+        return QStringLiteral("数据交换文件不完整或已损坏（可能没有下载或复制完），不能导入：\n")
+               + QDir::toNativeSeparators(archivePath);
+    return QStringLiteral("这个文件不是 ZIP 格式的数据交换文件，不能导入：\n") + QDir::toNativeSeparators(archivePath);
+}
+
+} // namespace
+
+QString UnzipMessage(const UnzipResult& r, const QString& archivePath)
 {
     const QString entry = r.entry;
     switch (r.status) {
     case UnzipResult::Ok: return {};
-    case UnzipResult::NoArchive: return QStringLiteral("找不到数据交换文件，或者它不是 ZIP 文件。");
+    case UnzipResult::NoArchive: return noArchiveText(archivePath);
     case UnzipResult::BadArchive: return QStringLiteral("数据交换文件已损坏，不能读出：") + entry;
     case UnzipResult::UnsafeName: return QStringLiteral("数据交换文件含有指向目标文件夹以外的文件名，已拒绝导入：") + entry;
     case UnzipResult::Special: return QStringLiteral("数据交换文件含有链接或特殊文件，已拒绝导入：") + entry;

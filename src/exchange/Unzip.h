@@ -21,8 +21,11 @@ struct UnzipHooks {
 // files of the same name. An empty folder text only lists the members.
 UnzipResult UnzipPackage(const QString& archivePath, const QString& extractFolder, const UnzipHooks& hooks = {});
 
-// The message that tells the user why an extraction failed.
-QString UnzipMessage(const UnzipResult& result);
+// The message that tells the user why an extraction failed. Given the
+// archive's path, a file that is there but cannot be opened as an archive
+// is told apart: cut short (it begins as a zip archive does, or is empty)
+// or no zip archive at all.
+QString UnzipMessage(const UnzipResult& result, const QString& archivePath = {});
 
 // The input box "Please Enter The Password!" with the program's title.
 bool AskUnzipPassword(QString& password);

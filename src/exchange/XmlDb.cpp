@@ -7,6 +7,8 @@
 #include <QSet>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
+
+#include <algorithm>
 #include <optional>
 
 namespace vnk {
@@ -606,6 +608,26 @@ Outcome readRecords(P& p, const XmlDbReader::NodeHandler& onNode, const XmlDbRea
 
 // The device at its start again: a file seeks, a member or another stream
 // opens anew.
+// The parser's complaint as the user reads it. Ours are Chinese already, and
+// so are those of Qt's translation; what neither covers is said in Chinese
+// here, never in the parser's English.
+QString parserErrorText(const QXmlStreamReader& xml)
+{
+    const QString text = xml.errorString();
+    if (xml.error() == QXmlStreamReader::CustomError)
+        return text;
+    if (text.contains(QLatin1String("entity expansion limit")))
+        return QStringLiteral("实体展开后的字符数超过了上限，文件可能是恶意构造的。");
+    if (xml.error() == QXmlStreamReader::PrematureEndOfDocumentError)
+        return QStringLiteral("文件意外结束，可能不完整。");
+    const bool chinese = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF; });
+    if (chinese)
+        return text;
+    if (xml.error() == QXmlStreamReader::UnexpectedElementError)
+        return QStringLiteral("文件中有意外的元素。");
+    return QStringLiteral("文件不是格式正确的 XML 文档。");
+}
+
 bool restart(QIODevice& device)
 {
     if (!device.isSequential())
@@ -709,7 +731,10 @@ bool XmlDbReader::readByLibrary(QIODevice& device, const NodeHandler& onNode, co
         return false;
     }
     if (p.xml.hasError()) {
-        m_error = QStringLiteral("%1 (%2:%3)").arg(p.xml.errorString()).arg(p.xml.lineNumber()).arg(p.xml.columnNumber());
+        m_error = QStringLiteral("%1（第 %2 行，第 %3 列）")
+                      .arg(parserErrorText(p.xml))
+                      .arg(p.xml.lineNumber())
+                      .arg(p.xml.columnNumber());
         return false;
     }
     return true;

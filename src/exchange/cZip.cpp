@@ -68,12 +68,13 @@ ZipWriteResult cZip::Zip()
     }
     const QList<ZipMember> list = members();
     int announced = -1;
-    return writeZip(m_zipFile, list, options, [&](int index, double) {
+    return writeZip(m_zipFile, list, options, [&](int index, double fraction) {
         const QString name = list.value(index).name;
         if (index != announced) {
             announced = index;
             emit Progress(1, QStringLiteral("  adding: ") + name);
         }
+        emit Share(fraction);
         // Asked while a large member is written too: a stop answers at once.
         bool stop = false;
         emit Cancel(name, stop);
@@ -94,6 +95,8 @@ ZipWriteResult ZipFiles(const QString& basePath, const QStringList& names, const
     }
     if (hooks.progress)
         QObject::connect(&zip, &cZip::Progress, [&](int, const QString& message) { hooks.progress(message); });
+    if (hooks.share)
+        QObject::connect(&zip, &cZip::Share, [&](double fraction) { hooks.share(fraction); });
     if (hooks.stopRequested)
         QObject::connect(&zip, &cZip::Cancel, [&](const QString&, bool& stop) { stop = hooks.stopRequested(); });
     return zip.Zip();

@@ -45,6 +45,8 @@ signals:
     void CommentRequest(QString& sComment, bool& bCancel);
     // Once per member: lCount 1 and "  adding: " with the member's name.
     void Progress(int lCount, const QString& sMsg);
+    // While the archive is written: the share of its bytes done, 0 to 1.
+    void Share(double fraction);
 
 private:
     QList<ZipMember> members() const;
@@ -64,6 +66,7 @@ private:
 // What the export watches while the archive is written.
 struct ZipHooks {
     std::function<void(const QString& message)> progress;
+    std::function<void(double fraction)> share;
     std::function<bool()> stopRequested;
 };
 

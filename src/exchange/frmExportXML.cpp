@@ -76,6 +76,7 @@ frmExportXML::frmExportXML(QWidget* mainWindow, const QString& nodeKey, const QS
         Text1[i]->installEventFilter(this);
     }
     fraDatePicker = new MonthPicker(frame1);
+    fraDatePicker->setBoxes({Text1[0], Text1[1]});
 
     Frame2 = new QFrame(this);
     Frame2->setGeometry(twipsRect(2100, 30, 4245, 2775));
@@ -141,12 +142,27 @@ void frmExportXML::cmdExport_Click()
     job.selection.code = codeOfKey(m_nodeKey);
     if (Option2->isChecked()) {
         job.selection.byDate = true;
-        job.selection.from = QDate::fromString(Text1[0]->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-        job.selection.to = QDate::fromString(Text1[1]->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-        if (!job.selection.from.isValid() || !job.selection.to.isValid()) {
-            MsgBox(QStringLiteral("请按 yyyy-mm-dd 的格式输入日期！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        QDate days[2];
+        for (int i = 0; i < 2; ++i) {
+            // Typed text is taken only as a whole date; it is never guessed at.
+            const QString text = Text1[i]->text().trimmed();
+            days[i] = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
+            if (!days[i].isValid()) {
+                MsgBox(QStringLiteral("“%1”的日期“%2”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！")
+                           .arg(Label1[i]->text(), text),
+                       vbOKOnly, QStringLiteral("Velnomark"), this);
+                Text1[i]->setFocus();
+                Text1[i]->selectAll();
+                return;
+            }
+        }
+        if (days[0] > days[1]) {
+            MsgBox(QStringLiteral("开始日期晚于结束日期，请重新输入！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+            Text1[0]->setFocus();
             return;
         }
+        job.selection.from = days[0];
+        job.selection.to = days[1];
     }
     const qint64 count = CountExportRecords(CurrentDB, job.selection);
     if (count == 0) {
@@ -186,6 +202,8 @@ void frmExportXML::cmdExport_Click()
         feed.status(message.trimmed());
         return !feed.stopRequested();
     };
+    job.onZipShare = [&feed](double fraction) { feed.bar(qint64(fraction * 1000), 1000); };
+    job.stopped = [&feed] { return feed.stopRequested(); };
     // The job reads the project over a connection of its own.
     ExportResult result;
     const QString database = CurrentDB.path();

@@ -126,6 +126,18 @@ void frmImportXML::cmdImport_Click()
         return !feed.stopRequested();
     };
     job.stopped = [&feed] { return feed.stopRequested(); };
+    // Reading and checking a large document takes a while before the first
+    // record can be counted: its bytes drive the bar meanwhile.
+    job.onRead = [&feed](qint64 done, qint64 total, qint64 items) {
+        if (done == 0 && items == 0)
+            feed.line(QStringLiteral("正在读取并检查 XMLDB.XML……"));
+        feed.bar(total > 0 ? std::min<qint64>(done, total) * 1000 / total : 0, 1000);
+        feed.status(QStringLiteral("正在读取并检查 XMLDB.XML：已检查 %1 条记录").arg(items));
+    };
+    job.onFiles = [&feed](qint64 done, qint64 total, bool committed) {
+        feed.status(committed ? QStringLiteral("正在放入附件文件……")
+                              : QStringLiteral("正在放入附件文件 %1/%2").arg(done).arg(total));
+    };
     job.onCount = [&feed](qint64 n) {
         if (n == 0)
             return; // categories only: nothing to count

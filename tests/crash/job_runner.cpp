@@ -11,7 +11,12 @@
 // Usage: job_runner <project> move|deltree|emptybin|import <zip>|batch <folder>
 //                   |backup|compact|restore <backup name>|export <folder> [pause]
 // VELNOMARK_HOME names the data folder. "export" clicks through the export
-// window of category 01 into <folder>.
+// window of category 01 into <folder>; with pause 1 it stands still while
+// XMLDB.XML goes into the package, with pause 2 the program is ended there
+// as its exit routine ends it (every window closed, then the event loop).
+// "import" stands still at record <pause>; at 100000 + n once n of the
+// package's files are set beside the project's, at 200000 once the rows
+// are committed and before the files take their places.
 #include "capture/BatchImport.h"
 #include "capture/DocumentText.h"
 #include "catalog/CatalogStore.h"
@@ -20,10 +25,12 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "core/dbmanager/DbManager.h"
+#include "core/tray/ExitRoutine.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "exchange/PackageImport.h"
+#include "exchange/JobFeed.h"
 #include "exchange/frmExportXML.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
@@ -33,7 +40,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QThread>
 #include <QtTest>
+#include <atomic>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -82,6 +91,23 @@ bool runJob(const QStringList& args)
         list->setCategoryTree(tree);
         main.show();
         tree->Fill_TreeCategories();
+        if (pause == 1 || pause == 2)
+            setJobStatusHook([pause, &main](const QString& status) {
+                if (!status.contains(QStringLiteral("XMLDB.XML")))
+                    return;
+                say(QStringLiteral("zipping"));
+                if (pause == 1)
+                    standStill();
+                // The program ends while the job writes its last member; the
+                // job goes on until it hears the stop.
+                std::atomic<bool> ended{false};
+                QMetaObject::invokeMethod(qApp, [&] {
+                    UnloadAllForms(&main, {});
+                    ended = true;
+                });
+                while (!ended)
+                    QThread::msleep(10);
+            });
         QPointer<frmExportXML> window = frmExportXML::Open(&main, QStringLiteral("C01"), QStringLiteral("分类"));
         window->InPath->setFocus();
         window->InPath->selectAll();
@@ -109,9 +135,13 @@ bool runJob(const QStringList& args)
         job.containerCode = QStringLiteral("03");
         job.containerName = QStringLiteral("包");
         job.onItem = [pause](qint64 number, qint64, const QString&) {
-            if (pause >= 0 && number >= pause)
+            if (pause >= 0 && pause < 100000 && number >= pause)
                 standStill();
             return true;
+        };
+        job.onFiles = [pause](qint64 done, qint64, bool committed) {
+            if ((committed && pause == 200000) || (!committed && pause >= 100000 && pause < 200000 && done >= pause - 100000))
+                standStill();
         };
         return ImportPackage(CurrentDB, job).ok();
     }

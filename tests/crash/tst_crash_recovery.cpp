@@ -13,10 +13,12 @@
 #include "core/SysSettings.h"
 #include "core/startup/frmSplash.h"
 #include "exchange/PackageExport.h"
+#include "platform/zip/ZipReader.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -31,6 +33,7 @@ const QString kProject = QStringLiteral("P");
 const int kRecords = 400;   // in category 01 and its child
 const int kBinRecords = 30; // in the recycle bin, each with a stored picture
 const int kDocuments = 400; // for the batch import
+const int kPackageFiles = 300; // attachments of category 01 that only the package carries
 const QString kBackup = QStringLiteral("2024-01-01.bak");
 
 // How the test reaches the middle of a job.
@@ -38,19 +41,28 @@ enum class Moment {
     Stall,  // a reader holds the database: the job's commit waits, its journal stands
     Pause,  // the job's own progress report stops it (percent or record number)
     Batch,  // a batch import: after some groups are committed, as Stall
+    Timed,  // killed a given time after it began, wherever it is then
 };
 
 struct Job {
     QString op;
     QString arg;
     Moment moment;
-    int pauseAt = -1; // for Pause
+    int pauseAt = -1; // for Pause; the milliseconds for Timed
 };
 
 Job jobNamed(const QString& op, const QString& home)
 {
     if (op == QLatin1String("import"))
         return {op, home + QStringLiteral("/package.zip"), Moment::Pause, 300};
+    // The import while it sets the package's files beside the project's,
+    // and once its rows are committed; the export while XMLDB.XML goes in.
+    if (op == QLatin1String("import-staging"))
+        return {QStringLiteral("import"), home + QStringLiteral("/package.zip"), Moment::Pause, 100000 + kPackageFiles / 2};
+    if (op == QLatin1String("import-committed"))
+        return {QStringLiteral("import"), home + QStringLiteral("/package.zip"), Moment::Pause, 200000};
+    if (op == QLatin1String("export-zip"))
+        return {QStringLiteral("export"), home + QStringLiteral("/exported"), Moment::Pause, 1};
     if (op == QLatin1String("batch"))
         return {op, home + QStringLiteral("/documents"), Moment::Batch};
     if (op == QLatin1String("backup"))
@@ -108,6 +120,17 @@ void makeFixture(TestHome& home)
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("png");
         }
+        // Files of category 01 records that the package carries and the
+        // project then loses: an import brings them back with their rows.
+        for (int i = 0; i < kPackageFiles; ++i) {
+            const QString name = QStringLiteral("2024030400%1.txt").arg(i, 7, 10, QLatin1Char('0'));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileTitle) VALUES (?, ?, ?)"),
+                               {QStringLiteral("2024010100%1").arg(2 * (i % (kRecords / 2)), 7, 10, QLatin1Char('0')), name,
+                                name}));
+            QFile f(ProjectAttachmentFolder(kProject) + QLatin1Char('/') + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray("attachment ").repeated(100));
+        }
         QVERIFY(t.commit());
         ExportJob job;
         job.attachmentFolder = ProjectAttachmentFolder(kProject);
@@ -115,6 +138,10 @@ void makeFixture(TestHome& home)
         job.packagePath = home.path() + QStringLiteral("/package.zip");
         job.selection.code = QStringLiteral("01");
         QCOMPARE(int(ExportXMLDB(db, job).status), int(ExportResult::Ok));
+        QVERIFY(db.execute(QStringLiteral("DELETE FROM tblAttachment WHERE substr(FileName, 1, 8) = '20240304'")));
+        for (int i = 0; i < kPackageFiles; ++i)
+            QVERIFY(QFile::remove(ProjectAttachmentFolder(kProject)
+                                  + QStringLiteral("/2024030400%1.txt").arg(i, 7, 10, QLatin1Char('0'))));
     }
     removeRecursive(home.path() + QStringLiteral("/exportwork"));
     QDir().mkpath(home.path() + QStringLiteral("/documents"));
@@ -173,6 +200,41 @@ QStringList missingFiles(Database& db)
     return missing;
 }
 
+// The package's attachment rows whose file is missing, the package's files
+// that no row names, and anything hidden in the attachment folder (a staging
+// folder): after any kill, the files are there with their rows or not at all.
+QStringList packageFileFaults(Database& db)
+{
+    QStringList faults;
+    QSet<QString> named;
+    for (Recordset rs = db.query(QStringLiteral("SELECT FileName FROM tblAttachment WHERE substr(FileName, 1, 8) = '20240304'"));
+         !rs.eof(); rs.moveNext())
+        named.insert(rs.text(QStringLiteral("FileName")));
+    const QString folder = ProjectAttachmentFolder(kProject);
+    for (const QString& name : std::as_const(named))
+        if (!QFileInfo(folder + QLatin1Char('/') + name).isFile())
+            faults << QStringLiteral("missing ") + name;
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (name.startsWith(QLatin1Char('.')) || (name.startsWith(QLatin1String("20240304")) && !named.contains(name)))
+            faults << QStringLiteral("extra ") + name;
+    if (!named.isEmpty() && named.size() != kPackageFiles)
+        faults << QStringLiteral("%1 rows").arg(named.size());
+    return faults;
+}
+
+// What an export left in its target folder: nothing, or the whole package.
+QStringList exportLeftovers(const QString& home)
+{
+    QStringList found = QDir(home + QStringLiteral("/exported")).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                                             | QDir::NoDotAndDotDot);
+    if (found == QStringList{QStringLiteral("分类.ZIP")}) {
+        QList<ZipEntry> entries;
+        if (listZip(home + QStringLiteral("/exported/分类.ZIP"), entries).ok() && entries.size() == 1)
+            return {};
+    }
+    return found;
+}
+
 // What a job left beside the database and in the work area.
 QStringList leftovers()
 {
@@ -219,6 +281,7 @@ struct Round {
     bool killedMid = false; // the job was killed, not ended
     bool journalLeft = false;
     qint64 committed = 0;   // batch documents the job said it committed
+    qint64 ms = 0;          // Timed: from the start of the job to its kill or end
     QString output;
 };
 
@@ -257,6 +320,11 @@ Round runAndKill(const TestHome& home, const Job& job, bool hold, int pauseAt)
     child.write("go\n");
     if (job.moment == Moment::Pause && pauseAt >= 0) {
         waitUntil([&] { return said(QStringLiteral("paused")) || ended(); });
+    } else if (job.moment == Moment::Timed) {
+        QElapsedTimer clock;
+        clock.start();
+        waitUntil([&] { return clock.elapsed() >= job.pauseAt || ended(); }, 600000);
+        round.ms = clock.elapsed();
     } else {
         if (job.moment == Moment::Batch) {
             waitUntil([&] { return said(QStringLiteral("committed 40")) || ended(); });
@@ -282,17 +350,32 @@ Round runAndKill(const TestHome& home, const Job& job, bool hold, int pauseAt)
     return round;
 }
 
+// The program's own start and open of the project after a kill.
+bool startAndOpen()
+{
+    ResetRunState();
+    SetDefaultConfig();
+    SysSettings.LastProject = kProject;
+    DBPath = DatabaseFolderWithSlash(kProject);
+    RemoveWorkLeftovers();
+    return Load_DB();
+}
+
 // A fresh copy of the fixture's data folder for one round.
 void copyFixture(const QString& from, const QString& to)
 {
     QVERIFY(copyRecursive(from + QStringLiteral("/PROJECTS"), to + QStringLiteral("/PROJECTS")));
     QFile::copy(from + QStringLiteral("/package.zip"), to + QStringLiteral("/package.zip"));
     QVERIFY(copyRecursive(from + QStringLiteral("/documents"), to + QStringLiteral("/documents")));
+    QVERIFY(QDir().mkpath(to + QStringLiteral("/exported")));
 }
 
 const QStringList kOps = {QStringLiteral("move"),  QStringLiteral("deltree"), QStringLiteral("emptybin"),
                           QStringLiteral("import"), QStringLiteral("batch"),  QStringLiteral("backup"),
                           QStringLiteral("compact"), QStringLiteral("restore")};
+// The moments where files and rows must go together.
+const QStringList kFileMoments = {QStringLiteral("import-staging"), QStringLiteral("import-committed"),
+                                  QStringLiteral("export-zip")};
 
 } // namespace
 
@@ -347,7 +430,7 @@ private slots:
     void killedJobThenStart_data()
     {
         QTest::addColumn<QString>("op");
-        for (const QString& op : kOps)
+        for (const QString& op : kOps + kFileMoments)
             QTest::newRow(qPrintable(op)) << op;
     }
 
@@ -391,12 +474,18 @@ private slots:
         if (op == QLatin1String("batch")) {
             QCOMPARE(state, m_before);
             QVERIFY2(batchRows(CurrentDB) >= round.committed && round.committed >= 40, qPrintable(round.output));
+        } else if (op == QLatin1String("import-committed")) {
+            // Killed after its commit: the whole import.
+            QCOMPARE(state, m_after.value(QStringLiteral("import")));
         } else {
             // Killed before its commit: the state before the job, row for row.
             QCOMPARE(state, m_before);
         }
         QCOMPARE(missingFiles(CurrentDB), QStringList());
         QCOMPARE(leftovers(), QStringList());
+        // The package's files with their rows, or neither; no part of a package.
+        QCOMPARE(packageFileFaults(CurrentDB), QStringList());
+        QCOMPARE(exportLeftovers(home.path()), QStringList());
 
         delete window;
         delete splashAlive.data();
@@ -478,13 +567,7 @@ private slots:
                                                           : QRandomGenerator::global()->bounded(100);
             const Round round = runAndKill(home, job, hold, pauseAt);
             killed += round.killedMid ? 1 : 0;
-            ResetRunState();
-            SetDefaultConfig();
-            SysSettings.LastProject = kProject;
-            DBPath = DatabaseFolderWithSlash(kProject);
-            // The program's own start and open.
-            RemoveWorkLeftovers();
-            if (!Load_DB()) {
+            if (!startAndOpen()) {
                 ++refused;
                 faults << op + QStringLiteral(": refused: ") + LoadDbError();
                 continue;
@@ -503,6 +586,85 @@ private slots:
         qInfo("kill loop: %d rounds, %d killed in the middle, %d refused, %d lost", rounds, killed, refused, lost);
         QVERIFY2(refused == 0 && lost == 0, qPrintable(faults.join(QLatin1Char('\n'))));
         QVERIFY(killed > 0);
+    }
+
+    // The package import and export killed at a random moment of their run,
+    // from the first record to the last file moved: after the next start,
+    // the import is there whole with every file, or not at all; the export's
+    // target folder holds the whole package or nothing.
+    void killedFileJobsAtRandomMoments()
+    {
+        const int rounds = qEnvironmentVariableIntValue("VNK_FILE_CRASH_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("VNK_FILE_CRASH_ROUNDS")
+                               : 8;
+        QMap<QString, qint64> took; // each job's time to its end, measured here
+        for (const QString& op : {QStringLiteral("import"), QStringLiteral("export")}) {
+            TestHome home;
+            copyFixture(fixture(), home.path());
+            Job job = jobNamed(op == QLatin1String("export") ? QStringLiteral("export-zip") : op, home.path());
+            job.moment = Moment::Timed;
+            job.pauseAt = 600000; // to its end
+            const Round round = runAndKill(home, job, false, -1);
+            QVERIFY2(round.output.contains(QStringLiteral("done OK")), qPrintable(round.output));
+            took.insert(op, round.ms);
+        }
+        int killed = 0, imported = 0, exported = 0;
+        QStringList faults;
+        for (int i = 0; i < rounds; ++i) {
+            const QString op = i % 2 ? QStringLiteral("export") : QStringLiteral("import");
+            TestHome home;
+            copyFixture(fixture(), home.path());
+            Job job = jobNamed(op == QLatin1String("export") ? QStringLiteral("export-zip") : op, home.path());
+            job.moment = Moment::Timed;
+            job.pauseAt = int(QRandomGenerator::global()->bounded(std::max<qint64>(1, took.value(op))));
+            const Round round = runAndKill(home, job, false, -1);
+            killed += round.killedMid ? 1 : 0;
+            if (!startAndOpen()) {
+                faults << op + QStringLiteral(": refused: ") + LoadDbError();
+                continue;
+            }
+            const QStringList state = stateOf(CurrentDB);
+            const QStringList fileFaults = packageFileFaults(CurrentDB) + exportLeftovers(home.path()) + leftovers();
+            const bool whole = (state == m_before || state == m_after.value(QStringLiteral("import")));
+            if (state != m_before && op == QLatin1String("import"))
+                ++imported;
+            if (QFileInfo::exists(home.path() + QStringLiteral("/exported/分类.ZIP")))
+                ++exported;
+            if (!whole || !fileFaults.isEmpty())
+                faults << QStringLiteral("%1 killed at %2 ms: %3").arg(op).arg(job.pauseAt).arg(fileFaults.join(QLatin1Char(' ')));
+            CloseAllDB();
+        }
+        qInfo("file kill loop: %d rounds (import %lld ms, export %lld ms to the end), %d killed in the middle, "
+              "%d imports found whole, %d packages found whole, %d faults",
+              rounds, took.value(QStringLiteral("import")), took.value(QStringLiteral("export")), killed, imported, exported,
+              int(faults.size()));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // Ending the program while the export writes its last member stops the
+    // export there: the program ends, and no package or part of one is left.
+    void endingTheProgramStopsTheExport()
+    {
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VNK_JOB_RUNNER),
+                    {kProject, QStringLiteral("export"), home.path() + QStringLiteral("/exported"), QStringLiteral("2")});
+        child.write("go\n");
+        QVERIFY(waitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000));
+        const QString output = QString::fromUtf8(child.readAllStandardOutput());
+        QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(output.contains(QStringLiteral("zipping")), qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("box 导出作业已停止，没有生成数据交换文件。")), qPrintable(output));
+        QVERIFY2(!output.contains(QStringLiteral("导出作业完成")), qPrintable(output));
+        QCOMPARE(QDir(home.path() + QStringLiteral("/exported"))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QDir(WorkArea()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

@@ -8,6 +8,7 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
+#include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "exchange/JobFeed.h"
@@ -20,6 +21,7 @@
 #include "records/attachments/AttachmentPane.h"
 #include "records/keys/StoredNames.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 #include <QSignalSpy>
@@ -137,6 +140,17 @@ void importThroughWindow(Shell& shell, Boxes& boxes, const QString& package, con
     *prompts = boxes.prompts();
 }
 
+// The package of category 01 of `source`, written by the export job.
+void exportCategory01(const Env& env, ProjectFixture& source, const QString& package)
+{
+    ExportJob job;
+    job.attachmentFolder = source.attachments;
+    job.workFolder = env.home.path() + QStringLiteral("/work");
+    job.packagePath = package;
+    job.selection.code = QStringLiteral("01");
+    QCOMPARE(int(ExportXMLDB(*source.db, job).status), int(ExportResult::Ok));
+}
+
 QByteArray packageOf(const QByteArray& document)
 {
     return craft::archive({{"XMLDB.XML", document}});
@@ -195,7 +209,7 @@ private slots:
         click(w->cmdExport);
         QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("请选择目标位置！"), QStringLiteral("目标位置不存在，请重新选择！"),
                                                QStringLiteral("空记录集，导出任务失败！"),
-                                               QStringLiteral("请按 yyyy-mm-dd 的格式输入日期！")}));
+                                               QStringLiteral("“到”的日期“2024-3-7x”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！")}));
         QVERIFY(w->isVisible());
         QVERIFY(QDir(out).isEmpty());
 
@@ -323,6 +337,227 @@ private slots:
         w->close();
     }
 
+    // The date boxes take typed keys once the calendar is closed (Esc, a
+    // key that edits text, Tab); a text that is no date is refused at 确定
+    // with the box and the text named, and so is a range that ends before
+    // it begins.
+    void dateBoxesTakeTypedKeys()
+    {
+        Env env;
+        ProjectFixture p(env.home, QStringLiteral("项目"));
+        fillSource(p);
+        QVERIFY(Load_DB());
+        Shell shell;
+        Boxes boxes;
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        typeInto(w->InPath, out);
+        click(w->Option2);
+        MonthPicker* picker = w->fraDatePicker;
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        const auto key = [](Qt::Key k, int times = 1) {
+            for (int i = 0; i < times; ++i)
+                QTest::keyClick(QApplication::focusWidget(), k);
+        };
+        const auto type = [](const QString& text) { QTest::keyClicks(QApplication::focusWidget(), text); };
+
+        click(w->Text1[0]);
+        QVERIFY(picker->isVisible());
+        QCOMPARE(QApplication::focusWidget(), picker->picMonth);
+        key(Qt::Key_Escape);
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w->Text1[0]);
+        key(Qt::Key_End);
+        key(Qt::Key_Backspace, 2);
+        type(QStringLiteral("40"));
+        QCOMPARE(w->Text1[0]->text(), today.left(8) + QStringLiteral("40"));
+
+        // A key that edits text closes the open calendar and edits the box.
+        click(w->Text1[1]);
+        QVERIFY(picker->isVisible());
+        key(Qt::Key_End);
+        QVERIFY(!picker->isVisible());
+        QCOMPARE(QApplication::focusWidget(), w->Text1[1]);
+        key(Qt::Key_Backspace, 10);
+        type(QStringLiteral("2024-02-30"));
+        QCOMPARE(w->Text1[1]->text(), QStringLiteral("2024-02-30"));
+
+        // Tab into a box opens no calendar.
+        key(Qt::Key_Backtab);
+        QCOMPARE(QApplication::focusWidget(), w->Text1[0]);
+        QVERIFY(!picker->isVisible());
+        click(w->cmdExport);
+        QCOMPARE(QApplication::focusWidget(), w->Text1[0]); // the text selected, to type again
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("2024-03-06"));
+        click(w->cmdExport);
+        QCOMPARE(QApplication::focusWidget(), w->Text1[1]);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        type(QStringLiteral("2024-03-05"));
+        QVERIFY(!picker->isVisible());
+        click(w->cmdExport);
+        QCOMPARE(boxes.prompts(),
+                 (QStringList{QStringLiteral("“从”的日期“%1”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！")
+                                  .arg(today.left(8) + QStringLiteral("40")),
+                              QStringLiteral("“到”的日期“2024-02-30”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！"),
+                              QStringLiteral("开始日期晚于结束日期，请重新输入！")}));
+        QVERIFY(w->isVisible() && w->frame1->isVisible());
+        QVERIFY(QDir(out).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        w->close();
+    }
+
+    // 取消 while XMLDB.XML, the package's last member, is being written is
+    // heard within that member: no package and no part of one is left.
+    void aStopWithinTheLastMemberIsHeard()
+    {
+        Env env;
+        ProjectFixture p(env.home, QStringLiteral("项目"));
+        fillSource(p);
+        QVERIFY(Load_DB());
+        Shell shell;
+        Boxes boxes;
+        std::atomic<bool> inDocument{false}, held{false}, release{false};
+        setJobStatusHook([&](const QString& status) {
+            if (status.contains(QStringLiteral("XMLDB.XML")))
+                inDocument = true;
+        });
+        setJobBarHook([&](qint64, qint64) {
+            if (inDocument && !held.exchange(true))
+                release.wait(false); // the member's first block is being written
+        });
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        QSignalSpy closed(w, &ExchangeWindow::unloaded);
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        typeInto(w->InPath, out);
+        // The job runs inside the click: 取消 comes from the window's loop
+        // once the member is being written.
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, w, [&] {
+            if (!held)
+                return;
+            watch.stop();
+            click(w->cmdCancel);
+            release = true;
+            release.notify_all();
+        });
+        watch.start();
+        click(w->cmdExport);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        setJobStatusHook({});
+        setJobBarHook({});
+        QVERIFY(release);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导出作业已停止，没有生成数据交换文件。")});
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QCOMPARE(QDir(WorkArea()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+
+    // While a large document is read and checked, before any record is
+    // counted, the window says so: a log line, the records checked, the bar
+    // and the seconds moving.
+    void theReadingOfTheDocumentShowsProgress()
+    {
+        Env env;
+        ProjectFixture p(env.home, QStringLiteral("项目"));
+        fillSource(p, 300);
+        const QString package = env.home.path() + QStringLiteral("/包.zip");
+        exportCategory01(env, p, package);
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+        std::atomic<bool> held{false}, release{false};
+        setJobStatusHook([&](const QString& status) {
+            if (status.contains(QStringLiteral("已检查 128 条")) && !held.exchange(true))
+                release.wait(false);
+        });
+        NewCategoryID = QStringLiteral("05");
+        frmImportXML* w = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+        QSignalSpy closed(w, &ExchangeWindow::unloaded);
+        typeInto(w->InPath, package);
+        // The job runs inside the click: what the window shows is read from
+        // its loop while the reading is held.
+        struct {
+            QString status, log, percent, seconds;
+            int bar = 0;
+            bool visible = false;
+        } seen;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, w, [&] {
+            if (!held || !w->panel(1).contains(QStringLiteral("128")) || w->panel(4) == QStringLiteral("0.00s"))
+                return;
+            watch.stop();
+            seen = {w->panel(1), w->txtMessage->toPlainText(), w->panel(3), w->panel(4), w->ProgressBar1->value(),
+                    w->ProgressBar1->isVisible()};
+            release = true;
+            release.notify_all();
+        });
+        watch.start();
+        click(w->cmdImport);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(seen.status, QStringLiteral("正在读取并检查 XMLDB.XML：已检查 128 条记录"));
+        QCOMPARE(seen.log, QStringLiteral("正在读取并检查 XMLDB.XML……\n"));
+        QVERIFY(seen.visible);
+        QVERIFY(seen.bar > 0);
+        QVERIFY2(seen.percent != QStringLiteral("0%"), qPrintable(seen.percent));
+        setJobStatusHook({});
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业完成！")});
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 300);
+    }
+
+    // Packages that cannot be read say why in Chinese: one cut short is
+    // called incomplete, one whose document expands an entity without end
+    // is refused by the parser's limit, said in Chinese too.
+    void unreadablePackagesSayWhyInChinese()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        fillSource(source);
+        const QString whole = env.home.path() + QStringLiteral("/whole.zip");
+        exportCategory01(env, source, whole);
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+
+        QFile f(whole);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray bytes = f.readAll();
+        const QString cut = env.home.path() + QStringLiteral("/cut.zip");
+        writeFile(cut, bytes.left(bytes.size() / 2));
+        const QString notZip = env.home.path() + QStringLiteral("/text.zip");
+        writeFile(notZip, "just some text");
+        QString bomb = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!DOCTYPE XMLDB [<!ENTITY a \"aaaaaaaaaa\">");
+        for (const char* e : {"b", "c", "d", "e", "f"}) {
+            const QString prev = QChar(QLatin1Char(e[0]).unicode() - 1);
+            bomb += QStringLiteral("<!ENTITY %1 \"%2\">").arg(QLatin1String(e), (QLatin1Char('&') + prev + QLatin1Char(';')).repeated(10));
+        }
+        bomb += QStringLiteral("]><XMLDB><ItemList><Item><IDKey>20240102030405123</IDKey><Title>&f;</Title></Item>"
+                               "</ItemList></XMLDB>");
+        const QString bombed = env.home.path() + QStringLiteral("/bomb.zip");
+        writeFile(bombed, packageOf(bomb.toUtf8()));
+
+        QStringList prompts;
+        importThroughWindow(shell, boxes, cut, QStringLiteral("05"), &prompts);
+        QCOMPARE(prompts, QStringList{QStringLiteral("数据交换文件不完整或已损坏（可能没有下载或复制完），不能导入：\n") + cut});
+        importThroughWindow(shell, boxes, notZip, QStringLiteral("05"), &prompts);
+        QCOMPARE(prompts, QStringList{QStringLiteral("这个文件不是 ZIP 格式的数据交换文件，不能导入：\n") + notZip});
+        importThroughWindow(shell, boxes, bombed, QStringLiteral("05"), &prompts);
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].startsWith(QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。\n实体展开后的字符数超过了上限")),
+                 qPrintable(prompts[0]));
+        QVERIFY2(!prompts[0].contains(QStringLiteral("Entity")), qPrintable(prompts[0]));
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+        QCOMPARE(filesBelow(target.attachments), QStringList());
+    }
+
     void importThroughTheWindow()
     {
         Env env;
@@ -379,7 +614,7 @@ private slots:
         click(w->cmdImport);
         QTRY_COMPARE_WITH_TIMEOUT(unloaded.size(), 1, 60000);
         QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业完成！")});
-        QCOMPARE(log, QStringLiteral("共找到 3 条记录。\nABC 标题 0\nABC 标题 1\nABC 标题 2\n"));
+        QCOMPARE(log, QStringLiteral("正在读取并检查 XMLDB.XML……\n共找到 3 条记录。\nABC 标题 0\nABC 标题 1\nABC 标题 2\n"));
         QVERIFY(shell.main.isEnabled());
         // The tree shows the container with the package's categories, selected.
         QCOMPARE(shell.tree->selectedKey(), QStringLiteral("C0300"));
@@ -602,7 +837,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);
         setJobStepHook({});
         QCOMPARE(importing.progress, QStringLiteral("2/40 5%"));
-        QCOMPARE(importing.log, (QStringList{QStringLiteral("共找到 40 条记录。"), QStringLiteral("ABC 标题 0"),
+        QCOMPARE(importing.log, (QStringList{QStringLiteral("正在读取并检查 XMLDB.XML……"), QStringLiteral("共找到 40 条记录。"),
+                                             QStringLiteral("ABC 标题 0"),
                                              QStringLiteral("ABC 标题 1"), QString()}));
         QVERIFY(importing.painted);
         QCOMPARE(importing.clicks, 1);

@@ -1,0 +1,167 @@
+#include "core/WorkJournal.h"
+
+#include "core/AppPaths.h"
+#include "platform/Database.h"
+#include "platform/FileOps.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace vnk {
+
+namespace {
+
+const QString kNoteName = QStringLiteral("note");
+const QString kPartialMark = QStringLiteral(".vnkpart-");
+const QString kStagedPrefix = QStringLiteral(".import-");
+
+QByteArray line(const char* key, const QString& value)
+{
+    return QByteArray(key) + '\t' + value.toUtf8() + '\n';
+}
+
+QHash<QString, QString> readNote(const QString& path)
+{
+    QHash<QString, QString> fields;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return fields;
+    for (const QByteArray& l : f.readAll().split('\n')) {
+        const qsizetype tab = l.indexOf('\t');
+        if (tab > 0)
+            fields.insert(QString::fromUtf8(l.left(tab)), QString::fromUtf8(l.mid(tab + 1)));
+    }
+    return fields;
+}
+
+// A partial file and the writer's temporaries beside it. Only names that
+// carry the mark are touched: the note may be old, the folder the user's.
+void removePartial(const QString& partial)
+{
+    const QFileInfo info(partial);
+    if (!info.fileName().contains(kPartialMark))
+        return;
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    QFile::remove(partial);
+    for (const QFileInfo& f : sortedEntries(info.absolutePath(), QDir::Files | QDir::Hidden | QDir::System))
+        if (f.fileName().startsWith(prefix))
+            QFile::remove(f.filePath());
+}
+
+// False when the database cannot tell now: the note and its files stay.
+bool settleStaged(const QHash<QString, QString>& note)
+{
+    const QString staged = note.value(QStringLiteral("staged"));
+    const QString into = note.value(QStringLiteral("into"));
+    const QString database = note.value(QStringLiteral("database"));
+    // A note that does not describe our own staging folder is not acted on.
+    if (!QFileInfo(staged).fileName().startsWith(kStagedPrefix)
+        || QFileInfo(staged).absolutePath() != QFileInfo(into).absoluteFilePath())
+        return true;
+    if (!QFileInfo(staged).isDir())
+        return true; // nothing staged, or already settled
+    if (!QFileInfo::exists(database)) {
+        removeRecursive(staged); // the project is gone with the rows
+        return true;
+    }
+    // Read-write: a hot journal of the killed job is rolled back first.
+    Database db;
+    if (!db.open(database, Database::Mode::ReadWrite))
+        return false;
+    bool ok = false;
+    const qint64 rows = db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"),
+                                  {note.value(QStringLiteral("code"))}, &ok)
+                            .toLongLong();
+    db.close();
+    if (!ok)
+        return false;
+    if (rows > note.value(QStringLiteral("before")).toLongLong())
+        MoveStagedFiles(staged, into);
+    else
+        removeRecursive(staged);
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<WorkJournal> WorkJournal::forPartialFile(const QString& partial)
+{
+    std::unique_ptr<WorkJournal> j(new WorkJournal);
+    j->write(line("partial", QFileInfo(partial).absoluteFilePath()));
+    return j;
+}
+
+std::unique_ptr<WorkJournal> WorkJournal::forStagedFiles(const QString& database, const QString& code, qint64 rowsBefore,
+                                                         const QString& staged, const QString& into)
+{
+    std::unique_ptr<WorkJournal> j(new WorkJournal);
+    j->write(line("database", QFileInfo(database).absoluteFilePath()) + line("code", code)
+             + line("before", QString::number(rowsBefore)) + line("staged", QFileInfo(staged).absoluteFilePath())
+             + line("into", QFileInfo(into).absoluteFilePath()));
+    return j;
+}
+
+bool WorkJournal::write(const QByteArray& text)
+{
+    const auto folder = MakeJobFolder(QStringLiteral("journal"));
+    if (!folder->isValid()) {
+        m_error = folder->errorString();
+        return false;
+    }
+    // Flushed before the job changes anything: a kill right after finds it.
+    if (!atomicWrite(QDir(folder->path()).filePath(kNoteName), text, &m_error))
+        return false;
+    folder->setAutoRemove(false);
+    m_path = folder->path();
+    return true;
+}
+
+WorkJournal::~WorkJournal()
+{
+    if (!m_path.isEmpty())
+        removeRecursive(m_path);
+}
+
+QStringList MoveStagedFiles(const QString& staged, const QString& into)
+{
+    QStringList notMoved;
+    for (const QFileInfo& f : sortedEntries(staged, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (f.isSymLink())
+            continue;
+        // rename() replaces a file of the same name in one step.
+        if (::rename(QFile::encodeName(f.filePath()).constData(),
+                     QFile::encodeName(QDir(into).filePath(f.fileName())).constData())
+            != 0)
+            notMoved << f.fileName();
+    }
+    if (notMoved.isEmpty())
+        removeRecursive(staged);
+    return notMoved;
+}
+
+void SettleWorkJournals()
+{
+    const QFileInfo area(WorkArea());
+    if (area.isSymLink() || !area.isDir())
+        return;
+    for (const QFileInfo& job : sortedEntries(area.filePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
+        const QString notePath = QDir(job.filePath()).filePath(kNoteName);
+        if (job.isSymLink() || !QFileInfo(notePath).isFile())
+            continue;
+        const QHash<QString, QString> note = readNote(notePath);
+        bool settled = true;
+        if (note.contains(QStringLiteral("partial")))
+            removePartial(note.value(QStringLiteral("partial")));
+        else if (note.contains(QStringLiteral("staged")))
+            settled = settleStaged(note);
+        if (settled)
+            removeRecursive(job.filePath());
+    }
+}
+
+} // namespace vnk

@@ -1,0 +1,54 @@
+#pragma once
+// Notes a job leaves in the work area while it changes files outside its own
+// work folder. A killed job leaves its note behind, and the next start
+// finishes or undoes what it describes before the work area is emptied:
+// a half-written file beside a target is removed; files staged for a
+// project's attachment folder go in when the rows that name them were
+// committed, and go away when they were not.
+#include <QString>
+
+#include <memory>
+
+namespace vnk {
+
+class WorkJournal {
+public:
+    // `partial`: a file the job writes and renames into place at its end.
+    // Its name must hold the ".vnkpart-" mark; a start removes it and any
+    // file whose name begins with its name and a point (a writer's own
+    // temporary beside it).
+    static std::unique_ptr<WorkJournal> forPartialFile(const QString& partial);
+
+    // Files staged in `staged`, a folder inside `into` whose name begins with
+    // ".import-", that belong in `into` once the database `database` holds
+    // more categories of code `code` than `rowsBefore`: the commit that adds
+    // that category names them.
+    static std::unique_ptr<WorkJournal> forStagedFiles(const QString& database, const QString& code, qint64 rowsBefore,
+                                                       const QString& staged, const QString& into);
+
+    ~WorkJournal(); // the job ended: the note goes
+    WorkJournal(const WorkJournal&) = delete;
+    WorkJournal& operator=(const WorkJournal&) = delete;
+
+    // The note could not be written: the job must not begin.
+    bool isValid() const { return !m_path.isEmpty(); }
+    QString errorString() const { return m_error; }
+
+private:
+    WorkJournal() = default;
+    bool write(const QByteArray& text);
+    QString m_path;
+    QString m_error;
+};
+
+// Moves the files of `staged` into `into`, each replacing a file of its name,
+// and removes `staged` once it is empty. The names of the files that did not
+// move come back.
+QStringList MoveStagedFiles(const QString& staged, const QString& into);
+
+// What the notes in the work area describe is finished or undone, and the
+// notes are removed; a note whose database cannot be read now stays for the
+// next start, with its files. Called by RemoveWorkLeftovers.
+void SettleWorkJournals();
+
+} // namespace vnk

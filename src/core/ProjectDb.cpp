@@ -1,6 +1,7 @@
 #include "core/ProjectDb.h"
 
 #include "core/AppPaths.h"
+#include "core/AttachmentParts.h"
 #include "common/DataDamage.h"
 #include "core/ListIndexes.h"
 #include "core/RunState.h"
@@ -141,6 +142,8 @@ bool Load_DB()
         return false;
     }
     CurrentDB.removeStaleJournal();
+    // Attachments a killed copy left half done: finished or removed.
+    FinishAttachmentParts(CurrentDB, AttachmentFolderIn(QFileInfo(QDir::cleanPath(DBPath)).absolutePath()));
     // The window's connection keeps the list indexes in memory: a title or
     // keyword search and a category listing each read several megabytes of
     // index at 100,000 records, which SQLite's default 2 MB cache would read

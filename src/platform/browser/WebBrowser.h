@@ -154,6 +154,7 @@ signals:
     // The page asks for its context menu at `globalPos`. Set `handled` when
     // the program shows its own; otherwise the browser's menu shows.
     void ContextMenu(const QPoint& globalPos, bool& handled);
+    // A save's end; a failed save of the engine's own is told the user here.
     void saveFinished(bool ok, const QString& filePath);
 
 protected:
@@ -206,6 +207,8 @@ QWebEngineProfile* browserProfile();
     std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
     bool m_printing = false;
     QString m_savePath;
+    bool m_saveReplaces = false; // a file stood at m_savePath before the save
+    bool m_downloadsMissing = false; // the desktop's download folder did not exist before it
 };
 
 } // namespace vnk

@@ -1,0 +1,21 @@
+#pragma once
+// A stored attachment is written under a hidden name of its own until the
+// row that names it is committed, and only then renamed to its stored name:
+// a kill at any moment leaves either a part the next open can finish or
+// remove, or a stored file with its row, never a half file under a stored name.
+#include <QString>
+
+namespace vnk {
+
+class Database;
+
+// The hidden name a stored name is written under: ".<name>.part".
+QString AttachmentPartName(const QString& storedName);
+
+// Finishes what a killed store left in an attachment folder: a part whose
+// stored name a row of tblAttachment names (and whose stored file is not
+// there) gets that name; every other part is removed. Nothing else in the
+// folder is touched.
+void FinishAttachmentParts(Database& db, const QString& folder);
+
+} // namespace vnk

@@ -165,6 +165,34 @@ private slots:
         QVERIFY(::kill(pid, 0) != 0);   // the converter is gone
     }
 
+    // A conversion that runs out of time after its box showed says so: the
+    // box's own close is no stop by the user.
+    void aTimedOutConversionIsNoCancel()
+    {
+        QTemporaryDir bin, work;
+        writeFile(bin.filePath("soffice"), QByteArray("#!/bin/sh\nexec sleep 1000\n"));
+        QFile::setPermissions(bin.filePath("soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        bool boxShown = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                boxShown = boxShown || (w->objectName() == QLatin1String("frmConvertProgress") && w->isVisible());
+        });
+        look.start(20);
+        const auto r = DocumentConverter::convert(writeFile(work.filePath("in.txt"), "x"), "html", "html", 3000);
+        look.stop();
+        qputenv("PATH", path);
+        QVERIFY(boxShown);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("文档转换组件没有在规定时间内完成转换。"));
+    }
+
     // A web archive gets the mode of any file the user makes, and the save
     // makes no download folder in the home folder.
     void webArchiveWithTheUsualModeAndNoDownloadFolder()

@@ -1,5 +1,6 @@
 #include "common/SavePage.h"
 
+#include "platform/FileDialogs.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
@@ -119,6 +120,17 @@ bool savePageWithPictures(WebBrowser* view, const QString& path, const QStringLi
     const QString folder = QDir(target.path()).filePath(folderName);
     QHash<QString, QString> savedAs;   // picture file → its name in the folder
     QSet<QString> taken;
+    // What this save made, removed again when it fails: no folder of
+    // pictures stands beside a page that was not written.
+    const bool folderMade = !QFileInfo::exists(folder);
+    QStringList made;
+    const auto failed = [&] {
+        for (const QString& file : made)
+            QFile::remove(file);
+        if (folderMade)
+            QDir().rmdir(folder);
+        return false;
+    };
     QStringList values;
     for (const QJsonValue& p : found.value(QStringLiteral("pictures")).toArray()) {
         const QJsonObject picture = p.toObject();
@@ -132,12 +144,15 @@ bool savePageWithPictures(WebBrowser* view, const QString& path, const QStringLi
                 for (int n = 2; taken.contains(name.toLower()); ++n)
                     name = QStringLiteral("%1-%2.%3").arg(source.completeBaseName()).arg(n).arg(source.suffix());
                 QFile in(file);
-                if (!QDir().mkpath(folder) || !in.open(QIODevice::ReadOnly)
-                    || !atomicWrite(QDir(folder).filePath(name), in.readAll(), error)) {
+                const QString copy = QDir(folder).filePath(name);
+                const bool isNew = !QFileInfo::exists(copy);
+                if (!QDir().mkpath(folder) || !in.open(QIODevice::ReadOnly) || !atomicWrite(copy, in.readAll(), error)) {
                     if (error->isEmpty())
-                        *error = QStringLiteral("无法写入文件：") + QDir(folder).filePath(name);
-                    return false;
+                        *error = QStringLiteral("无法写入文件：") + copy;
+                    return failed();
                 }
+                if (isNew)
+                    made << copy;
                 taken.insert(name.toLower());
                 savedAs.insert(file, name);
             }
@@ -157,7 +172,7 @@ bool savePageWithPictures(WebBrowser* view, const QString& path, const QStringLi
         at = m.capturedEnd();
     }
     page += QStringView(html).mid(at);
-    return atomicWrite(path, asUtf8Page(page).toUtf8(), error);
+    return atomicWrite(path, asUtf8Page(page).toUtf8(), error) || failed();
 }
 
 void saveShownPage(WebBrowser* view, QWidget* parent, const QStringList& folders)
@@ -169,8 +184,8 @@ void saveShownPage(WebBrowser* view, QWidget* parent, const QStringList& folders
     const QString htm = QStringLiteral("网页，全部 (*.htm *.html)");
     const QString mht = QStringLiteral("Web 档案，单一文件 (*.mht *.mhtml)");
     QString filter;
-    QString path = QFileDialog::getSaveFileName(parent, QStringLiteral("另存为"), QDir::home().filePath(name + QStringLiteral(".htm")),
-                                                htm + QStringLiteral(";;") + mht, &filter);
+    QString path = ChooseFileToSave(parent, QStringLiteral("另存为"), name + QStringLiteral(".htm"), htm + QStringLiteral(";;") + mht,
+                                    &filter);
     if (path.isEmpty())
         return;
     QString suffix = QFileInfo(path).suffix().toLower();

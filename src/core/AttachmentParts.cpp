@@ -4,34 +4,61 @@
 #include "platform/FileOps.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 namespace vnk {
 
-QString attachmentPartPath(const QString& attachmentFolder, const QString& storedName)
+namespace {
+const QString kPartPrefix = QStringLiteral(".");
+const QString kPartSuffix = QStringLiteral(".part");
+} // namespace
+
+QString AttachmentPartName(const QString& storedName)
 {
-    return QDir(attachmentFolder).filePath(storedName + kAttachmentPartSuffix);
+    return kPartPrefix + storedName + kPartSuffix;
 }
 
-int FinishAttachmentParts(Database& db, const QString& attachmentFolder)
+QString attachmentPartPath(const QString& attachmentFolder, const QString& storedName)
 {
-    if (attachmentFolder.isEmpty() || !db.isOpen())
-        return 0;
-    const QStringList parts =
-        QDir(attachmentFolder).entryList({QLatin1Char('*') + kAttachmentPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& part : parts) {
-        const QString stored = part.left(part.size() - kAttachmentPartSuffix.size());
-        const QString partPath = QDir(attachmentFolder).filePath(part);
-        const QString storedPath = QDir(attachmentFolder).filePath(stored);
-        // The copy was whole before its row was written: a committed row
-        // makes it the attachment; without one it belongs to nothing.
-        const bool owned = isPlainName(stored)
-                           && db.scalar(QStringLiteral("SELECT 1 FROM tblAttachment WHERE FileName = ? LIMIT 1"), {stored}).isValid();
-        if (!owned || QFileInfo::exists(storedPath) || !QFile::rename(partPath, storedPath))
-            QFile::remove(partPath);
+    return QDir(attachmentFolder).filePath(AttachmentPartName(storedName));
+}
+
+bool isAttachmentPartName(const QString& name)
+{
+    return name.startsWith(kPartPrefix) && name.endsWith(kPartSuffix)
+           && name.size() > kPartPrefix.size() + kPartSuffix.size();
+}
+
+void FinishAttachmentParts(Database& db, const QString& folder)
+{
+    if (folder.isEmpty() || !db.isOpen())
+        return;
+    // Read at every open of a project whose folder may hold tens of
+    // thousands of files: one pass, unsorted, parts only.
+    QDirIterator it(folder, {QStringLiteral(".*") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo entry = it.fileInfo();
+        const QString name = entry.fileName();
+        if (!isAttachmentPartName(name))
+            continue;
+        const QString stored = name.mid(kPartPrefix.size(), name.size() - kPartPrefix.size() - kPartSuffix.size());
+        const QString target = QDir(folder).filePath(stored);
+        bool read = true;
+        const bool named = isPlainName(stored)
+                           && db.scalar(QStringLiteral("SELECT 1 FROM tblAttachment WHERE FileName = ? LIMIT 1"), {stored},
+                                        &read)
+                                  .isValid();
+        // A table that cannot be read decides nothing: the part waits.
+        if (!read)
+            continue;
+        if (named && !QFileInfo::exists(target) && !entry.isSymLink())
+            replaceFile(entry.filePath(), target); // a refused rename leaves the part for the next open
+        else
+            QFile::remove(entry.filePath());
     }
-    return int(parts.size());
 }
 
 } // namespace vnk

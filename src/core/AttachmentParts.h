@@ -1,22 +1,27 @@
 #pragma once
-// A copy bound for the attachment folder is written under a name of its own
-// ("<stored name>.vnkpart") and takes its stored name only once the row
-// naming it is committed. A job killed between the two leaves such a part;
-// opening the project finishes it (its row was committed) or removes it.
+// A stored attachment is written under a hidden name of its own until the
+// row that names it is committed, and only then renamed to its stored name:
+// a kill at any moment leaves either a part the next open can finish or
+// remove, or a stored file with its row, never a half file under a stored name.
 #include <QString>
 
 namespace vnk {
 
 class Database;
 
-inline const QString kAttachmentPartSuffix = QStringLiteral(".vnkpart");
+// The hidden name a stored name is written under: ".<name>.part".
+QString AttachmentPartName(const QString& storedName);
 
 // The part of `storedName` in `attachmentFolder`.
 QString attachmentPartPath(const QString& attachmentFolder, const QString& storedName);
 
-// Gives each part in the folder its stored name when a row of tblAttachment
-// names it and no file has that name yet, else removes it. Returns the
-// number of parts found.
-int FinishAttachmentParts(Database& db, const QString& attachmentFolder);
+// Whether a file name in an attachment folder is such a part.
+bool isAttachmentPartName(const QString& fileName);
+
+// Finishes what a killed store left in an attachment folder: a part whose
+// stored name a row of tblAttachment names (and whose stored file is not
+// there) gets that name; every other part is removed. Nothing else in the
+// folder is touched.
+void FinishAttachmentParts(Database& db, const QString& folder);
 
 } // namespace vnk

@@ -197,9 +197,9 @@ bool Load_DB()
         return false;
     }
     CurrentDB.removeStaleJournal();
-    // What a killed import left in the attachment folder, once the rows it
-    // committed are known.
-    FinishAttachmentParts(CurrentDB, ProjectAttachmentFolder(SysSettings.LastProject));
+    // What a killed import or copy left in the attachment folder, once the
+    // rows it committed are known: finished or removed.
+    FinishAttachmentParts(CurrentDB, AttachmentFolderIn(QFileInfo(QDir::cleanPath(DBPath)).absolutePath()));
     // The window's connection keeps the list indexes in memory: a title or
     // keyword search and a category listing each read several megabytes of
     // index at 100,000 records, which SQLite's default 2 MB cache would read

@@ -3,6 +3,7 @@
 #include "platform/FileOps.h"
 #include "platform/WaitBeside.h"
 
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
@@ -60,11 +61,16 @@ bool copyFileBeside(QWidget* owner, const QString& source, const QString& target
         shared->ok = copyFileWhole(source, target, progress, &shared->error, false, [shared] { return shared->stop.load(); });
     });
     tell.stop();
-    box.close();
+    // Only the user's 取消 stops the copy: closing the box would emit
+    // canceled() and make a failure look like a stop.
+    QObject::disconnect(&box, &QProgressDialog::canceled, nullptr, nullptr);
+    box.hide();
     if (stopped)
         *stopped = !shared->ok && shared->stop;
-    if (error)
-        *error = shared->error;
+    if (error) {
+        // Asked before the caller removes the part copied, which frees the room.
+        *error = shared->ok || shared->stop ? QString() : DiskFullText(shared->error, QFileInfo(target).absolutePath());
+    }
     return shared->ok;
 }
 

@@ -10,7 +10,9 @@ class QWidget;
 namespace vnk {
 
 // Copies `source` to `target` over `owner`'s window. False when it failed
-// (`error` says why) or was stopped (`stopped` set; the part copied is gone).
+// (`error` says why, "磁盘空间不足：…" first when the disk is full; what was
+// copied stays for the caller to remove) or was stopped by the user's 取消
+// (`stopped` set, no error; the part copied is gone).
 bool copyFileBeside(QWidget* owner, const QString& source, const QString& target, QString* error, bool* stopped);
 
 // Tests make a copy slow: called on the copy's thread after each share.

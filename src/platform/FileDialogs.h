@@ -18,8 +18,9 @@ QString AllFilesFilter();
 QString ChooseFileToOpen(QWidget* owner, const QString& title, const QString& filter);
 QStringList ChooseFilesToOpen(QWidget* owner, const QString& title, const QString& filter);
 // Where to save; `suggested` is a file name or a whole path (a path keeps
-// its folder).
-QString ChooseFileToSave(QWidget* owner, const QString& title, const QString& suggested, const QString& filter);
+// its folder). `selectedFilter` hears the filter the user chose.
+QString ChooseFileToSave(QWidget* owner, const QString& title, const QString& suggested, const QString& filter,
+                         QString* selectedFilter = nullptr);
 QString ChooseFolder(QWidget* owner, const QString& prompt);
 
 // Where the next dialog opens.

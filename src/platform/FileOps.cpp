@@ -2,6 +2,7 @@
 
 #include "platform/Gbk.h"
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QStringDecoder>
 #include <QFile>
@@ -231,6 +232,40 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
     return true;
 }
 
+bool giveUsualMode(const QString& path)
+{
+    // The umask can only be read by setting it; set straight back.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask) == 0;
+}
+
+bool copyFileInPlace(const QString& source, const QString& target, QString* error)
+{
+    const QFileInfo place(target);
+    QTemporaryFile temporary(QDir(place.absolutePath()).filePath(QStringLiteral(".") + place.fileName() + QStringLiteral(".XXXXXX")));
+    QString why;
+    if (!temporary.open()) {
+        if (error)
+            *error = DiskFullText(QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
+                                      + temporary.errorString() + QStringLiteral("）"),
+                                  place.absolutePath());
+        return false;
+    }
+    temporary.close();
+    // Asked before the temporary goes: removing it frees the room again.
+    if (!copyFileWhole(source, temporary.fileName(), {}, &why)) {
+        if (error)
+            *error = DiskFullText(why, place.absolutePath());
+        return false;
+    }
+    giveUsualMode(temporary.fileName());
+    if (!replaceFile(temporary.fileName(), target, error))
+        return false;
+    temporary.setAutoRemove(false); // it has the target's name now
+    return true;
+}
+
 static bool copyOneFile(const QString& source, const QString& target, bool overwrite)
 {
     if (QFileInfo::exists(target)) {
@@ -329,6 +364,11 @@ QString DiskFullText(const QString& error, const QString& folder)
                         || (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kDiskFullBelow);
     if (!noRoom)
         return error;
+    // A write that failed for want of room often says only "Unknown error"
+    // (in the user's language): the full disk is the whole reason then.
+    const QString unknown = QCoreApplication::translate("QIODevice", "Unknown error");
+    if (error.trimmed().isEmpty() || error == unknown || error == QLatin1String("Unknown error") || error == noSpace)
+        return kFull + QStringLiteral("：") + folder;
     return kFull + QStringLiteral("：%1\n%2").arg(folder, error);
 }
 

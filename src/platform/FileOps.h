@@ -44,6 +44,16 @@ bool copyFileWhole(const QString& source, const QString& target,
                    const std::function<void(qint64 done, qint64 total)>& progress = {}, QString* error = nullptr,
                    bool flush = true, const std::function<bool()>& stopped = {});
 
+// Copies `source` to `target` whole or not at all: into a hidden file
+// beside the target, then renamed over it. A failure (a full disk, said as
+// DiskFullText says it) leaves no half file and keeps the file it was to
+// replace.
+bool copyFileInPlace(const QString& source, const QString& target, QString* error = nullptr);
+
+// Gives a file the mode a newly made file of this user gets (0666 less the
+// umask): a file first written under a private temporary name has 0600.
+bool giveUsualMode(const QString& path);
+
 // Renames `from` over `to` as one step, then flushes the folder so that the
 // rename itself survives a crash. `from` is flushed first.
 bool replaceFile(const QString& from, const QString& to, QString* error = nullptr);

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
+#include "SmallFileSystem.h"
 #include "WindowAnswers.h"
 #include "common/QtChinese.h"
 #include "core/AppPaths.h"
@@ -196,7 +197,9 @@ private slots:
         f.chosen = {good, f.files.path() + "/gone.txt"};
         f.clickButton("AttatchFile");
         QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("文件名集合包含快捷方式，请去掉后重试！"));
+        // The reason, and the file that was not stored.
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("不是可以附加的文件：%1/gone.txt\r\n\r\n以下文件没有添加为附件：\r\n%1/gone.txt")
+                                           .arg(f.files.path()));
         QCOMPARE(boxes.seen[0].title, QStringLiteral("VNK2"));
         QCOMPARE(f.rows().size(), 1);
         QCOMPARE(f.pane->pendingCount(), 1); // the missing file stays listed
@@ -206,6 +209,7 @@ private slots:
         f.chosen = {f.file("more.txt", "more")};
         f.clickButton("AttatchFile");
         QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen[1].prompt, QStringLiteral("文件名集合包含快捷方式，请去掉后重试！"));
         QCOMPARE(f.list()->topLevelItemCount(), 3);
 
         // Once the missing file is there, the next add stores it and the new
@@ -476,6 +480,69 @@ private slots:
         f.clickButton("DeleteFile");
         QCOMPARE(readFile(outside), QByteArray("secret"));
         QVERIFY(f.rows().isEmpty());
+    }
+
+    // The attachment folder on a disk with 1 MB free: of three files the
+    // first is stored; the message names the full disk and the two files
+    // not stored, which stay listed; the folder holds the stored file only.
+    void aFullDiskNamesTheFilesNotStored()
+    {
+        SmallFileSystem disk(3 << 20);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        const QString folder = ProjectAttachmentFolder("P");
+        QVERIFY(QDir(folder).removeRecursively());
+        QVERIFY(QFile::link(disk.path(), folder));
+        writeFile(disk.path() + "/filler", QByteArray(2 << 20, 'f'));
+        const QString a = f.file("a.txt", "aaaaaa"), big = f.file("big.bin", QByteArray(2 << 20, 'b')),
+                      c = f.file("c.txt", "cccccc");
+        f.chosen = {a, big, c};
+        f.clickButton("AttatchFile");
+
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("磁盘空间不足：%1\r\n\r\n以下文件没有添加为附件：\r\n%2\r\n%3")
+                                           .arg(folder, big, c));
+        QCOMPARE(f.rows().size(), 1);
+        QCOMPARE(f.list()->topLevelItemCount(), 3);
+        QCOMPARE(f.pane->pendingCount(), 2);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{f.rows()[0][1].toString(), "filler"}));
+
+        // One large file alone: the same message, nothing stored, no part left.
+        f.list()->clear();
+        f.chosen = {big};
+        f.clickButton("AttatchFile");
+        QCOMPARE(boxes.seen.size(), 2);
+        QVERIFY2(boxes.seen[1].prompt.startsWith(QStringLiteral("磁盘空间不足：")), qPrintable(boxes.seen[1].prompt));
+        QVERIFY(boxes.seen[1].prompt.endsWith(big));
+        QCOMPARE(f.rows().size(), 1);
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    }
+
+    // Exported onto a disk with room for one of two files: the one is
+    // written, the other is named, and no half file stands under its title.
+    void exportOntoAFullDiskNamesTheFilesNotExported()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbNo);
+        f.chosen = {f.file("one.bin", QByteArray(600 << 10, '1')), f.file("two.bin", QByteArray(900 << 10, '2'))};
+        f.clickButton("AttatchFile");
+        QCOMPARE(f.rows().size(), 2);
+        SmallFileSystem disk(1200 << 10);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        f.exportFolder = disk.path();
+        f.clickItem(0);
+        f.clickItem(1, Qt::ControlModifier);
+        f.clickButton("ExportFile");
+        QCOMPARE(boxes.seen.size(), 1);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("以下附件没有导出：\r\none.bin\r\n\r\n磁盘空间不足：%1\r\n\r\n是否打开目标文件夹？")
+                                           .arg(disk.path()));
+        // From the last to the first: the larger second file fits, the first does not.
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"two.bin"});
+        QCOMPARE(readFile(disk.path() + "/two.bin"), QByteArray(900 << 10, '2'));
     }
 
     void exportCopiesSelectedStoredUnderTheirTitles()

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
+#include "SmallFileSystem.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/browser/DocScheme.h"
@@ -19,6 +20,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <csignal>
+#include <sys/stat.h>
 
 using namespace vnk;
 using namespace testfiles;
@@ -163,6 +165,111 @@ private slots:
         QVERIFY(::kill(pid, 0) != 0);   // the converter is gone
     }
 
+    // A conversion that runs out of time after its box showed says so: the
+    // box's own close is no stop by the user.
+    void aTimedOutConversionIsNoCancel()
+    {
+        QTemporaryDir bin, work;
+        writeFile(bin.filePath("soffice"), QByteArray("#!/bin/sh\nexec sleep 1000\n"));
+        QFile::setPermissions(bin.filePath("soffice"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toUtf8() + ":" + path);
+        QWidget window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        bool boxShown = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                boxShown = boxShown || (w->objectName() == QLatin1String("frmConvertProgress") && w->isVisible());
+        });
+        look.start(20);
+        const auto r = DocumentConverter::convert(writeFile(work.filePath("in.txt"), "x"), "html", "html", 3000);
+        look.stop();
+        qputenv("PATH", path);
+        QVERIFY(boxShown);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.error, QStringLiteral("文档转换组件没有在规定时间内完成转换。"));
+    }
+
+    // A web archive gets the mode of any file the user makes, and the save
+    // makes no download folder in the home folder.
+    void webArchiveWithTheUsualModeAndNoDownloadFolder()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
+        QTimer poll;
+        answerFileDialog(out.filePath("page.mht"), poll);
+        saver.File_Saveas_Htm_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QVERIFY(saved.first().first().toBool());
+        QVERIFY(readFile(out.filePath("page.mht")).contains("MIME-Version"));
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(out.filePath("page.mht")).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, 0666 & ~mask);
+        QVERIFY(!QFileInfo::exists(QDir::home().filePath("Downloads")));
+        QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // Each kind of save onto a disk with one page of room: the full disk is
+    // said in words, and nothing of the save stays on the disk.
+    void aFullDiskIsToldForEachKindOfSave()
+    {
+        SmallFileSystem disk(64 << 10);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        writeFile(disk.path() + "/filler", QByteArray(60 << 10, 'f'));
+        Fixture f;
+        QSignalSpy done(&f.view, &WebBrowser::DocumentComplete);
+        f.view.writeDocument(QStringLiteral("<html><head><title>长</title></head><body><p>%1</p><img src=\"20240101000000111.png\"></body></html>")
+                                 .arg(QStringLiteral("很长的正文 long text ").repeated(2000)),
+                             DocumentOptions::recordPage(ProjectAttachmentFolder("P")));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 60000);
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
+        const QStringList onlyFiller{"filler"};
+        const auto onDisk = [&] {
+            return QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        };
+
+        // As a page with its pictures: the picture fits, the page does not.
+        QTimer poll;
+        answerFileDialog(disk.path() + "/page.htm", poll);
+        saver.File_Saveas_Htm_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QVERIFY(!saved.last().first().toBool());
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("磁盘空间不足：") + disk.path()), qPrintable(boxes.seen[0].prompt));
+        QVERIFY2(!boxes.seen[0].prompt.contains(QStringLiteral("未知错误")), qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(onDisk(), onlyFiller);
+
+        // As a web archive, written by the browser engine.
+        QTimer poll2;
+        answerFileDialog(disk.path() + "/page.mht", poll2);
+        saver.File_Saveas_Htm_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 60000);
+        QVERIFY(!saved.last().first().toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
+        QCOMPARE(boxes.seen[1].prompt, QStringLiteral("无法保存文件：%1/page.mht\r\n磁盘空间不足：%1").arg(disk.path()));
+        QCOMPARE(onDisk(), onlyFiller);
+
+        // As a Word document.
+        if (DocumentConverter::available()) {
+            saver.chooseWordFile = [&](const QString&) { return disk.path() + "/page.doc"; };
+            saver.File_Saveas_Doc_Click(QStringLiteral("长"));
+            QCOMPARE(boxes.seen.size(), 3);
+            QVERIFY2(boxes.seen[2].prompt.contains(QStringLiteral("磁盘空间不足：") + disk.path()), qPrintable(boxes.seen[2].prompt));
+            QCOMPARE(onDisk(), onlyFiller);
+        }
+    }
+
     void htmlThroughTheBrowsersSaveDialog()
     {
         Fixture f;
@@ -217,6 +324,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // A home folder of the test's own: what a save makes there is seen.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
     registerWebSchemes();
     QApplication app(argc, argv);
     TestSaveAs test;

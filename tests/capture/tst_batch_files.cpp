@@ -165,7 +165,7 @@ private slots:
         // Before the commit only parts; the rows are not visible to others yet.
         for (const QString& step : seen)
             for (const QString& name : step.section(QLatin1Char(':'), 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                QVERIFY2(name.endsWith(kAttachmentPartSuffix), qPrintable(step));
+                QVERIFY2(isAttachmentPartName(name), qPrintable(step));
         QVERIFY(importer.commit());
         const QStringList stored = m_project->rows(QStringLiteral("SELECT FileName FROM tblAttachment ORDER BY FileName"));
         QCOMPARE(stored.size(), 2);
@@ -187,9 +187,9 @@ private slots:
                               QByteArray());
         m_project->attachment(QStringLiteral("20240101000000001"), QStringLiteral("20240101000000012.txt"), QStringLiteral("twice.txt"),
                               "stored copy");
-        m_project->storeFile(QStringLiteral("20240101000000011.txt") + kAttachmentPartSuffix, "owned copy");
-        m_project->storeFile(QStringLiteral("20240101000000012.txt") + kAttachmentPartSuffix, "second copy");
-        m_project->storeFile(QStringLiteral("20240101000000013.txt") + kAttachmentPartSuffix, "rolled back");
+        m_project->storeFile(AttachmentPartName(QStringLiteral("20240101000000011.txt")), "owned copy");
+        m_project->storeFile(AttachmentPartName(QStringLiteral("20240101000000012.txt")), "second copy");
+        m_project->storeFile(AttachmentPartName(QStringLiteral("20240101000000013.txt")), "rolled back");
         m_project->storeFile(QStringLiteral("20240101000000014.png"), "picture a page names");
         QVERIFY(Load_DB());
         QCOMPARE(filesIn(folder), (QStringList{QStringLiteral("20240101000000011.txt"), QStringLiteral("20240101000000012.txt"),

@@ -153,7 +153,7 @@ private slots:
         // Again, stopped as soon as the large file is being copied.
         CurrentDB.execute(QStringLiteral("DELETE FROM tblAttachment"));
         CurrentDB.execute(QStringLiteral("DELETE FROM tblMain"));
-        for (const QString& name : QDir(f.attachments()).entryList(QDir::Files))
+        for (const QString& name : QDir(f.attachments()).entryList(QDir::Files | QDir::Hidden))
             QFile::remove(f.attachments() + QLatin1Char('/') + name);
         wiz = wizardReadyFor(f, QStringLiteral("C02"), root);
         QVERIFY(wiz);
@@ -165,8 +165,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 120000);
         QVERIFY(f.w->isEnabled());
         f.filesMatchRows();
-        for (const QString& name : QDir(f.attachments()).entryList(QDir::Files))
-            QVERIFY2(!name.endsWith(kAttachmentPartSuffix), qPrintable(name));
+        for (const QString& name : QDir(f.attachments()).entryList(QDir::Files | QDir::Hidden))
+            QVERIFY2(!isAttachmentPartName(name), qPrintable(name));
     }
 
     // While the import runs, the category in view keeps listing its rows

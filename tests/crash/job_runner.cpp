@@ -9,7 +9,11 @@
 //   box <text>   a message box the job showed (answered with OK)
 //   done OK|FAIL the job ended (it was not killed)
 // Usage: job_runner <project> move|deltree|emptybin|import <zip>|batch <folder>
-//                   |backup|compact|restore <backup name>|export <folder> [pause]
+//                   |backup|compact|restore <backup name>|export <folder>
+//                   |attach <file>[|<file>...] [pause]
+// "attach" adds the files to record 20240101000000000 with the attachment
+// pane's 添加附件; its pause: 1 in the first file's copy, 2 once the first
+// copy is whole, 3 once its row is written (before its rename).
 // VELNOMARK_HOME names the data folder. "export" clicks through the export
 // window of category 01 into <folder>; with pause 1 it stands still while
 // XMLDB.XML goes into the package, with pause 2 the program is ended there
@@ -33,7 +37,10 @@
 #include "exchange/JobFeed.h"
 #include "exchange/frmExportXML.h"
 #include "platform/FileOps.h"
+#include "platform/CopyBeside.h"
 #include "platform/Forms.h"
+#include "records/attachments/AttachmentPane.h"
+#include "records/attachments/AttachmentStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -41,6 +48,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
+#include <QToolBar>
 #include <QtTest>
 #include <atomic>
 #include <cstdio>
@@ -115,6 +123,25 @@ bool runJob(const QStringList& args)
         // The export runs and ends (with its message box) inside the click.
         QTest::mouseClick(window->cmdExport, Qt::LeftButton, {}, window->cmdExport->rect().center());
         return true;
+    }
+    if (op == QLatin1String("attach")) {
+        if (pause == 1)
+            setCopyBesideStepHook([] { standStill(); });
+        else if (pause == 2 || pause == 3)
+            setAttachmentStoreHook([pause](StoreStep step) {
+                if (step == (pause == 2 ? StoreStep::Copied : StoreStep::RowWritten))
+                    standStill();
+            });
+        QWidget main;
+        auto* pane = new AttachmentPane(&main);
+        pane->chooseFiles = [arg] { return arg.split(QLatin1Char('|')); };
+        main.resize(800, 200);
+        main.show();
+        SysSettings.LastItem = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = '20240101000000000'")).toString();
+        SysMode = EditMode::View;
+        QAction* add = pane->tbrAttachment->findChild<QAction*>(QStringLiteral("AttatchFile"));
+        QTest::mouseClick(pane->tbrAttachment->widgetForAction(add), Qt::LeftButton);
+        return pane->pendingCount() == 0;
     }
     if (op == QLatin1String("move")) {
         // The drop of category 01 on category 02, as the tree does it.

@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QtTest>
 #include <memory>
 
@@ -370,6 +371,120 @@ void copyFixture(const QString& from, const QString& to)
     QVERIFY(QDir().mkpath(to + QStringLiteral("/exported")));
 }
 
+// Attachments added to one record of the fixture: three files, two of them
+// large enough that a kill finds the copy running.
+const QString kAttachRecord = QStringLiteral("20240101000000000");
+const QStringList kAttachFiles = {QStringLiteral("big1.bin"), QStringLiteral("small.txt"), QStringLiteral("big2.bin")};
+
+QByteArray attachBytes(const QString& name)
+{
+    if (name == QLatin1String("small.txt"))
+        return QByteArrayLiteral("small!");
+    QByteArray block(1 << 20, Qt::Uninitialized);
+    for (int i = 0; i < block.size(); ++i)
+        block[i] = char((i * 131 + name.size()) & 0xff);
+    return block.repeated(name == QLatin1String("big1.bin") ? 80 : 40);
+}
+
+// The source files, made once in the fixture's folder and only read.
+QString attachSources(const QString& fixture)
+{
+    QStringList paths;
+    QDir().mkpath(fixture + QStringLiteral("/attach"));
+    for (const QString& name : kAttachFiles) {
+        const QString path = fixture + QStringLiteral("/attach/") + name;
+        if (!QFileInfo::exists(path)) {
+            QFile f(path);
+            if (f.open(QIODevice::WriteOnly))
+                f.write(attachBytes(name));
+        }
+        paths << path;
+    }
+    return paths.join(QLatin1Char('|'));
+}
+
+// What the attachment folder holds against the rows of the record: rows
+// whose stored file is missing or not the whole source, and files that
+// neither a row nor the fixture's pictures name (a half copy, a part).
+QStringList attachmentFaults(Database& db)
+{
+    QStringList faults;
+    QSet<QString> named;
+    for (int i = 0; i < kBinRecords; ++i)
+        named << QStringLiteral("2024020200%1.png").arg(i, 7, 10, QLatin1Char('0'));
+    const QString folder = ProjectAttachmentFolder(kProject) + QLatin1Char('/');
+    for (Recordset rs = db.query(QStringLiteral("SELECT FileName, FileTitle FROM tblAttachment WHERE ForeignKey = ?"),
+                                 {kAttachRecord});
+         !rs.eof(); rs.moveNext()) {
+        const QString name = rs.field(0).toString();
+        named << name;
+        QFile f(folder + name);
+        if (!f.open(QIODevice::ReadOnly) || f.readAll() != attachBytes(rs.field(1).toString()))
+            faults << QStringLiteral("row without its whole file: ") + name;
+    }
+    for (const QString& name : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+        if (!named.contains(name))
+            faults << QStringLiteral("file without a row: ") + name;
+    return faults;
+}
+
+int attachmentRows(Database& db)
+{
+    return db.scalar(QStringLiteral("SELECT count(*) FROM tblAttachment WHERE ForeignKey = ?"), {kAttachRecord}).toInt();
+}
+
+// Bytes in the attachment folder, hidden parts too.
+qint64 attachmentBytes()
+{
+    qint64 bytes = 0;
+    for (const QFileInfo& entry : QDir(ProjectAttachmentFolder(kProject)).entryInfoList(QDir::Files | QDir::Hidden))
+        bytes += entry.size();
+    return bytes;
+}
+
+// The next start's open of the project, as the kill loop does it.
+bool openAsTheNextStart()
+{
+    ResetRunState();
+    SetDefaultConfig();
+    SysSettings.LastProject = kProject;
+    DBPath = DatabaseFolderWithSlash(kProject);
+    RemoveWorkLeftovers();
+    return Load_DB();
+}
+
+// Runs the attachment add in the helper process and kills it once the
+// attachment folder holds `bytes` more than the fixture's (parts and stored
+// files alike), or once it paused at `pauseAt`.
+Round runAttachAndKill(const TestHome& home, const QString& sources, int pauseAt, qint64 bytes)
+{
+    Round round;
+    const qint64 before = attachmentBytes();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QStringLiteral(VNK_JOB_RUNNER), {kProject, QStringLiteral("attach"), sources, QString::number(pauseAt)});
+    auto said = [&](const QString& what) {
+        round.output += QString::fromUtf8(child.readAllStandardOutput());
+        return round.output.contains(what);
+    };
+    auto ended = [&] { return child.state() == QProcess::NotRunning || said(QStringLiteral("done")); };
+    if (waitUntil([&] { return said(QStringLiteral("ready")) || ended(); }) && said(QStringLiteral("ready"))) {
+        child.write("go\n");
+        if (pauseAt > 0)
+            waitUntil([&] { return said(QStringLiteral("paused")) || ended(); });
+        else
+            waitUntil([&] { return attachmentBytes() >= before + bytes || ended(); });
+    }
+    child.kill();
+    child.waitForFinished(-1);
+    said(QString());
+    round.killedMid = child.exitStatus() == QProcess::CrashExit && !round.output.contains(QStringLiteral("done"));
+    return round;
+}
+
 const QStringList kOps = {QStringLiteral("move"),  QStringLiteral("deltree"), QStringLiteral("emptybin"),
                           QStringLiteral("import"), QStringLiteral("batch"),  QStringLiteral("backup"),
                           QStringLiteral("compact"), QStringLiteral("restore")};
@@ -541,6 +656,78 @@ private slots:
         QVERIFY2(mismatched == 0, qPrintable(faults.join(QLatin1Char('\n'))));
         // Each chosen step was reached and killed there.
         QCOMPARE(pausedKilled, paused);
+    }
+
+    // An attachment add killed at each of its moments: in the copy, with
+    // the copy whole but no row, with the row written but the file not yet
+    // renamed. The next open leaves every row with its whole file and no
+    // file without a row.
+    void killedAttachmentAdd_data()
+    {
+        QTest::addColumn<int>("pauseAt");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("in the copy") << 1 << 0;
+        QTest::newRow("copied, no row") << 2 << 0;
+        QTest::newRow("row, not renamed") << 3 << 1;
+    }
+
+    void killedAttachmentAdd()
+    {
+        QFETCH(int, pauseAt);
+        QFETCH(int, rows);
+        const QString sources = attachSources(fixture());
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        const Round round = runAttachAndKill(home, sources, pauseAt, 0);
+        QVERIFY2(round.killedMid && round.output.contains(QStringLiteral("paused")), qPrintable(round.output));
+        // What the kill left: a part under its hidden name, nothing under a stored name.
+        const QStringList hidden = QDir(ProjectAttachmentFolder(kProject)).entryList({QStringLiteral(".*.part")},
+                                                                                       QDir::Files | QDir::Hidden);
+        QCOMPARE(hidden.size(), 1);
+
+        QVERIFY2(openAsTheNextStart(), qPrintable(LoadDbError()));
+        QCOMPARE(attachmentRows(CurrentDB), rows);
+        QCOMPARE(attachmentFaults(CurrentDB), QStringList());
+        QCOMPARE(stateOf(CurrentDB), m_before);
+        CloseAllDB();
+    }
+
+    // Many adds of three files killed at another moment each: once the
+    // folder holds a number of bytes drawn anew each round, anywhere in the
+    // three copies (VNK_ATTACH_ROUNDS rounds, 6 unless set).
+    void attachmentKillLoop()
+    {
+        const QString sources = attachSources(fixture());
+        qint64 total = 0;
+        for (const QString& path : sources.split(QLatin1Char('|')))
+            total += QFileInfo(path).size();
+        const int rounds = qEnvironmentVariableIntValue("VNK_ATTACH_ROUNDS") > 0
+                               ? qEnvironmentVariableIntValue("VNK_ATTACH_ROUNDS")
+                               : 6;
+        int killed = 0;
+        QStringList faults, points;
+        for (int i = 0; i < rounds; ++i) {
+            TestHome home;
+            copyFixture(fixture(), home.path());
+            const qint64 bytes = 1 + QRandomGenerator::global()->bounded(total);
+            const Round round = runAttachAndKill(home, sources, -1, bytes);
+            killed += round.killedMid ? 1 : 0;
+            if (!openAsTheNextStart()) {
+                faults << QStringLiteral("refused: ") + LoadDbError();
+                continue;
+            }
+            points << QStringLiteral("%1 MB%2 -> %3 rows")
+                          .arg(bytes >> 20)
+                          .arg(round.killedMid ? QString() : QStringLiteral(" (ended)"))
+                          .arg(attachmentRows(CurrentDB));
+            for (const QString& fault : attachmentFaults(CurrentDB))
+                faults << QStringLiteral("round %1 (%2 bytes): %3").arg(i).arg(bytes).arg(fault);
+            CloseAllDB();
+        }
+        qInfo("attachment kill loop: %d rounds, %d killed in the middle: %s", rounds, killed,
+              qPrintable(points.join(QStringLiteral(", "))));
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QVERIFY(killed > 0);
     }
 
     // Many rounds, the kill coming at another moment each time: the figure

@@ -1,5 +1,6 @@
 #include "platform/browser/WebBrowser.h"
 
+#include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 #include "platform/browser/BrowserPage.h"
@@ -9,7 +10,9 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -683,6 +686,11 @@ bool WebBrowser::saveTo(const QString& filePath, QWebEngineDownloadRequest::Save
     if (filePath.isEmpty())
         return false;
     m_savePath = QFileInfo(filePath).absoluteFilePath();
+    m_saveReplaces = QFileInfo::exists(m_savePath);
+    // The engine makes the desktop's download folder for every page save,
+    // wherever the page goes: one it made for nothing goes again at the end.
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    m_downloadsMissing = !downloads.isEmpty() && !QFileInfo::exists(downloads);
     m_page->save(m_savePath, format);
     return true;
 }
@@ -695,10 +703,38 @@ void WebBrowser::acceptSave(QWebEngineDownloadRequest* request)
         return;
     }
     const QString path = m_savePath;
+    const bool replaces = m_saveReplaces;
     m_savePath.clear();
-    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request, path] {
-        if (request->isFinished())
-            emit saveFinished(request->state() == QWebEngineDownloadRequest::DownloadCompleted, path);
+    const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+    const bool downloadsMissing = m_downloadsMissing;
+    request->setDownloadDirectory(QFileInfo(path).absolutePath());
+    request->setDownloadFileName(QFileInfo(path).fileName());
+    connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request, path, replaces, downloads,
+                                                                           downloadsMissing] {
+        if (!request->isFinished())
+            return;
+        if (downloadsMissing)
+            QDir().rmdir(downloads); // only while empty
+        const bool ok = request->state() == QWebEngineDownloadRequest::DownloadCompleted && QFileInfo(path).isFile();
+        if (ok) {
+            // The engine writes a private file (0600); a saved page is read like any other file.
+            giveUsualMode(path);
+        } else {
+            const QString folder = QFileInfo(path).absolutePath();
+            const QString why = DiskFullText(request->interruptReasonString(), folder);
+            const QString text = why.contains(QStringLiteral("磁盘空间不足"))
+                                     ? QStringLiteral("磁盘空间不足：") + QDir::toNativeSeparators(folder)
+                                     : request->interruptReasonString();
+            // What the failed save left is no page; a file it was to replace stays.
+            if (!replaces)
+                QFile::remove(path);
+            // Told from the event loop, not inside the engine's report.
+            QTimer::singleShot(0, this, [this, path, text] {
+                MsgBox(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n") + text,
+                       vbOKOnly | vbExclamation, {}, this);
+            });
+        }
+        emit saveFinished(ok, path);
     });
     request->accept();
 }

@@ -156,6 +156,7 @@ signals:
     // The page asks for its context menu at `globalPos`. Set `handled` when
     // the program shows its own; otherwise the browser's menu shows.
     void ContextMenu(const QPoint& globalPos, bool& handled);
+    // A save's end; a failed save of the engine's own is told the user here.
     void saveFinished(bool ok, const QString& filePath);
     // Once for every print (and every paint of a preview): false when the
     // engine gave no pages, or the page's process died meanwhile. A failure
@@ -219,6 +220,8 @@ QWebEngineProfile* browserProfile();
     std::vector<std::unique_ptr<QPrinter>> m_abandonedPrinters;
     bool m_printing = false;
     QString m_savePath;
+    bool m_saveReplaces = false; // a file stood at m_savePath before the save
+    bool m_downloadsMissing = false; // the desktop's download folder did not exist before it
 };
 
 } // namespace vnk

@@ -98,7 +98,10 @@ bool waitForProcess(QProcess& process, int timeoutMs)
     });
     InputGate gate({&box});
     loop.exec();
-    box.close();
+    // Closing the box emits canceled(): a time-out or the end must not read
+    // as the user's stop.
+    QObject::disconnect(&box, &QProgressDialog::canceled, nullptr, nullptr);
+    box.hide();
     return !timedOut && process.state() == QProcess::NotRunning;
 }
 

@@ -40,6 +40,11 @@ QString currentRecordKey()
     return CurrentDB.scalar(QStringLiteral("SELECT IDKey FROM tblMain WHERE ID = ?"), {id}).toString();
 }
 
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 } // namespace
 
 AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
@@ -293,13 +298,22 @@ bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* erro
         AttachmentItem item = itemOf(w);
         if (!item.pending())
             continue;
-        if (!store.store(recordKey, item, error, copy)) {
+        QString why;
+        if (!store.store(recordKey, item, &why, copy)) {
             if (stopped) {
                 // Stopped by the user: that file is not to be added.
                 m_storeStopped = true;
                 if (error)
                     *error = QStringLiteral("已取消复制文件：") + item.title;
                 delete w;
+            } else if (error) {
+                // The reason, and every file that is not stored: the failed
+                // one and those after it stay listed, to be stored later.
+                QStringList notStored;
+                for (const AttachmentItem& rest : items())
+                    if (rest.pending())
+                        notStored << QDir::toNativeSeparators(withSlash(rest.folder) + rest.title);
+                *error = why + QStringLiteral("\r\n\r\n以下文件没有添加为附件：\r\n") + notStored.join(QStringLiteral("\r\n"));
             }
             return false;
         }
@@ -323,11 +337,12 @@ void AttachmentPane::storeForCurrentRecord(const QString& failureText)
         return;
     Hourglass busy;
     const QString key = currentRecordKey();
-    if (key.isEmpty() || !StoreNewAttachments(key)) {
+    QString error;
+    if (key.isEmpty() || !StoreNewAttachments(key, &error)) {
         if (m_storeStopped)
             Fill_AttachmentList(key); // what was stored before the stop
         else
-            MsgBox(failureText, vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+            MsgBox(error.isEmpty() ? failureText : error, vbOKOnly | vbInformation, QStringLiteral("VNK2"));
         return;
     }
     Fill_AttachmentList(key);
@@ -382,6 +397,7 @@ void AttachmentPane::ExportAttachments()
     if (target.isEmpty())
         return;
     DoEvents();
+    QStringList notExported, reasons;
     {
         Hourglass busy;
         const AttachmentStore store(CurrentDB, AttachmentStore::currentFolder());
@@ -390,12 +406,25 @@ void AttachmentPane::ExportAttachments()
             QTreeWidgetItem* w = lvAttachment->topLevelItem(i);
             if (!w->isSelected())
                 continue;
-            store.exportTo(itemOf(w), target); // a failed copy is passed over
+            const AttachmentItem item = itemOf(w);
+            QString why;
+            // A failed copy is passed over, and named at the end; selected
+            // pending files are not copied.
+            if (!item.pending() && !store.exportTo(item, target, &why)) {
+                notExported.prepend(item.title);
+                if (!reasons.contains(why))
+                    reasons << why;
+            }
             w->setSelected(false);
         }
     }
-    if (MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbYesNo | vbQuestion,
-               QStringLiteral("Velnomark")) == vbYes && openPath)
+    const QString question = notExported.isEmpty()
+                                 ? QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？")
+                                 : QStringLiteral("以下附件没有导出：\r\n") + notExported.join(QStringLiteral("\r\n"))
+                                       + QStringLiteral("\r\n\r\n") + reasons.join(QStringLiteral("\r\n"))
+                                       + QStringLiteral("\r\n\r\n是否打开目标文件夹？");
+    if (MsgBox(question, vbYesNo | (notExported.isEmpty() ? vbQuestion : vbExclamation), QStringLiteral("Velnomark")) == vbYes
+        && openPath)
         openPath(target);
 }
 

@@ -1,6 +1,7 @@
 #include "records/attachments/AttachmentStore.h"
 
 #include "core/AppPaths.h"
+#include "core/AttachmentParts.h"
 #include "core/RunState.h"
 #include "core/util/FileMan.h"
 #include "platform/Database.h"
@@ -16,12 +17,27 @@ namespace vnk {
 
 namespace {
 
+std::function<void(StoreStep)> g_storeHook;
+
+// A failed write as the user reads it: a full disk by its folder alone.
+QString writeFailureText(const QString& error, const QString& folder)
+{
+    if (DiskFullText(error, folder).contains(QStringLiteral("磁盘空间不足")))
+        return QStringLiteral("磁盘空间不足：") + QDir::toNativeSeparators(folder);
+    return error;
+}
+
 QString withSlash(const QString& folder)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
 } // namespace
+
+void setAttachmentStoreHook(std::function<void(StoreStep)> hook)
+{
+    g_storeHook = std::move(hook);
+}
 
 QString AttachmentItem::path(const QString& attachmentFolder) const
 {
@@ -109,22 +125,37 @@ bool AttachmentStore::store(const QString& recordKey, AttachmentItem& item, QStr
         return fail(QStringLiteral("无法创建附件文件夹：") + m_folder);
     // A new name never replaces a stored file; its extension is the file's
     // own where the stored-name rule keeps it.
-    const QString name = GetRndFileName(extensionOfName(item.title), m_folder);
+    QString name, part;
+    do {
+        name = GetRndFileName(extensionOfName(item.title), m_folder);
+        part = QDir(m_folder).filePath(AttachmentPartName(name));
+    } while (QFileInfo::exists(part));
     const QString target = QDir(m_folder).filePath(name);
     if (!isPlainName(name))
         return fail(QStringLiteral("无法复制文件：") + source);
-    if (copy) {
-        QString why;
-        if (!copy(source, target, &why)) {
-            QFile::remove(target); // the name was new: whatever the copy left is its own
-            return fail(why);
-        }
-    } else if (!QFile::copy(source, target)) {
-        return fail(QStringLiteral("无法复制文件：") + source);
-    }
+    // The copy goes under its part name until its row is committed: a kill
+    // before then leaves a part the next open removes, a kill after it one
+    // the next open renames (FinishAttachmentParts).
     QString why;
+    const bool copied = copy ? copy(source, part, &why) : copyFileWhole(source, part, {}, &why);
+    if (!copied) {
+        // Read before the part goes: removing it frees the room again.
+        const QString reason = writeFailureText(why, m_folder);
+        QFile::remove(part); // the name was new: whatever the copy left is its own
+        return fail(reason);
+    }
+    if (g_storeHook)
+        g_storeHook(StoreStep::Copied);
     if (!addRow(recordKey, name, item, &why)) {
-        QFile::remove(target);
+        QFile::remove(part);
+        return fail(why);
+    }
+    if (g_storeHook)
+        g_storeHook(StoreStep::RowWritten);
+    if (!replaceFile(part, target, &why)) {
+        // No row may name a file that is not there.
+        m_db.execute(QStringLiteral("DELETE FROM tblAttachment WHERE FileName = ?"), {name});
+        QFile::remove(part);
         return fail(why);
     }
     item.key = name;
@@ -156,16 +187,28 @@ void AttachmentStore::remove(const QString& storedName)
     m_db.execute(QStringLiteral("DELETE FROM tblAttachment WHERE FileName = ?"), {storedName});
 }
 
-bool AttachmentStore::exportTo(const AttachmentItem& item, const QString& targetFolder) const
+bool AttachmentStore::exportTo(const AttachmentItem& item, const QString& targetFolder, QString* error) const
 {
-    if (item.pending())
+    const auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
         return false;
+    };
+    if (item.pending())
+        return fail(QStringLiteral("附件尚未保存"));
     const QString source = storedPath(item.key);
     // The title names the copy; one that holds a folder is refused.
     const QString title = item.title;
-    if (source.isEmpty() || !QFileInfo(source).isFile() || !isPlainName(title))
-        return false;
-    return copyRecursive(source, QDir(targetFolder).filePath(title), true);
+    if (!isPlainName(title))
+        return fail(QStringLiteral("附件名称不能作为文件名"));
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return fail(QStringLiteral("找不到附件文件"));
+    // Written under a hidden name until whole: a failed copy leaves neither
+    // a half file under the title nor loses the file it was to replace.
+    QString why;
+    if (!copyFileInPlace(source, QDir(targetFolder).filePath(title), &why))
+        return fail(writeFailureText(why, targetFolder));
+    return true;
 }
 
 } // namespace vnk

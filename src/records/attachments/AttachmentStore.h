@@ -8,6 +8,12 @@ namespace vnk {
 
 class Database;
 
+// The moments of a store that tests stop at: the copy whole under its part
+// name, and its row committed before the rename.
+enum class StoreStep { Copied, RowWritten };
+// Tests stop a store there (a crash test kills the process at that moment).
+void setAttachmentStoreHook(std::function<void(StoreStep)> hook);
+
 // One entry of the attachment list: a stored attachment (its key is the
 // stored name in the attachment folder and in tblAttachment.FileName) or a
 // pending file, listed but not stored yet (empty key).
@@ -43,8 +49,9 @@ public:
 
     // Copies a pending file into the folder under a new stored name and adds
     // its row, with the texts the list showed for the source. On success the
-    // item becomes the stored attachment. A file whose row cannot be written
-    // is removed again, so no copy is left without a row. `copy` makes the
+    // item becomes the stored attachment. The copy is written under a part
+    // name and gets its stored name only after its row is written, so no
+    // copy is left without a row and no row names a half file. `copy` makes the
     // copy (the plain file copy when empty); its error text, if any, is the
     // store's.
     using CopyFile = std::function<bool(const QString& source, const QString& target, QString* error)>;
@@ -59,9 +66,10 @@ public:
     void remove(const QString& storedName);
 
     // Copies a stored attachment into `targetFolder` under its title, replacing
-    // a file of that name. False when nothing was copied (a pending item, a
-    // missing copy, a title that is no plain file name, an unwritable target).
-    bool exportTo(const AttachmentItem& item, const QString& targetFolder) const;
+    // a file of that name once the copy is whole. False with the reason when
+    // nothing was copied (a pending item, a missing copy, a title that is no
+    // plain file name, a full or unwritable target).
+    bool exportTo(const AttachmentItem& item, const QString& targetFolder, QString* error = nullptr) const;
 
     // The stored copy of a name, "" when the name is not a plain file name.
     QString storedPath(const QString& storedName) const;

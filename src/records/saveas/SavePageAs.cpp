@@ -124,8 +124,9 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         MsgBox(result.error, vbOKOnly | vbExclamation);
         return;
     }
-    if (!copyRecursive(result.outputFile, target, true)) {
-        MsgBox(QStringLiteral("无法写入文件：") + target, vbOKOnly | vbExclamation);
+    QString error;
+    if (!copyFileInPlace(result.outputFile, target, &error)) {
+        MsgBox(QStringLiteral("无法写入文件：") + target + QStringLiteral("\r\n") + error, vbOKOnly | vbExclamation);
         return;
     }
     emit wordDocumentSaved(target);

@@ -51,7 +51,10 @@ int shownPage(frmPubWizard* w)
 // one of their buttons: `answer` gives the button's text for a prompt, or
 // nothing to leave the box open. Records each box once, with how many
 // message boxes were in sight when it showed.
-struct RealBoxes {
+// Sees every message box as it is shown (an application-wide event filter:
+// a box that a job's end closes between two turns of the loop is seen too)
+// and answers it by a click on its button.
+struct RealBoxes : QObject {
     struct Seen {
         QString prompt;
         int inSight = 0;
@@ -59,21 +62,14 @@ struct RealBoxes {
     QList<Seen> seen;
     std::function<QString(const QString& prompt)> answer;
     QTimer poll;
-    QList<QPointer<QMessageBox>> known;
 
     RealBoxes()
     {
+        QCoreApplication::instance()->installEventFilter(this);
         QObject::connect(&poll, &QTimer::timeout, [this] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!box || !box->isVisible())
                 return;
-            if (!known.contains(box)) {
-                known << box;
-                int inSight = 0;
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    inSight += qobject_cast<QMessageBox*>(w) && w->isVisible();
-                seen << Seen{box->text(), inSight};
-            }
             const QString button = answer(box->text());
             for (QAbstractButton* b : box->buttons())
                 if (!button.isEmpty() && b->text() == button) {
@@ -82,6 +78,18 @@ struct RealBoxes {
                 }
         });
         poll.start(20);
+    }
+    ~RealBoxes() override { QCoreApplication::instance()->removeEventFilter(this); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        auto* box = qobject_cast<QMessageBox*>(object);
+        if (box && event->type() == QEvent::Show) {
+            int inSight = 0;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                inSight += qobject_cast<QMessageBox*>(w) && (w->isVisible() || w == box);
+            seen << Seen{box->text(), inSight};
+        }
+        return false;
     }
     QStringList prompts() const
     {

@@ -274,7 +274,8 @@ private slots:
         QVERIFY(boxShown(r.boxes, QStringLiteral(" 真的要删除所选记录吗？ ")));
         QCOMPARE(r.listTitles().size(), 1);
         WebBrowser* view = r.w->WebBrowser1;
-        QVERIFY(waitUntil([&] { return view->isDocumentComplete() && view->documentHtml().contains("file_deleted.gif"); }));
+        QVERIFY2(waitUntil([&] { return view->isDocumentComplete() && view->documentHtml().contains("file_deleted.gif"); }),
+                 qPrintable(QStringLiteral("complete %1: %2").arg(view->isDocumentComplete()).arg(view->documentHtml().left(300))));
         QVERIFY(waitUntil([&] {
             return view->evaluate(QStringLiteral("document.images.length && document.images[0].complete "
                                                  "? document.images[0].naturalWidth : 0")).toInt() > 0;

@@ -188,15 +188,41 @@ void WebBrowser::noteLoad(const QUrl& url)
         m_silentFailures = 0;
     ++m_loadsStarted;
     m_loading = true;
+    if (!sameAddress(url, m_expectedUrl))
+        m_expectedStarted = false;
     m_expectedUrl = url;
+}
+
+void WebBrowser::askAgainIfLost()
+{
+    // A load asked for while an older one was ending is now and then
+    // dropped by the engine without a word: no start, no end, and the view
+    // would wait for it for good. Asked again when nothing of it has been
+    // heard a while after the older one ended.
+    if (!m_lostLoadTimer) {
+        m_lostLoadTimer = new QTimer(this);
+        m_lostLoadTimer->setSingleShot(true);
+        connect(m_lostLoadTimer, &QTimer::timeout, this, [this] {
+            if (m_loading && !m_expectedStarted && m_silentFailures < 3 && !m_expectedUrl.isEmpty()) {
+                ++m_silentFailures;
+                qWarning("WebBrowser: the engine dropped a load without a word; loading it again: %s",
+                         qPrintable(m_expectedUrl.toString()));
+                m_page->load(m_expectedUrl);
+            }
+        });
+    }
+    m_lostLoadTimer->start(5000);
 }
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
 {
     // Only the loads we started or let through count: a navigation we held
     // back is also reported, as started and then stopped.
-    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
+    if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+        if (m_loading && sameAddress(info.url(), m_expectedUrl))
+            m_expectedStarted = true;
         return;
+    }
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
         for (qsizetype i = 0; i < m_heldBack.size(); ++i) {
             if (sameAddress(m_heldBack[i], info.url())) {
@@ -208,8 +234,11 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         }
     }
     // The end of an older load that a newer one replaced is not ours either.
-    if (!m_loading || !sameAddress(info.url(), m_expectedUrl))
+    if (!m_loading || !sameAddress(info.url(), m_expectedUrl)) {
+        if (m_loading && !m_expectedStarted)
+            askAgainIfLost();
         return;
+    }
     // On a busy machine the engine now and then reports a load of ours as
     // failed without any error, right after it started; it loads when asked
     // again.

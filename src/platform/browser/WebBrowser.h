@@ -179,6 +179,7 @@ QWebEngineProfile* browserProfile();
     NavigationRequest describe(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow) const;
     // A load is under way: DOM work waits for its end.
     void noteLoad(const QUrl& url);
+    void askAgainIfLost();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void settle(bool ok);
     void onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
@@ -202,6 +203,8 @@ QWebEngineProfile* browserProfile();
     QUrl m_deferredLoad;
     QTimer* m_deferTimer = nullptr;
     int m_silentFailures = 0;  // of the load started last
+    bool m_expectedStarted = false; // the engine reported the start of the load we wait for
+    QTimer* m_lostLoadTimer = nullptr;
     QUrl m_rendererLostUrl;    // shown when the page's process last died
     int m_rendererLosses = 0;  // of that address, in a row
     bool m_loading = false;

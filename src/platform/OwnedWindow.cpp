@@ -1,5 +1,7 @@
 #include "platform/OwnedWindow.h"
 
+#include "platform/MainHold.h"
+
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
@@ -53,10 +55,8 @@ void ShowOverOwner(QWidget* window, QWidget* owner)
     if (!window->findChild<QObject*>(QStringLiteral("stayUnminimised"), Qt::FindDirectChildrenOnly))
         new StayUnminimised(window);
     window->show();
-    if (top && top != window) {
-        top->setEnabled(false);
-        window->setEnabled(true);
-    }
+    if (top && top != window)
+        HoldWhileShown(window, top);
     window->raise();
     window->activateWindow();
 }

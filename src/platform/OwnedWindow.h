@@ -3,7 +3,8 @@ class QWidget;
 
 namespace vnk {
 
-// Shows `window` over `owner`'s window, which waits disabled meanwhile.
+// Shows `window` over `owner`'s window, which waits disabled meanwhile: the
+// window takes a hold (MainHold) on it until it is hidden or destroyed.
 // The window is the owner's transient child, so that a window manager keeps
 // it above the owner, and it comes to the front: a window that opened behind
 // the disabled owner would leave the user nothing to click. A child window of

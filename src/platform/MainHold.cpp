@@ -1,0 +1,267 @@
+#include "platform/MainHold.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QEvent>
+#include <QEventLoop>
+#include <QWidget>
+#include <QWindow>
+
+namespace vnk {
+
+namespace {
+
+// Windows owned by the main window keep working while it is held, as owned
+// windows do under Windows: disabling a widget would otherwise disable every
+// child window too (a question, a wizard, a progress box).
+class OwnedWindowsStayEnabled : public QObject {
+public:
+    explicit OwnedWindowsStayEnabled(QWidget* window) : QObject(window) { window->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded) {
+            auto* child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(event)->child());
+            auto* owner = qobject_cast<QWidget*>(watched);
+            if (child && owner && child->isWindow() && !owner->isEnabled()
+                && !child->testAttribute(Qt::WA_ForceDisabled))
+                child->setEnabled(true);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+MainHold::MainHold(QWidget* window) : QObject(window), m_window(window)
+{
+    setObjectName(QStringLiteral("mainHold"));
+    new OwnedWindowsStayEnabled(window);
+}
+
+MainHold* MainHold::of(QWidget* widget)
+{
+    if (!widget)
+        return nullptr;
+    QWidget* top = widget->window();
+    if (auto* existing = top->findChild<MainHold*>(QStringLiteral("mainHold"), Qt::FindDirectChildrenOnly))
+        return existing;
+    return new MainHold(top);
+}
+
+QWidget* MainHold::window() const
+{
+    return m_window;
+}
+
+QStringList MainHold::holders() const
+{
+    QStringList names;
+    for (const Hold* h : m_holds)
+        names << h->m_holder;
+    return names;
+}
+
+QList<MainHold::Job> MainHold::jobs() const
+{
+    QList<Job> list;
+    for (const Hold* h : m_holds)
+        if (!h->m_job.name.isEmpty())
+            list << h->m_job;
+    return list;
+}
+
+QStringList MainHold::jobNames() const
+{
+    QStringList names;
+    for (const Hold* h : m_holds)
+        if (!h->m_job.name.isEmpty() && !names.contains(h->m_job.name))
+            names << h->m_job.name;
+    return names;
+}
+
+void MainHold::stopJobsAndWait()
+{
+    if (!hasJobs())
+        return;
+    for (const Job& job : jobs())
+        if (job.stop)
+            job.stop();
+    if (!hasJobs())
+        return;
+    QEventLoop loop;
+    const QMetaObject::Connection c = connect(this, &MainHold::jobsChanged, &loop, [this, &loop] {
+        if (!hasJobs())
+            loop.quit();
+    });
+    loop.exec();
+    disconnect(c);
+}
+
+void MainHold::take(Hold* hold)
+{
+    const bool wasHeld = isHeld();
+    m_holds.append(hold);
+    if (!wasHeld)
+        apply();
+    if (QWidget* w = hold->m_holdingWindow) {
+        w->setEnabled(true);
+        if (m_window && w != m_window && w->isWindow()) {
+            m_window->winId();
+            w->winId();
+            if (QWindow* handle = w->windowHandle())
+                handle->setTransientParent(m_window->windowHandle());
+        }
+    }
+    if (!hold->m_job.name.isEmpty())
+        emit jobsChanged();
+    if (!wasHeld)
+        emit heldChanged(true);
+}
+
+void MainHold::giveBack(Hold* hold)
+{
+    if (!m_holds.removeOne(hold))
+        return;
+    if (!isHeld())
+        apply();
+    if (!hold->m_job.name.isEmpty())
+        emit jobsChanged();
+    if (!isHeld())
+        emit heldChanged(false);
+}
+
+void MainHold::apply()
+{
+    if (!m_window)
+        return;
+    const bool held = isHeld();
+    if (held == !m_window->isEnabled())
+        return;
+    if (!held) {
+        m_window->setEnabled(true);
+        return;
+    }
+    // Owned windows that work now go on working.
+    QList<QPointer<QWidget>> owned;
+    for (QWidget* child : m_window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (child->isWindow() && child->isEnabled())
+            owned << child;
+    m_window->setEnabled(false);
+    for (const QPointer<QWidget>& w : owned)
+        if (w)
+            w->setEnabled(true);
+}
+
+Hold::Hold(QWidget* mainWindow, const QString& holder, QWidget* holdingWindow) : m_holder(holder)
+{
+    attach(mainWindow, holdingWindow);
+}
+
+Hold::Hold(QWidget* mainWindow, const MainHold::Job& job, QWidget* holdingWindow) : m_holder(job.name), m_job(job)
+{
+    attach(mainWindow, holdingWindow);
+}
+
+void Hold::attach(QWidget* mainWindow, QWidget* holdingWindow)
+{
+    MainHold* hold = MainHold::of(mainWindow);
+    if (!hold)
+        return;
+    m_on = hold;
+    m_holdingWindow = holdingWindow;
+    if (holdingWindow)
+        m_windowGone = QObject::connect(holdingWindow, &QObject::destroyed, hold, [this] { release(); });
+    hold->take(this);
+}
+
+Hold::~Hold()
+{
+    release();
+}
+
+void Hold::release()
+{
+    QObject::disconnect(m_windowGone);
+    m_windowGone = {};
+    if (MainHold* on = m_on) {
+        m_on = nullptr;
+        on->giveBack(this);
+    }
+    m_on = nullptr;
+}
+
+void Hold::moveFrom(Hold& other)
+{
+    release();
+    m_holder = std::move(other.m_holder);
+    m_job = std::move(other.m_job);
+    m_holdingWindow = other.m_holdingWindow;
+    QObject::disconnect(other.m_windowGone);
+    other.m_windowGone = {};
+    MainHold* on = other.m_on;
+    other.m_on = nullptr;
+    other.m_holdingWindow = nullptr;
+    if (!on)
+        return;
+    // The list keeps pointers: this object takes the other's place in it.
+    const qsizetype at = on->m_holds.indexOf(&other);
+    if (at >= 0)
+        on->m_holds[at] = this;
+    m_on = on;
+    if (QWidget* w = m_holdingWindow)
+        m_windowGone = QObject::connect(w, &QObject::destroyed, on, [this] { release(); });
+}
+
+Hold::Hold(Hold&& other) noexcept
+{
+    moveFrom(other);
+}
+
+Hold& Hold::operator=(Hold&& other) noexcept
+{
+    if (this != &other)
+        moveFrom(other);
+    return *this;
+}
+
+namespace {
+
+// Gives the window's hold back when the window is hidden or destroyed.
+class HoldWhileVisible : public QObject {
+public:
+    HoldWhileVisible(QWidget* window, QWidget* owner, const QString& name)
+        : QObject(window), m_hold(owner, name.isEmpty() ? window->objectName() : name, window)
+    {
+        setObjectName(QStringLiteral("holdWhileShown"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // A spontaneous hide is the window manager minimising the window.
+        if (event->type() == QEvent::Hide && !event->spontaneous()) {
+            m_hold.release();
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    Hold m_hold;
+};
+
+} // namespace
+
+void HoldWhileShown(QWidget* window, QWidget* owner, const QString& name)
+{
+    if (!window || !owner || owner->window() == window)
+        return;
+    if (auto* old = window->findChild<QObject*>(QStringLiteral("holdWhileShown"), Qt::FindDirectChildrenOnly))
+        delete old;
+    new HoldWhileVisible(window, owner, name);
+}
+
+} // namespace vnk

@@ -441,12 +441,17 @@ void RecordList::mouseReleaseEvent(QMouseEvent* event)
 void RecordList::keyPressEvent(QKeyEvent* event)
 {
     // The selection moves first, so Up and Down show the record selected
-    // after the key.
+    // after the key. Any other key that moves to another row (End, Home, the
+    // page keys, a typed letter) shows that row too: the page never stays on
+    // a record the list no longer marks.
+    const QModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
     if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
         ListView_Click();
     else if (event->key() == Qt::Key_Delete)
         DeleteSelectedRecords();
+    else if (currentIndex().isValid() && currentIndex().row() != before.row())
+        ListView_Click();
 }
 
 // ---- deletion ----------------------------------------------------------------------------------------

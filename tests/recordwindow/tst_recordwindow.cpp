@@ -3,6 +3,26 @@
 // from the pages the program wrote for them.
 #include "RecordWindow.h"
 
+#include "app/mainwindow/MainStatusBar.h"
+#include "catalog/search/SearchBar.h"
+
+#include <QComboBox>
+
+namespace {
+
+// The bar's search as a user runs it: a click into the box, the text typed, Enter.
+void searchFromTheBar(Fixture& f, const QString& text)
+{
+    SearchBar* bar = f.w->fraSearch;
+    QTest::mouseClick(bar->txtSearchString, Qt::LeftButton, {}, bar->txtSearchString->rect().center());
+    QWidget* box = QApplication::focusWidget();
+    QVERIFY(box && (box == bar->txtSearchString || bar->txtSearchString->isAncestorOf(box)));
+    typeText(box, text);
+    QTest::keyClick(box, Qt::Key_Return);
+}
+
+} // namespace
+
 class TestRecordWindow : public QObject {
     Q_OBJECT
 
@@ -395,6 +415,86 @@ private slots:
         QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("知識管理")), kWait);
         QVERIFY(!f.field(f.first, "Content").contains(QStringLiteral("知识管理")));
+    }
+
+    // The scope box and the search agree: "所有分类" searches the whole
+    // project, however the box came to read it, and the category's entry
+    // only that category.
+    void searchScopeIsWhatTheBoxReads()
+    {
+        Fixture f;
+        QComboBox* scope = f.w->fraSearch->comClass;
+        QCOMPARE(scope->count(), 1);
+        QCOMPARE(scope->currentText(), QStringLiteral("所有分类"));
+        // A new record from the root goes into the transfer category, which
+        // becomes the current one; the box still reads "所有分类".
+        QGuiApplication::clipboard()->clear();
+        f.w->Toolbar->button(2)->click();   // 新建
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentDB.scalar("SELECT count(*) FROM tblMain WHERE ClassID = '98'").toInt(), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(qobject_cast<QLineEdit*>(QApplication::focusWidget()), kWait);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(scope->currentText(), QStringLiteral("所有分类"));
+        f.messages.clear();
+        searchFromTheBar(f, QStringLiteral("第一篇"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 1, kWait);
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("第一篇"));
+        QVERIFY(f.messages.isEmpty());
+
+        // A category clicked: its entry searches it alone, "所有分类" everything.
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(scope->count(), 2, kWait);
+        QCOMPARE(scope->currentText(), QStringLiteral("资料"));
+        searchFromTheBar(f, QStringLiteral("VNK"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral("无相关记录 ！")}, kWait);
+        scope->setFocus();
+        QTest::keyClick(scope, Qt::Key_Down);
+        QCOMPARE(scope->currentText(), QStringLiteral("所有分类"));
+        searchFromTheBar(f, QStringLiteral("VNK"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 1, kWait);
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("新建 VNK 文档"));
+    }
+
+    // Every key that moves the list to another row shows that row's record:
+    // the page, the key in the status bar and the next Up or Down agree with
+    // the marked row.
+    void keysThatMoveTheListShowTheRow_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("fromFirstRow");
+        QTest::newRow("End") << int(Qt::Key_End) << true;
+        QTest::newRow("Home") << int(Qt::Key_Home) << false;
+        QTest::newRow("PageDown") << int(Qt::Key_PageDown) << true;
+        QTest::newRow("PageUp") << int(Qt::Key_PageUp) << false;
+    }
+    void keysThatMoveTheListShowTheRow()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, fromFirstRow);
+        Fixture f;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile("P")));
+            QVERIFY(db.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeEdit) VALUES "
+                               "('20260101000000103','01','第三篇','<p>第三篇</p>','2026-01-03 00:00:00')"));
+        }
+        const QStringList titles = {QStringLiteral("第三篇"), QStringLiteral("第二篇"), QStringLiteral("第一篇")};
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3, kWait);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(f.w->ListView->textAt(row), titles[row]);
+        WebBrowser* view = f.w->WebBrowser1;
+        const int start = fromFirstRow ? 0 : 2;
+        const int end = fromFirstRow ? 2 : 0;
+        RecordList* list = f.w->ListView;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(start)).center());
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), titles[start], kWait);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), titles[end], kWait);
+        QCOMPARE(list->currentKey(), QStringLiteral("ID") + SysSettings.LastItem);
+        QCOMPARE(f.w->StatusBar->text(6), QStringLiteral("IDKey: 2026010100000010%1").arg(3 - end));
+        // The next step goes on from the row shown.
+        QTest::keyClick(QApplication::focusWidget(), fromFirstRow ? Qt::Key_Up : Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), titles[1], kWait);
     }
 
     void markerPensFromTheToolBar()

@@ -83,9 +83,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 
 void frmMain::resetSearchScope()
 {
-    fraSearch->comClass->clear();
-    fraSearch->comClass->addItem(QStringLiteral("所有分类"));
-    fraSearch->comClass->setCurrentIndex(0);
+    fraSearch->resetScope();
 }
 
 frmMain::~frmMain() = default;

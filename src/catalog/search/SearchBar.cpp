@@ -52,9 +52,7 @@ SearchBar::SearchBar(QWidget* parent)
     setObjectName(QStringLiteral("fraSearch"));
     comClass = new QComboBox(this);
     comClass->setObjectName(QStringLiteral("comClass"));
-    comClass->addItem(QString());
-    comClass->addItem(QStringLiteral("所有分类"));
-    comClass->setCurrentIndex(0);
+    setCategoryName(QString());
 
     comFields = new QComboBox(this);
     comFields->setObjectName(QStringLiteral("comFields"));
@@ -85,11 +83,20 @@ SearchBar::SearchBar(QWidget* parent)
     layout->addWidget(cmdSearch);
 }
 
+// Each entry carries the scope it stands for, so that what the box shows is
+// what the search covers, whichever entries it holds.
 void SearchBar::setCategoryName(const QString& name)
 {
     comClass->clear();
-    comClass->addItem(name);
-    comClass->addItem(QStringLiteral("所有分类"));
+    comClass->addItem(name, int(ScopeCurrentCategory));
+    comClass->addItem(QStringLiteral("所有分类"), int(ScopeAllCategories));
+    comClass->setCurrentIndex(0);
+}
+
+void SearchBar::resetScope()
+{
+    comClass->clear();
+    comClass->addItem(QStringLiteral("所有分类"), int(ScopeAllCategories));
     comClass->setCurrentIndex(0);
 }
 
@@ -100,7 +107,7 @@ int SearchBar::fieldIndex() const
 
 int SearchBar::scopeIndex() const
 {
-    return comClass->currentIndex();
+    return comClass->currentData().isValid() ? comClass->currentData().toInt() : comClass->currentIndex();
 }
 
 QString SearchBar::searchBoxText() const

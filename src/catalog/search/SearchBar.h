@@ -32,14 +32,18 @@ class SearchBar : public QFrame {
 public:
     explicit SearchBar(QWidget* parent = nullptr);
 
-    QComboBox* comClass = nullptr;        // 0 the selected category's name, 1 "所有分类"
+    QComboBox* comClass = nullptr;        // 0 the selected category's name, 1 "所有分类"; item data the SearchScope
     QComboBox* comFields = nullptr;       // "标题", "内容", "作者", "关键词" (item data 0 to 3)
     SearchBox* txtSearchString = nullptr; // its list is the history
     CommandButton* cmdSearch = nullptr;   // "检索  "
 
     // Item 0 of the scope choice: the selected category's name.
     void setCategoryName(const QString& name);
+    // No category chosen yet (a project just opened): the one entry
+    // "所有分类", and the search covers the whole project.
+    void resetScope();
     int fieldIndex() const;
+    // The SearchScope of the chosen entry.
     int scopeIndex() const;
     QString searchBoxText() const;
     void setSearchBoxText(const QString& text);

@@ -132,8 +132,9 @@ private:
     bool fillEditorFromStore(qint64 id);
     // Asked before a save writes over the editor's record: true when its row
     // is still what the editor was filled from, or the user chose to write
-    // over what was stored meanwhile.
-    bool mayWriteOverStored();
+    // over what was stored meanwhile. `fieldSave`: only the four fields of
+    // the per-field save are compared.
+    bool mayWriteOverStored(bool fieldSave = false);
     // The editor holds no record any more: saves find nothing to write.
     void dropEditorRecord();
     bool fillEditor(const QVariantMap& values, bool* hasSetHtml);

@@ -302,14 +302,16 @@ void RecordPane::showStoredState()
         showRecordPage(m_pageRecordId);
 }
 
-bool RecordPane::mayWriteOverStored()
+bool RecordPane::mayWriteOverStored(bool fieldSave)
 {
     if (m_editorRecordId == 0)
         return true;
     const bool there =
         CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ID = ?"), {m_editorRecordId}).toLongLong() > 0;
-    // A row that is gone is said by the write itself.
-    if (!there || storedRecordValues(CurrentDB, m_editorRecordId) == m_stored)
+    // A row that is gone is said by the write itself. A change made elsewhere
+    // matters only in the fields this save writes.
+    const RecordValues now = there ? storedRecordValues(CurrentDB, m_editorRecordId) : RecordValues{};
+    if (!there || (fieldSave ? sameFieldSaveFields(now, m_stored) : now == m_stored))
         return true;
     switch (MsgBox(QStringLiteral("该记录已被修改：打开它之后，它在别处被更改过。\n是否用编辑器中的内容覆盖它？\n\n"
                                   "是：覆盖；否：放弃编辑器中的修改，显示已存储的记录；取消：返回编辑器。"),
@@ -388,15 +390,26 @@ void RecordPane::ShowNewRecord()
 
 bool RecordPane::SaveRecord(bool leaving)
 {
+    if (SysSettings.LastProject.isEmpty())
+        return false;
+    // Only a new record is added; an update needs the record the editor was
+    // filled from (gone after a deletion or a project change). Without one
+    // nothing is written: the editor is made ready for a new record and the
+    // next save adds it.
+    if (SysMode != EditMode::AddNew && (m_editorRecordId == 0 || SysSettings.LastItem.isEmpty())) {
+        ShowNewRecord();
+        MsgBox(QStringLiteral("当前记录为空，如添加新记录，请继续。"), vbOKOnly);
+        return false;
+    }
     // Nothing filled in since the project opened: nothing of it to save.
-    if (SysSettings.LastProject.isEmpty() || m_editorValues.isEmpty())
+    if (m_editorValues.isEmpty())
         return false;
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
     if (!read)
         return false;
     const EditorFields& fields = *read;
-    const bool insert = SysMode == EditMode::AddNew || m_editorRecordId == 0 || SysSettings.LastItem.isEmpty();
+    const bool insert = SysMode == EditMode::AddNew;
     // Asked before the pictures are stored: a refused save stores nothing.
     if (!insert && !mayWriteOverStored())
         return false;
@@ -422,7 +435,6 @@ bool RecordPane::SaveRecord(bool leaving)
         values = keepUntouched(values, m_stored, found, shownFields());
     }
 
-    // With no record in the editor a save stores what was typed as a new record.
     if (insert) {
         if (!insertNewRecord(values, leaving))
             return false;
@@ -511,7 +523,7 @@ void RecordPane::SaveRecordField(const QString& fieldName)
     if (!read)
         return;
     const EditorFields& fields = *read;
-    if (!mayWriteOverStored())
+    if (!mayWriteOverStored(true))
         return;
     // The body and the source are not written here: they count as untouched.
     EditorFields found = fields;

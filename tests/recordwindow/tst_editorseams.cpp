@@ -16,6 +16,7 @@
 
 static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
 static const QString kChangedElsewhere = QStringLiteral("该记录已被修改");
+static const QString kNoCurrentRecord = QStringLiteral("当前记录为空，如添加新记录，请继续。");
 
 class TestEditorSeams : public QObject {
     Q_OBJECT
@@ -43,6 +44,14 @@ class TestEditorSeams : public QObject {
         QComboBox* scope = f.w->fraSearch->comClass;
         QCOMPARE(scope->count(), 1);
         QCOMPARE(scope->currentText(), QStringLiteral("所有分类"));
+    }
+    // A click on the save mark beside the box of `field`.
+    static void clickSaveMark(Fixture& f, const char* field)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, QStringLiteral("document.querySelector('[data-command=\"%Save%1%\"]')")
+                                               .arg(QLatin1String(field))));
     }
     static QStringList rowIn(const QString& project, qint64 id)
     {
@@ -245,13 +254,72 @@ private slots:
         f.typeIntoBox("keywords", QStringLiteral(" 新词"));
         f.messages.clear();
         f.answer = [](const QString&) { return int(vbCancel); };
-        WebBrowser* editor = f.w->WebBrowser2;
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('[data-command=\"%SaveKeywords%\"]')"));
+        clickSaveMark(f, "Keywords");
         QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
         QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
         QCOMPARE(f.field(f.first, "Title"), QStringLiteral("又被改的"));
+    }
+
+    // A box's save mark writes its four fields only: a body changed
+    // elsewhere neither makes it ask nor is undone by it. The full save,
+    // which writes the body, still asks.
+    void aFieldSaveLooksOnlyAtItsFields()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = '<p>别处的正文</p>' WHERE ID = ?", {f.first}));
+        f.typeIntoBox("keywords", QStringLiteral(" 新词"));
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbCancel); };
+        clickSaveMark(f, "Keywords");
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Keywords"), QStringLiteral("知识 新词"), kWait);
+        QVERIFY2(f.messages.isEmpty(), qPrintable(f.messages.join('|')));
+        QCOMPARE(f.field(f.first, "Content"), QStringLiteral("<p>别处的正文</p>"));
+        QCOMPARE(f.w->WebBrowser2->elementValue("keywords"), QStringLiteral("知识 新词"));
+
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
+        QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
+        QCOMPARE(f.field(f.first, "Content"), QStringLiteral("<p>别处的正文</p>"));
+    }
+
+    // The record in the editor deleted (编辑 stays pressed): a save writes
+    // nothing, neither into the deleted row nor as a new one. The editor is
+    // made ready for a new record with its message, and only the next save
+    // adds one.
+    void aSaveWithNoCurrentRecordWritesNothing()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        f.answer = [](const QString&) { return int(vbYes); };
+        f.typeIntoBody(QStringLiteral("删除前写的"));
+        f.w->Toolbar->button(5)->click();   // 删除
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "ClassID"), QStringLiteral("99"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), kWait);   // the deletion has ended
+        QVERIFY(f.w->Toolbar->button(4)->isChecked());
+        const QStringList before = f.row(f.first);
+        const int rows = CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt();
+        f.messages.clear();
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kNoCurrentRecord}, kWait);
+        QCOMPARE(CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt(), rows);
+        QCOMPARE(f.field(f.first, "Title"), before.at(0));
+        QCOMPARE(f.field(f.first, "Content"), before.at(3));
+        // Ready for a new record: empty boxes, the mode button down.
+        QCOMPARE(SysMode, EditMode::AddNew);
+        QVERIFY(f.w->Toolbar->button(4)->isChecked());
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("keywords"), QString(), kWait);
+
+        // The next save adds what is typed now as a record of its own.
+        f.typeIntoBox("title", QStringLiteral("新的一篇"));
+        f.messages.clear();
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt(), rows + 1, kWait);
+        const qint64 added = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        QVERIFY(f.field(added, "Title").endsWith(QStringLiteral("新的一篇")));
+        QVERIFY(!f.field(added, "Content").contains(QStringLiteral("删除前写的")));
+        QCOMPARE(f.field(f.first, "Content"), before.at(3));
     }
 
     // The options page and the template manager leave the editor: each asks

@@ -141,6 +141,11 @@ RecordValues fieldSaveValues(const EditorFields& f)
     return v;
 }
 
+bool sameFieldSaveFields(const RecordValues& a, const RecordValues& b)
+{
+    return a.title == b.title && a.author == b.author && a.keywords == b.keywords && a.others == b.others;
+}
+
 bool saveRecordFields(Database& db, qint64 id, const RecordValues& v)
 {
     // A blank title keeps the stored one: titles are never blank.

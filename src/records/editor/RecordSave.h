@@ -70,6 +70,8 @@ qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, 
 // The per-field save's values: title, author and keywords cut to 100, the
 // remarks escaped (content and source are not written).
 RecordValues fieldSaveValues(const EditorFields& fields);
+// Whether the four fields the per-field save writes are the same in both.
+bool sameFieldSaveFields(const RecordValues& a, const RecordValues& b);
 // The per-field save of those four; editor and edit time stay. False when
 // the row is missing.
 bool saveRecordFields(Database& db, qint64 id, const RecordValues& values);

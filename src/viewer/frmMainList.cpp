@@ -2,6 +2,7 @@
 #include "viewer/frmMain.h"
 
 #include "common/DataDamage.h"
+#include "common/search/Translate.h"
 #include "platform/Forms.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/GraphicButton.h"
@@ -41,6 +42,12 @@ public:
         return QTreeWidgetItem::data(column, role);
     }
 };
+
+// "标题" searches the title; "正文" and "所有字段" the body.
+QString searchFieldOf(const QComboBox* fields)
+{
+    return fields->currentIndex() == 0 ? QStringLiteral("Title") : QStringLiteral("Content");
+}
 } // namespace
 
 void frmMain::FillCategoryTree(ReadFailure* failure)
@@ -98,7 +105,7 @@ bool frmMain::FillRecordList(QString* error)
 {
     std::shared_ptr<ListResult> rows;
     if (!SearchText.trimmed().isEmpty()) {
-        const QString field = txtFields->currentIndex() == 0 ? QStringLiteral("Title") : QStringLiteral("Content");
+        const QString field = searchFieldOf(txtFields);
         SearchListing hits = m_db.search(SelClassID, SearchText, field);
         if (!hits.ok()) {
             if (error)
@@ -174,15 +181,21 @@ void frmMain::btnSearch_Click()
         MsgBox(QStringLiteral("检索字符串长度不得小于 2 或 大于 20 ！"), vbOKOnly, QStringLiteral("Zeph_DB"), this);
         return;
     }
+    txtSearchString->addToHistory(text);
+    // An expression the database would refuse (unbalanced parentheses, an
+    // operator without its terms) is dropped without a word, as a refused
+    // query is: the list, its highlight and the search they came from stay.
+    if (!text.trimmed().isEmpty() && !translateChecked(text, searchFieldOf(txtFields)).ok()) {
+        txtSearchString->setEditText(QString());
+        return;
+    }
     const QString previous = SearchText;
     SearchText = text;
     QString error;
     if (!FillRecordList(&error)) {
         SearchText = previous;
         MsgBox(error, vbExclamation, QStringLiteral("Zeph_DB"), this);
-        return;
     }
-    txtSearchString->addToHistory(text);
 }
 
 } // namespace vnk::viewer

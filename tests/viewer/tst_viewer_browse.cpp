@@ -249,18 +249,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w().SearchText, QStringLiteral("NETWORK"), 60000);
         QCOMPARE(w().txtSearchString->count(), 1);   // the same search in other letters
 
-        // Refused searches change nothing and show no results as their own.
+        // A text of the wrong length changes nothing but says why.
         const QStringList before = listedTitles(w());
         search(w(), "x");
-        search(w(), "network not web");
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
         QCOMPARE(boxes.seen[0].prompt, QStringLiteral("检索字符串长度不得小于 2 或 大于 20 ！"));
         QCOMPARE(boxes.seen[0].style, vbOKOnly);
-        QVERIFY(!boxes.seen[1].prompt.isEmpty());
         QCOMPARE(listedTitles(w()), before);
         QCOMPARE(w().SearchText, QStringLiteral("NETWORK"));
         QCOMPARE(w().txtSearchString->count(), 1);
-        QCOMPARE(w().txtSearchString->currentText(), QStringLiteral("network not web"));   // left to correct
 
         // Two blanks: accepted, and the category is listed as after a click.
         search(w(), "  ");
@@ -272,6 +269,65 @@ private slots:
         clickNode(w(), "C");
         QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 6, 60000);
         QVERIFY(w().SearchText.isEmpty());
+    }
+
+    // An expression the database would refuse leaves the list, and the
+    // search it came from, as they were, without a word; the box is emptied
+    // and the history keeps the expression. A text without a blank is one
+    // word, searched as it stands, whatever it holds.
+    void expressionsRefusedOrSearched_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("found"); // empty: refused
+        const QStringList refused;
+        QTest::newRow("two opening parentheses") << "( (" << refused;
+        QTest::newRow("parenthesis never closed") << "( web" << refused;
+        QTest::newRow("parenthesis never opened") << "web )" << refused;
+        QTest::newRow("not at the end") << "network not" << refused;
+        QTest::newRow("not alone") << " not" << refused;
+        QTest::newRow("not between two words") << "network not web" << refused;
+        QTest::newRow("and at the start") << "and web" << refused;
+        QTest::newRow("or at the end") << "web or" << refused;
+        QTest::newRow("a word right after )") << "( network ) web" << refused;
+        QTest::newRow("one word that is an operator") << "and" << QStringList{QStringLiteral("甲 概论")};
+        QTest::newRow("one word with a parenthesis") << "network)" << QStringList();
+        QTest::newRow("well formed") << "web and not link" << QStringList{QStringLiteral("丁 历史")};
+    }
+    void expressionsRefusedOrSearched()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, found);
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        clickNode(w(), "C");
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 6, 60000);
+        w().txtFields->setFocus();
+        QTest::keyClick(w().txtFields, Qt::Key_Down);
+        search(w(), "network");
+        const QStringList hits = {QStringLiteral("乙 小说"), QStringLiteral("甲 概论")};
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), hits, 60000);
+        clickRow(w(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("甲 概论"), 60000);
+
+        const bool refused = found.isEmpty() && text.contains(QLatin1Char(' '));
+        search(w(), text);
+        QCOMPARE(w().txtSearchString->currentText(), QString());
+        QCOMPARE(w().txtSearchString->count(), 2);
+        QCOMPARE(w().txtSearchString->itemText(1), text);
+        if (refused) {
+            QCOMPARE(listedTitles(w()), hits);
+            QCOMPARE(w().SearchText, QStringLiteral("network"));
+            // The record shown still marks the words of the search listed.
+            clickRow(w(), 0);
+            QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("乙 小说"), 60000);
+            QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->evaluate("document.body.innerHTML").toString().contains(
+                                         QStringLiteral("NETWORK</span>")),
+                                     60000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()), found, 60000);
+            QCOMPARE(w().SearchText, text);
+        }
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.prompts().join('|')));
     }
 
     void webLinksLeaveOnlyOnClick()

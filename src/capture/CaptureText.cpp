@@ -1,5 +1,6 @@
 #include "capture/CaptureText.h"
 
+#include "common/html/HtmlComment.h"
 #include "core/util/StrConvert.h"
 #include "records/html/HtmlScan.h"
 #include "records/html/TagFilter.h"
@@ -19,6 +20,35 @@ QString trimLeftBlanks(const QString& text)
     while (from < text.size() && text.at(from) == QLatin1Char(' '))
         ++from;
     return text.mid(from);
+}
+
+// The text between two tags (no "</" before a letter is left in it) without
+// the comments and declarations in it ("<!DOCTYPE html>"), which are not
+// visible text; comments end where the browser ends them.
+QString withoutUnseen(const QString& raw)
+{
+    QString out;
+    qsizetype i = 0;
+    while (i < raw.size()) {
+        const qsizetype lt = raw.indexOf(QLatin1Char('<'), i);
+        const QChar next = lt >= 0 && lt + 1 < raw.size() ? raw[lt + 1] : QChar();
+        // "</" before anything but a letter is a comment to the next ">".
+        const bool endTagComment = next == QLatin1Char('/') && lt + 2 < raw.size();
+        if (next != QLatin1Char('!') && next != QLatin1Char('?') && !endTagComment) {
+            const qsizetype to = lt < 0 ? raw.size() : lt + 1;
+            out += QStringView(raw).mid(i, to - i);
+            i = to;
+            continue;
+        }
+        out += QStringView(raw).mid(i, lt - i);
+        if (QStringView(raw).mid(lt, 4) == QLatin1String("<!--")) {
+            i = htmlCommentEnd(raw, lt);
+        } else {
+            const qsizetype close = raw.indexOf(QLatin1Char('>'), lt);
+            i = close < 0 ? raw.size() : close + 1;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -92,12 +122,10 @@ QString HtmlVisibleText(const QString& html)
             out += QLatin1Char('\n');
         space = false;
     };
-    // The tag scan passes over declarations and comments ("<!DOCTYPE html>"):
-    // they lie in the text between tags, and are not visible text.
-    static const QRegularExpression unseen(QStringLiteral("<!--.*?-->|<![^>]*>|<\\?[^>]*>"),
-                                           QRegularExpression::DotMatchesEverythingOption);
+    // The tag scan passes over declarations and comments: they lie in the
+    // text between tags.
     auto addText = [&](const QString& raw) {
-        const QString text = decodeEntities(raw.contains(QLatin1Char('<')) ? QString(raw).remove(unseen) : raw);
+        const QString text = decodeEntities(raw.contains(QLatin1Char('<')) ? withoutUnseen(raw) : raw);
         for (QChar c : text) {
             if (c == QChar(0x00A0))
                 c = QLatin1Char(' ');

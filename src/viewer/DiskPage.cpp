@@ -1,6 +1,7 @@
 #include "viewer/DiskPage.h"
 
 #include "common/EscapeKana.h"
+#include "common/html/HtmlComment.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerResources.h"
 
@@ -59,8 +60,7 @@ QList<Piece> splitPieces(const QString& html)
             flushText();
             qsizetype end;
             if (html.mid(i, 4) == QLatin1String("<!--")) {
-                const qsizetype close = html.indexOf(QLatin1String("-->"), i + 4);
-                end = close < 0 ? n : close + 3;
+                end = htmlCommentEnd(html, i);
             } else {
                 const qsizetype close = html.indexOf(QLatin1Char('>'), i);
                 end = close < 0 ? n : close + 1;

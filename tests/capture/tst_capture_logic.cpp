@@ -176,6 +176,26 @@ private slots:
                  QStringLiteral("Head\none two&\nthree\na  b\nc\nlast x"));
     }
 
+    // Comments and declarations are no text; a comment ends where the
+    // browser ends it, and the text after it is text.
+    void visibleTextAroundComments_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("<!--> is a whole comment") << "<p>a<!-->b<!-- x -->c</p>" << "abc";
+        QTest::newRow("<!---> is a whole comment") << "<p>a<!--->b</p>" << "ab";
+        QTest::newRow("--!> ends a comment") << "<p>a<!-- x --!>b<!-- y -->c</p>" << "abc";
+        QTest::newRow("</ before a blank is a comment") << "<p>a</ x>b</p>" << "ab";
+        QTest::newRow("declaration") << "<!DOCTYPE html><p>a<?x y?>b</p>" << "ab";
+        QTest::newRow("comment never closed") << "<p>a<!-- b</p>" << "a";
+    }
+    void visibleTextAroundComments()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, text);
+        QCOMPARE(HtmlVisibleText(html), text);
+    }
+
     void decodePages_data()
     {
         QTest::addColumn<QByteArray>("bytes");

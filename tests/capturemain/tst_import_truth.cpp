@@ -18,6 +18,8 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/html/HtmlScan.h"
 #include "platform/convert/DocumentConverter.h"
 
 #include <QAction>
@@ -202,6 +204,66 @@ private slots:
 
     // Files dropped from a file manager (their addresses as text too): the
     // title proposed is the file's name.
+    // A page's own styles stay in its record whatever comment form stands
+    // before them: the tag scan sees a style element exactly where the
+    // browser does, and after 导入单个 HTML 网页 the record page keeps its
+    // own background while the record's own block gets the page's.
+    void ownStylesAfterEveryCommentForm_data()
+    {
+        QTest::addColumn<QString>("body");
+        const QString lime = QStringLiteral("<style>body{background-color:lime !important}</style>");
+        QTest::newRow("<!--> is a whole comment") << QStringLiteral("<!-->") + lime + QStringLiteral("<!-- -->");
+        QTest::newRow("<!---> is a whole comment") << QStringLiteral("<!--->") + lime + QStringLiteral("<!-- -->");
+        QTest::newRow("--!> ends a comment") << QStringLiteral("<!-- a --!>") + lime + QStringLiteral("<!-- -->");
+        QTest::newRow("<!----> is a whole comment") << QStringLiteral("<!---->") + lime;
+        QTest::newRow("</ and a blank open a comment to >") << QStringLiteral("</ <!-- x>") + lime + QStringLiteral("<!-- -->");
+        QTest::newRow("a style inside a comment") << QStringLiteral("<!-- ") + lime + QStringLiteral(" -->");
+        QTest::newRow("a comment never closed") << QStringLiteral("<!-- ") + lime;
+    }
+    void ownStylesAfterEveryCommentForm()
+    {
+        QFETCH(QString, body);
+        const QString page = QStringLiteral("<html><head><title>own styles</title></head><body><p id=\"t\">text</p>")
+            + body + QStringLiteral("</body></html>");
+        int scanned = 0;
+        for (const HtmlTag& tag : scanTags(page))
+            scanned += tag.name == QLatin1String("style") && !tag.closing;
+        WebBrowser probe;
+        probe.resize(400, 300);
+        probe.show();
+        probe.writeDocument(page);
+        QTRY_VERIFY_WITH_TIMEOUT(probe.isDocumentComplete(), 60000);
+        bool ok = false;
+        const int live = probe.evaluate(QStringLiteral("document.querySelectorAll('style').length"), &ok).toInt();
+        QVERIFY(ok);
+        QCOMPARE(scanned, live);
+
+        Fixture f;
+        QTemporaryDir dir;
+        const QString file = testfiles::writeFile(dir.filePath(QStringLiteral("own.htm")), page.toUtf8());
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QTimer poll;
+        testfiles::answerFileDialog(file, poll);
+        f.w->menus.File_Import_Html->trigger();
+        QVERIFY(waitUntil([&] { return f.rows(QStringLiteral("SELECT count(*) FROM tblMain")) == QStringList{"1"}; }));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 1, 60000);
+        RecordList* list = f.w->ListView;
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->indexOfRow(0)).center());
+        WebBrowser* view = f.w->WebBrowser1;
+        const auto backgroundOf = [view](const char* element) {
+            return view
+                ->evaluate(QStringLiteral("(function(){var e=%1;return e?getComputedStyle(e).backgroundColor:'none';})()")
+                               .arg(QLatin1String(element)))
+                .toString();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(view->evaluate(QStringLiteral("document.getElementById('t') ? 1 : 0")).toInt(), 1, 60000);
+        const QString limeColour = QStringLiteral("rgb(0, 255, 0)");
+        QVERIFY(backgroundOf("document.body") != limeColour);
+        QVERIFY(backgroundOf("document.getElementById('iPageFooter')") != limeColour);
+        if (live > 0)
+            QCOMPARE(backgroundOf("document.querySelector('#iContent .vnk-own-style')"), limeColour);
+    }
+
     void droppedFileProposesItsName()
     {
         Fixture f;

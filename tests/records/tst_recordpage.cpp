@@ -149,6 +149,9 @@ private slots:
         QTest::newRow("entities untouched") << "AT&amp;T amp" << "amp" << "AT&amp;T " + y + "amp</span>";
         QTest::newRow("styles and comments untouched")
             << "<style>p{}</style><!-- p -->p" << "p" << "<style>p{}</style><!-- p -->" + y + "p</span>";
+        QTest::newRow("comments end where the browser ends them")
+            << "<!-->p<!--->p<!-- p --!>p<!-- p -->" << "p"
+            << "<!-->" + y + "p</span><!--->" + y + "p</span><!-- p --!>" + y + "p</span><!-- p -->";
         QTest::newRow("double blank gives an empty word")
             << "a b" << "x  b" << "a " + b + "b</span>";
     }

@@ -152,6 +152,10 @@ private slots:
         QTest::newRow("stored names in attributes keep their digits")
             << "<img src='20080305140300123.png'>123" << "123" << "<img src='20080305140300123.png'>" + marked("123", 0);
         QTest::newRow("blanks only: nothing") << "a b" << "  " << "a b";
+        // Comments end where the browser ends them: the text after is shown, and marked.
+        QTest::newRow("<!--> is a whole comment") << "<!-->p<!-- p -->" << "p" << "<!-->" + marked("P", 0) + "<!-- p -->";
+        QTest::newRow("<!---> is a whole comment") << "<!--->p" << "p" << "<!--->" + marked("P", 0);
+        QTest::newRow("--!> ends a comment") << "<!-- p --!>p" << "p" << "<!-- p --!>" + marked("P", 0);
     }
 
     void searchWordMarks()

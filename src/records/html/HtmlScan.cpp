@@ -1,5 +1,7 @@
 #include "records/html/HtmlScan.h"
 
+#include "common/html/HtmlComment.h"
+
 #include <algorithm>
 
 namespace vnk {
@@ -108,9 +110,8 @@ QList<HtmlTag> scanTags(const QString& s, const QString& onlyName)
             break;
         const QChar next = s[lt + 1];
         if (next == QLatin1Char('!') || next == QLatin1Char('?')) {
-            if (s.mid(lt, 4) == QLatin1String("<!--")) {
-                const qsizetype close = s.indexOf(QLatin1String("-->"), lt + 4);
-                i = close < 0 ? n : close + 3;
+            if (QStringView(s).mid(lt, 4) == QLatin1String("<!--")) {
+                i = htmlCommentEnd(s, lt);
             } else {
                 const qsizetype close = s.indexOf(QLatin1Char('>'), lt + 2);
                 i = close < 0 ? n : close + 1;
@@ -120,7 +121,14 @@ QList<HtmlTag> scanTags(const QString& s, const QString& onlyName)
         const bool closing = next == QLatin1Char('/');
         const qsizetype nameStart = lt + (closing ? 2 : 1);
         if (nameStart >= n || !isAsciiLetter(s[nameStart])) {
-            i = lt + 1; // a "<" in text
+            if (closing && nameStart < n) {
+                // "</>" is dropped, and "</" before anything but a letter
+                // opens a comment that the next ">" ends.
+                const qsizetype close = s.indexOf(QLatin1Char('>'), nameStart);
+                i = close < 0 ? n : close + 1;
+            } else {
+                i = lt + 1; // a "<" in text
+            }
             continue;
         }
         qsizetype j = nameStart;

@@ -1,6 +1,7 @@
 #include "records/page/BlockRuns.h"
 
 #include "records/html/HtmlScan.h"
+#include "common/html/HtmlComment.h"
 
 #include <algorithm>
 #include <cstring>
@@ -142,9 +143,7 @@ QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
         }
         const QChar next = i + 1 < n ? html[i + 1] : QChar();
         if (QStringView(html).mid(i, 4) == QLatin1String("<!--")) {
-            const qsizetype end = html.indexOf(QLatin1String("-->"), i + 4);
-            sure = end >= 0;
-            i = end + 3;
+            i = htmlCommentEnd(html, i, &sure);
         } else if (next == QLatin1Char('!') || next == QLatin1Char('?')) {
             const qsizetype end = html.indexOf(QLatin1Char('>'), i);
             sure = end >= 0;

@@ -4,6 +4,7 @@
 #include "core/SysSettings.h"
 #include "core/Templates.h"
 #include "common/EscapeKana.h"
+#include "common/html/HtmlComment.h"
 #include "platform/Database.h"
 #include "records/page/BlockRuns.h"
 #include "records/html/HtmlScan.h"
@@ -217,8 +218,7 @@ QString markWordInText(const QString& html, const QString& word, const QString& 
             break;
         qsizetype tagEnd;
         if (all.mid(lt).startsWith(QLatin1String("<!--"))) {
-            const qsizetype e = all.indexOf(QLatin1String("-->"), lt + 4);
-            tagEnd = e < 0 ? all.size() : e + 3;
+            tagEnd = htmlCommentEnd(all, lt);
         } else {
             const qsizetype e = all.indexOf(QLatin1Char('>'), lt);
             tagEnd = e < 0 ? all.size() : e + 1;

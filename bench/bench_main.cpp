@@ -37,6 +37,8 @@ void report(const QString& what, double ms, const QString& size, const QString& 
 
 int main(int argc, char** argv)
 {
+    if (const int code = benchUsageExit(argc, argv, "[program folder] [filter]"); code >= 0)
+        return code;
     prepareBenchEnvironment();
     // The process set up as the program's own main does.
     vnk::setHeapRules();

@@ -208,6 +208,8 @@ void reportOnTheWholeDisk(frmMain& w, const QString& dbPath)
 
 int main(int argc, char** argv)
 {
+    if (const int code = benchUsageExit(argc, argv, "[program folder]"); code >= 0)
+        return code;
     prepareBenchEnvironment();
     vnk::registerWebSchemes();
     QApplication app(argc, argv);

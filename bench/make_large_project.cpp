@@ -1,4 +1,5 @@
 // Usage: vnk_make_large_project <program folder> [name] [records]
+#include "BenchEnvironment.h"
 #include "LargeProject.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,8 @@
 
 int main(int argc, char** argv)
 {
+    if (const int code = benchUsageExit(argc, argv, "<program folder> [name] [records]"); code >= 0)
+        return code;
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {

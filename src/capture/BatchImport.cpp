@@ -40,15 +40,6 @@ void copyToPart(const QString& path, const QString& attachmentFolder, PreparedDo
     prepared.attachError = why;
 }
 
-// The name the attachment list shows: a line break or another control
-// character in a file name would make it no name the list can export under.
-QString shownFileName(QString name)
-{
-    for (QChar& c : name)
-        if (c.unicode() < 32 || c.unicode() == 127)
-            c = QLatin1Char(' ');
-    return name;
-}
 } // namespace
 
 ImportedText ImportedTextOf(const QString& path, const DocumentText& doc, TitleSource source)
@@ -181,8 +172,7 @@ qint64 BatchImporter::importPrepared(const QString& path, PreparedDocument& prep
         const QString note = imported.title + QStringLiteral("（") + row.source + QStringLiteral("）");
         QString why = prepared.attachError;
         if (!prepared.partPath.isEmpty()) {
-            AttachmentItem item = AttachmentStore::describe(path);
-            item.title = shownFileName(item.title);
+            const AttachmentItem item = AttachmentStore::describe(path);
             if (AttachmentStore(m_db, m_options.attachmentFolder).addRow(saved.idKey, prepared.storedName, item, &why)) {
                 m_parts.append({prepared.partPath, prepared.storedName});
                 prepared.partPath.clear();

@@ -151,6 +151,8 @@ void frmImportFiles::SearchFiles()
         return;
     }
     m_searching = true;
+    // The caption says a search runs only while it runs.
+    const QString caption = windowTitle() == QStringLiteral("查找操作已被取消") ? QStringLiteral("导入文件") : windowTitle();
     do {
         m_searchAgain = false;
         m_searchStop = false;
@@ -170,6 +172,8 @@ void frmImportFiles::SearchFiles()
         }
     } while (m_searchAgain && !m_closeWhenDone);
     m_searching = false;
+    if (windowTitle() == QStringLiteral("正在查找文件，请稍候..."))
+        setWindowTitle(caption);
     if (lvwList->topLevelItemCount() > 0 && !m_importing)
         cmdNext->setEnabled(true);
     emit searchFinished(lvwList->topLevelItemCount());

@@ -222,7 +222,7 @@ void frmImportFiles::buildPages()
     lblInfo->setWordWrap(true);
     for (QProgressBar* bar : {ProgressBar1, ProgressBar2})
         bar->setRange(0, 100);
-    hintBar(picStart[4], QStringLiteral("点击 完成 导入文件。"), twipsRect(120, 3600, 4800, 300));
+    hintBar(picStart[4], QStringLiteral("点击 开始导入 导入文件。"), twipsRect(120, 3600, 4800, 300));
 }
 
 void frmImportFiles::Form_Load()

@@ -10,6 +10,8 @@ static_assert(vnk::kMaxConfigFileBytes == vnk::kMaxSettingsFileBytes, "config.xm
 
 #include <QDomDocument>
 #include <QFile>
+#include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -229,6 +231,18 @@ QString sanitizeLastItem(const QString& raw)
 
 namespace {
 QString g_configRefusal;
+QString g_configDamage;
+
+// A damaged settings file is copied beside, under a name of its own, before
+// the defaults are written over it at the exit: nothing the user had is
+// lost, and the next start reads the new file and says nothing more.
+void keepDamagedConfig(const QString& path)
+{
+    const QString kept = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    g_configDamage = QStringLiteral("设置文件已损坏，无法读取：%1\n程序使用默认设置，退出时将写入新的设置文件。").arg(QDir::toNativeSeparators(path));
+    if (QFile::copy(path, kept))
+        g_configDamage += QStringLiteral("\n损坏的文件已另存为：%1").arg(QDir::toNativeSeparators(kept));
+}
 } // namespace
 
 QString ConfigFileRefusal()
@@ -236,9 +250,15 @@ QString ConfigFileRefusal()
     return g_configRefusal;
 }
 
+QString ConfigFileDamage()
+{
+    return g_configDamage;
+}
+
 void ReadConfig()
 {
     g_configRefusal.clear();
+    g_configDamage.clear();
     const QString path = ConfigFilePath();
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
@@ -248,11 +268,17 @@ void ReadConfig()
         return;
     }
     const SettingsFileRead file = ReadSettingsFile(path, kMaxConfigFileBytes);
-    if (file.state != SettingsFileRead::Read)
-        return; // damaged: every key keeps its default
+    if (file.state == SettingsFileRead::Missing)
+        return;
+    if (file.state != SettingsFileRead::Read) {
+        keepDamagedConfig(path); // every key keeps its default
+        return;
+    }
     const ConfigValues root = ParseConfig(file.bytes);
-    if (!root.ok)
-        return; // empty, partial, not well-formed or another root: defaults
+    if (!root.ok) {
+        keepDamagedConfig(path); // empty, partial, not well-formed or another root: defaults
+        return;
+    }
 
     const QString project = GetConfigValue(root, QStringLiteral("LastProject"), QString());
     SysSettings.LastProject = isValidProjectName(project) ? project : QString();

@@ -69,9 +69,11 @@ void SetDefaultConfig();
 // Reads config.xml in one pass. No file, a damaged file (not well formed,
 // another root, over kMaxConfigFileBytes) or a file that is a link: every
 // key keeps its default. ConfigFileRefusal() then holds the message for a
-// link, which the caller shows.
+// link, ConfigFileDamage() that for a damaged file (copied beside as
+// config.xml.damaged-<time>), which the caller shows.
 void ReadConfig();
 QString ConfigFileRefusal();
+QString ConfigFileDamage();
 // Writes config.xml whole; false when the file could not be written (never
 // through a link); `error` says why.
 bool WriteConfig(QString* error = nullptr);

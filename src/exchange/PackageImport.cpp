@@ -286,6 +286,13 @@ ImportResult failed(ImportResult::Status status, const QString& message)
     return r;
 }
 
+// The project database refused a write: the transaction goes back whole.
+ImportResult databaseFailed(const Database& db)
+{
+    return failed(ImportResult::DatabaseFailed,
+                  QStringLiteral("无法写入项目数据库，没有导入任何内容。\n") + db.lastError());
+}
+
 // The document's name in the package, letter case aside.
 bool isDocumentName(const QString& entry)
 {
@@ -561,7 +568,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     // rolls them back.
     std::optional<Transaction> transaction(std::in_place, db);
     if (!transaction->ok())
-        return failed(ImportResult::DatabaseFailed, db.lastError());
+        return databaseFailed(db);
 
     // The document is read and checked on a thread of its own; the checked
     // items are written here as they come. A Node after the first item could
@@ -646,7 +653,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     queue.abandon();
     const bool readable = reading.get();
     if (dbFailed)
-        return failed(ImportResult::DatabaseFailed, db.lastError());
+        return databaseFailed(db);
     if (stopped || halted)
         return failed(ImportResult::Stopped, stoppedText());
     if (const auto bad = damaged(*document))
@@ -680,11 +687,11 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
             transaction.reset();
             transaction.emplace(db);
             if (!transaction->ok())
-                return failed(ImportResult::DatabaseFailed, db.lastError());
+                return databaseFailed(db);
         }
         writer.emplace(db, check.nodes, job.containerCode);
         if (!storeCategories(*writer, check.nodes, job.containerName))
-            return failed(ImportResult::DatabaseFailed, db.lastError());
+            return databaseFailed(db);
         if (check.items > 0) {
             const std::unique_ptr<QIODevice> again = openDocument();
             complete = reader.read(*again, {}, store);
@@ -701,7 +708,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
                 break;
     }
     if (dbFailed)
-        return failed(ImportResult::DatabaseFailed, db.lastError());
+        return databaseFailed(db);
     if (stopped)
         return failed(ImportResult::Stopped, stoppedText());
     if (rest.valid()) {
@@ -742,7 +749,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     }
     if (!transaction->commit()) {
         removeRecursive(staged);
-        return failed(ImportResult::DatabaseFailed, db.lastError());
+        return databaseFailed(db);
     }
     result.categories = int(check.nodes.size());
     if (job.onFiles)

@@ -8,6 +8,7 @@
 #include "exchange/MonthPicker.h"
 #include "exchange/PackageExport.h"
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/DesktopOpen.h"
@@ -136,6 +137,11 @@ void frmExportXML::cmdExport_Click()
     }
     if (!QFileInfo(folder).isDir()) {
         MsgBox(QStringLiteral("目标位置不存在，请重新选择！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+        return;
+    }
+    // A place that cannot take the package is said now, before the package is written.
+    if (const QString problem = FolderWriteProblem(folder); !problem.isEmpty()) {
+        MsgBox(problem + QStringLiteral("\n请重新选择目标位置。"), vbExclamation, QStringLiteral("Velnomark"), this);
         return;
     }
     ExportJob job;

@@ -168,7 +168,7 @@ void frmImportXML::cmdImport_Click()
         Database db;
         if (!db.open(database, Database::Mode::ReadWrite)) {
             result.status = ImportResult::DatabaseFailed;
-            result.message = db.lastError();
+            result.message = QStringLiteral("无法打开项目数据库，没有导入任何内容。\n") + db.lastError();
             return;
         }
         result = ImportPackage(db, job);
@@ -183,11 +183,13 @@ void frmImportXML::cmdImport_Click()
         Form_Unload();
         return;
     }
-    // Nothing was changed: back to the path, to choose another package.
+    // Nothing was changed: back to the path, to choose another package,
+    // with the caption and panels of a window that has imported nothing.
     MsgBox(result.message, vbExclamation, QStringLiteral("Velnomark"), this);
     ProgressBar1->hide();
     Frame2->hide();
     frame1->show();
+    Form_Load();
     cmdImport->setEnabled(true);
     cmdBrowseInPath->setEnabled(true);
 }

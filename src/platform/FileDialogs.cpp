@@ -5,10 +5,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QHash>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QTranslator>
+#include <QTreeView>
 
 namespace vnk {
 
@@ -107,6 +110,14 @@ QStringList runDialog(QWidget* owner, const QString& title, const QString& start
     if (mode == QFileDialog::Directory)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     dialog.setProxyModel(new ChineseFileModel(&dialog));
+    // The columns were sized for the desktop's shorter texts: the date
+    // column takes a whole date and time.
+    if (auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        const QFontMetrics metrics(details->font());
+        const int dateWidth = metrics.horizontalAdvance(QStringLiteral("0000/00/00 00:00")) + 4 * metrics.averageCharWidth();
+        if (details->header()->count() > 3 && details->header()->sectionSize(3) < dateWidth)
+            details->header()->resizeSection(3, dateWidth);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return {};
     if (selectedFilter)

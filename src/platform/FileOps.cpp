@@ -1,5 +1,6 @@
 #include "platform/FileOps.h"
 
+#include "platform/FileNames.h"
 #include "platform/Gbk.h"
 
 #include <QCoreApplication>
@@ -7,13 +8,12 @@
 #include <QStringDecoder>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
+#include <climits>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -84,46 +84,6 @@ QStringList undecodableEntryNames(const QString& folder, QStringList* folders)
     if (folders)
         *folders << found;
     return names;
-}
-
-bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QSaveFile file(path);
-    // Said before the partial file goes, so a full disk is named.
-    const auto failed = [&] {
-        if (error)
-            *error = DiskFullText(file.errorString(), QFileInfo(path).absolutePath());
-        return false;
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        return failed();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        failed();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit())
-        return failed();
-    return true;
-}
-
-bool rewriteFile(const QString& path, const QByteArray& bytes, QString* error)
-{
-    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
-    file.setAutoRemove(true);
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
-        if (error)
-            *error = DiskFullText(file.errorString(), QFileInfo(path).absolutePath());
-        return false;
-    }
-    file.close();
-    if (::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    file.setAutoRemove(false);
-    return true;
 }
 
 namespace {
@@ -225,45 +185,181 @@ bool replaceFile(const QString& from, const QString& to, QString* error)
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
         if (error)
             *error = QStringLiteral("无法替换文件：") + QDir::toNativeSeparators(to) + QStringLiteral("（")
-                     + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）");
+                     + SystemErrorText(errno) + QStringLiteral("）");
         return false;
     }
     syncPath(QFileInfo(to).absolutePath(), true);
     return true;
 }
 
-bool giveUsualMode(const QString& path)
+namespace {
+mode_t usualMode()
 {
     // The umask can only be read by setting it; set straight back.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return ::chmod(QFile::encodeName(path).constData(), 0666 & ~mask) == 0;
+    return 0666 & ~mask;
 }
 
-bool copyFileInPlace(const QString& source, const QString& target, QString* error)
+} // namespace
+
+bool giveUsualMode(const QString& path)
+{
+    return ::chmod(QFile::encodeName(path).constData(), usualMode()) == 0;
+}
+
+QString hiddenNameBeside(const QString& target, const QString& suffix)
 {
     const QFileInfo place(target);
-    QTemporaryFile temporary(QDir(place.absolutePath()).filePath(QStringLiteral(".") + place.fileName() + QStringLiteral(".XXXXXX")));
+    // A name may hold NAME_MAX bytes: the target's own name is shortened,
+    // never the suffix the caller makes it unique with.
+    const qsizetype room = NAME_MAX - 1 - QFile::encodeName(suffix).size();
+    QString name = place.fileName();
+    while (!name.isEmpty() && QFile::encodeName(name).size() > room) {
+        name.chop(1);
+        if (!name.isEmpty() && name.back().isHighSurrogate())
+            name.chop(1);
+    }
+    return QDir(place.absolutePath()).filePath(QStringLiteral(".") + name + suffix);
+}
+
+namespace {
+
+// A failed write of `path` in the user's words; a full disk by its folder.
+QString writeErrorText(const QString& path, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("磁盘空间不足：") + QFileInfo(path).absolutePath();
+    return QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(error)
+           + QStringLiteral("）");
+}
+
+// `hidden` renamed over `to`; with `flush`, as replaceFile does it.
+bool renameInto(const QString& hidden, const QString& to, bool flush, QString* error)
+{
+    if (flush)
+        return replaceFile(hidden, to, error);
+    if (::rename(QFile::encodeName(hidden).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    if (error)
+        *error = writeErrorText(to, errno);
+    return false;
+}
+
+// Gives the unnamed file `fd` the name `to`, replacing what is there: linked
+// under a hidden name first (a link never replaces), then renamed over.
+bool nameUnnamedFile(int fd, const QString& to, bool flush, QString* error)
+{
+    const QByteArray proc = "/proc/self/fd/" + QByteArray::number(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString hidden = hiddenNameBeside(
+            to, QStringLiteral(".%1").arg(QString::number(quint32(::getpid()) * 131u + quint32(attempt), 36)));
+        if (::linkat(AT_FDCWD, proc.constData(), AT_FDCWD, QFile::encodeName(hidden).constData(), AT_SYMLINK_FOLLOW) == 0) {
+            if (renameInto(hidden, to, flush, error))
+                return true;
+            QFile::remove(hidden);
+            return false;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (error)
+        *error = writeErrorText(to, errno);
+    return false;
+}
+
+// Writes a file whole or not at all: `fill` writes its content into a file
+// with no name in the target's folder (O_TMPFILE: a kill meanwhile leaves
+// nothing), or, where the file system cannot make one, into a hidden file
+// beside it; then it is renamed over `path`. A file it replaces keeps its mode.
+bool placeWhole(const QString& path, const std::function<bool(int fd, QString* why)>& fill, bool flush, QString* error)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray folderName = QFile::encodeName(folder);
+    int fd = ::open(folderName.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, usualMode());
+    QString hidden;
+    if (fd < 0) {
+        QByteArray name = QFile::encodeName(hiddenNameBeside(path, QStringLiteral(".XXXXXX")));
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            if (error)
+                *error = DiskFullText(writeErrorText(path, errno), folder);
+            return false;
+        }
+        hidden = QFile::decodeName(name);
+        ::fchmod(fd, usualMode());
+    }
+    struct stat old {};
+    if (::stat(QFile::encodeName(path).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::fchmod(fd, old.st_mode & 07777);
     QString why;
-    if (!temporary.open()) {
+    bool ok = fill(fd, &why);
+    if (ok && flush && ::fsync(fd) != 0) {
+        why = writeErrorText(path, errno);
+        ok = false;
+    }
+    if (!ok) {
+        // Said while the file still holds its room: a full disk is named.
         if (error)
-            *error = DiskFullText(QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
-                                      + temporary.errorString() + QStringLiteral("）"),
-                                  place.absolutePath());
+            *error = DiskFullText(why, folder);
+        ::close(fd);
+        if (!hidden.isEmpty())
+            QFile::remove(hidden);
         return false;
     }
-    temporary.close();
-    // Asked before the temporary goes: removing it frees the room again.
-    if (!copyFileWhole(source, temporary.fileName(), {}, &why)) {
-        if (error)
-            *error = DiskFullText(why, place.absolutePath());
-        return false;
-    }
-    giveUsualMode(temporary.fileName());
-    if (!replaceFile(temporary.fileName(), target, error))
-        return false;
-    temporary.setAutoRemove(false); // it has the target's name now
-    return true;
+    const bool named = hidden.isEmpty() ? nameUnnamedFile(fd, path, flush, error) : renameInto(hidden, path, flush, error);
+    ::close(fd);
+    if (!named && !hidden.isEmpty())
+        QFile::remove(hidden);
+    return named;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes, bool flush, QString* error)
+{
+    return placeWhole(
+        path,
+        [&](int fd, QString* why) {
+            for (qsizetype done = 0; done < bytes.size();) {
+                const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0) {
+                    *why = writeErrorText(path, n < 0 ? errno : ENOSPC);
+                    return false;
+                }
+                done += n;
+            }
+            return true;
+        },
+        flush, error);
+}
+
+} // namespace
+
+bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeBytes(path, bytes, true, error);
+}
+
+bool rewriteFile(const QString& path, const QByteArray& bytes, QString* error)
+{
+    return writeBytes(path, bytes, false, error);
+}
+
+// The copy goes into a file with no name (see placeWhole): a kill during a
+// long copy leaves nothing in the user's folder.
+bool copyFileInPlace(const QString& source, const QString& target, QString* error)
+{
+    return placeWhole(
+        target,
+        [&](int fd, QString* why) {
+            const QString open = QStringLiteral("/proc/self/fd/") + QString::number(fd);
+            if (copyFileWhole(source, open, {}, why, false))
+                return true;
+            why->replace(open, QDir::toNativeSeparators(target));
+            return false;
+        },
+        true, error);
 }
 
 static bool copyOneFile(const QString& source, const QString& target, bool overwrite)
@@ -344,6 +440,54 @@ bool isPlainName(const QString& name)
             return false;
     }
     return true;
+}
+
+QString SystemErrorText(int error)
+{
+    switch (error) {
+    case EROFS:
+        return QStringLiteral("只读文件系统");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("没有写入权限");
+    case ENOSPC:
+        return QStringLiteral("磁盘空间不足");
+    case EDQUOT:
+        return QStringLiteral("超出磁盘配额");
+    case ENAMETOOLONG:
+        return QStringLiteral("文件名太长");
+    case ENOENT:
+        return QStringLiteral("文件夹不存在");
+    case ENOTDIR:
+        return QStringLiteral("不是文件夹");
+    case EIO:
+        return QStringLiteral("读写错误");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString FolderWriteProblem(const QString& folder)
+{
+    QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".vnk-probe-XXXXXX")));
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        return QStringLiteral("无法写入目标位置：%1\n（%2）").arg(QDir::toNativeSeparators(folder), SystemErrorText(errno));
+    ::close(fd);
+    ::unlink(probe.constData());
+    return {};
+}
+
+QString NameTooLongText(const QString& name, int reserve)
+{
+    const qsizetype bytes = QFile::encodeName(name).size();
+    const qsizetype room = NAME_MAX - reserve;
+    if (bytes <= room)
+        return {};
+    return QStringLiteral("名称太长：“%1”\n\n它占 %2 个字节，这里最多可用 %3 个字节（一个汉字占 3 个字节），请改短后再试。")
+        .arg(name)
+        .arg(bytes)
+        .arg(room);
 }
 
 bool isInsideFolder(const QString& path, const QString& folder)

@@ -1,5 +1,6 @@
 #include "platform/Forms.h"
 #include "platform/ProgramTitle.h"
+#include "platform/PromptFit.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -7,6 +8,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 #include <QTextDocument>
 #include <QPalette>
 #include <QPushButton>
@@ -153,6 +155,26 @@ bool InputBox(const QString& prompt, const QString& title, QString& text, QWidge
     return true;
 }
 
+QString FitPromptToScreen(const QString& prompt, int maxLines, int maxChars, bool* shortened)
+{
+    QStringList lines = QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).split(QLatin1Char('\n'));
+    bool cut = false;
+    if (lines.size() > maxLines) {
+        lines = lines.mid(0, maxLines);
+        lines << QStringLiteral("……");
+        cut = true;
+    }
+    const int side = std::max(1, (maxChars - 1) / 2);
+    for (QString& line : lines)
+        if (line.size() > maxChars) {
+            line = line.left(side) + QStringLiteral("…") + line.right(side);
+            cut = true;
+        }
+    if (shortened)
+        *shortened = cut;
+    return cut ? lines.join(QLatin1Char('\n')) : prompt;
+}
+
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
 {
     MsgBoxRequest request{prompt, style, title.isEmpty() ? programTitle() : title};
@@ -162,7 +184,15 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
     QMessageBox box(parent ? parent : QApplication::activeWindow());
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText); // prompts carry names and values from the data
-    box.setText(prompt);
+    // The box grows with its text: a long one would put its buttons off the
+    // screen. Its start is shown, the whole kept a click away.
+    const QScreen* screen = box.parentWidget() ? box.parentWidget()->screen() : QGuiApplication::primaryScreen();
+    const int lineHeight = std::max(1, box.fontMetrics().lineSpacing());
+    const int roomLines = screen ? std::max(8, screen->availableGeometry().height() / lineHeight / 2) : 25;
+    bool shortened = false;
+    box.setText(FitPromptToScreen(prompt, roomLines, 120, &shortened));
+    if (shortened)
+        box.setDetailedText(prompt);
     switch (style & 0x70) {
     case vbCritical: box.setIcon(QMessageBox::Critical); break;
     case vbQuestion: box.setIcon(QMessageBox::Question); break;

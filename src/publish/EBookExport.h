@@ -23,6 +23,9 @@ namespace vnk {
 QString ChmCompilerProgram();
 void setChmCompilerProgram(const QString& program); // empty: the default again
 
+// What the book's hidden part name adds to the book's name: "." and ".part".
+constexpr int kBookPartNameReserve = 6;
+
 class EBookExport : public QObject {
     Q_OBJECT
 public:

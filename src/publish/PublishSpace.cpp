@@ -1,12 +1,12 @@
 #include "publish/PublishSpace.h"
 
 #include "core/AppPaths.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QStorageInfo>
-#include <QTemporaryFile>
 
 namespace vnk {
 
@@ -21,11 +21,8 @@ QString megabytes(qint64 bytes)
 
 QString CheckRoomToWrite(const QString& folder, qint64 bytes)
 {
-    // Only a real file tells: permissions, a read-only mount, a folder gone.
-    QTemporaryFile probe(folder + QStringLiteral("/.vnk-probe-XXXXXX"));
-    if (!probe.open())
-        return QStringLiteral("无法写入目标位置：%1\n%2").arg(folder, probe.errorString());
-    probe.close();
+    if (QString problem = FolderWriteProblem(folder); !problem.isEmpty())
+        return problem;
     const QStorageInfo storage(folder);
     const qint64 available = storage.bytesAvailable();
     if (storage.isValid() && available >= 0 && available < bytes + kDiskFullBelow)

@@ -10,6 +10,8 @@ namespace vnk {
 // Makes ".<name>.part-XXXXXX" beside `target` (a folder path with or without
 // a final "/"); its path with a final "/", or empty with `error` set.
 QString MakeStagingFolder(const QString& target, QString* error);
+// What the staging name adds to the target's name: "." and ".part-XXXXXX".
+constexpr int kStagingNameReserve = 13;
 
 // Moves what was written into the target: the folder renamed as a whole when
 // the target does not exist, else each file renamed over its namesake (the

@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "core/Templates.h"
 #include "core/util/Browse.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "publish/PublishSpace.h"
@@ -227,6 +228,11 @@ void frmExportCHM::cmdExport_Click()
     const QString fileName = m_node.text + QStringLiteral(".CHM");
     if (!isPlainName(fileName)) {
         MsgBox(QStringLiteral("“%1”不能用作文件名，请先给分类改名。").arg(m_node.text), vbExclamation, {}, this);
+        return;
+    }
+    // The book is first written beside itself as ".<name>.part".
+    if (const QString tooLong = NameTooLongText(fileName, kBookPartNameReserve); !tooLong.isEmpty()) {
+        MsgBox(tooLong + QStringLiteral("\n请先给分类改名。"), vbExclamation, {}, this);
         return;
     }
     // The text is used as typed: without a final "/" the name runs on after

@@ -5,6 +5,8 @@
 #include "core/RunState.h"
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
+#include "core/util/StrConvert.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "publish/PublishContacts.h"
@@ -83,11 +85,15 @@ QString MakePublicationFolder(const QString& location, const QString& name, cons
         base = ProgramTempFolder() + QLatin1Char('/');
         QDir().mkpath(base); // in the user's data folder; a failure shows below
     }
-    if (!isPlainName(name + extension))
+    // Blanks around a title are no part of a folder's name.
+    const QString folderName = TrimBlanks(name) + extension;
+    if (!isPlainName(folderName))
         return fail(QStringLiteral("“%1”不能用作文件夹名称，请修改。").arg(name));
+    if (const QString tooLong = NameTooLongText(folderName, kStagingNameReserve); !tooLong.isEmpty())
+        return fail(tooLong);
     if (!QDir::isAbsolutePath(base))
         return fail(QStringLiteral("发布位置无效：%1\n请选择一个文件夹。").arg(base));
-    const QString path = QDir::cleanPath(base + name + extension);
+    const QString path = QDir::cleanPath(base + folderName);
     const QFileInfo info(path);
     if (!QFileInfo(info.absolutePath()).isDir())
         return fail(QStringLiteral("发布位置不存在：%1").arg(info.absolutePath()));

@@ -31,6 +31,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace vnk;
 using namespace testfiles;
@@ -197,8 +198,8 @@ private slots:
         f.chosen = {good, f.files.path() + "/gone.txt"};
         f.clickButton("AttatchFile");
         QCOMPARE(boxes.seen.size(), 1);
-        // The reason, and the file that was not stored.
-        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("不是可以附加的文件：%1/gone.txt\r\n\r\n以下文件没有添加为附件：\r\n%1/gone.txt")
+        // The file that was not stored, named.
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("以下文件找不到或不是普通文件，没有添加为附件：\r\n%1/gone.txt")
                                            .arg(f.files.path()));
         QCOMPARE(boxes.seen[0].title, QStringLiteral("VNK2"));
         QCOMPARE(f.rows().size(), 1);
@@ -322,6 +323,51 @@ private slots:
         f.clickButton("AttatchFile");
         QCOMPARE(boxes.seen.size(), 1);
         QCOMPARE(f.rows().size(), 3);
+    }
+
+    // Names at their limits: a line break in a name (stored under a blank
+    // for the break, without spoiling the files after it), a name of the
+    // longest length a file may have (stored and exported whole), and a
+    // named pipe (refused as no file, in those words).
+    void namesAtTheirLimits()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbNo);
+        const QString longName = QString(83, QChar(0x8d44)) + QStringLiteral("ab.txt"); // the longest a name may be
+        QCOMPARE(QFile::encodeName(longName).size(), 255);
+        const QString pipe = f.files.path() + "/pipe.bin";
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        f.chosen = {f.file("a.txt", "a"), f.file("line\nbreak.txt", "b"), pipe, f.file(longName, "long")};
+        f.clickButton("AttatchFile");
+        QCOMPARE(boxes.prompts(),
+                 QStringList{QStringLiteral("以下项目不是普通文件，不能作为附件，没有添加：\r\n") + pipe});
+        QStringList titles;
+        for (const auto& r : f.rows())
+            titles << r[2].toString();
+        titles.sort();
+        QStringList expected{"a.txt", "line break.txt", longName};
+        expected.sort();
+        QCOMPARE(titles, expected);
+        QCOMPARE(f.pane->pendingCount(), 0);
+        // The next add of the same record works.
+        f.chosen = {f.file("later.txt", "l")};
+        f.clickButton("AttatchFile");
+        QCOMPARE(f.rows().size(), 4);
+        QCOMPARE(boxes.seen.size(), 1);
+
+        // Each exported under its title, and nothing else is left there.
+        QTemporaryDir target;
+        f.exportFolder = target.path();
+        f.list()->selectAll();
+        f.clickButton("ExportFile");
+        QCOMPARE(boxes.seen.last().prompt, QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"));
+        QStringList exported = QDir(target.path()).entryList(QDir::Files | QDir::Hidden);
+        exported.sort();
+        expected << "later.txt";
+        expected.sort();
+        QCOMPARE(exported, expected);
+        QCOMPARE(readFile(target.path() + "/" + longName), QByteArray("long"));
+        QCOMPARE(readFile(target.path() + "/line break.txt"), QByteArray("b"));
     }
 
     // The desktop's program opens an attachment; without one the user is told.
@@ -571,17 +617,20 @@ private slots:
         QCOMPARE(readFile(target.path() + "/same.txt"), QByteArray("upper"));
         QCOMPARE(QDir(target.path()).entryList(QDir::Files), QStringList{"same.txt"});
         QVERIFY(f.list()->selectedItems().isEmpty());
-        QCOMPARE(boxes.seen.last().prompt, QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"));
+        // The selected file not stored yet is named, not passed over in silence.
+        QCOMPARE(boxes.seen.last().prompt, QStringLiteral("以下附件没有导出：\r\npending.txt\r\n\r\n（尚未保存为附件的文件不能导出）"
+                                                          "\r\n\r\n是否打开目标文件夹？"));
         QCOMPARE(f.opened, QStringList{target.path()});
 
-        // Only pending files selected: nothing copied, the question all the same.
+        // Only pending files selected: nothing copied, and they are named.
         f.exportFolder = sub.path() + "/empty";
         QDir().mkpath(f.exportFolder);
         boxes.answer = vbNo;
         f.clickItem(3);
         f.clickButton("ExportFile");
         QVERIFY(QDir(f.exportFolder).entryList(QDir::Files).isEmpty());
-        QCOMPARE(boxes.seen.last().prompt, QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"));
+        QCOMPARE(boxes.seen.last().prompt, QStringLiteral("以下附件没有导出：\r\npending.txt\r\n\r\n（尚未保存为附件的文件不能导出）"
+                                                          "\r\n\r\n是否打开目标文件夹？"));
         // A cancelled folder dialog ends it without a word.
         const int asked = boxes.seen.size();
         f.exportFolder.clear();

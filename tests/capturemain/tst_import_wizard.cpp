@@ -142,6 +142,8 @@ private slots:
         QCOMPARE(listed(wiz), (QStringList{QStringLiteral("a.htm"), QStringLiteral("c.rtf"), QStringLiteral("b.txt"),
                                            QStringLiteral("f.txt"), QStringLiteral("d.HTML")}));
         QCOMPARE(wiz->lblHint->text(), QStringLiteral("搜索 2 个目录，找到 5 个文件。"));
+        // The caption no longer says that a search runs.
+        QCOMPARE(wiz->windowTitle(), QStringLiteral("文件导入向导 - 选择文件夹"));
         QVERIFY(wiz->cmdNext->isEnabled());
         QCOMPARE(wiz->lvwList->topLevelItem(0)->text(1), root + QLatin1Char('/'));
         QCOMPARE(wiz->lvwList->topLevelItem(2)->text(3), QStringLiteral("TXT"));

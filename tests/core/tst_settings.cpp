@@ -165,9 +165,24 @@ private slots:
         QVERIFY(ConfigFileRefusal().isEmpty());
         QCOMPARE(QFileInfo(ConfigFilePath()).size(), qint64(file.size()));
         QCOMPARE(QFileInfo(ConfigFilePath()).lastModified(), written);
-        // What is written back holds only the thirty capped values.
+        // A damaged file is said once, and kept whole beside before the
+        // exit writes the defaults over it.
+        const QStringList kept = QDir(QFileInfo(ConfigFilePath()).absolutePath())
+                                     .entryList({QStringLiteral("config.xml.damaged-*")}, QDir::Files);
+        if (userName.isEmpty()) {
+            QVERIFY2(ConfigFileDamage().startsWith(QStringLiteral("设置文件已损坏，无法读取：")), qPrintable(ConfigFileDamage()));
+            QCOMPARE(kept.size(), 1);
+            QCOMPARE(QFileInfo(QFileInfo(ConfigFilePath()).absolutePath() + QLatin1Char('/') + kept[0]).size(), qint64(file.size()));
+        } else {
+            QCOMPARE(ConfigFileDamage(), QString());
+            QVERIFY(kept.isEmpty());
+        }
+        // What is written back holds only the thirty capped values, and is
+        // read at the next start without a word.
         QVERIFY(WriteConfig());
         QVERIFY(QFileInfo(ConfigFilePath()).size() < 4096);
+        ReadConfig();
+        QCOMPARE(ConfigFileDamage(), QString());
     }
 
     // A settings file that is a link is neither read nor written through.

@@ -2,6 +2,7 @@
 // clicks on the buttons, the month calendar by mouse and keys, and a click
 // on Cancel while a job runs.
 #include "Boxes.h"
+#include "SmallFileSystem.h"
 #include "CraftZip.h"
 #include "ProjectFixture.h"
 #include "WindowAnswers.h"
@@ -212,6 +213,22 @@ private slots:
                                                QStringLiteral("“到”的日期“2024-3-7x”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！")}));
         QVERIFY(w->isVisible());
         QVERIFY(QDir(out).isEmpty());
+
+        // A folder that cannot be written (a read-only mount, which stops
+        // root too): refused at once, in Chinese, before the package is made.
+        SmallFileSystem readOnly(64 << 10);
+        if (readOnly.ok() && readOnly.makeReadOnly()) {
+            boxes.seen.clear();
+            typeInto(w->InPath, readOnly.path());
+            click(w->cmdExport);
+            QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("无法写入目标位置：%1\n（只读文件系统）\n请重新选择目标位置。")
+                                                      .arg(readOnly.path())});
+            QVERIFY(w->isVisible());
+            QVERIFY(!w->isRunning());
+            typeInto(w->InPath, out);
+        } else {
+            qInfo("read-only folder case left out: %s", qPrintable(readOnly.why()));
+        }
 
         // The day the records were edited, the end day whole.
         w->fraDatePicker->hide();
@@ -607,6 +624,24 @@ private slots:
         QVERIFY(w->frame1->isVisible());
         QVERIFY(w->cmdImport->isEnabled());
         QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+
+        // A database that refuses the rows (a full disk, say) once the
+        // records were counted: the message says that nothing was imported,
+        // and the window no longer shows the refused package's count.
+        QVERIFY(target.db->execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON tblMain "
+                                                  "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END")));
+        typeInto(w->InPath, package);
+        boxes.seen.clear();
+        click(w->cmdImport);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("无法写入项目数据库，没有导入任何内容。\n")),
+                 qPrintable(boxes.seen[0].prompt));
+        QTRY_VERIFY(w->frame1->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("导入 VNK 数据交换文件…"));
+        QCOMPARE(w->panel(2), QStringLiteral("0/0"));
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+        QCOMPARE(filesBelow(target.attachments), QStringList());
+        QVERIFY(target.db->execute(QStringLiteral("DROP TRIGGER refuse")));
 
         typeInto(w->InPath, package);
         shoot(w, QStringLiteral("import-window"));

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QRegularExpression>
+#include <QHeaderView>
 #include <QTimer>
 #include <QTreeView>
 #include <QtTest>
@@ -33,6 +34,7 @@ private slots:
         QMap<QString, QStringList> shown;
         QStringList headers;
         int rows = 0; // the rows the dialog lists once it has read the folder
+        int dateRoom = -1; // the date column's width less its text's
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             for (QWidget* top : QApplication::topLevelWidgets()) {
@@ -56,6 +58,9 @@ private slots:
                 }
                 for (int c = 0; c < 4; ++c)
                     headers << model->headerData(c, Qt::Horizontal).toString();
+                // The date column shows a whole date and time, not "2026/1…".
+                const QString anyDate = model->index(0, 3, view->rootIndex()).data().toString();
+                dateRoom = view->header()->sectionSize(3) - view->fontMetrics().horizontalAdvance(anyDate);
                 static_cast<QDialog*>(dialog)->reject();
             }
         });
@@ -73,6 +78,7 @@ private slots:
             QVERIFY2(shown.contains("子目录"), qPrintable(QString::number(i)));
             QCOMPARE(shown.value("子目录").mid(0, 2), (QStringList{QString(), QStringLiteral("文件夹")}));
             QVERIFY(date.match(shown.value("子目录").value(2)).hasMatch());
+            QVERIFY2(dateRoom > 0, qPrintable(QString::number(dateRoom)));
             if (i < 2) {
                 QCOMPARE(shown.value("甲.txt").value(0), QStringLiteral("1.5 KB"));
                 QCOMPARE(shown.value("乙.txt").value(0), QStringLiteral("2 字节"));

@@ -338,12 +338,20 @@ private slots:
         QTest::newRow("missing folder") << "<dest>/missing/" << "目标位置不存在";
         QTest::newRow("relative") << "books/" << "目标位置不存在";
         QTest::newRow("a place no file can be made in") << "/proc/" << "无法写入目标位置";
+        // The book's hidden part name must fit beside it as well.
+        QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：“" + QString(83, QChar(0x4e66)) + ".CHM”";
     }
     void destinationIsCheckedBeforeAnythingRuns()
     {
         QFETCH(QString, typed);
         QFETCH(QString, message);
         Fixture f;
+        if (message.startsWith(QStringLiteral("名称太长"))) {
+            QVERIFY(CurrentDB.execute(QStringLiteral("UPDATE tblCategory SET Category = ? WHERE ClassID = '01'"),
+                                      {QString(83, QChar(0x4e66))}));
+            f.tree.Fill_TreeCategories();
+            f.tree.expandAll();
+        }
         QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
         typeText(w->InPath, QString(typed).replace(QStringLiteral("<dest>"), f.destination.path()));
         clickOn(w->cmdExport);

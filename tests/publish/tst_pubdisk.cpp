@@ -223,6 +223,23 @@ private slots:
         QVERIFY(f.boxes.seen.at(1).prompt.contains(QStringLiteral("不能用作文件夹名称")));
         QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot) == QStringList({"pics"}));
 
+        // A title whose folder, or the hidden folder the job writes first,
+        // would be longer than a name may be: refused at once, naming it.
+        const QString longTitle(80, QChar(0x4e66)); // 240 bytes
+        clickOn(w->Label1.at(1));
+        typeText(w->txtDiskTitle, longTitle);
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QCOMPARE(f.boxes.seen.size(), 3);
+        QVERIFY2(f.boxes.seen.at(2).prompt.startsWith(QStringLiteral("名称太长：“") + longTitle + QStringLiteral(".DSK”")),
+                 qPrintable(f.boxes.seen.at(2).prompt));
+        QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList({"pics"}));
+        f.boxes.seen.removeLast();
+        // Blanks around a title are no part of its folder's name.
+        QString error;
+        QCOMPARE(MakePublicationFolder(f.place.path() + QLatin1Char('/'), QStringLiteral("  书库 "), QStringLiteral(".DSK"), &error),
+                 f.place.path() + QStringLiteral("/书库.DSK/"));
+
         // A place where no file can be made: said before anything runs.
         clickOn(w->Label1.at(1));
         typeText(w->txtDiskTitle, QStringLiteral("书库"));

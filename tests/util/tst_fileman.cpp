@@ -3,7 +3,9 @@
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
 #include "core/util/XcopyFile.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
+#include "platform/PromptFit.h"
 #include "platform/Forms.h"
 
 #include <QApplication>
@@ -12,6 +14,9 @@
 #include <QFileDialog>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QPushButton>
+#include <QScreen>
+#include <QMessageBox>
 #include <QWidget>
 #include <QtTest>
 
@@ -367,6 +372,96 @@ private slots:
             QVERIFY2(error.startsWith(QStringLiteral("磁盘空间不足")), qPrintable(error));
             QCOMPARE(treeOf(disk.path()), QStringList{});
         }
+    }
+
+    // Names as long as a file's name may be: the writers' work names stay
+    // within the limit, and a name too long is refused in words that name it.
+    void namesAtTheLimit_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("255 ASCII bytes") << QString(251, QLatin1Char('a')) + QStringLiteral(".txt");
+        QTest::newRow("255 bytes of Chinese") << QString(83, QChar(0x540d)) + QStringLiteral("ab.txt");
+        QTest::newRow("a short name") << QStringLiteral("a.txt");
+    }
+    void namesAtTheLimit()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString src = dir.filePath(QStringLiteral("source.bin"));
+        writeFile(src, "bytes");
+        QTemporaryDir target;
+        const QString dst = target.filePath(name);
+        QString error;
+        QVERIFY2(vnk::copyFileInPlace(src, dst, &error), qPrintable(error));
+        QVERIFY2(vnk::copyFileInPlace(src, dst, &error), qPrintable(error)); // over itself
+        QVERIFY2(vnk::rewriteFile(dst, "page", &error), qPrintable(error));
+        QVERIFY2(vnk::atomicWrite(dst, "whole", &error), qPrintable(error));
+        QCOMPARE(readFile(dst), QByteArray("whole"));
+        QCOMPARE(QDir(target.path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
+        const QString hidden = QFileInfo(vnk::hiddenNameBeside(dst, QStringLiteral(".part-XXXXXX"))).fileName();
+        QVERIFY(hidden.startsWith(QLatin1Char('.')) && hidden.endsWith(QStringLiteral(".part-XXXXXX")));
+        QVERIFY(QFile::encodeName(hidden).size() <= 255);
+        QVERIFY(!hidden.contains(QChar(0xFFFD)));
+
+        QVERIFY(vnk::NameTooLongText(name).isEmpty());
+        const QString refused = vnk::NameTooLongText(name, 13);
+        QCOMPARE(refused.isEmpty(), name.size() < 10);
+        if (!refused.isEmpty())
+            QVERIFY2(refused.startsWith(QStringLiteral("名称太长：“") + name + QStringLiteral("”")), qPrintable(refused));
+    }
+
+    // A folder that cannot be written is said in Chinese before anything
+    // is written there, also to root (a read-only mount).
+    void aReadOnlyFolderIsSaid()
+    {
+        SmallFileSystem disk(64 * 1024);
+        if (!disk.ok() || !disk.makeReadOnly())
+            QSKIP(qPrintable(disk.why().isEmpty() ? QStringLiteral("no read-only remount") : disk.why()));
+        QCOMPARE(vnk::FolderWriteProblem(disk.path()),
+                 QStringLiteral("无法写入目标位置：%1\n（只读文件系统）").arg(disk.path()));
+        QTemporaryDir dir;
+        QCOMPARE(vnk::FolderWriteProblem(dir.path()), QString());
+        QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty()); // the probe is gone
+    }
+
+    // A message longer than a screen shows its start; the box keeps the whole.
+    void promptsFitTheScreen()
+    {
+        bool shortened = true;
+        QCOMPARE(vnk::FitPromptToScreen(QStringLiteral("短\r\n消息"), 5, 20, &shortened), QStringLiteral("短\r\n消息"));
+        QVERIFY(!shortened);
+        const QString longPath = QStringLiteral("/") + QString(300, QLatin1Char('x'));
+        QCOMPARE(vnk::FitPromptToScreen(longPath, 5, 21, &shortened),
+                 QStringLiteral("/xxxxxxxxx…") + QString(10, QLatin1Char('x')));
+        QVERIFY(shortened);
+        QStringList many;
+        for (int i = 0; i < 100; ++i)
+            many << QString::number(i);
+        QCOMPARE(vnk::FitPromptToScreen(many.join(QStringLiteral("\r\n")), 3, 20, &shortened), QStringLiteral("0\n1\n2\n……"));
+        QVERIFY(shortened);
+
+        // The real box: ten paths of 4,000 characters, as a folder tree
+        // past the length a path may have gives them.
+        QStringList paths;
+        for (int i = 0; i < 10; ++i)
+            paths << QStringLiteral("/d%1/").arg(i) + QString(4000, QLatin1Char('x'));
+        const QString prompt = QStringLiteral("以下文件夹无法读取：\r\n\r\n") + paths.join(QStringLiteral("\r\n"));
+        QRect seen;
+        QString details;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(qobject_cast<QMessageBox*>(QApplication::activeModalWidget()));
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            seen = box->frameGeometry();
+            details = box->detailedText();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == QStringLiteral("确定"))
+                    b->click();
+        });
+        vnk::MsgBox(prompt, vnk::vbExclamation);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(seen.height() <= screen.height() && seen.width() <= screen.width(),
+                 qPrintable(QStringLiteral("%1x%2").arg(seen.width()).arg(seen.height())));
+        QCOMPARE(details, QString(prompt).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     }
 
     // A page made again on demand replaces the old one whole, leaves no

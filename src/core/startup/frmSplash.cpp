@@ -199,6 +199,8 @@ frmSplash::StartupResult frmSplash::startUp()
     ReadConfig();
     if (const QString refusal = ConfigFileRefusal(); !refusal.isEmpty())
         MsgBox(refusal + QStringLiteral("\n程序使用默认设置，也不会写入该文件。"), vbExclamation, {}, this);
+    if (const QString damage = ConfigFileDamage(); !damage.isEmpty())
+        MsgBox(damage, vbExclamation, {}, this);
     // The login decides from what was read now, not from the file later.
     m_gate = LoginGateFromSettings();
     if (!m_gate.asksPassword())

@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
+constexpr int kSourceRole = Qt::UserRole + 2;
 
 enum Column { ColTitle, ColSize, ColType, ColTime, ColFolder };
 
@@ -177,6 +178,7 @@ QString AttachmentPane::iconKeyOf(const QTreeWidgetItem* item)
 void AttachmentPane::setItem(QTreeWidgetItem* w, const AttachmentItem& item)
 {
     w->setData(0, kKeyRole, item.key);
+    w->setData(0, kSourceRole, item.pending() ? item.source : QString());
     w->setText(ColTitle, item.title);
     w->setText(ColSize, item.sizeText);
     w->setText(ColType, item.type);
@@ -187,7 +189,7 @@ void AttachmentPane::setItem(QTreeWidgetItem* w, const AttachmentItem& item)
 AttachmentItem AttachmentPane::itemOf(const QTreeWidgetItem* w) const
 {
     return {w->data(0, kKeyRole).toString(), w->text(ColTitle), w->text(ColSize),
-            w->text(ColType), w->text(ColTime), w->text(ColFolder)};
+            w->text(ColType), w->text(ColTime), w->text(ColFolder), w->data(0, kSourceRole).toString()};
 }
 
 void AttachmentPane::addItem(const AttachmentItem& item, const QString& path)
@@ -260,22 +262,27 @@ void AttachmentPane::Fill_AttachmentList(const QString& recordKey)
 
 void AttachmentPane::AddFilesToAttachmentList(const QStringList& paths)
 {
-    // A folder (or anything else there that is no file) is refused at once,
-    // alone: listed, it would stay pending and fail every later store. A
-    // missing file is listed, and stored once it is there.
-    QStringList refused;
+    // A folder, or anything else there that is no file (a named pipe, a
+    // device), is refused at once, alone: listed, it would stay pending and
+    // fail every later store. A missing file is listed, and stored once it
+    // is there.
+    QStringList folders, others;
     for (const QString& path : paths) {
         const QFileInfo info(path);
         if (info.exists() && !info.isFile()) {
-            refused << QDir::toNativeSeparators(path);
+            (info.isDir() ? folders : others) << QDir::toNativeSeparators(AttachmentTitle(path));
             continue;
         }
         addItem(AttachmentStore::describe(path), path);
     }
     sortIfAsked();
-    if (!refused.isEmpty())
-        MsgBox(QStringLiteral("文件夹不能作为附件，以下项目没有添加：\r\n") + refused.join(QStringLiteral("\r\n")),
-               vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+    QStringList said;
+    if (!folders.isEmpty())
+        said << QStringLiteral("文件夹不能作为附件，以下项目没有添加：\r\n") + folders.join(QStringLiteral("\r\n"));
+    if (!others.isEmpty())
+        said << QStringLiteral("以下项目不是普通文件，不能作为附件，没有添加：\r\n") + others.join(QStringLiteral("\r\n"));
+    if (!said.isEmpty())
+        MsgBox(said.join(QStringLiteral("\r\n\r\n")), vbOKOnly | vbInformation, QStringLiteral("VNK2"));
 }
 
 bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* error)
@@ -293,11 +300,23 @@ bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* erro
         return copyFileBeside(this, source, target, why, &stopped);
     };
     m_storeStopped = false;
+    // A file gone, or one that is no file any more, is passed over and named
+    // at the end: it must not hold up the files after it.
+    QStringList passedOver;
     for (int i = 0; i < lvAttachment->topLevelItemCount(); ++i) {
         QTreeWidgetItem* w = lvAttachment->topLevelItem(i);
         AttachmentItem item = itemOf(w);
         if (!item.pending())
             continue;
+        const QFileInfo source(item.path(folder));
+        if (!source.isFile()) {
+            passedOver << QDir::toNativeSeparators(withSlash(item.folder) + item.title);
+            if (source.exists()) { // it stays no file: off the list
+                delete w;
+                --i;
+            }
+            continue;
+        }
         QString why;
         if (!store.store(recordKey, item, &why, copy)) {
             if (stopped) {
@@ -319,6 +338,12 @@ bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* erro
         }
         // Stored now: a later add does not store it a second time.
         setItem(w, item);
+    }
+    if (!passedOver.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("以下文件找不到或不是普通文件，没有添加为附件：\r\n")
+                     + passedOver.join(QStringLiteral("\r\n"));
+        return false;
     }
     return true;
 }
@@ -408,9 +433,11 @@ void AttachmentPane::ExportAttachments()
                 continue;
             const AttachmentItem item = itemOf(w);
             QString why;
-            // A failed copy is passed over, and named at the end; selected
-            // pending files are not copied.
-            if (!item.pending() && !store.exportTo(item, target, &why)) {
+            // A failed copy is passed over, and named at the end; so is a
+            // selected file not stored yet, which has no copy to export.
+            if (item.pending())
+                why = QStringLiteral("（尚未保存为附件的文件不能导出）");
+            if (item.pending() || !store.exportTo(item, target, &why)) {
                 notExported.prepend(item.title);
                 if (!reasons.contains(why))
                     reasons << why;

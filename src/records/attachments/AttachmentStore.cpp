@@ -34,6 +34,14 @@ QString withSlash(const QString& folder)
 
 } // namespace
 
+QString AttachmentTitle(QString fileName)
+{
+    for (QChar& c : fileName)
+        if (c.unicode() < 32 || c.unicode() == 127)
+            c = QLatin1Char(' ');
+    return fileName;
+}
+
 void setAttachmentStoreHook(std::function<void(StoreStep)> hook)
 {
     g_storeHook = std::move(hook);
@@ -43,6 +51,8 @@ QString AttachmentItem::path(const QString& attachmentFolder) const
 {
     if (!pending())
         return isPlainName(key) ? QDir(attachmentFolder).filePath(key) : QString();
+    if (!source.isEmpty())
+        return source;
     return isPlainName(title) ? withSlash(folder) + title : QString();
 }
 
@@ -56,7 +66,7 @@ QString AttachmentStore::currentFolder()
 AttachmentItem AttachmentStore::describe(const QString& path)
 {
     const FileInfo info = GetFileInfo(path);
-    return {QString(), info.Name, info.SizeText, info.Ext, info.DateText, info.Folder};
+    return {QString(), AttachmentTitle(info.Name), info.SizeText, info.Ext, info.DateText, info.Folder, path};
 }
 
 QString AttachmentStore::storedPath(const QString& storedName) const

@@ -8,6 +8,11 @@ namespace vnk {
 
 class Database;
 
+// A file's name as an attachment's title: a blank for each control character
+// (a line break, a TAB), which a title and the file it is exported to
+// cannot hold.
+QString AttachmentTitle(QString fileName);
+
 // The moments of a store that tests stop at: the copy whole under its part
 // name, and its row committed before the rename.
 enum class StoreStep { Copied, RowWritten };
@@ -24,6 +29,7 @@ struct AttachmentItem {
     QString type;     // "类型": the upper-case extension
     QString timeText; // "修改时间"
     QString folder;   // "路径": the folder holding the file, with a trailing "/"
+    QString source;   // a pending file's own path (its title may stand a blank for a line break)
 
     bool pending() const { return key.isEmpty(); }
     // The file the item stands for, "" when its name could reach outside its folder.
@@ -40,7 +46,9 @@ public:
     // The open project's attachment folder ("" while no project is open).
     static QString currentFolder();
 
-    // A file described as the list shows it, read from the file itself.
+    // A file described as the list shows it, read from the file itself;
+    // its title is the file's name with a blank for each control character
+    // (a line break in a name), as AttachmentTitle gives it.
     static AttachmentItem describe(const QString& path);
 
     // The rows of a record, in table order, each described from its stored

@@ -1,0 +1,27 @@
+#pragma once
+// What a file's name may hold: at most 255 bytes (NAME_MAX), a Chinese
+// character three of them. A file on its way to its name goes under a
+// hidden work name beside it, which must fit as well.
+#include <QString>
+
+namespace vnk {
+
+// A hidden name beside `target` for a file on its way there: "." + the
+// target's name + `suffix`, the name shortened where needed so that the whole
+// is no longer than a file name may be.
+QString hiddenNameBeside(const QString& target, const QString& suffix);
+
+// "" when `name` can be a file name with `reserve` bytes to spare (the room
+// a hidden work name beside it needs: a leading "." and a suffix); else the
+// refusal in words, naming the name.
+QString NameTooLongText(const QString& name, int reserve = 0);
+
+// A system error (errno) in the user's words: "只读文件系统", "没有写入权限", …
+QString SystemErrorText(int error);
+
+// "" when a file can be made in `folder` (only a real file tells:
+// permissions, a read-only mount, a folder gone); else the reason, in the
+// user's words, naming the folder.
+QString FolderWriteProblem(const QString& folder);
+
+} // namespace vnk

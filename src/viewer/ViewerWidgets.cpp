@@ -51,8 +51,14 @@ RecordListView::RecordListView(QWidget* parent) : QTreeView(parent)
 
 void RecordListView::keyPressEvent(QKeyEvent* event)
 {
+    // Up and Down show the row they land on; so does any other key that
+    // moves to another row (End, Home, the page keys, a typed letter): the
+    // page never stays on a record the list no longer marks.
+    const QModelIndex before = currentIndex();
     QTreeView::keyPressEvent(event);
-    if ((event->key() == Qt::Key_Up || event->key() == Qt::Key_Down) && currentIndex().isValid())
+    if (!currentIndex().isValid())
+        return;
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || currentIndex().row() != before.row())
         emit selectionKeyMoved();
 }
 

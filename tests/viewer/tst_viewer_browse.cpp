@@ -168,6 +168,10 @@ private slots:
         QCOMPARE(w().webBrowser->evaluate("typeof doZoom").toString(), QStringLiteral("function"));
         QCOMPARE(w().webBrowser->evaluate("typeof window.recordScript").toString(), QStringLiteral("undefined"));
         QVERIFY(w().listModel()->isGrey(1));
+        // End moves to the last row, and the page follows it too.
+        QTest::keyClick(w().ListView, Qt::Key_End);
+        QCOMPARE(w().ListView->currentIndex().row(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("甲 概论"), 60000);
         // A new listing forgets the grey marks.
         clickNode(w(), "C0101");
         QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 2, 60000);

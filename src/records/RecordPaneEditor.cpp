@@ -386,24 +386,10 @@ void RecordPane::ShowNewRecord()
 
 // ---- saves ----------------------------------------------------------------------------
 
-namespace {
-// A save with the project's database closed (a job has it) writes nothing:
-// the user hears so, and the editor keeps what was typed.
-bool saysWhenDatabaseClosed()
-{
-    if (CurrentDB.isOpen())
-        return true;
-    MsgBox(QStringLiteral("记录没有保存：项目数据库没有打开，编辑器中的内容仍然保留。"), vbExclamation);
-    return false;
-}
-} // namespace
-
 bool RecordPane::SaveRecord(bool leaving)
 {
     // Nothing filled in since the project opened: nothing of it to save.
     if (SysSettings.LastProject.isEmpty() || m_editorValues.isEmpty())
-        return false;
-    if (!saysWhenDatabaseClosed())
         return false;
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
@@ -514,7 +500,7 @@ void RecordPane::SaveRecordField(const QString& fieldName)
 {
     // A record not stored yet has no row to write into: storing it whole
     // keeps what was typed and touches no other record.
-    if (m_editorValues.isEmpty() || !saysWhenDatabaseClosed())
+    if (m_editorValues.isEmpty())
         return;
     if (SysMode == EditMode::AddNew || m_editorRecordId == 0) {
         SaveRecord();

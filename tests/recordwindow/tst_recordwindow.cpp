@@ -2,6 +2,7 @@
 // the tool bars and the list with real clicks and keys, its addresses only
 // from the pages the program wrote for them.
 #include "RecordWindow.h"
+#include "core/ProjectDb.h"
 #include "platform/MainHold.h"
 
 #include <QPushButton>
@@ -330,6 +331,17 @@ private slots:
         QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("T1")), kWait);
         QCOMPARE(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")});
+
+        // A save that cannot write (the database closed, as another job
+        // closes it) says so, and the typing stays in the editor.
+        f.typeMoreIntoBody(QStringLiteral("U2"));
+        CloseAllDB();
+        f.messages.clear();
+        QVERIFY(!f.w->recordPane->confirmLeaveRecord());
+        QCOMPARE(f.messages.size(), 2);
+        QCOMPARE(f.messages[0], kLeaveQuestion);
+        QVERIFY2(f.messages[1].startsWith(QStringLiteral("记录没有保存：")), qPrintable(f.messages[1]));
+        QVERIFY(f.body().contains(QStringLiteral("U2")));
     }
 
     // Released, the mode button leaves the editor for the record page: with

@@ -52,7 +52,7 @@ frmDbManage* frmDbManage::showFor(QWidget* mainWindow, std::function<bool()> may
     const QList<frmDbManage*> managers =
         mainWindow ? mainWindow->findChildren<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : QList<frmDbManage*>();
     for (frmDbManage* open : managers) {
-        // A closed one has reopened the project already: it is not shown again.
+        // A closed one is on its way out: it is not shown again.
         if (!open->isVisible())
             continue;
         open->setMayCloseProject(mayCloseProject);

@@ -377,8 +377,11 @@ void frmDbManage::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_reopenFailed)
+    // Tried once more at the close, not again at every close step.
+    if (m_reopenFailed) {
         reopen();
+        m_reopenFailed = false;
+    }
     if (m_mainWindow)
         m_mainWindow->activateWindow();
     QDialog::closeEvent(event);
@@ -388,8 +391,11 @@ void frmDbManage::done(int result)
 {
     if (isBusy())
         return;
-    if (m_reopenFailed)
+    // Tried once more at the close, not again at every close step.
+    if (m_reopenFailed) {
         reopen();
+        m_reopenFailed = false;
+    }
     if (m_mainWindow)
         m_mainWindow->activateWindow();
     QDialog::done(result);

@@ -13,6 +13,7 @@
 #include "core/dbmanager/frmDbManage.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 
 #include <QCryptographicHash>
 #include <QLabel>
@@ -143,6 +144,15 @@ DamagedProject makeDamagedProject(TestHome& home, int records)
     d.lostIds = damage::rowidsOnPage(d.file, page);
     damage::smashPage(d.file, page);
     return d;
+}
+
+// The manager shown over `main`, kept after it closes.
+std::unique_ptr<frmDbManage> shownManager(QWidget* main)
+{
+    auto w = std::make_unique<frmDbManage>(main);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    w->show();
+    return w;
 }
 
 } // namespace
@@ -388,24 +398,35 @@ private slots:
         QCOMPARE(w->Label1[1]->text(), QStringLiteral("找到 0 个备份，请选择要恢复的数据库。"));
         QVERIFY(main.isEnabled());
 
-        // The job runs beside the window's thread, which keeps handling events.
+        // The job runs beside the window's thread, which keeps handling
+        // events; the main window is held while the database is closed, and
+        // the job opens it again before it gives the main window back.
         QSignalSpy closed(w, &frmDbManage::databaseClosed);
         QSignalSpy finished(w, &frmDbManage::jobFinished);
+        QSignalSpy reopened(w, &frmDbManage::databaseReopened);
         const QDate dayBefore = QDate::currentDate();
         QTest::mouseClick(w->cmdBackupDB, Qt::LeftButton);
         QCOMPARE(closed.size(), 1);
         QVERIFY(w->isBusy());
+        QVERIFY(!CurrentDB.isOpen());
+        QVERIFY(!main.isEnabled());
+        QCOMPARE(MainHold::of(&main)->jobNames(), QStringList{QStringLiteral("数据库管理")});
+        QVERIFY(w->isEnabled());
         QVERIFY(w->prgJob->isVisible());
         QVERIFY(!w->CmdTabClose->isEnabled());
         QVERIFY(waitUntil([&] { return finished.size() == 1; }));
         QVERIFY(finished[0][0].toBool());
+        QCOMPARE(reopened.size(), 1);
+        QVERIFY(reopened[0][0].toBool());
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(main.isEnabled());
+        QVERIFY(!MainHold::of(&main)->isHeld());
         QVERIFY(!w->prgJob->isVisible());
         QCOMPARE(w->Label1[0]->text(), QStringLiteral("数据库备份作业已完成"));
         // Named after the day of the backup, which may have turned meanwhile.
         const QString name = w->lblDB[0]->text().mid(QStringLiteral("Database/").size());
         QVERIFY2(name == backupFileName(dayBefore) || name == backupFileName(QDate::currentDate()), qPrintable(name));
         QVERIFY(QFileInfo(DBPath + name).isFile());
-        QCOMPARE(w->File1->count(), 0); // read when the window opened
 
         QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
         QVERIFY(waitUntil([&] { return finished.size() == 2; }));
@@ -442,15 +463,110 @@ private slots:
         QCOMPARE(w->Label1[1]->text(), QStringLiteral("Restore job from ") + name + QStringLiteral(" to  database.mdb completed."));
         QVERIFY(count(file) > 0);
 
-        // Closing opens the project again.
-        QSignalSpy reopened(w, &frmDbManage::databaseReopened);
-        QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);
-        QCOMPARE(reopened.size(), 1);
-        QVERIFY(reopened[0][0].toBool());
+        // The restored database is open at the job's end; closing the window
+        // leaves it as it is.
         QVERIFY(CurrentDB.isOpen());
         QCOMPARE(RecordTotal, count(file));
+        QSignalSpy reopenedAtClose(w, &frmDbManage::databaseReopened);
+        QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);
+        QVERIFY(!w->isVisible());
+        QVERIFY(reopenedAtClose.isEmpty());
+        QVERIFY(CurrentDB.isOpen());
         QVERIFY(main.isEnabled());
         delete w;
+    }
+
+    // The restore page lists the backups as the folder holds them after a
+    // backup made in the same window, and restores the new one.
+    void restoreListFollowsABackup_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<int>("listed");
+        QTest::newRow("first backup") << QStringList() << 1;
+        QTest::newRow("an older backup") << QStringList{QStringLiteral("2001-01-01.bak")} << 2;
+        QTest::newRow("today's backup again") << QStringList{backupFileName(QDate::currentDate())} << 1;
+    }
+    void restoreListFollowsABackup()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(int, listed);
+        TestHome home;
+        const QString file = makeProject(home, 50);
+        for (const QString& name : before)
+            QVERIFY(QFile::copy(file, DBPath + name));
+        QVERIFY(Load_DB());
+        QWidget main;
+        MessageBoxes box(vbYes);
+        const std::unique_ptr<frmDbManage> w = shownManager(&main);
+        QCOMPARE(w->File1->count(), before.size());
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTest::mouseClick(w->cmdBackupDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        const QString made = w->lblDB[0]->text().mid(QStringLiteral("Database/").size());
+
+        w->tabstrp->setCurrentIndex(1);
+        QCOMPARE(w->Label1[1]->text(), QStringLiteral("找到 %1 个备份，请选择要恢复的数据库。").arg(listed));
+        QStringList shown;
+        for (int i = 0; i < w->File1->count(); ++i)
+            shown << w->File1->item(i)->text();
+        QCOMPARE(shown, listBackups(DBPath));
+        QVERIFY(shown.contains(made));
+
+        {
+            Database db;
+            QVERIFY(db.open(file));
+            QVERIFY(db.execute(QStringLiteral("DELETE FROM tblMain")));
+        }
+        QListWidgetItem* item = w->File1->findItems(made, Qt::MatchExactly).value(0);
+        QTest::mouseClick(w->File1->viewport(), Qt::LeftButton, {}, w->File1->visualItemRect(item).center());
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 2; }));
+        QVERIFY(finished[1][0].toBool());
+        QCOMPARE(RecordTotal, count(file));
+        QVERIFY(RecordTotal > 0);
+    }
+
+    // A job starts only when the project may close (the save question was
+    // not cancelled) and no other job holds the main window.
+    void jobWaitsForTheProjectAndOtherJobs()
+    {
+        TestHome home;
+        const QString file = makeProject(home, 50);
+        QVERIFY(Load_DB());
+        const QByteArray before = fileBytes(file);
+        QWidget main;
+        MessageBoxes box(vbYes);
+        const std::unique_ptr<frmDbManage> w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        int asked = 0;
+        w->setMayCloseProject([&asked] {
+            ++asked;
+            return false;
+        });
+        QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+        QCOMPARE(asked, 1);
+        {
+            Hold other(&main, MainHold::Job{QStringLiteral("批量导入"), {}});
+            w->setMayCloseProject({});
+            QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+            QCOMPARE(box.prompts(), QStringList{QStringLiteral("“批量导入”正在进行，请在其完成后再管理数据库。")});
+        }
+        QVERIFY(!w->isBusy());
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(main.isEnabled());
+        QVERIFY(finished.isEmpty());
+        QCOMPARE(fileBytes(file), before);
+
+        // Allowed, the job asks once and runs.
+        w->setMayCloseProject([&asked] {
+            ++asked;
+            return true;
+        });
+        QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+        QCOMPARE(asked, 2);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(main.isEnabled());
     }
 
     // The window with a damaged database: the backup offers the copy as it

@@ -159,6 +159,15 @@ struct Fixture {
         typeText(editor->focusProxy(), text);
         QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
     }
+    // Typed again at the end of the editing surface, where the caret is
+    // after typeIntoBody: a second click there would be a double click.
+    void typeMoreIntoBody(const QString& text)
+    {
+        QWidget* surface = w->WebBrowser2->focusProxy();
+        QTest::keyClick(surface, Qt::Key_End, Qt::ControlModifier);
+        typeText(surface, text);
+        QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
+    }
     // Typed at the end of the box `name`.
     void typeIntoBox(const QString& name, const QString& text)
     {

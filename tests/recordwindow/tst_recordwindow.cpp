@@ -2,6 +2,12 @@
 // the tool bars and the list with real clicks and keys, its addresses only
 // from the pages the program wrote for them.
 #include "RecordWindow.h"
+#include "core/ProjectDb.h"
+#include "platform/MainHold.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QLabel>
 
 #include "app/mainwindow/MainStatusBar.h"
 #include "catalog/search/SearchBar.h"
@@ -278,6 +284,84 @@ private slots:
         Database p;
         QVERIFY(p.open(ProjectDatabaseFile("P")));
         QVERIFY(p.scalar("SELECT Content FROM tblMain WHERE ID = ?", {f.first}).toString().contains(QStringLiteral("换项目前")));
+    }
+
+    // The database manager's job closes the project's database only while
+    // the main window is held, and asks about the editor's typing first; the
+    // project is open again when the job ends, so typing and saving beside
+    // the manager work, and closing the manager keeps what the editor holds.
+    void databaseManagerJobLeavesTheWindowOnAnOpenDatabase()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("XYZ7"));
+        f.answer = [](const QString&) { return int(vbYes); };
+        f.w->menus.System_DbManage->trigger();
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("XYZ7")));
+        frmDbManage* manager = nullptr;
+        for (frmDbManage* m : f.w->findChildren<frmDbManage*>())
+            if (m->isVisible())
+                manager = m;
+        QVERIFY(manager);
+        QVERIFY(f.w->isEnabled()); // modeless: the window stays the user's
+
+        // Typed while the manager is open (the main window activated, as a
+        // click on it does): the compaction asks first.
+        auto toMainWindow = [&f] {
+            f.w->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        };
+        toMainWindow();
+        f.typeMoreIntoBody(QStringLiteral("Q8"));
+        f.messages.clear();
+        manager->tabstrp->setCurrentIndex(2);
+        QTest::mouseClick(manager->cmdCompactDB, Qt::LeftButton);
+        QCOMPARE(f.messages, (QStringList{kLeaveQuestion, QStringLiteral(" 修改记录已经保存 ")}));
+        QVERIFY(!CurrentDB.isOpen());
+        QVERIFY(!f.w->isEnabled());
+        QCOMPARE(MainHold::of(f.w.get())->jobNames(), QStringList{QStringLiteral("数据库管理")});
+        QTRY_COMPARE_WITH_TIMEOUT(manager->Label1[2]->text(), QStringLiteral("数据库压缩与修复作业已完成"), kWait);
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(f.w->isEnabled());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("Q8")));
+
+        // After the job: typed and saved with Ctrl+S, then with 保存.
+        f.messages.clear();
+        toMainWindow();
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("R9"));
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("R9")), kWait);
+        f.typeMoreIntoBody(QStringLiteral("S0"));
+        QTest::mouseClick(f.w->Toolbar->button(3), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("S0")), kWait);
+        QCOMPARE(f.messages, (QStringList{QStringLiteral(" 修改记录已经保存 "), QStringLiteral(" 修改记录已经保存 ")}));
+
+        // Typed, then the manager closed: no question, nothing reloaded, the
+        // typing still in the editor and saved after.
+        f.typeMoreIntoBody(QStringLiteral("T1"));
+        f.messages.clear();
+        QTest::mouseClick(manager->CmdTabClose, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.w->findChild<frmDbManage*>(), kWait);
+        QVERIFY(f.messages.isEmpty());
+        QCOMPARE(SysMode, EditMode::Edit);
+        QVERIFY(f.editorUp());
+        QVERIFY(f.body().contains(QStringLiteral("T1")));
+        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("T1")), kWait);
+        QCOMPARE(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")});
+
+        // A save that cannot write (the database closed, as another job
+        // closes it) says so, and the typing stays in the editor.
+        f.typeMoreIntoBody(QStringLiteral("U2"));
+        CloseAllDB();
+        f.messages.clear();
+        QVERIFY(!f.w->recordPane->confirmLeaveRecord());
+        QCOMPARE(f.messages.size(), 2);
+        QCOMPARE(f.messages[0], kLeaveQuestion);
+        QVERIFY2(f.messages[1].startsWith(QStringLiteral("记录没有保存：")), qPrintable(f.messages[1]));
+        QVERIFY(f.body().contains(QStringLiteral("U2")));
     }
 
     // Released, the mode button leaves the editor for the record page: with

@@ -108,10 +108,12 @@ void ProjectListPane::registerCommands(CommandRegistry& registry)
     }
     registry.add(QStringLiteral("mnuLvProjects_Synchronize"), [this] { m_commands->ShowPreview(); });
     registry.add(QStringLiteral("System_DbManage"), [this] {
-        // Its jobs close the project and show it again from the database.
+        // Its jobs close the project and show it again from the database:
+        // each asks about the record being edited before it closes.
         if (!m_commands->mayCloseProject())
             return;
-        frmDbManage* manager = frmDbManage::showFor(window());
+        ProjectCommands* commands = m_commands;
+        frmDbManage* manager = frmDbManage::showFor(window(), [commands] { return commands->mayCloseProject(); });
         connect(manager, &frmDbManage::databaseReopened, this, &ProjectListPane::databaseReopened, Qt::UniqueConnection);
     });
     for (QAction* a : tbrProjects->actions())

@@ -3,8 +3,8 @@
 // into "<yyyy-MM-dd>.bak", restore from such a backup, compaction, and for a
 // damaged database a copy as it is and a repair. The window closes every
 // database of its own thread first and runs a job on a thread of its own
-// (DbJobRunner), with its own connection; the caller reopens the project with
-// Load_DB when the manager closes. Only database.mdb is handled.
+// (DbJobRunner), with its own connection; the window reopens the project with
+// Load_DB when the job ends. Only database.mdb is handled.
 #include "core/projects/ProjectStore.h"
 #include "platform/Database.h"
 #include "platform/DatabaseRepair.h"

@@ -47,19 +47,21 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button, QPushButton* seco
 }
 } // namespace
 
-frmDbManage* frmDbManage::showFor(QWidget* mainWindow)
+frmDbManage* frmDbManage::showFor(QWidget* mainWindow, std::function<bool()> mayCloseProject)
 {
     const QList<frmDbManage*> managers =
         mainWindow ? mainWindow->findChildren<frmDbManage*>(QString(), Qt::FindDirectChildrenOnly) : QList<frmDbManage*>();
     for (frmDbManage* open : managers) {
-        // A closed one has reopened the project already: it is not shown again.
+        // A closed one is on its way out: it is not shown again.
         if (!open->isVisible())
             continue;
+        open->setMayCloseProject(mayCloseProject);
         open->raise();
         open->activateWindow();
         return open;
     }
     auto* w = new frmDbManage(mainWindow);
+    w->setMayCloseProject(std::move(mayCloseProject));
     w->show();
     return w;
 }
@@ -113,9 +115,7 @@ frmDbManage::frmDbManage(QWidget* mainWindow)
     Label1[0]->setText(QStringLiteral("以日期命名备份当前数据库"));
     Label1[2]->setText(QStringLiteral("压缩与修复当前数据库"));
     if (databaseJobsAvailable()) {
-        File1->addItems(listBackups(DBPath));
-        Label1[1]->setText(QStringLiteral("找到 ") + QString::number(File1->count())
-                           + QStringLiteral(" 个备份，请选择要恢复的数据库。"));
+        fillBackupList(true);
     } else {
         // Without an open project there is no database to work on.
         for (QLabel* l : Label1)
@@ -141,7 +141,43 @@ frmDbManage::frmDbManage(QWidget* mainWindow)
 
 bool frmDbManage::isBusy() const
 {
-    return m_runner->isRunning();
+    return m_runner->isRunning() || m_inJob || m_asking;
+}
+
+// The backups as the folder holds them now: a backup made in this window is
+// offered for a restore at once.
+void frmDbManage::fillBackupList(bool withCount)
+{
+    File1->clear();
+    File1->addItems(listBackups(DBPath));
+    if (withCount)
+        Label1[1]->setText(QStringLiteral("找到 ") + QString::number(File1->count())
+                       + QStringLiteral(" 个备份，请选择要恢复的数据库。"));
+}
+
+// A job reloads the project when it ends: what the editor holds unsaved is
+// asked about before the database closes. Another job holding the main
+// window may be using the database: the manager waits for it.
+bool frmDbManage::mayStartJob()
+{
+    if (m_mainWindow) {
+        const QStringList others = MainHold::of(m_mainWindow)->jobNames();
+        if (!others.isEmpty()) {
+            MsgBox(QStringLiteral("“") + others.join(QStringLiteral("”、“"))
+                       + QStringLiteral("”正在进行，请在其完成后再管理数据库。"),
+                   vbExclamation, {}, this);
+            return false;
+        }
+    }
+    if (!m_mayCloseProject)
+        return true;
+    const QPointer<frmDbManage> self(this);
+    m_asking = true;
+    const bool go = m_mayCloseProject();
+    if (!self)
+        return false;
+    m_asking = false;
+    return go;
 }
 
 QLabel* frmDbManage::labelOf(Job job) const
@@ -166,11 +202,23 @@ void frmDbManage::setBusy(bool busy)
 
 void frmDbManage::startJob(Job job, const QString& backupName)
 {
-    if (isBusy() || !databaseJobsAvailable())
+    if (m_runner->isRunning() || m_asking)
         return;
+    // A job chained to the end of another (the copy or repair of a damaged
+    // database) finds the database closed and the main window held already.
+    if (m_inJob && !databaseJobsAvailable()) {
+        endJob(false, job);
+        return;
+    }
+    if (!m_inJob) {
+        if (!databaseJobsAvailable() || !mayStartJob() || m_runner->isRunning() || !databaseJobsAvailable())
+            return;
+        m_inJob = true;
+        m_databaseClosed = true;
+        m_jobHold = Hold(m_mainWindow, MainHold::Job{QStringLiteral("数据库管理"), {}}, this);
+    }
     // Every database of the window's thread closes before a file is touched;
     // the job opens its own connection on its own thread.
-    m_closedDatabase = true;
     emit databaseClosed();
     CloseAllDB();
     m_job = job;
@@ -186,7 +234,7 @@ void frmDbManage::startJob(Job job, const QString& backupName)
     case Job::Restore: body = [folder, backupName](FileJob& j) { return RestoreDatabase(folder, backupName, j); }; break;
     case Job::Compact: body = [folder](FileJob& j) { return CompactDatabase(folder, j); }; break;
     case Job::Repair: body = [folder](FileJob& j) { return RepairDatabase(folder, j); }; break;
-    case Job::None: return;
+    case Job::None: endJob(false, job); return;
     }
     labelOf(job)->setText(QStringLiteral("正在处理，请稍候……"));
     m_runner->start(folder, std::move(body));
@@ -196,7 +244,7 @@ void frmDbManage::jobDone(const JobResult& result, bool damaged)
 {
     const Job job = m_job;
     m_job = Job::None;
-    setBusy(false);
+    prgJob->setVisible(false);
     QLabel* label = labelOf(job);
     if (result) {
         switch (job) {
@@ -207,7 +255,7 @@ void frmDbManage::jobDone(const JobResult& result, bool damaged)
             break;
         default: label->setText(result.message); break;
         }
-        emit jobFinished(true);
+        endJob(true, job);
         return;
     }
     label->setText(result.message);
@@ -224,13 +272,44 @@ void frmDbManage::jobDone(const JobResult& result, bool damaged)
                                "建立新的数据库；损坏的原文件保留在数据库文件夹中。");
         next = Job::Repair;
     }
-    if (next == Job::None) {
+    const QPointer<frmDbManage> self(this);
+    if (next != Job::None) {
+        const int answer = MsgBox(result.message + QStringLiteral("\n\n") + offer, vbQuestion | vbYesNo, {}, this);
+        if (!self)
+            return;
+        if (answer == vbYes) {
+            startJob(next);
+            return;
+        }
+    } else {
+        // Told once the project is open again: the main window is the
+        // user's as soon as the message is answered.
+        reopen();
+        if (!self)
+            return;
         MsgBox(result.message, result.icon, {}, this);
-    } else if (MsgBox(result.message + QStringLiteral("\n\n") + offer, vbQuestion | vbYesNo, {}, this) == vbYes) {
-        startJob(next);
-        return;
+        if (!self)
+            return;
     }
-    emit jobFinished(false);
+    endJob(false, job);
+}
+
+// The project is opened again and the job's outcome was told: the main
+// window goes back to the user.
+void frmDbManage::endJob(bool ok, Job job)
+{
+    if (m_databaseClosed) {
+        const QPointer<frmDbManage> self(this);
+        reopen();
+        if (!self)
+            return;
+    }
+    // A restore's report stays where the count of backups was.
+    fillBackupList(job != Job::Restore);
+    m_inJob = false;
+    setBusy(false);
+    m_jobHold.release();
+    emit jobFinished(ok);
 }
 
 void frmDbManage::cmdBackupDB_Click()
@@ -270,22 +349,25 @@ void frmDbManage::cmdRepairDB_Click()
     startJob(Job::Repair);
 }
 
-void frmDbManage::reopen()
+// Opens the project's database again after a job, once; says so when it
+// cannot. The pages then show the database as it is now.
+bool frmDbManage::reopen()
 {
-    if (m_reopened)
-        return;
-    m_reopened = true;
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
+    if (!m_databaseClosed && !m_reopenFailed)
+        return true;
+    m_databaseClosed = false;
     bool ok = true;
-    if (!SysSettings.LastProject.isEmpty() && (m_closedDatabase || !CurrentDB.isOpen())) {
+    if (!SysSettings.LastProject.isEmpty()) {
+        const QPointer<frmDbManage> self(this);
         ok = Load_DB();
         if (!ok)
             MsgBox(QStringLiteral("无法打开项目数据库：") + LoadDbError(), vbCritical, {}, this);
+        if (!self)
+            return false;
     }
+    m_reopenFailed = !ok;
     emit databaseReopened(ok);
-    if (m_mainWindow)
-        m_mainWindow->activateWindow();
+    return ok;
 }
 
 void frmDbManage::closeEvent(QCloseEvent* event)
@@ -295,7 +377,13 @@ void frmDbManage::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    reopen();
+    // Tried once more at the close, not again at every close step.
+    if (m_reopenFailed) {
+        reopen();
+        m_reopenFailed = false;
+    }
+    if (m_mainWindow)
+        m_mainWindow->activateWindow();
     QDialog::closeEvent(event);
 }
 
@@ -303,7 +391,13 @@ void frmDbManage::done(int result)
 {
     if (isBusy())
         return;
-    reopen();
+    // Tried once more at the close, not again at every close step.
+    if (m_reopenFailed) {
+        reopen();
+        m_reopenFailed = false;
+    }
+    if (m_mainWindow)
+        m_mainWindow->activateWindow();
     QDialog::done(result);
     if (testAttribute(Qt::WA_DeleteOnClose))
         deleteLater();

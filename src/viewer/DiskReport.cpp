@@ -226,6 +226,11 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
         const int top = classId.left(2).toInt(&twoDigits);
         const QString category =
             classId.isEmpty() || (twoDigits && top > 97) ? input.diskTitle : categoryNames.value(classId);
+        // The rows come in tables of their own, a part at a time: the engine
+        // lays out (and keeps) only the parts near the view, so a report of
+        // any length stays within its memory.
+        if (n % kReportPartRows == 0)
+            list += QLatin1String(n == 0 ? "<TABLE class=\"part\">" : "</TABLE><TABLE class=\"part\">");
         // Appended piece by piece: a hundred thousand rows of arg() cost more than the read.
         list += QLatin1String("<TR><TD>") + QString::number(++n) + QLatin1String("</TD><TD>")
                 + listed.field(1).toString().toHtmlEscaped() + QLatin1String("</TD><TD>") + category.toHtmlEscaped()
@@ -235,6 +240,8 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
     }
     if (failed(listed, out))
         return out;
+    if (n > 0)
+        list += QLatin1String("</TABLE>");
     // The list, the bulk of the page, is encoded while the texts may still be counted.
     const QByteArray encodedList = input.encode ? gbkEncode(toCrLf(list)) : QByteArray();
 

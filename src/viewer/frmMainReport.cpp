@@ -61,7 +61,7 @@ void frmMain::CreateReport()
 
 void frmMain::tellReportProgress()
 {
-    if (!m_report || m_quitAfterReport)
+    if (!m_report || m_quitting)
         return;
     if (!m_reportBox) {
         // Opened by us, and only when no other modal window stands: a box
@@ -98,9 +98,9 @@ void frmMain::reportEnded()
         m_reportBox->hide();
         m_reportBox->deleteLater();
     }
-    if (m_quitAfterReport) {
+    if (m_quitting) {
         m_report.reset();
-        Quit();
+        quitWhenIdle();
         return;
     }
     const QPointer<frmMain> self(this);

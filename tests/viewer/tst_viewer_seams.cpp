@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QWebEnginePage>
 #include <QToolBar>
 
@@ -200,12 +201,11 @@ private slots:
     void printWhosePageProcessDies()
     {
         MessageBoxes boxes;
-        boxes.answer = vbOK;
         clickRow(w(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
         QTemporaryDir out;
         const QString pdf = out.filePath("page.pdf");
-        w().webBrowser->printer()->setOutputFileName(pdf);
+        PrintDialogAnswer dialog(pdf);
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QVERIFY(w().webBrowser->isPrinting());
         const qint64 renderer = w().webBrowser->page()->renderProcessPid();
@@ -214,17 +214,129 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
         QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(boxes.seen[0].prompt));
         QVERIFY(!w().webBrowser->isPrinting());
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
         QVERIFY(w().isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
         QVERIFY(w().webBrowser->page()->renderProcessPid() != renderer);
         QVERIFY(QFileInfo(pdf).size() == 0);
 
+        // The next print asks again, and replaces what the failed one left only after 是.
+        boxes.seen.clear();
         QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
         QVERIFY(ended[0][0].toBool());
         QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(dialog.shown(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.prompts().filter(QStringLiteral("打印完成")).size() == 1, 60000);
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty());
+    }
+
+    // Every 打印 shows the print dialog, which asks before it replaces a
+    // file that exists (否 leaves it as it was). While the print runs its
+    // box shows and the window takes no input; its end is told with the
+    // file's name.
+    void printToFile_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("new file") << false << true;
+        QTest::newRow("existing, 是") << true << true;
+        QTest::newRow("existing, 否") << true << false;
+    }
+
+    void printToFile()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(bool, replace);
+        MessageBoxes boxes;
+        clickRow(w(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 7"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("打印 页.pdf"));
+        const QByteArray before = "kept as it was";
+        if (fileExists) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        PrintDialogAnswer dialog(pdf, replace);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QCOMPARE(dialog.shown(), 1);
+        QCOMPARE(dialog.questions.size(), fileExists ? 1 : 0);
+        if (fileExists)
+            QVERIFY2(dialog.questions[0].contains(QStringLiteral("已存在")) && dialog.questions[0].contains(pdf),
+                     qPrintable(dialog.questions[0]));
+        if (!replace) {
+            QVERIFY(!w().webBrowser->isPrinting());
+            QVERIFY(!w().printBox());
+            QVERIFY(w().isEnabled());
+            QVERIFY(boxes.seen.isEmpty());
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+            return;
+        }
+        // Under way: its box says where it writes, and the window waits.
+        QVERIFY(w().webBrowser->isPrinting());
+        QVERIFY(w().printBox() && w().printBox()->isVisible());
+        QVERIFY(!w().isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 60000);
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).first().contains(QDir::toNativeSeparators(pdf)));
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("%PDF"));
+    }
+
+    // The window closed while 打印 prints, and 是 to the question: the page
+    // is not taken away under the print; the viewer ends once the print has
+    // ended (its file whole), or once the page's process died under it.
+    void closeDuringPrint_data()
+    {
+        QTest::addColumn<bool>("killPage");
+        QTest::newRow("print ends") << false;
+        QTest::newRow("page process dies") << true;
+    }
+
+    void closeDuringPrint()
+    {
+        QFETCH(bool, killPage);
+        MessageBoxes boxes;
+        clickRow(w(), 9);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 9"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("closing.pdf");
+        PrintDialogAnswer dialog(pdf);
+        QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().webBrowser->isPrinting());
+        // The window manager's close (Alt+F4).
+        QVERIFY(!w().close());
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("真要退出吗？")});
+        QCOMPARE(m_run->ended, 0);
+        QVERIFY(w().printBox() && w().printBox()->isVisible());
+        // A second close meanwhile asks nothing more.
+        QVERIFY(!w().close());
         QCOMPARE(boxes.seen.size(), 1);
+        if (killPage)
+            QCOMPARE(::kill(pid_t(w().webBrowser->page()->renderProcessPid()), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->ended, 1, 60000);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toBool(), !killPage);
+        QVERIFY(!w().webBrowser->isPrinting());
+        QVERIFY(!w().isVisible());
+        if (!killPage) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY(bytes.startsWith("%PDF"));
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        }
+        // Nothing said after the quit but what the page's death itself tells.
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());
     }
 };
 

@@ -257,7 +257,7 @@ void reportPageLeftAlone(frmMain& w, int seconds)
     const int shown = w.webBrowser->evaluate(QStringLiteral("document.querySelectorAll('td:first-child').length"), &ok).toInt();
     std::printf("%-60s %10.1f MB   [after 1 s %0.1f MB, after %d s %0.1f MB, %d page process deaths, %s]   goal: < 1024 MB, no death\n",
                 "report page process memory left alone, peak resident", peak, first, seconds, last, deaths,
-                ok ? qPrintable(QStringLiteral("the page answers with %1 rows").arg(shown)) : "the page does not answer");
+                ok ? qPrintable(QStringLiteral("the page answers, %1 rows laid out").arg(shown)) : "the page does not answer");
     std::fflush(stdout);
 }
 

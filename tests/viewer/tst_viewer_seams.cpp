@@ -338,6 +338,63 @@ private slots:
         // Nothing said after the quit but what the page's death itself tells.
         QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());
     }
+
+    // A report of several parts: the page lays out only the parts near the
+    // view (the first at the top, the last after End, never all of them),
+    // and it prints whole.
+    void reportShownInParts()
+    {
+        m_run.reset();
+        DiskFixture disk;
+        disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
+        disk.addCategory("01", QStringLiteral("记录"));
+        const int count = int(2 * kReportPartRows + 300);
+        QVERIFY(disk.db().begin());
+        for (int i = 0; i < count; ++i)
+            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
+        QVERIFY(disk.db().commit());
+        disk.seal();
+        m_run = std::make_unique<ViewerRun>(disk);
+        m_run->clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
+        clickNode(w(), QStringLiteral("C01"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
+                                     && w().webBrowser->isDocumentComplete(), 60000);
+        const auto shownParts = [&] {
+            return w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part > table').length")).toInt();
+        };
+        const auto rowShown = [&](int n) {
+            return w().webBrowser->evaluate(QStringLiteral("Array.prototype.some.call(document.querySelectorAll('div.part td:first-child'),"
+                                                           " function (td) { return td.textContent === '%1'; })").arg(n)).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowShown(1), 60000);
+        QCOMPARE(w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part').length")).toInt(), 3);
+        QCOMPARE(shownParts(), 1);
+        QVERIFY(!rowShown(count));
+
+        // The reader clicks into the page and presses End.
+        QWidget* page = w().webBrowser->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() - 20));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(rowShown(count), 60000);
+        QVERIFY(!rowShown(1));
+        QVERIFY(shownParts() < 3);
+
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        PrintDialogAnswer dialog(out.filePath("report.pdf"));
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
+        QVERIFY(QFileInfo(out.filePath("report.pdf")).size() > 0);
+        // After the print the page holds only the parts near the view again.
+        QTRY_VERIFY_WITH_TIMEOUT(shownParts() < 3, 60000);
+        QVERIFY(rowShown(count));
+        m_run.reset();
+    }
 };
 
 VIEWER_TEST_MAIN(TestViewerSeams)

@@ -183,6 +183,10 @@ private:
     std::unique_ptr<ReportJob> m_report;
     QPointer<QProgressDialog> m_reportBox;
     QTimer* m_reportTell = nullptr;
+    // The window takes no input from the report's start until its end is
+    // shown: a click before the progress box opens would otherwise be lost
+    // under it, or act on a listing the report no longer reads.
+    Hold m_reportHold;
     qint64 m_reportStarted = 0;
     // The quit was confirmed: the viewer ends once nothing runs any more.
     bool m_quitting = false;

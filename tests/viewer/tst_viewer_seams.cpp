@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(held.starts.load(), 2);
     }
 
-    // The window's close button clicked while a report runs. The quit
+    // The window closed while a report runs. The quit
     // question answers its buttons; no progress box opens over it; 否 keeps
     // the window and the report shows once the question is gone; 是 stops
     // the report (nothing written) and then ends the viewer.
@@ -174,8 +174,13 @@ private slots:
         poll.start(20);
         clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
         QTRY_COMPARE_WITH_TIMEOUT(held.starts.load(), 1, 60000);
+        // From the click on, the window visibly takes no input (the drawn ✕ included):
+        // none is lost under the progress box when it opens.
+        QVERIFY(!w().isEnabled());
+        QVERIFY(!w().picClose->isEnabled());
         clicked = QDateTime::currentMSecsSinceEpoch();
-        QTest::mouseClick(w().picClose, Qt::LeftButton);   // returns once the question is answered
+        // The window manager's close (Alt+F4) still asks.
+        QVERIFY(!w().close());   // returns once the question is answered
         QCOMPARE(question, QStringLiteral("真要退出吗？"));
         QVERIFY(!boxOverQuestion);
         QVERIFY(!endShownUnderQuestion);
@@ -191,6 +196,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
             QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(reportFile), 60000);
             QVERIFY(w().isVisible());
+            QVERIFY(w().isEnabled());
             QVERIFY(w().toolbarAction(QStringLiteral("CreateReoprt"))->isEnabled());
             QCOMPARE(m_run->ended, 0);
         }

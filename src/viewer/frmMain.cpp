@@ -398,14 +398,11 @@ void frmMain::ShowAbout()
     // A window of its own (a child would be disabled with the main window),
     // kept above the main window.
     m_about = new frmAbout();
-    connect(m_about, &QObject::destroyed, this, [this] { setEnabled(true); });
-    m_about->winId();
-    if (m_about->windowHandle() && windowHandle())
-        m_about->windowHandle()->setTransientParent(windowHandle());
+    // The window waits while the box is shown; the box stays in front of it.
+    HoldWhileShown(m_about, this, QStringLiteral("关于"));
     m_about->show();
     m_about->activateWindow();
     m_about->setFocus();
-    setEnabled(false);
 }
 
 void frmMain::tbrRecords_ButtonClick(const QString& key)

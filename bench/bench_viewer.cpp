@@ -1,9 +1,10 @@
-// Usage: vnk_bench_viewer [program folder]
+// Usage: vnk_bench_viewer [program folder] [report [seconds]]
 // The disk viewer on a disk folder of the large project (made by the
 // generator when missing), read from a read-only mount of that folder when
 // the machine allows one: the window shown, each category level's first
 // screen listed, a one-word search beside SQLite's own LIKE scan, and the
-// memory the viewer took.
+// memory the viewer took; then the report of the whole disk left alone on
+// screen, with its page process's memory ("report" alone runs only that).
 #include "BenchEnvironment.h"
 #include "LargeProject.h"
 
@@ -11,6 +12,7 @@
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerWidgets.h"
 #include "viewer/ViewerApplication.h"
@@ -204,6 +206,61 @@ void reportOnTheWholeDisk(frmMain& w, const QString& dbPath)
            spread(frozen), QStringLiteral("<= 500 ms"));
 }
 
+// A line of /proc/<pid>/status in megabytes, -1 when the process is gone.
+double processMegabytes(qint64 pid, const char* key)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (pid <= 0 || !f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(line.indexOf(':') + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return -1;
+}
+
+// The report of the whole disk shown and then left alone: the page
+// process's memory, sampled each second for `seconds`, its deaths, and
+// whether the page still answers at the end with every row.
+void reportPageLeftAlone(frmMain& w, int seconds)
+{
+    qint64 rows = 0;
+    listCategory(w, QStringLiteral("C"), &rows);
+    bool written = false;
+    QMetaObject::Connection c = QObject::connect(&w, &frmMain::reportWritten, [&] { written = true; });
+    QElapsedTimer t;
+    t.start();
+    QTest::mouseClick(w.Toolbar->widgetForAction(w.toolbarAction(QStringLiteral("CreateReoprt"))), Qt::LeftButton);
+    while (!written)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(c);
+    int deaths = 0;
+    QObject::connect(w.webBrowser->page(), &QWebEnginePage::renderProcessTerminated, [&] { ++deaths; });
+    while (!w.webBrowser->isDocumentComplete())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    report(QStringLiteral("report of the whole disk shown (button to page loaded)"), msSince(t),
+           QStringLiteral("%1 records").arg(rows));
+    double peak = 0, first = -1, last = -1;
+    QElapsedTimer alone;
+    alone.start();
+    while (alone.elapsed() < seconds * 1000LL) {
+        QElapsedTimer tick;
+        tick.start();
+        while (tick.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+        const double now = processMegabytes(w.webBrowser->page()->renderProcessPid(), "VmRSS");
+        if (first < 0)
+            first = now;
+        last = now;
+        peak = std::max(peak, now);
+    }
+    bool ok = false;
+    const int shown = w.webBrowser->evaluate(QStringLiteral("document.querySelectorAll('td:first-child').length"), &ok).toInt();
+    std::printf("%-60s %10.1f MB   [after 1 s %0.1f MB, after %d s %0.1f MB, %d page process deaths, %s]   goal: < 1024 MB, no death\n",
+                "report page process memory left alone, peak resident", peak, first, seconds, last, deaths,
+                ok ? qPrintable(QStringLiteral("the page answers, %1 rows laid out").arg(shown)) : "the page does not answer");
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -250,6 +307,15 @@ int main(int argc, char** argv)
     w->repaint();
     report(QStringLiteral("viewer window shown (load, database, tree of 2,000 categories)"), msSince(t),
            w->panelText(1) + (mounted ? QStringLiteral(", immutable") : QString()), QStringLiteral("< 1500 ms"));
+
+    // "report [seconds]": only the report page left alone.
+    if (app.arguments().value(2) == QLatin1String("report")) {
+        reportPageLeftAlone(*w, app.arguments().value(3, QStringLiteral("120")).toInt());
+        delete w;
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});
+        return 0;
+    }
 
     // Each level of the tree, and the whole disk.
     const QList<QPair<QString, QString>> nodes = {
@@ -302,6 +368,7 @@ int main(int argc, char** argv)
                QStringLiteral("<= 1.25 x SQLite"));
     }
     reportOnTheWholeDisk(*w, dbPath);
+    reportPageLeftAlone(*w, 120);
 
     std::printf("%-60s %10.1f MB   [now %0.1f MB]   goal: < 300 MB\n", "viewer process memory, peak resident",
                 statusMegabytes("VmHWM"), statusMegabytes("VmRSS"));

@@ -40,10 +40,32 @@ void ReportDatabaseDamage(QWidget* parent, DamagedData data)
     showOnce(DatabaseDamageMessage(data), parent);
 }
 
+namespace {
+// A table or column the program reads is missing: the file was replaced
+// under the program by another database, or never was one of ours. Said in
+// our words; the engine's own are English.
+QString missingPartMessage(const QString& error, DamagedData data)
+{
+    static const QLatin1String table("no such table: "), column("no such column: ");
+    const bool isTable = error.startsWith(table);
+    if (!isTable && !error.startsWith(column))
+        return {};
+    const QString name = error.mid(isTable ? table.size() : column.size()).trimmed();
+    const QString what = data == DamagedData::Disk ? QStringLiteral("光盘数据库") : QStringLiteral("项目数据库");
+    return QStringLiteral("%1中缺少%2 %3：数据库文件可能已被替换，或不是本程序的数据库。\n%4")
+        .arg(what, isTable ? QStringLiteral("资料表") : QStringLiteral("字段"), name,
+             data == DamagedData::Disk ? QStringLiteral("请关闭本程序，重新打开光盘。")
+                                       : QStringLiteral("请重新打开项目。"));
+}
+} // namespace
+
 QString ReadFailureMessage(const QString& error, bool damaged, DamagedData data)
 {
     if (damaged)
         return DatabaseDamageMessage(data);
+    const QString missing = missingPartMessage(error, data);
+    if (!missing.isEmpty())
+        return missing;
     if (data == DamagedData::Disk)
         return QStringLiteral("读取光盘数据库时出错：\n") + error;
     return QStringLiteral("读取项目数据库时出错，列出的内容可能不全：\n") + error;

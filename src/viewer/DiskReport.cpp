@@ -162,6 +162,12 @@ namespace {
 // How often the report tells its progress: every so many rows.
 constexpr qint64 kProgressStep = 256;
 
+// A part of the report's rows: a table in a template, which the engine keeps
+// as an inert document until the page's script shows it.
+constexpr char kPartOpen[] = "<TEMPLATE class=\"part\"><TABLE>";
+constexpr char kPartClose[] = "</TABLE></TEMPLATE>";
+constexpr char kPartBetween[] = "</TABLE></TEMPLATE><TEMPLATE class=\"part\"><TABLE>";
+
 bool failed(const Recordset& rs, ReportResult& out)
 {
     if (!rs.failed())
@@ -226,6 +232,11 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
         const int top = classId.left(2).toInt(&twoDigits);
         const QString category =
             classId.isEmpty() || (twoDigits && top > 97) ? input.diskTitle : categoryNames.value(classId);
+        // The rows come in parts, each a table in a template: the page lays
+        // out only the parts near the view (the template's script), so a
+        // report of any length stays within the engine's memory.
+        if (n % kReportPartRows == 0)
+            list += QLatin1String(n == 0 ? kPartOpen : kPartBetween);
         // Appended piece by piece: a hundred thousand rows of arg() cost more than the read.
         list += QLatin1String("<TR><TD>") + QString::number(++n) + QLatin1String("</TD><TD>")
                 + listed.field(1).toString().toHtmlEscaped() + QLatin1String("</TD><TD>") + category.toHtmlEscaped()
@@ -235,6 +246,8 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
     }
     if (failed(listed, out))
         return out;
+    if (n > 0)
+        list += QLatin1String(kPartClose);
     // The list, the bulk of the page, is encoded while the texts may still be counted.
     const QByteArray encodedList = input.encode ? gbkEncode(toCrLf(list)) : QByteArray();
 

@@ -14,6 +14,9 @@ namespace vnk::viewer {
 
 QString ReportTemplate();
 
+// The report's rows stand in parts of this many rows each (see ReportTemplate.htm).
+inline constexpr qint64 kReportPartRows = 500;
+
 // "yy-M-d" of a stored time; only the two dashes when it is empty.
 QString reportDateText(const QString& stored);
 

@@ -25,10 +25,10 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QThread>
 #include <QPainter>
-#include <QPrinterInfo>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -391,17 +391,6 @@ void frmMain::Toolbar_ButtonClick(const QString& key)
         ShowAbout();
 }
 
-void frmMain::PrintPage()
-{
-    webBrowser->setFocus();
-    QPrinter* printer = webBrowser->printer();
-    // Without a printer to print to, the reader chooses one (or a file).
-    if (printer->outputFileName().isEmpty() && QPrinterInfo::defaultPrinter().isNull())
-        webBrowser->print();
-    else
-        webBrowser->printWithoutDialog();
-}
-
 void frmMain::ShowAbout()
 {
     if (m_about)
@@ -409,14 +398,11 @@ void frmMain::ShowAbout()
     // A window of its own (a child would be disabled with the main window),
     // kept above the main window.
     m_about = new frmAbout();
-    connect(m_about, &QObject::destroyed, this, [this] { setEnabled(true); });
-    m_about->winId();
-    if (m_about->windowHandle() && windowHandle())
-        m_about->windowHandle()->setTransientParent(windowHandle());
+    // The window waits while the box is shown; the box stays in front of it.
+    HoldWhileShown(m_about, this, QStringLiteral("关于"));
     m_about->show();
     m_about->activateWindow();
     m_about->setFocus();
-    setEnabled(false);
 }
 
 void frmMain::tbrRecords_ButtonClick(const QString& key)
@@ -438,8 +424,8 @@ void frmMain::tbrRecords_ButtonClick(const QString& key)
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    // Already on its way out: it ends once the stopped report has ended.
-    if (m_quitAfterReport) {
+    // Already on its way out: it ends once the report and the print have ended.
+    if (m_quitting) {
         event->ignore();
         return;
     }
@@ -452,16 +438,32 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_report && m_report->thread()->isRunning()) {
-        // The job is stopped first; the viewer ends when its thread has.
-        m_quitAfterReport = true;
-        m_report->stop();
-        hide();
+    if (reportJobRunning() || printRunning()) {
+        // The report is stopped first; a print cannot be stopped and is waited
+        // for: the page under it lives until it has ended. The viewer ends
+        // after both.
+        m_quitting = true;
+        if (reportJobRunning())
+            m_report->stop();
+        if (printRunning()) {
+            if (auto* text = m_printBox->findChild<QLabel*>(QStringLiteral("printText")))
+                text->setText(QStringLiteral("正在打印，打印结束后退出……"));
+        } else {
+            hide();
+        }
         event->ignore();
         return;
     }
     m_report.reset();
     event->accept();
+    Quit();
+}
+
+void frmMain::quitWhenIdle()
+{
+    if (reportJobRunning() || printRunning())
+        return;
+    m_report.reset();
     Quit();
 }
 

@@ -9,6 +9,7 @@
 #include "viewer/ListResult.h"
 #include "viewer/PaneLayout.h"
 #include "viewer/frmAbout.h"
+#include "platform/MainHold.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -98,6 +99,9 @@ public:
     bool reportRunning() const { return m_report != nullptr; }
     // Its job is still at work (its end then not yet come).
     bool reportJobRunning() const;
+    // A print was started and has not yet ended; its box stands meanwhile.
+    bool printRunning() const;
+    QWidget* printBox() const { return m_printBox; }
 
     // ---- public operations -------------------------------------------------------------
     void ShowWebView();
@@ -129,11 +133,16 @@ private:
     void tellReportProgress();
     void reportEnded();
     void showReportEnd();
+    // frmMainPrint.cpp: every print asks where, shows that it runs and tells its end
     void PrintPage();
+    void startPrintRun(const QString& file);
+    void printRunEnded(bool ok);
     void ShowAbout();
     void CloseDiskDB();
     void EndViewer();
     void Quit();
+    // After the quit was confirmed: ends once the report and the print have.
+    void quitWhenIdle();
     // frmMainChrome.cpp: the drawn title bar and the panes' geometry
     void InitSplitter();
     void LayoutPanes();
@@ -174,8 +183,19 @@ private:
     std::unique_ptr<ReportJob> m_report;
     QPointer<QProgressDialog> m_reportBox;
     QTimer* m_reportTell = nullptr;
+    // The window takes no input from the report's start until its end is
+    // shown: a click before the progress box opens would otherwise be lost
+    // under it, or act on a listing the report no longer reads.
+    Hold m_reportHold;
     qint64 m_reportStarted = 0;
-    bool m_quitAfterReport = false;
+    // The quit was confirmed: the viewer ends once nothing runs any more.
+    bool m_quitting = false;
+    // The print under way: its box, the hold on the window, where it writes.
+    QPointer<QWidget> m_printBox;
+    Hold m_printHold;
+    QString m_printFile;
+    QString m_printerName;
+    bool m_printAsking = false;   // the print dialog or its question is open
 };
 
 } // namespace vnk::viewer

@@ -4,6 +4,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "common/DataDamage.h"
 #include "common/PageTemplateChoice.h"
+#include "platform/Forms.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/DiskPage.h"
@@ -30,13 +31,23 @@ void frmMain::ShowWebView()
         return;
     ReadFailure failure;
     const auto record = m_db.record(id, &failure);
-    if (failure.failed)
+    if (failure.failed) {
         ReportReadFailure(failure.error, failure.damaged, this, DamagedData::Disk);
-    if (!record)
         return;
+    }
+    // A listed record the file no longer holds: the file was replaced under the viewer.
+    if (!record) {
+        MsgBox(QStringLiteral("无法显示这条记录：光盘数据库中已没有它（ID %1）。\n数据库文件可能已被替换，请关闭本程序，重新打开光盘。")
+                   .arg(id),
+               vbExclamation, QStringLiteral("Zeph_DB"), this);
+        return;
+    }
     QString categoryName, route;
-    if (!m_db.categoryRoute(record->classId, &categoryName, &route))
+    if (!m_db.categoryRoute(record->classId, &categoryName, &route)) {
+        MsgBox(QStringLiteral("无法显示这条记录：光盘数据库中没有它所在的分类（%1）。").arg(record->classId),
+               vbExclamation, QStringLiteral("Zeph_DB"), this);
         return;
+    }
 
     // Only the built-in page's own script runs; a stored template's scripts
     // and anything in the record stay inert.

@@ -1,6 +1,6 @@
 // The report of the listed records, made on a thread of its own while the
-// window answers. One report at a time: its button stays disabled until the
-// report's end has been shown. A question or dialog open when the report
+// window paints. One report at a time: the window is held (its input
+// visibly refused) from the button until the report's end has been shown. A question or dialog open when the report
 // ends (the quit question, the print or save dialog) is answered first, and
 // a print under way ends first; the end is shown after them, and the
 // progress box never opens over a question.
@@ -48,6 +48,7 @@ void frmMain::CreateReport()
     m_report = std::make_unique<ReportJob>(m_db.db().path(), m_db.db().mode(), *listing,
                                            ReportInput{node ? node->text(0) : QString(), DiskTitle}, reportPath());
     toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(false);
+    m_reportHold = Hold(this, QStringLiteral("报表"));
     connect(m_report->thread(), &QThread::finished, this, &frmMain::reportEnded, Qt::QueuedConnection);
     if (!m_reportTell) {
         m_reportTell = new QTimer(this);
@@ -61,7 +62,7 @@ void frmMain::CreateReport()
 
 void frmMain::tellReportProgress()
 {
-    if (!m_report || m_quitAfterReport)
+    if (!m_report || m_quitting)
         return;
     if (!m_reportBox) {
         // Opened by us, and only when no other modal window stands: a box
@@ -98,9 +99,10 @@ void frmMain::reportEnded()
         m_reportBox->hide();
         m_reportBox->deleteLater();
     }
-    if (m_quitAfterReport) {
+    if (m_quitting) {
         m_report.reset();
-        Quit();
+        m_reportHold.release();
+        quitWhenIdle();
         return;
     }
     const QPointer<frmMain> self(this);
@@ -127,6 +129,7 @@ void frmMain::reportEnded()
 void frmMain::showReportEnd()
 {
     const std::unique_ptr<ReportJob> job = std::move(m_report);
+    m_reportHold.release();
     toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(true);
     const ReportJob::Outcome& outcome = job->outcome();
     if (outcome.report.lastId)

@@ -7,6 +7,7 @@
 #include "../support/DamagedDb.h"
 
 #include "common/DataDamage.h"
+#include "common/DiskIndexes.h"
 #include "platform/Gbk.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskFolder.h"
@@ -94,6 +95,55 @@ private slots:
         QCOMPARE(boxes.seen[1].prompt, DatabaseDamageMessage(DamagedData::Disk));
         QCOMPARE(w.listModel()->rowCount(), 0);
         QVERIFY(w.SearchText.isEmpty());
+    }
+
+    // The disk's database replaced under the running viewer by another one
+    // (no listing table, none of the listed records): a record click that
+    // cannot show its record says so, and the tree's listing names what is
+    // missing in Chinese, not in the engine's English.
+    void replacedDatabase()
+    {
+        DiskFixture disk;
+        disk.writeIni({{"DatabaseName", QStringLiteral("换盘")}});
+        disk.addCategory("01", QStringLiteral("甲"));
+        for (int i = 0; i < 5; ++i)
+            disk.addRecord({"01", QStringLiteral("t%1").arg(i), QStringLiteral("<p id='t'>body %1</p>").arg(i)});
+        disk.seal();
+        const QString file = disk.folder() + "/Database/database.mdb";
+        QVERIFY(AddViewerIndexes(file).isEmpty());
+        DiskFixture other;
+        other.addCategory("01", QStringLiteral("乙"));
+        other.seal();
+
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        ViewerRun run(disk);
+        run.clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(run.main->isVisible(), 60000);
+        frmMain& w = run.window();
+        clickNode(w, "C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w.listModel()->rowCount(), 5, 60000);
+        clickRow(w, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w, "t"), QStringLiteral("body 0"), 60000);
+        QVERIFY(boxes.seen.isEmpty());
+
+        // Written over in place, as a copy over the file does.
+        QFile target(file);
+        QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(target.write(readAll(other.folder() + "/Database/database.mdb")) > 0);
+        target.close();
+
+        clickRow(w, 1);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("无法显示这条记录")), qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(pageText(w, "t"), QStringLiteral("body 0"));   // the page shown stays
+
+        clickNode(w, "C");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
+        const QString told = boxes.seen[1].prompt;
+        QVERIFY2(told.contains(QStringLiteral("缺少资料表 tblDiskListing")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("no such")), qPrintable(told));
+        QCOMPARE(w.listModel()->rowCount(), 0);
     }
 
     // A settings file over 1 MiB is damaged: defaults and a message; one of

@@ -214,6 +214,9 @@ private slots:
         QVERIFY(text.contains(QStringLiteral("字数：%1").arg(characters)));
         QVERIFY(text.contains(QStringLiteral("记录数：5")));
         QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(f.fileName()), 60000);
+        // The page shows the rows: its script placed the list's one part.
+        QTRY_COMPARE_WITH_TIMEOUT(w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part td').length")).toInt(),
+                                  4 * 5, 60000);
     }
 
     // While a report is being read the window keeps painting behind its

@@ -436,6 +436,36 @@ private slots:
         const ReportResult written = buildReport(db.db(), *rows, encoded);
         QCOMPARE(written.file, gbkEncode(toCrLf(page + QLatin1Char('\n'))));
     }
+
+    // A long list comes in parts (a table in a template each), every row
+    // once and in order, each part closed: the page shows only the parts
+    // near the view.
+    void reportInParts()
+    {
+        DiskFixture disk;
+        disk.addCategory("01", "A");
+        const int count = int(2 * kReportPartRows + 1);
+        QVERIFY(disk.db().begin());
+        for (int i = 0; i < count; ++i)
+            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
+        QVERIFY(disk.db().commit());
+        disk.seal();
+        DiskDatabase db;
+        QString error;
+        QVERIFY(db.open(disk.folder() + "/Database/database.mdb", &error));
+        auto rows = db.categoryListing("");
+        const QString page = buildReport(db.db(), *rows, {QString(), QString()}).page;
+        const QString open = QStringLiteral("<TEMPLATE class=\"part\"><TABLE>");
+        QCOMPARE(page.count(open), 3);
+        QCOMPARE(page.count(QStringLiteral("</TABLE></TEMPLATE>")), 3);
+        QCOMPARE(page.count(QStringLiteral("<TR><TD>")), count);
+        const auto row = [](int n) { return QStringLiteral("<TR><TD>%1</TD><TD>r%2</TD>").arg(n).arg(n - 1, 5, 10, QLatin1Char('0')); };
+        QVERIFY(page.contains(open + row(1)));
+        QVERIFY(page.contains(QStringLiteral("</TR></TABLE></TEMPLATE>") + open + row(int(kReportPartRows) + 1)));
+        QVERIFY(page.contains(open + row(count) + QStringLiteral("<TD>A</TD><TD>08-3-5</TD></TR></TABLE></TEMPLATE>")));
+        QVERIFY(page.indexOf(row(count)) > page.indexOf(row(count - 1)));
+        QVERIFY(page.contains(QStringLiteral("记录数：%1").arg(count)));
+    }
 };
 
 VIEWER_TEST_MAIN(TestViewerLogic)

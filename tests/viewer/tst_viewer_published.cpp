@@ -117,13 +117,13 @@ private slots:
             clickRowTitled(w, QStringLiteral("红楼梦"));
             QTRY_COMPARE_WITH_TIMEOUT(pageText(w, "text"), QStringLiteral("满纸荒唐言 NETWORK"), 60000);
 
-            // Printed without a dialog to the printer as set: here a PDF file.
+            // Printed to where the print dialog says: here a PDF file.
             QTemporaryDir out;
             const QString pdf = out.path() + "/page.pdf";
-            w.webBrowser->printer()->setOutputFormat(QPrinter::PdfFormat);
-            w.webBrowser->printer()->setOutputFileName(pdf);
+            PrintDialogAnswer dialog(pdf);
             QSignalSpy printed(w.webBrowser, &QWebEngineView::printFinished);
             clickAction(w.Toolbar, "Print");
+            QCOMPARE(dialog.shown(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 60000);
             QVERIFY(printed[0][0].toBool());
             QFile pdfFile(pdf);
@@ -165,7 +165,8 @@ private slots:
             boxes.answer = vbYes;
             QTest::mouseClick(w.picClose, Qt::LeftButton);
             QCOMPARE(run.ended, 1);
-            QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("真要退出吗？")});
+            // The print's end was told; then only the question.
+            QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("打印完成：已写入文件\n") + pdf, QStringLiteral("真要退出吗？")}));
         }
         QCOMPARE(folderChecksums(m_disk), before);
     }

@@ -17,6 +17,7 @@
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QDir>
 #include <QWebEnginePage>
 #include <QToolBar>
 
@@ -123,7 +124,7 @@ private slots:
         QCOMPARE(held.starts.load(), 2);
     }
 
-    // The window's close button clicked while a report runs. The quit
+    // The window closed while a report runs. The quit
     // question answers its buttons; no progress box opens over it; 否 keeps
     // the window and the report shows once the question is gone; 是 stops
     // the report (nothing written) and then ends the viewer.
@@ -173,8 +174,13 @@ private slots:
         poll.start(20);
         clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
         QTRY_COMPARE_WITH_TIMEOUT(held.starts.load(), 1, 60000);
+        // From the click on, the window visibly takes no input (the drawn ✕ included):
+        // none is lost under the progress box when it opens.
+        QVERIFY(!w().isEnabled());
+        QVERIFY(!w().picClose->isEnabled());
         clicked = QDateTime::currentMSecsSinceEpoch();
-        QTest::mouseClick(w().picClose, Qt::LeftButton);   // returns once the question is answered
+        // The window manager's close (Alt+F4) still asks.
+        QVERIFY(!w().close());   // returns once the question is answered
         QCOMPARE(question, QStringLiteral("真要退出吗？"));
         QVERIFY(!boxOverQuestion);
         QVERIFY(!endShownUnderQuestion);
@@ -190,6 +196,7 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
             QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(reportFile), 60000);
             QVERIFY(w().isVisible());
+            QVERIFY(w().isEnabled());
             QVERIFY(w().toolbarAction(QStringLiteral("CreateReoprt"))->isEnabled());
             QCOMPARE(m_run->ended, 0);
         }
@@ -200,12 +207,11 @@ private slots:
     void printWhosePageProcessDies()
     {
         MessageBoxes boxes;
-        boxes.answer = vbOK;
         clickRow(w(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
         QTemporaryDir out;
         const QString pdf = out.filePath("page.pdf");
-        w().webBrowser->printer()->setOutputFileName(pdf);
+        PrintDialogAnswer dialog(pdf);
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QVERIFY(w().webBrowser->isPrinting());
         const qint64 renderer = w().webBrowser->page()->renderProcessPid();
@@ -214,17 +220,186 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
         QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(boxes.seen[0].prompt));
         QVERIFY(!w().webBrowser->isPrinting());
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
         QVERIFY(w().isVisible());
         QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
         QVERIFY(w().webBrowser->page()->renderProcessPid() != renderer);
         QVERIFY(QFileInfo(pdf).size() == 0);
 
+        // The next print asks again, and replaces what the failed one left only after 是.
+        boxes.seen.clear();
         QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
         QVERIFY(ended[0][0].toBool());
         QVERIFY(QFileInfo(pdf).size() > 0);
+        QCOMPARE(dialog.shown(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(boxes.prompts().filter(QStringLiteral("打印完成")).size() == 1, 60000);
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty());
+    }
+
+    // Every 打印 shows the print dialog, which asks before it replaces a
+    // file that exists (否 leaves it as it was). While the print runs its
+    // box shows and the window takes no input; its end is told with the
+    // file's name.
+    void printToFile_data()
+    {
+        QTest::addColumn<bool>("fileExists");
+        QTest::addColumn<bool>("replace");
+        QTest::newRow("new file") << false << true;
+        QTest::newRow("existing, 是") << true << true;
+        QTest::newRow("existing, 否") << true << false;
+    }
+
+    void printToFile()
+    {
+        QFETCH(bool, fileExists);
+        QFETCH(bool, replace);
+        MessageBoxes boxes;
+        clickRow(w(), 7);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 7"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("打印 页.pdf"));
+        const QByteArray before = "kept as it was";
+        if (fileExists) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(before);
+        }
+        PrintDialogAnswer dialog(pdf, replace);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QCOMPARE(dialog.shown(), 1);
+        QCOMPARE(dialog.questions.size(), fileExists ? 1 : 0);
+        if (fileExists)
+            QVERIFY2(dialog.questions[0].contains(QStringLiteral("已存在")) && dialog.questions[0].contains(pdf),
+                     qPrintable(dialog.questions[0]));
+        if (!replace) {
+            QVERIFY(!w().webBrowser->isPrinting());
+            QVERIFY(!w().printBox());
+            QVERIFY(w().isEnabled());
+            QVERIFY(boxes.seen.isEmpty());
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), before);
+            return;
+        }
+        // Under way: its box says where it writes, and the window waits.
+        QVERIFY(w().webBrowser->isPrinting());
+        QVERIFY(w().printBox() && w().printBox()->isVisible());
+        QVERIFY(!w().isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 60000);
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).first().contains(QDir::toNativeSeparators(pdf)));
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().startsWith("%PDF"));
+    }
+
+    // The window closed while 打印 prints, and 是 to the question: the page
+    // is not taken away under the print; the viewer ends once the print has
+    // ended (its file whole), or once the page's process died under it.
+    void closeDuringPrint_data()
+    {
+        QTest::addColumn<bool>("killPage");
+        QTest::newRow("print ends") << false;
+        QTest::newRow("page process dies") << true;
+    }
+
+    void closeDuringPrint()
+    {
+        QFETCH(bool, killPage);
+        MessageBoxes boxes;
+        clickRow(w(), 9);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 9"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath("closing.pdf");
+        PrintDialogAnswer dialog(pdf);
+        QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().webBrowser->isPrinting());
+        // The window manager's close (Alt+F4).
+        QVERIFY(!w().close());
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("真要退出吗？")});
+        QCOMPARE(m_run->ended, 0);
+        QVERIFY(w().printBox() && w().printBox()->isVisible());
+        // A second close meanwhile asks nothing more.
+        QVERIFY(!w().close());
         QCOMPARE(boxes.seen.size(), 1);
+        if (killPage)
+            QCOMPARE(::kill(pid_t(w().webBrowser->page()->renderProcessPid()), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->ended, 1, 60000);
+        QCOMPARE(ended.count(), 1);
+        QCOMPARE(ended[0][0].toBool(), !killPage);
+        QVERIFY(!w().webBrowser->isPrinting());
+        QVERIFY(!w().isVisible());
+        if (!killPage) {
+            QFile f(pdf);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            const QByteArray bytes = f.readAll();
+            QVERIFY(bytes.startsWith("%PDF"));
+            QVERIFY(bytes.trimmed().endsWith("%%EOF"));
+        }
+        // Nothing said after the quit but what the page's death itself tells.
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());
+    }
+
+    // A report of several parts: the page lays out only the parts near the
+    // view (the first at the top, the last after End, never all of them),
+    // and it prints whole.
+    void reportShownInParts()
+    {
+        m_run.reset();
+        DiskFixture disk;
+        disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
+        disk.addCategory("01", QStringLiteral("记录"));
+        const int count = int(2 * kReportPartRows + 300);
+        QVERIFY(disk.db().begin());
+        for (int i = 0; i < count; ++i)
+            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
+        QVERIFY(disk.db().commit());
+        disk.seal();
+        m_run = std::make_unique<ViewerRun>(disk);
+        m_run->clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
+        clickNode(w(), QStringLiteral("C01"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
+                                     && w().webBrowser->isDocumentComplete(), 60000);
+        const auto shownParts = [&] {
+            return w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part > table').length")).toInt();
+        };
+        const auto rowShown = [&](int n) {
+            return w().webBrowser->evaluate(QStringLiteral("Array.prototype.some.call(document.querySelectorAll('div.part td:first-child'),"
+                                                           " function (td) { return td.textContent === '%1'; })").arg(n)).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(rowShown(1), 60000);
+        QCOMPARE(w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part').length")).toInt(), 3);
+        QCOMPARE(shownParts(), 1);
+        QVERIFY(!rowShown(count));
+
+        // The reader clicks into the page and presses End.
+        QWidget* page = w().webBrowser->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() - 20));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(rowShown(count), 60000);
+        QVERIFY(!rowShown(1));
+        QVERIFY(shownParts() < 3);
+
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        PrintDialogAnswer dialog(out.filePath("report.pdf"));
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
+        QVERIFY(QFileInfo(out.filePath("report.pdf")).size() > 0);
+        // After the print the page holds only the parts near the view again.
+        QTRY_VERIFY_WITH_TIMEOUT(shownParts() < 3, 60000);
+        QVERIFY(rowShown(count));
+        m_run.reset();
     }
 };
 

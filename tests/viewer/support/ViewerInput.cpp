@@ -6,6 +6,11 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolBar>
@@ -82,4 +87,56 @@ QString pageText(frmMain& w, const QString& id)
                        &ok)
             .toString();
     return ok ? text : QString();
+}
+
+PrintDialogAnswer::PrintDialogAnswer(const QString& file, bool replace)
+    : m_file(file), m_replace(replace), m_poll(new QTimer)
+{
+    QObject::connect(m_poll, &QTimer::timeout, [this] {
+        QWidget* modal = QApplication::activeModalWidget();
+        // The dialog's question before it replaces a file.
+        if (auto* question = qobject_cast<QMessageBox*>(modal)) {
+            auto* owner = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+            auto* dialog = qobject_cast<QPrintDialog*>(owner);
+            if (!dialog || question->property("vnkAnswered").toBool())
+                return;
+            question->setProperty("vnkAnswered", true);
+            questions << question->text();
+            QTest::mouseClick(question->button(m_replace ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
+            if (!m_replace)
+                QTimer::singleShot(0, dialog, [dialog] {
+                    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+                    QTest::mouseClick(buttons->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                });
+            return;
+        }
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        if (!dialog || !dialog->isVisible() || dialog->property("vnkAnswered").toBool())
+            return;
+        dialog->setProperty("vnkAnswered", true);
+        ++m_shown;
+        // The file printer: the choice the dialog offers for a PDF file.
+        if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
+            const int pdf = printers->count() - 1;
+            if (pdf >= 0 && printers->currentIndex() != pdf)
+                printers->setCurrentIndex(pdf);
+        }
+        if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("filename")))
+            name->setText(m_file);   // typed keys cannot carry every character of a name
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        QAbstractButton* ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (!ok) {
+            dialog->accept();
+            return;
+        }
+        // Clicked once this turn of the poll is over: the dialog's own
+        // question opens inside the click, and the poll must answer it.
+        QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
+    });
+    m_poll->start(50);
+}
+
+PrintDialogAnswer::~PrintDialogAnswer()
+{
+    delete m_poll;
 }

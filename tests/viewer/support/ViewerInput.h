@@ -19,3 +19,21 @@ void search(vnk::viewer::frmMain& w, const QString& text);
 // The text of an element of the page now shown, once its document is
 // complete; "" before.
 QString pageText(vnk::viewer::frmMain& w, const QString& id);
+
+// Answers every print dialog that opens while it lives: the file to print to
+// typed into it (a PDF), then its 打印 button clicked. Its question before
+// it replaces a file is answered `replace` (no: the dialog is then
+// cancelled). Counts the dialogs and keeps the questions.
+class PrintDialogAnswer {
+public:
+    explicit PrintDialogAnswer(const QString& file, bool replace = true);
+    ~PrintDialogAnswer();
+    int shown() const { return m_shown; }
+    QStringList questions;
+
+private:
+    QString m_file;
+    bool m_replace;
+    int m_shown = 0;
+    class QTimer* m_poll;
+};

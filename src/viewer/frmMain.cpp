@@ -8,6 +8,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"
+#include "platform/OwnedWindow.h"
 #include "platform/RegularFile.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskFolder.h"
@@ -406,17 +407,11 @@ void frmMain::ShowAbout()
 {
     if (m_about)
         return;
-    // A window of its own (a child would be disabled with the main window),
-    // kept above the main window.
+    // A window of its own, kept above the main window, which it holds
+    // while it is shown.
     m_about = new frmAbout();
-    connect(m_about, &QObject::destroyed, this, [this] { setEnabled(true); });
-    m_about->winId();
-    if (m_about->windowHandle() && windowHandle())
-        m_about->windowHandle()->setTransientParent(windowHandle());
-    m_about->show();
-    m_about->activateWindow();
+    ShowOverOwner(m_about, this);
     m_about->setFocus();
-    setEnabled(false);
 }
 
 void frmMain::tbrRecords_ButtonClick(const QString& key)

@@ -3,6 +3,7 @@
 // the windows that hold it keep working in front of it.
 #include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
+#include "platform/WaitBeside.h"
 
 #include <QDialog>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWindow>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -226,6 +228,25 @@ private slots:
         bool atOnce = false;
         hold->stopJobsThen(&w.main, [&] { atOnce = true; });
         QVERIFY(atOnce);
+    }
+
+    // The window system's close button while a job waits behind an input
+    // gate: the gate drops the close and leaves it refused, so Qt keeps the
+    // window (a dropped close left accepted closed the window past its own
+    // closeEvent, where the quit question is asked). A close the program
+    // itself asks for goes on to the window.
+    void closeButtonDuringAGatedWait()
+    {
+        struct Gate : InputGate {
+            using InputGate::eventFilter;
+        } gate;
+        QWidget main;
+        QCloseEvent fromWindowSystem;
+        QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
+        QVERIFY(gate.eventFilter(&main, &fromWindowSystem));
+        QVERIFY(!fromWindowSystem.isAccepted());
+        QCloseEvent fromProgram;
+        QVERIFY(!gate.eventFilter(&main, &fromProgram));
     }
 };
 

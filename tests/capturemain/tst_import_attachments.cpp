@@ -293,6 +293,41 @@ private slots:
         QVERIFY(openProject(QStringLiteral("P")));
         f.filesMatchRows();
     }
+
+    // The quit's stop while the import runs (from the main loop, as a close
+    // button's question would): the job ends at its next document, tells
+    // its outcome, closes as its 取消 does and gives the main window back,
+    // and the wait returns; what was imported stays, with exactly its files.
+    void stoppedForTheQuit()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("quit"));
+        const int total = 200;
+        for (int i = 0; i < total; ++i)
+            testfiles::writeFile(root + QStringLiteral("/d%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                                 QStringLiteral("文档 %1\n正文").arg(i).toUtf8());
+        QPointer<frmImportFiles> wiz = wizardReadyFor(f, QStringLiteral("C01"), root);
+        QVERIFY(wiz);
+        MainHold* hold = MainHold::of(f.w.get());
+        bool waited = false;
+        connect(wiz, &frmImportFiles::fileImported, f.w.get(), [&](int n) {
+            if (n == 20)
+                QTimer::singleShot(0, f.w.get(), [&] {
+                    QCOMPARE(hold->jobNames(), QStringList{QStringLiteral("批量导入")});
+                    hold->stopJobsAndWait();
+                    waited = true;
+                });
+        });
+        click(wiz->cmdStart2Import);
+        QTRY_VERIFY_WITH_TIMEOUT(waited, 120000);
+        QVERIFY(!hold->hasJobs());
+        QTRY_VERIFY_WITH_TIMEOUT(!wiz, 60000);
+        QVERIFY(f.w->isEnabled());
+        const int imported = f.rows(QStringLiteral("SELECT count(*) FROM tblMain")).first().toInt();
+        QVERIFY2(imported >= 20 && imported < total, qPrintable(QString::number(imported)));
+        f.filesMatchRows();
+    }
 };
 
 int main(int argc, char** argv)

@@ -77,6 +77,14 @@ frmImportFiles* wizardReadyFor(Fixture& f, const QString& key, const QString& fo
     return wiz->currentStep() == 4 ? wiz : nullptr;
 }
 
+// `count` small text documents in `folder`, each its own title.
+void writeDocuments(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        testfiles::writeFile(folder + QStringLiteral("/d%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                             QStringLiteral("文档 %1\n正文").arg(i).toUtf8());
+}
+
 } // namespace
 
 class TestImportAttachments : public QObject {
@@ -230,9 +238,7 @@ private slots:
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("many"));
         const int total = 120;
-        for (int i = 0; i < total; ++i)
-            testfiles::writeFile(root + QStringLiteral("/d%1.txt").arg(i, 3, 10, QLatin1Char('0')),
-                                 QStringLiteral("文档 %1\n正文").arg(i).toUtf8());
+        writeDocuments(root, total);
         f.w->Toolbar->click(9);
         frmFloatWindow* fw = floatWindowOf(f.w.get());
         QVERIFY(fw && fw->isVisible());
@@ -304,9 +310,7 @@ private slots:
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("quit"));
         const int total = 200;
-        for (int i = 0; i < total; ++i)
-            testfiles::writeFile(root + QStringLiteral("/d%1.txt").arg(i, 3, 10, QLatin1Char('0')),
-                                 QStringLiteral("文档 %1\n正文").arg(i).toUtf8());
+        writeDocuments(root, total);
         QPointer<frmImportFiles> wiz = wizardReadyFor(f, QStringLiteral("C01"), root);
         QVERIFY(wiz);
         MainHold* hold = MainHold::of(f.w.get());

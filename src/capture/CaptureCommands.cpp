@@ -9,6 +9,7 @@
 #include "core/RunState.h"
 #include "core/commands/CommandRegistry.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 #include "platform/WaitBeside.h"
 #include "platform/FileDialogs.h"
 
@@ -115,6 +116,12 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         ImportedPage page;
     };
     auto work = std::make_shared<Work>();
+    // A job the program waits for until its outcome is told (the quit names
+    // it); the window's close button meanwhile is refused by the gate, never
+    // let through unasked.
+    Hold job(host.mainWindow,
+             MainHold::Job{wordDocument ? QStringLiteral("导入单个 WORD 文档") : QStringLiteral("导入单个 HTML 网页"),
+                           [] { DocumentConverter::cancel(); }});
     {
         Hourglass busy;
         InputGate gate;
@@ -142,6 +149,7 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         MsgBox(QStringLiteral("导入失败：") + saved.error, vbExclamation, {}, host.mainWindow);
         return;
     }
+    job.release();
     IDKey = saved.idKey;
     ShowCapturedRecord(host, saved.id, saved.code, saved.title, true);
 }

@@ -9,7 +9,9 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/util/Browse.h"
+#include "platform/Database.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 #include "platform/WaitBeside.h"
 #include "platform/convert/DocumentConverter.h"
 #include "platform/OwnedWindow.h"
@@ -26,6 +28,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThread>
 #include <QTreeWidget>
 
 #include <atomic>
@@ -43,6 +46,8 @@ constexpr quint32 kStepOff = 0x00C0C0C0;
 constexpr quint32 kHintBar = 0x00D0FFFF;
 // The main record list is refilled at most this often while the import runs.
 constexpr int kListRefreshMs = 500;
+// Documents written in one go at most.
+constexpr int kWriteGroup = 100;
 // A message names at most this many files; the rest are counted.
 constexpr int kNamedAtMost = 10;
 
@@ -326,7 +331,64 @@ void frmImportFiles::StartImport()
     m_started.start();
     m_stop = false;
     ImportSelectedDoc2DB(icboDirs->text());
-    ProgressBar2->setValue(100);
+    if (!m_importing)
+        ProgressBar2->setValue(100);
+}
+
+// One document read beside the window: reading, converting and the copy
+// kept as the attachment run on a thread of their own. A stop ends the copy
+// at its next share; a document still being read ends unseen on its
+// thread, which then removes its own copy.
+struct frmImportFiles::Work {
+    std::mutex lock;
+    PreparedDocument prepared;
+    bool finished = false;
+    bool abandoned = false;
+    std::atomic<bool> stop{false};
+    std::atomic<qint64> done{0}, size{0};
+
+    // Leaves the document: its copy goes, now or when its thread ends.
+    void abandon()
+    {
+        std::lock_guard guard(lock);
+        stop = true;
+        abandoned = true;
+        if (finished && !prepared.partPath.isEmpty())
+            QFile::remove(prepared.partPath);
+    }
+};
+
+// The running import. It owns its connection to the project it started on
+// and its hold on the main window; the window's thread never waits inside
+// it, so a stop asked from anywhere (the quit included) is answered by the
+// job's own end.
+struct frmImportFiles::ImportRun {
+    explicit ImportRun(const BatchImportOptions& options) : importer(db, options) {}
+    Database db;
+    BatchImporter importer;
+    Hold job;
+    int rows = 0;
+    int total = 0;
+    int next = 0; // the row looked at next
+    int failed = 0;
+    QStringList notImported;
+    bool converterMissing = false;
+    // Documents read, written in groups, each in one go with its commit: no
+    // write of the job stays open while the window answers, so a record
+    // saved meanwhile (the floating window's) never waits on the job's lock.
+    struct Pending {
+        QString path;
+        PreparedDocument prepared;
+    };
+    QList<Pending> pending;
+    std::shared_ptr<Work> work; // the document being read
+    QTimer watch;               // its copy's progress, and a stop
+};
+
+frmImportFiles::~frmImportFiles()
+{
+    if (m_run && m_run->work)
+        m_run->work->abandon();
 }
 
 void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
@@ -352,10 +414,14 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
                                                : TitleSource::DocumentTitle;
     options.keepAsAttachment = Check1->isChecked();
     options.userName = SysSettings.UserName;
+    // The job writes into the project open at its start, rows and files,
+    // through a connection of its own: whatever the window opens meanwhile.
     options.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
-    BatchImporter importer(CurrentDB, options);
+    auto run = std::make_unique<ImportRun>(options);
     QString why;
-    if (!CurrentDB.isOpen() || !importer.prepareCategory(&why)) {
+    if (!CurrentDB.isOpen() || !run->db.open(CurrentDB.path()) || !run->importer.prepareCategory(&why)) {
+        if (why.isEmpty())
+            why = run->db.lastError();
         // No code is left below the chosen node (or no project is open):
         // back to the first page to choose another.
         MsgBox(QStringLiteral("无法在所选位置建立导入分类，请选择其他目标节点。\r\n") + why, vbExclamation,
@@ -365,114 +431,159 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
         cmdBrowse->setEnabled(true);
         return;
     }
+    // The program waits for the job: its quit and a project switch name it,
+    // and a stop is what 取消 does.
+    run->job = Hold(m_host.mainWindow,
+                    MainHold::Job{QStringLiteral("批量导入"), [self = QPointer<frmImportFiles>(this)] {
+                                      if (self)
+                                          self->close();
+                                  }},
+                    this);
+    run->rows = rows;
+    run->total = total;
+    run->watch.setInterval(kStopPollMs);
+    connect(&run->watch, &QTimer::timeout, this, &frmImportFiles::watchDocument);
+    m_run = std::move(run);
     m_importing = true;
     m_importedPrefix = m_prefix;
     m_sinceListRefresh.start();
-    int failed = 0;
-    QStringList notImported;
-    bool converterMissing = false;
     m_countedIn = 0;
-    for (int i = 0; i < rows && !m_stop; ++i) {
-        QTreeWidgetItem* row = lvwList->topLevelItem(i);
-        if (m_stop || !row || row->checkState(0) != Qt::Checked)
+    importNext();
+}
+
+void frmImportFiles::importNext()
+{
+    ImportRun& run = *m_run;
+    while (!m_stop && run.next < run.rows) {
+        QTreeWidgetItem* row = lvwList->topLevelItem(run.next++);
+        if (!row || row->checkState(0) != Qt::Checked)
             continue;
         const QString name = row->text(0);
         const QString path = row->text(1) + name;
         lblFileName->setText(name);
         ProgressBar1->setValue(0);
-        if (converterMissing && needsConverter(path)) {
-            ++failed;
-            notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + DocumentConverter::missingMessage();
+        if (run.converterMissing && needsConverter(path)) {
+            ++run.failed;
+            run.notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + DocumentConverter::missingMessage();
             continue;
         }
-        // Reading, converting and the copy kept as the attachment run beside
-        // the window, which answers meanwhile; the bar shows that it works,
-        // and how far a large copy is. A stop ends the copy at its next
-        // share; a document still being read ends unseen on its thread,
-        // which then removes its own copy.
+        // The bar shows that it works, and how far a large copy is.
         ProgressBar1->setRange(0, 0);
-        struct Work {
-            std::mutex lock;
-            PreparedDocument prepared;
-            bool finished = false;
-            bool abandoned = false;
-            std::atomic<bool> stop{false};
-            std::atomic<qint64> done{0}, size{0};
-        };
         auto work = std::make_shared<Work>();
-        QTimer showCopy;
-        showCopy.setInterval(kStopPollMs);
-        connect(&showCopy, &QTimer::timeout, this, [this, work] {
-            if (work->size > 0) {
-                ProgressBar1->setRange(0, 100);
-                ProgressBar1->setValue(int(work->done * 100 / work->size));
-            }
-        });
-        showCopy.start();
-        const bool ended = runBeside(
-            [work, path, titles = options.titleSource, folder = options.attachmentFolder,
-             storedName = importer.reserveStoredName(path)] {
-                PreparedDocument prepared = PrepareDocument(
-                    path, titles, folder, storedName, [work] { return work->stop.load(); },
-                    [work](qint64 done, qint64 size) {
-                        work->done = done;
-                        work->size = size;
-                    });
-                std::lock_guard lock(work->lock);
-                work->finished = true;
-                if (work->abandoned && !prepared.partPath.isEmpty())
-                    QFile::remove(prepared.partPath);
-                else
-                    work->prepared = std::move(prepared);
-            },
-            [this] { return m_stop; });
-        showCopy.stop();
-        ProgressBar1->setRange(0, 100);
-        if (!ended || m_stop) {
+        run.work = work;
+        const BatchImportOptions& options = run.importer.options();
+        QThread* thread = QThread::create([work, path, titles = options.titleSource, folder = options.attachmentFolder,
+                                           storedName = run.importer.reserveStoredName(path)] {
+            PreparedDocument prepared = PrepareDocument(
+                path, titles, folder, storedName, [work] { return work->stop.load(); },
+                [work](qint64 done, qint64 size) {
+                    work->done = done;
+                    work->size = size;
+                });
             std::lock_guard lock(work->lock);
-            work->stop = true;
-            work->abandoned = true;
-            if (work->finished && !work->prepared.partPath.isEmpty())
-                QFile::remove(work->prepared.partPath);
-            break;
-        }
-        PreparedDocument& prepared = work->prepared;
-        const DocumentText& doc = prepared.doc;
-        if (!doc.ok) {
-            // Nothing of another document is ever filed under this one.
-            ++failed;
-            notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + doc.error;
-            if (doc.converterMissing) {
-                converterMissing = true;
-                MsgBox(DocumentConverter::missingMessage(), vbExclamation, QStringLiteral("Velnomark"), this);
-            }
-            continue;
-        }
-        QString reason;
-        if (importer.importPrepared(path, prepared, &reason) <= 0) {
-            ++failed;
-            notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + reason;
-            continue;
-        }
-        const int percent = int(double(m_imported + 1) / total * 100);
-        if (ProgressBar2->value() < 100)
-            ProgressBar2->setValue(percent);
-        lblPerc->setText(QString::number(percent) + QLatin1Char('%'));
-        ++m_imported;
-        lblInfo->setText(QStringLiteral("Total ") + QString::number(m_imported) + QLatin1Char('/') + QString::number(total)
-                         + QStringLiteral(" Files, ") + QString::number(m_started.elapsed() / 1000.0, 'f', 2)
-                         + QStringLiteral(" Seconds."));
-        ProgressBar1->setValue(100);
-        if (m_sinceListRefresh.elapsed() >= kListRefreshMs) {
-            importer.commit();
-            refreshMainList(importer);
-        }
-        emit fileImported(m_imported, total);
+            work->finished = true;
+            if (work->abandoned && !prepared.partPath.isEmpty())
+                QFile::remove(prepared.partPath);
+            else
+                work->prepared = std::move(prepared);
+        });
+        // Work left behind by a stop ends on its own, and its thread goes then.
+        connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+        connect(thread, &QThread::finished, this, [this, work, path] {
+            if (m_run && m_run->work == work)
+                documentPrepared(path);
+        });
+        run.watch.start();
+        thread->start();
+        return;
     }
-    importer.commit();
-    refreshMainList(importer);
+    finishImport();
+}
+
+void frmImportFiles::watchDocument()
+{
+    if (!m_run || !m_run->work)
+        return;
+    const std::shared_ptr<Work>& work = m_run->work;
+    if (work->size > 0) {
+        ProgressBar1->setRange(0, 100);
+        ProgressBar1->setValue(int(work->done * 100 / work->size));
+    }
+    if (m_stop) {
+        m_run->watch.stop();
+        ProgressBar1->setRange(0, 100);
+        work->abandon();
+        m_run->work.reset();
+        finishImport();
+    }
+}
+
+void frmImportFiles::documentPrepared(const QString& path)
+{
+    ImportRun& run = *m_run;
+    run.watch.stop();
+    ProgressBar1->setRange(0, 100);
+    const std::shared_ptr<Work> work = std::move(run.work);
+    if (m_stop) {
+        work->abandon();
+        finishImport();
+        return;
+    }
+    PreparedDocument& prepared = work->prepared;
+    const DocumentText& doc = prepared.doc;
+    if (!doc.ok) {
+        // Nothing of another document is ever filed under this one.
+        ++run.failed;
+        run.notImported << QDir::toNativeSeparators(path) + QStringLiteral("：") + doc.error;
+        if (doc.converterMissing) {
+            run.converterMissing = true;
+            MsgBox(DocumentConverter::missingMessage(), vbExclamation, QStringLiteral("Velnomark"), this);
+        }
+        importNext();
+        return;
+    }
+    run.pending.append({path, std::move(prepared)});
+    const int percent = int(double(m_imported + 1) / run.total * 100);
+    if (ProgressBar2->value() < 100)
+        ProgressBar2->setValue(percent);
+    lblPerc->setText(QString::number(percent) + QLatin1Char('%'));
+    ++m_imported;
+    lblInfo->setText(QStringLiteral("Total ") + QString::number(m_imported) + QLatin1Char('/') + QString::number(run.total)
+                     + QStringLiteral(" Files, ") + QString::number(m_started.elapsed() / 1000.0, 'f', 2)
+                     + QStringLiteral(" Seconds."));
+    ProgressBar1->setValue(100);
+    if (m_sinceListRefresh.elapsed() >= kListRefreshMs || run.pending.size() >= kWriteGroup)
+        writePending();
+    emit fileImported(m_imported, run.total);
+    importNext();
+}
+
+void frmImportFiles::writePending()
+{
+    ImportRun& run = *m_run;
+    for (ImportRun::Pending& p : run.pending) {
+        QString reason;
+        if (run.importer.importPrepared(p.path, p.prepared, &reason) <= 0) {
+            ++run.failed;
+            --m_imported;
+            run.notImported << QDir::toNativeSeparators(p.path) + QStringLiteral("：") + reason;
+        }
+    }
+    run.pending.clear();
+    run.importer.commit();
+    refreshMainList(run.importer);
+}
+
+void frmImportFiles::finishImport()
+{
+    writePending();
+    m_run->db.close();
     m_importing = false;
-    reportFailures(importer, failed, notImported);
+    ProgressBar2->setValue(100);
+    reportFailures(m_run->importer, m_run->failed, m_run->notImported);
+    // The outcome is told: the program need not wait for the job any more.
+    const std::unique_ptr<ImportRun> ended = std::move(m_run);
+    ended->job.release();
     emit importFinished(m_imported);
     if (m_closeWhenDone)
         close();
@@ -538,8 +649,6 @@ void frmImportFiles::closeEvent(QCloseEvent* event)
         return;
     }
     m_closed = true;
-    if (m_host.mainWindow)
-        m_host.mainWindow->setEnabled(true);
     if (m_host.tree) {
         m_host.tree->Fill_TreeCategories();
         if (m_imported > 0) {

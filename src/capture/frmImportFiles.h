@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -37,6 +38,7 @@ public:
     // Opens the wizard owned by the main window, which stays disabled
     // until the wizard closes.
     static frmImportFiles* Open(const CaptureHost& host);
+    ~frmImportFiles() override;
 
     // Step panel.
     QWidget* picMenu = nullptr;
@@ -110,7 +112,14 @@ private:
     void SearchFolderTree();
     void FillFileList(const QStringList& paths);
     void setAllTicks(bool ticked);
+    // The import runs on from event to event: a document read beside the
+    // window, then written; no wait of it sits on the window's thread.
     void ImportSelectedDoc2DB(const QString& rootFolder);
+    void importNext();
+    void watchDocument();
+    void documentPrepared(const QString& path);
+    void writePending();
+    void finishImport();
     void refreshMainList(const BatchImporter& importer);
     void reportFailures(const BatchImporter& importer, int failed, const QStringList& notImported);
 
@@ -133,6 +142,9 @@ private:
     QString m_importedPrefix;
     QElapsedTimer m_started;
     QElapsedTimer m_sinceListRefresh;
+    struct Work;
+    struct ImportRun;
+    std::unique_ptr<ImportRun> m_run;
 };
 
 } // namespace vnk

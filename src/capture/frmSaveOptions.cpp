@@ -192,6 +192,9 @@ void frmSaveOptions::showOwned()
             move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
         }
     }
+    // Over a running job too: the dialog adds its own hold and gives back
+    // only that one, so the job keeps the main window; its save goes into
+    // the open project, which no job lets change while it runs.
     ShowOverOwner(this, m_float ? m_float->host().mainWindow.data() : nullptr);
 }
 
@@ -328,24 +331,23 @@ void frmSaveOptions::reject()
 {
     // Escape: QDialog hides the dialog; closing it from here again would be
     // refused while the close is under way.
-    giveBackMainWindow();
+    markUnloaded();
     QDialog::reject();
 }
 
 void frmSaveOptions::closeEvent(QCloseEvent* event)
 {
-    giveBackMainWindow();
+    markUnloaded();
     // Hides a visible dialog through reject(); the close then goes through.
     QDialog::closeEvent(event);
 }
 
-void frmSaveOptions::giveBackMainWindow()
+void frmSaveOptions::markUnloaded()
 {
     if (m_unloaded)
         return;
     m_unloaded = true;
-    if (m_float && m_float->host().mainWindow)
-        m_float->host().mainWindow->setEnabled(true);
+    // Its hold on the main window goes as it hides; other holders keep theirs.
     emit unloaded();
 }
 

@@ -76,8 +76,8 @@ protected:
 private:
     void TabClick(int previousTab, int newTab);
     void placePages();
-    // Enables the main window and tells the floating window, once.
-    void giveBackMainWindow();
+    // Tells the floating window that the dialog has gone, once.
+    void markUnloaded();
 
     QPointer<frmFloatWindow> m_float;
     QString m_lastItem; // the record open in the main window at the load

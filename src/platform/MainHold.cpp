@@ -7,6 +7,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <memory>
+
 namespace vnk {
 
 namespace {
@@ -91,12 +93,34 @@ void MainHold::stopJobsAndWait()
     if (!hasJobs())
         return;
     QEventLoop loop;
-    const QMetaObject::Connection c = connect(this, &MainHold::jobsChanged, &loop, [this, &loop] {
+    connect(this, &MainHold::jobsChanged, &loop, [this, &loop] {
         if (!hasJobs())
             loop.quit();
     });
+    // The main window (and this with it) may go while the jobs end.
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     loop.exec();
-    disconnect(c);
+}
+
+void MainHold::stopJobsThen(QObject* context, std::function<void()> then)
+{
+    if (!hasJobs()) {
+        if (then)
+            then();
+        return;
+    }
+    auto once = std::make_shared<QMetaObject::Connection>();
+    *once = connect(this, &MainHold::jobsChanged, context ? context : this, [this, once, then] {
+        if (hasJobs() || !*once)
+            return;
+        disconnect(*once);
+        *once = {};
+        if (then)
+            then();
+    });
+    for (const Job& job : jobs())
+        if (job.stop)
+            job.stop();
 }
 
 void MainHold::take(Hold* hold)
@@ -105,9 +129,11 @@ void MainHold::take(Hold* hold)
     m_holds.append(hold);
     if (!wasHeld)
         apply();
-    if (QWidget* w = hold->m_holdingWindow) {
+    // The holding window works on, over the window it holds; a hold naming
+    // the held window itself (or a widget inside it) enables nothing.
+    if (QWidget* w = hold->m_holdingWindow; w && w->isWindow() && w != m_window) {
         w->setEnabled(true);
-        if (m_window && w != m_window && w->isWindow()) {
+        if (m_window) {
             m_window->winId();
             w->winId();
             if (QWindow* handle = w->windowHandle())
@@ -232,11 +258,12 @@ namespace {
 class HoldWhileVisible : public QObject {
 public:
     HoldWhileVisible(QWidget* window, QWidget* owner, const QString& name)
-        : QObject(window), m_hold(owner, name.isEmpty() ? window->objectName() : name, window)
+        : QObject(window), m_owner(owner->window()), m_hold(owner, name.isEmpty() ? window->objectName() : name, window)
     {
         setObjectName(QStringLiteral("holdWhileShown"));
         window->installEventFilter(this);
     }
+    bool isHolding(QWidget* owner) const { return m_hold.isActive() && m_owner == owner->window(); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -250,6 +277,7 @@ protected:
     }
 
 private:
+    QPointer<QWidget> m_owner;
     Hold m_hold;
 };
 
@@ -259,8 +287,13 @@ void HoldWhileShown(QWidget* window, QWidget* owner, const QString& name)
 {
     if (!window || !owner || owner->window() == window)
         return;
-    if (auto* old = window->findChild<QObject*>(QStringLiteral("holdWhileShown"), Qt::FindDirectChildrenOnly))
+    // Shown again while it holds: the one hold it has stays (giving it back
+    // and taking it again would enable the held window for a moment).
+    if (auto* old = window->findChild<HoldWhileVisible*>(QStringLiteral("holdWhileShown"), Qt::FindDirectChildrenOnly)) {
+        if (old->isHolding(owner))
+            return;
         delete old;
+    }
     new HoldWhileVisible(window, owner, name);
 }
 

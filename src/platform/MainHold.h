@@ -44,8 +44,14 @@ public:
     // Asks every running job to stop and turns the event loop until each has
     // given its hold back (its end, with its own word to the user, included).
     // Only the jobs' own events and windows answer meanwhile: the main window
-    // is held throughout.
+    // is held throughout. A job that waits in a nested event loop of its own
+    // cannot end before a wait started inside that loop returns: called from
+    // there (a close that came while such a job waits), this would never
+    // return; stopJobsThen does not wait and serves every case.
     void stopJobsAndWait();
+    // Asks every running job to stop and calls `then` (with `context` alive)
+    // once none is left: at once when none runs.
+    void stopJobsThen(QObject* context, std::function<void()> then);
 
 signals:
     void heldChanged(bool held);

@@ -76,7 +76,13 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
     // they are judged.
     if (qobject_cast<QWindow*>(watched) || !isUserInput(event))
         return false;
-    return !isOpen(watched);
+    if (isOpen(watched))
+        return false;
+    // A close event comes accepted: dropped as it stands, the window would
+    // close without ever being asked (its own closeEvent never runs).
+    if (event->type() == QEvent::Close)
+        event->ignore();
+    return true;
 }
 
 bool runBeside(std::function<void()> work, const std::function<bool()>& stopped)

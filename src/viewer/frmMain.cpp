@@ -8,6 +8,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"
+#include "platform/OwnedWindow.h"
 #include "platform/RegularFile.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskFolder.h"
@@ -395,13 +396,10 @@ void frmMain::ShowAbout()
 {
     if (m_about)
         return;
-    // A window of its own (a child would be disabled with the main window),
-    // kept above the main window.
+    // A window of its own, kept above the main window, which it holds
+    // while it is shown.
     m_about = new frmAbout();
-    // The window waits while the box is shown; the box stays in front of it.
-    HoldWhileShown(m_about, this, QStringLiteral("关于"));
-    m_about->show();
-    m_about->activateWindow();
+    ShowOverOwner(m_about, this);
     m_about->setFocus();
 }
 

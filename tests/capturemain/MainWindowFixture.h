@@ -9,6 +9,8 @@
 #include "platform/Database.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTreeWidget>
 #include <QtTest>
 #include <memory>
@@ -20,6 +22,19 @@ inline void click(QWidget* w)
 {
     QVERIFY2(w->isVisible() && w->isEnabled(), qPrintable(w->objectName() + QStringLiteral(" cannot be clicked")));
     QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+}
+
+// A drag of `data` over `target` (the floating window's picture), dropped there.
+inline void dropOn(QWidget* target, QMimeData* data)
+{
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDragMoveEvent move(at, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &move);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
 }
 
 inline void clickNode(QTreeWidget* tree, QTreeWidgetItem* node)

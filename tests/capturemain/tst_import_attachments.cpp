@@ -13,7 +13,13 @@
 #include "app/mainwindow/MainStatusBar.h"
 #include "app/mainwindow/frmMain.h"
 #include "capture/DocumentText.h"
+#include "capture/CaptureCommands.h"
+#include "capture/frmFloatWindow.h"
 #include "capture/frmImportFiles.h"
+#include "capture/frmSaveOptions.h"
+#include "core/projects/ProjectCommands.h"
+#include "core/projects/ProjectStore.h"
+#include "platform/MainHold.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
@@ -24,6 +30,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -68,6 +75,14 @@ frmImportFiles* wizardReadyFor(Fixture& f, const QString& key, const QString& fo
     click(wiz->cmdNext);
     click(wiz->cmdNext);
     return wiz->currentStep() == 4 ? wiz : nullptr;
+}
+
+// `count` small text documents in `folder`, each its own title.
+void writeDocuments(const QString& folder, int count)
+{
+    for (int i = 0; i < count; ++i)
+        testfiles::writeFile(folder + QStringLiteral("/d%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                             QStringLiteral("文档 %1\n正文").arg(i).toUtf8());
 }
 
 } // namespace
@@ -209,6 +224,113 @@ private slots:
         click(wiz->cmdCancel);
         QTRY_VERIFY_WITH_TIMEOUT(!f.wizard(), 60000);
         QCOMPARE(f.w->StatusBar->text(1), QStringLiteral("Sum: 120 / 150"));
+    }
+    // While the import runs, the floating window's save dialog opens over it
+    // and goes again (取消, then 保存), a project switch asked by the user is
+    // refused with a word, and one made beneath the job (as an internal
+    // reopen would) changes nothing of it: the main window stays held until
+    // the wizard closes, and every row and file of the import lands in the
+    // project it started on.
+    void importKeepsItsProjectAndTheHold()
+    {
+        Fixture f;
+        f.home.createProject(QStringLiteral("S"));
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("many"));
+        const int total = 120;
+        writeDocuments(root, total);
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = floatWindowOf(f.w.get());
+        QVERIFY(fw && fw->isVisible());
+        fw->browserCaption = [] { return QStringLiteral("页 - 浏览器"); };
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<p>摘录</p>"));
+        MessageBoxes boxes;
+        frmImportFiles* wiz = wizardReadyFor(f, QStringLiteral("C01"), root);
+        QVERIFY(wiz);
+        MainHold* hold = MainHold::of(f.w.get());
+        const QString prefix = wiz->importPrefix();
+
+        bool interfered = false;
+        connect(wiz, &frmImportFiles::fileImported, wiz, [&](int n) {
+            if (n != 10)
+                return;
+            // Between two documents, while the job waits for the next.
+            QTimer::singleShot(0, wiz, [&] {
+                QCOMPARE(hold->jobNames(), QStringList{QStringLiteral("批量导入")});
+                for (const bool save : {false, true}) {
+                    dropOn(fw->Image1, &selection);
+                    QPointer<frmSaveOptions> d = fw->saveDialog();
+                    QVERIFY(d && d->isVisible() && d->isEnabled());
+                    QVERIFY(!f.w->isEnabled());
+                    click(save ? static_cast<QWidget*>(d->cmdSave) : static_cast<QWidget*>(d->cmdCancel));
+                    QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 60000);
+                    QVERIFY(!f.w->isEnabled());
+                }
+                QVERIFY(!f.w->projectCommands->OpenProject(QStringLiteral("S")));
+                QVERIFY(boxes.shown(QStringLiteral("“批量导入”正在进行，不能打开其他项目。")));
+                QCOMPARE(SysSettings.LastProject, QStringLiteral("P"));
+                QVERIFY(openProject(QStringLiteral("S")));
+                interfered = true;
+            });
+        });
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        click(wiz->cmdStart2Import);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+        QVERIFY(interfered);
+        QCOMPARE(finished.first().first().toInt(), total);
+        QVERIFY(!hold->hasJobs());
+        QVERIFY(!f.w->isEnabled()); // the wizard still holds it
+        click(wiz->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), 60000);
+
+        const auto count = [](const QString& project, const QString& sql, const QVariantList& params = {}) {
+            Database db;
+            db.open(ProjectDatabaseFile(project));
+            return db.scalar(sql, params).toInt();
+        };
+        QCOMPARE(count(QStringLiteral("P"), QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID = ?"), {prefix}), total);
+        QCOMPARE(count(QStringLiteral("P"), QStringLiteral("SELECT count(*) FROM tblMain WHERE instr(Content, '摘录') > 0")), 1);
+        QCOMPARE(count(QStringLiteral("P"), QStringLiteral("SELECT count(*) FROM tblAttachment")), total);
+        QCOMPARE(count(QStringLiteral("P"), QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {prefix}), 1);
+        QCOMPARE(count(QStringLiteral("S"), QStringLiteral("SELECT count(*) FROM tblMain")), 0);
+        QCOMPARE(count(QStringLiteral("S"), QStringLiteral("SELECT count(*) FROM tblAttachment")), 0);
+        QCOMPARE(QDir(ProjectAttachmentFolder(QStringLiteral("S"))).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        QVERIFY(openProject(QStringLiteral("P")));
+        f.filesMatchRows();
+    }
+
+    // The quit's stop while the import runs (from the main loop, as a close
+    // button's question would): the job ends at its next document, tells
+    // its outcome, closes as its 取消 does and gives the main window back,
+    // and the wait returns; what was imported stays, with exactly its files.
+    void stoppedForTheQuit()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("quit"));
+        const int total = 200;
+        writeDocuments(root, total);
+        QPointer<frmImportFiles> wiz = wizardReadyFor(f, QStringLiteral("C01"), root);
+        QVERIFY(wiz);
+        MainHold* hold = MainHold::of(f.w.get());
+        bool waited = false;
+        connect(wiz, &frmImportFiles::fileImported, f.w.get(), [&](int n) {
+            if (n == 20)
+                QTimer::singleShot(0, f.w.get(), [&] {
+                    QCOMPARE(hold->jobNames(), QStringList{QStringLiteral("批量导入")});
+                    hold->stopJobsAndWait();
+                    waited = true;
+                });
+        });
+        click(wiz->cmdStart2Import);
+        QTRY_VERIFY_WITH_TIMEOUT(waited, 120000);
+        QVERIFY(!hold->hasJobs());
+        QTRY_VERIFY_WITH_TIMEOUT(!wiz, 60000);
+        QVERIFY(f.w->isEnabled());
+        const int imported = f.rows(QStringLiteral("SELECT count(*) FROM tblMain")).first().toInt();
+        QVERIFY2(imported >= 20 && imported < total, qPrintable(QString::number(imported)));
+        f.filesMatchRows();
     }
 };
 

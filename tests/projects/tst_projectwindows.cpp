@@ -130,7 +130,8 @@ private slots:
         }();
 
         QWidget main;
-        auto* w = new frmSynchronize(&main);
+        ProjectCommands commands(&main);
+        frmSynchronize* w = commands.ShowPreview();
         QVERIFY(!main.isEnabled());
         QVERIFY(w->isEnabled());
         QCOMPARE(w->windowTitle(), QStringLiteral("项目同步"));

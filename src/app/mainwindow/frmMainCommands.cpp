@@ -95,10 +95,7 @@ void frmMain::registerCommands()
     r.add(QStringLiteral("Help_Home"), [this] { Help_Home_Click(); });
     r.add({QStringLiteral("Help_Manual"), QStringLiteral("Toolbar.Help")}, [this] { Help_Manual_Click(); });
     r.add({QStringLiteral("mnuSysConfig"), QStringLiteral("Toolbar.SysConfig")}, [this] { mnuSysConfig_Click(); });
-    r.add(QStringLiteral("Help_About"), [this] {
-        setEnabled(false);
-        frmAbout::showBox(this);
-    });
+    r.add(QStringLiteral("Help_About"), [this] { frmAbout::showBox(this); });
     r.add(QStringLiteral("View_ShowTags"), [this] {
         setSelectedTab(3);
         ctlTabs1_TabClick(1, 3);

@@ -32,7 +32,7 @@ constexpr int kHeaderTagRole = Qt::UserRole + 1;
 } // namespace
 
 frmTemplate::frmTemplate(CategoryTree* tree, QWidget* owner, std::function<void()> closed)
-    : QWidget(owner, Qt::Window), m_tree(tree), m_owner(owner), m_closed(std::move(closed))
+    : QWidget(owner, Qt::Window), m_tree(tree), m_closed(std::move(closed))
 {
     setObjectName(QStringLiteral("frmTemplate"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -131,8 +131,7 @@ QAction* frmTemplate::action(const QString& key) const
 
 void frmTemplate::closeEvent(QCloseEvent* event)
 {
-    if (m_owner)
-        m_owner->setEnabled(true);
+    // The hold on the owner goes as the window hides.
     if (m_closed)
         m_closed();
     event->accept();

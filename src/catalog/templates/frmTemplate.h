@@ -54,7 +54,6 @@ protected:
 
 private:
     QPointer<CategoryTree> m_tree;
-    QPointer<QWidget> m_owner;
     std::function<void()> m_closed;
     HostedEditorPage m_page;
     AddressRouter* m_router = nullptr;

@@ -171,12 +171,4 @@ void frmAbout::keyPressEvent(QKeyEvent* event)
     QWidget::keyPressEvent(event);
 }
 
-void frmAbout::closeEvent(QCloseEvent* event)
-{
-    // Every way of closing gives the main window back.
-    if (m_owner)
-        m_owner->setEnabled(true);
-    QWidget::closeEvent(event);
-}
-
 } // namespace vnk

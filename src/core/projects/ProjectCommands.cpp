@@ -4,6 +4,7 @@
 #include "core/projects/frmProperty.h"
 #include "core/projects/frmSynchronize.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
@@ -27,8 +28,23 @@ ProjectCommands::ProjectCommands(QWidget* mainWindow)
     mayCloseProject = [] { return true; };
 }
 
+bool ProjectCommands::jobsAllowOpen()
+{
+    // A running job writes into the project it started with: another
+    // project is opened once it has ended.
+    const MainHold* hold = MainHold::of(m_main);
+    if (!hold || !hold->hasJobs())
+        return true;
+    MsgBox(QStringLiteral("“%1”正在进行，不能打开其他项目。请等它结束或停止它后再试。")
+               .arg(hold->jobNames().join(QStringLiteral("”、“"))),
+           vbExclamation, {}, m_main);
+    return false;
+}
+
 bool ProjectCommands::NewProject()
 {
+    if (!jobsAllowOpen())
+        return false;
     for (;;) {
         DoEvents();
         const QString name = inputBox(QStringLiteral("请输入项目名称 (max. 50) :"), QStringLiteral("新建项目"),
@@ -61,7 +77,7 @@ bool ProjectCommands::NewProject()
 
 bool ProjectCommands::OpenProject(const QString& name)
 {
-    if (name.isEmpty() || !mayCloseProject())
+    if (name.isEmpty() || !jobsAllowOpen() || !mayCloseProject())
         return false;
     DoEvents();
     const JobResult result = openProject(name);
@@ -187,10 +203,6 @@ frmProperty* ProjectCommands::ShowProperties(const QString& name)
     if (name.isEmpty())
         return nullptr;
     auto* w = new frmProperty(name, m_main);
-    connect(w, &QDialog::finished, this, [this] {
-        if (m_main)
-            m_main->setEnabled(true);
-    });
     connect(w, &frmProperty::projectRenamed, this, [this](const QString& oldName, const QString& newName) {
         emit projectRenamed(oldName, newName);
         emit projectsChanged();

@@ -64,6 +64,9 @@ signals:
     void rowMarked(const QString& name, bool red);
 
 private:
+    // False, with a word naming it, while a job holds the main window.
+    bool jobsAllowOpen();
+
     QPointer<QWidget> m_main;
 };
 

@@ -47,7 +47,6 @@ QString withSlash(const QString& path)
 
 frmSynchronize::frmSynchronize(QWidget* mainWindow)
     : QDialog(mainWindow, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
-    , m_mainWindow(mainWindow)
 {
     setObjectName(QStringLiteral("frmSynchronize"));
     setWindowTitle(QStringLiteral("项目同步"));
@@ -107,11 +106,7 @@ frmSynchronize::frmSynchronize(QWidget* mainWindow)
     connect(cmdOK, &QPushButton::clicked, this, &frmSynchronize::cmdOK_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Load: the main window waits while the preview is open.
-    if (m_mainWindow) {
-        m_mainWindow->setEnabled(false);
-        setEnabled(true); // disabling the owner reaches its owned windows too
-    }
+    // Load: the main window waits while the preview is shown (its hold).
     if (!SysSettings.LastProject.isEmpty()) {
         Text1->setText(withSlash(ProjectFolder(SysSettings.LastProject)));
         Project1Name = SysSettings.LastProject;
@@ -219,8 +214,6 @@ void frmSynchronize::release()
 {
     m_side1.close();
     m_side2.close();
-    if (m_mainWindow)
-        m_mainWindow->setEnabled(true);
 }
 
 void frmSynchronize::closeEvent(QCloseEvent* event)

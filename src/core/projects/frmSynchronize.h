@@ -84,7 +84,6 @@ private:
 
     ProjectPreviewSide m_side1;
     ProjectPreviewSide m_side2;
-    QPointer<QWidget> m_mainWindow;
 };
 
 } // namespace vnk

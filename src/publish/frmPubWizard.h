@@ -106,8 +106,8 @@ protected:
     // The browse of the location text: the chosen folder with a final "/",
     // or empty when the dialog gave none.
     void browseLocation(QLineEdit* location);
-    // Makes a wizard and shows it beside the disabled main window, which it
-    // enables again when it goes; nothing while no project is open.
+    // Makes a wizard and shows it over the main window, which it holds
+    // until it goes; nothing while no project is open.
     template <class Wizard>
     static Wizard* openOver(QWidget* mainWindow)
     {

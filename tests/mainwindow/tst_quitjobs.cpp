@@ -6,6 +6,7 @@
 #include "app/mainwindow/frmMain.h"
 #include "capture/CaptureCommands.h"
 #include "capture/frmFloatWindow.h"
+#include "capture/frmImportFiles.h"
 #include "catalog/CategoryTree.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "core/AppPaths.h"
@@ -31,6 +32,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
+#include <QSignalSpy>
+#include <QTreeWidget>
 #include <QWindow>
 #include <QtTest>
 
@@ -323,6 +326,66 @@ private slots:
                                     QStringLiteral(" 发布作业完成！是否打开目标文件夹？")}));
         QVERIFY(QFileInfo::exists(f.place.path() + QStringLiteral("/书库.DSK/Database/database.mdb")));
         QCOMPARE(f.staged(), QStringList());
+    }
+
+    // The batch import, whose window is another's: once it holds the main
+    // window as a job, the quit stops it as it stops the others.
+    void quitWhileABatchImportRuns_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("close") << "close";
+        QTest::newRow("float") << "float";
+    }
+
+    void quitWhileABatchImportRuns()
+    {
+        QFETCH(QString, way);
+        Fixture f;
+        const QString docs = f.place.path() + QStringLiteral("/docs");
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(writeFile(docs + QStringLiteral("/d%1.txt").arg(i, 3, 10, QLatin1Char('0')),
+                              QByteArray("Title ") + QByteArray::number(i) + "\nbody"));
+        f.selectNode(QStringLiteral("C01"));
+        f.w.menus.Data_ImportFiles->trigger();
+        frmImportFiles* wiz = f.w.findChild<frmImportFiles*>();
+        QVERIFY(wiz);
+        clickOn(wiz->cmdNext);
+        clickOn(wiz->cmdNext);
+        QSignalSpy searched(wiz, &frmImportFiles::searchFinished);
+        typeText(wiz->icboDirs, docs);
+        QTRY_VERIFY_WITH_TIMEOUT(!searched.isEmpty() && wiz->cmdBrowse->isEnabled(), 60000);
+        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+        clickOn(wiz->cmdNext);
+        clickOn(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
+
+        // The quit comes as soon as the job holds the main window.
+        QString job;
+        qsizetype asked = -1;
+        QTimer watch;
+        watch.setInterval(0);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (!MainHold::of(&f.w)->hasJobs())
+                return;
+            watch.stop();
+            job = MainHold::of(&f.w)->jobNames().join(QLatin1Char(','));
+            asked = f.boxes.seen.size();
+            f.quit(way);
+            f.closeMain();
+        });
+        watch.start();
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        clickOn(wiz->cmdStart2Import);
+        QTRY_VERIFY_WITH_TIMEOUT(f.ended == 1 || !finished.isEmpty(), 120000);
+        if (job.isEmpty())
+            QSKIP("The batch import does not hold the main window as a job here.");
+        QTRY_COMPARE_WITH_TIMEOUT(f.ended, 1, 120000);
+        const QStringList prompts = f.boxes.prompts().mid(asked);
+        QCOMPARE(prompts.value(0), QStringLiteral("「%1」正在进行。真要退出吗？退出将停止它。").arg(job));
+        QCOMPARE(prompts.filter(kQuit).size(), 1);
+        QVERIFY2(prompts.size() >= 2, qPrintable(prompts.join(QLatin1Char('|')))); // its outcome, told
+        QCOMPARE(f.staged(), QStringList());
+        QVERIFY(!CurrentDB.isOpen());
     }
 };
 

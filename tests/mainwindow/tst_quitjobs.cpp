@@ -10,6 +10,7 @@
 #include "catalog/CategoryTree.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "core/AppPaths.h"
+#include "core/dbmanager/frmDbManage.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "exchange/JobFeed.h"
@@ -359,7 +360,41 @@ private slots:
         clickOn(wiz->cmdNext);
         QCOMPARE(wiz->currentStep(), 4);
 
-        // The quit comes as soon as the job holds the main window.
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        quitOnceAJobHolds(f, way, [&] { clickOn(wiz->cmdStart2Import); }, [&] { return !finished.isEmpty(); },
+                          QStringLiteral("批量导入"));
+    }
+
+    // The database manager's backup, whose window is another's, likewise.
+    void quitWhileADatabaseJobRuns_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::newRow("close") << "close";
+        QTest::newRow("float") << "float";
+    }
+
+    void quitWhileADatabaseJobRuns()
+    {
+        QFETCH(QString, way);
+        Fixture f;
+        f.w.menus.System_DbManage->trigger();
+        frmDbManage* manager = Fixture::shown<frmDbManage>();
+        QVERIFY(manager);
+        QSignalSpy finished(manager, &frmDbManage::jobFinished);
+        quitOnceAJobHolds(f, way, [&] { clickOn(manager->cmdBackupDB); }, [&] { return !finished.isEmpty(); },
+                          QStringLiteral("数据库管理"));
+        // A stopped backup leaves no part of a copy beside the database.
+        for (const QFileInfo& file : sortedEntries(ProjectDatabaseFolder(f.name)))
+            QVERIFY2(!file.fileName().contains(QStringLiteral("part")), qPrintable(file.fileName()));
+    }
+
+private:
+    // Starts a job of another's window with `start`; the quit comes by `way`
+    // as soon as the job holds the main window. Skipped where that job ends
+    // without holding it as a job.
+    void quitOnceAJobHolds(Fixture& f, const QString& way, const std::function<void()>& start,
+                           const std::function<bool()>& jobEnded, const QString& kind)
+    {
         QString job;
         qsizetype asked = -1;
         QTimer watch;
@@ -374,11 +409,10 @@ private slots:
             f.closeMain();
         });
         watch.start();
-        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
-        clickOn(wiz->cmdStart2Import);
-        QTRY_VERIFY_WITH_TIMEOUT(f.ended == 1 || !finished.isEmpty(), 120000);
+        start();
+        QTRY_VERIFY_WITH_TIMEOUT(!job.isEmpty() || jobEnded(), 120000);
         if (job.isEmpty())
-            QSKIP("The batch import does not hold the main window as a job here.");
+            QSKIP(qPrintable(kind + QStringLiteral(" does not hold the main window as a job here.")));
         QTRY_COMPARE_WITH_TIMEOUT(f.ended, 1, 120000);
         const QStringList prompts = f.boxes.prompts().mid(asked);
         QCOMPARE(prompts.value(0), QStringLiteral("「%1」正在进行。真要退出吗？退出将停止它。").arg(job));

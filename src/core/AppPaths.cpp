@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 
+#include "core/StagingLeftovers.h"
 #include "core/WorkJournal.h"
 #include "platform/FileOps.h"
 
@@ -113,6 +114,8 @@ QString RunningCopyFolder(const QString& name)
 
 void RemoveWorkLeftovers()
 {
+    // The e-book works in its project's folder, where no note is needed.
+    RemoveAllEBookLeftovers();
     // Never through a link: it could lead anywhere.
     const QFileInfo area(WorkArea());
     if (area.isSymLink()) {

@@ -51,8 +51,9 @@ std::unique_ptr<QTemporaryDir> MakeJobFolder(const QString& kind);
 // A work folder of this running copy's own that outlives a job:
 // <data>/work/<name>, mode 0700, made when missing.
 QString RunningCopyFolder(const QString& name);
-// Removes what killed jobs left in WorkArea(); called at start, once this
-// copy holds the data folder's lock.
+// Removes what killed jobs left in WorkArea() and what their notes there
+// describe, and the e-book's work folders in the projects; called at start,
+// once this copy holds the data folder's lock.
 void RemoveWorkLeftovers();
 
 // Links are never followed: a project folder, its database and the settings

@@ -1,6 +1,7 @@
 #include "core/WorkJournal.h"
 
 #include "core/AppPaths.h"
+#include "core/StagingLeftovers.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
 
@@ -106,6 +107,13 @@ std::unique_ptr<WorkJournal> WorkJournal::forStagedFiles(const QString& database
     return j;
 }
 
+std::unique_ptr<WorkJournal> WorkJournal::forStagingFolder(const QString& folder)
+{
+    std::unique_ptr<WorkJournal> j(new WorkJournal);
+    j->write(line("staging", QDir::cleanPath(QFileInfo(folder).absoluteFilePath())));
+    return j;
+}
+
 bool WorkJournal::write(const QByteArray& text)
 {
     const auto folder = MakeJobFolder(QStringLiteral("journal"));
@@ -157,6 +165,8 @@ void SettleWorkJournals()
         bool settled = true;
         if (note.contains(QStringLiteral("partial")))
             removePartial(note.value(QStringLiteral("partial")));
+        else if (note.contains(QStringLiteral("staging")))
+            RemoveStagingFolder(note.value(QStringLiteral("staging")), IsPublicationStagingName);
         else if (note.contains(QStringLiteral("staged")))
             settled = settleStaged(note);
         if (settled)

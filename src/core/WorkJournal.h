@@ -2,7 +2,8 @@
 // Notes a job leaves in the work area while it changes files outside its own
 // work folder. A killed job leaves its note behind, and the next start
 // finishes or undoes what it describes before the work area is emptied:
-// a half-written file beside a target is removed; files staged for a
+// a half-written file or a publication's staging folder beside a target is
+// removed; files staged for a
 // project's attachment folder go in when the rows that name them were
 // committed, and go away when they were not.
 #include <QString>
@@ -25,6 +26,11 @@ public:
     // that category names them.
     static std::unique_ptr<WorkJournal> forStagedFiles(const QString& database, const QString& code, qint64 rowsBefore,
                                                        const QString& staged, const QString& into);
+
+    // `folder`: a publication's hidden staging folder beside a target the
+    // user chose (see StagingLeftovers). A start removes it, when it is still
+    // a real folder of such a name.
+    static std::unique_ptr<WorkJournal> forStagingFolder(const QString& folder);
 
     ~WorkJournal(); // the job ended: the note goes
     WorkJournal(const WorkJournal&) = delete;

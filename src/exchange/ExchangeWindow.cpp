@@ -100,8 +100,13 @@ QString ExchangeWindow::panel(int panel) const
     return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
 }
 
-void ExchangeWindow::beginJob(const QString& unit)
+void ExchangeWindow::beginJob(const QString& name, const QString& unit)
 {
+    m_jobHold = Hold(m_owner, MainHold::Job{name, [this] {
+                         if (m_running && m_feed)
+                             m_feed->requestStop();
+                     }},
+                     this);
     m_running = true;
     m_stepped = false;
     m_feed = std::make_unique<JobFeed>();
@@ -195,8 +200,7 @@ void ExchangeWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    if (m_owner)
-        m_owner->setEnabled(true);
+    m_jobHold.release();
     emit unloaded();
     event->accept();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // What the package export and import windows share: a fixed dialog owned by
-// the main window, which stays disabled while it is open; the picture down
+// the main window, which is held while it is open; the picture down
 // the left side; the progress bar and the four status panels; and a job
 // on a thread of its own that keeps the window painting and can be stopped.
 #include "exchange/JobFeed.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -35,7 +36,7 @@ public:
     bool isRunning() const { return m_running; }
 
 signals:
-    // The window has closed and enabled its owner again.
+    // The window has closed and given its owner back.
     void unloaded();
 
 protected:
@@ -48,8 +49,12 @@ protected:
     CommandButton* addButton(QWidget* parent, const QString& caption, int left, int top, int width, int height);
 
     // A job begins: the progress bar shows, and `unit` follows the seconds
-    // in panel 4.
-    void beginJob(const QString& unit);
+    // in panel 4. The job holds the main window under `name` (the quit
+    // question names it, and the program's exit stops it as 取消 does) until
+    // jobTold() or the window closes.
+    void beginJob(const QString& name, const QString& unit);
+    // The job's end has been told and the window stays: the hold goes.
+    void jobTold() { m_jobHold.release(); }
     // What the job begun tells the window.
     JobFeed& feed() { return *m_feed; }
     // Runs `job` on a thread of its own, to its end, while the window paints
@@ -59,7 +64,7 @@ protected:
     // The new lines of the job's log, a batch at a time.
     virtual void showLines(const QStringList& lines) = 0;
 
-    // Closes the window: the owner is enabled again.
+    // Closes the window: the owner is given back.
     void Form_Unload();
     void closeEvent(QCloseEvent* event) override;
 
@@ -79,6 +84,7 @@ private:
     qint64 m_started = 0;
     QString m_unit;
     std::unique_ptr<JobFeed> m_feed;
+    Hold m_jobHold;
 };
 
 } // namespace vnk

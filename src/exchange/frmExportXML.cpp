@@ -191,7 +191,7 @@ void frmExportXML::cmdExport_Click()
     Frame2->show();
     Frame2->raise();
     cmdExport->setEnabled(false);
-    beginJob(QStringLiteral("s."));
+    beginJob(QStringLiteral("导出数据"), QStringLiteral("s."));
     ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
 
     job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
@@ -241,6 +241,7 @@ void frmExportXML::cmdExport_Click()
         break;
     }
     // Back to the choices, to try again.
+    jobTold();
     ProgressBar1->hide();
     Frame2->hide();
     frame1->show();

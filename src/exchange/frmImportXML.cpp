@@ -112,7 +112,7 @@ void frmImportXML::cmdImport_Click()
     txtMessage->clear();
     cmdImport->setEnabled(false);
     cmdBrowseInPath->setEnabled(false);
-    beginJob(QStringLiteral("s"));
+    beginJob(QStringLiteral("导入数据"), QStringLiteral("s"));
 
     ImportJob job;
     job.packagePath = path;
@@ -186,6 +186,7 @@ void frmImportXML::cmdImport_Click()
     // Nothing was changed: back to the path, to choose another package,
     // with the caption and panels of a window that has imported nothing.
     MsgBox(result.message, vbExclamation, QStringLiteral("Velnomark"), this);
+    jobTold();
     ProgressBar1->hide();
     Frame2->hide();
     frame1->show();

@@ -3,6 +3,7 @@
 #include "platform/PromptFit.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QInputDialog>
 #include <QGridLayout>
@@ -175,7 +176,56 @@ QString FitPromptToScreen(const QString& prompt, int maxLines, int maxChars, boo
     return cut ? lines.join(QLatin1Char('\n')) : prompt;
 }
 
+namespace {
+
+// The question answered alone, while it is open, and the boxes waiting for it.
+bool g_aloneOpen = false;
+QList<QEventLoop*> g_waitingBoxes;
+
+void aloneAnswered()
+{
+    g_aloneOpen = false;
+    for (QEventLoop* loop : std::as_const(g_waitingBoxes))
+        loop->quit();
+}
+
+// Cleared when its box is answered, not when its call returns: a box waiting
+// inside that call's event loop must be able to show first.
+void waitForAloneQuestion()
+{
+    while (g_aloneOpen) {
+        QEventLoop loop;
+        g_waitingBoxes.append(&loop);
+        loop.exec();
+        g_waitingBoxes.removeOne(&loop);
+    }
+}
+
+int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* parent,
+               const std::function<void()>& answered = {});
+
+} // namespace
+
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
+{
+    waitForAloneQuestion();
+    return showMsgBox(prompt, style, title, parent);
+}
+
+int MsgBoxAlone(const QString& prompt, int style, const QString& title, QWidget* parent)
+{
+    waitForAloneQuestion();
+    g_aloneOpen = true;
+    const int answer = showMsgBox(prompt, style, title, parent, aloneAnswered);
+    if (g_aloneOpen)
+        aloneAnswered();
+    return answer;
+}
+
+namespace {
+
+int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* parent,
+               const std::function<void()>& answered)
 {
     MsgBoxRequest request{prompt, style, title.isEmpty() ? programTitle() : title};
     if (handlerSlot())
@@ -231,6 +281,8 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
     int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons[defaultIndex]));
+    if (answered)
+        QObject::connect(&box, &QDialog::finished, answered);
     box.exec();
     const int index = buttons.indexOf(box.clickedButton());
     if (index < 0) {
@@ -242,6 +294,8 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
     }
     return choices[index].result;
 }
+
+} // namespace
 
 QString mapFontFamily(const QString& windowsName)
 {

@@ -44,6 +44,10 @@ struct MsgBoxRequest {
 // Shows a modal message box with programTitle() (platform/ProgramTitle.h)
 // as its title unless one is given.
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr);
+// A question answered alone (the quit question): while it is open, every
+// other message box waits until it has been answered and shows then, so
+// that a click meant for one never answers the other.
+int MsgBoxAlone(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr);
 // Tests replace the dialog with a handler that records the request and answers.
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
 void setMsgBoxHandler(MsgBoxHandler handler);

@@ -1,5 +1,6 @@
 #include "publish/EBookExport.h"
 
+#include "core/StagingLeftovers.h"
 #include "core/util/XcopyFile.h"
 #include "platform/FileOps.h"
 #include "platform/WaitBeside.h"
@@ -16,6 +17,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace vnk {
@@ -70,7 +72,10 @@ void EBookExport::start()
     m_result = Result();
     // A folder of this job's own: another job (or another running copy) on
     // the same project never meets these work files.
-    m_workFolder = std::make_unique<QTemporaryDir>(QDir(m_projectFolder).filePath(QStringLiteral(".ebook-XXXXXX")));
+    // What a killed program's e-book left here goes first: only one e-book
+    // is made in a project at a time.
+    RemoveEBookLeftovers(m_projectFolder);
+    m_workFolder = std::make_unique<QTemporaryDir>(EBookStagingTemplate(m_projectFolder));
     m_workFolder->setAutoRemove(false); // removed by removeWorkFiles, which leaves the linked pictures alone
     if (!m_workFolder->isValid()) {
         m_result.message = QStringLiteral("无法在项目文件夹中创建电子书的工作文件夹：") + m_workFolder->errorString();
@@ -151,7 +156,15 @@ void EBookExport::startCompiler()
     // A group of its own, stopped whole: a process it started keeps the
     // output pipe open, and reading the pipe after its end would wait for
     // that process.
-    m_process->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // It dies with the program too: killed, the program would leave it
+    // writing on into a work folder the next start removes.
+    const pid_t programPid = ::getpid();
+    m_process->setChildProcessModifier([programPid] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != programPid) // the program died before the line above
+            ::_exit(1);
+    });
     // At this level the compiler names each file as it takes it in.
     m_process->setArguments({QStringLiteral("--verbosity"), QStringLiteral("5"),
                              QDir(m_source.workFolder).filePath(kEBookProjectFile)});

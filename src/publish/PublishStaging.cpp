@@ -1,5 +1,6 @@
 #include "publish/PublishStaging.h"
 
+#include "core/StagingLeftovers.h"
 #include "platform/FileOps.h"
 
 #include <QDir>
@@ -55,7 +56,7 @@ bool mergeInto(const QString& from, const QString& to, QString* error)
 QString MakeStagingFolder(const QString& target, QString* error)
 {
     const QFileInfo info(withoutSlash(target));
-    QTemporaryDir dir(info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".part-XXXXXX"));
+    QTemporaryDir dir(PublicationStagingTemplate(info.filePath()));
     if (!dir.isValid()) {
         if (error)
             *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2").arg(info.absolutePath(), dir.errorString());

@@ -200,10 +200,9 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
 frmExportCHM::~frmExportCHM()
 {
     delete m_export; // stops a job still running and removes its work files
-    if (m_mainWindow) {
-        m_mainWindow->setEnabled(true);
+    m_jobHold.release();
+    if (m_mainWindow)
         m_mainWindow->activateWindow();
-    }
 }
 
 void frmExportCHM::cmdBrowseInPath_Click()
@@ -278,6 +277,15 @@ void frmExportCHM::Build_EBook()
     source.builtInTemplate = builtInTemplate;
     source.titlePage = LoadTemplate(QStringLiteral("WelcomePageTemplate.htm"));
     m_export = new EBookExport(source, m_destination, this);
+    // The program's exit stops the job as 取消 does; the window goes once
+    // it has said how the job ended.
+    m_jobHold = Hold(m_mainWindow, MainHold::Job{QStringLiteral("导出电子书"), [this] {
+                         if (isExporting())
+                             close();
+                         else
+                             m_closeWhenStopped = true; // its end is being told
+                     }},
+                     this);
     connect(m_export, &EBookExport::pageWritten, this, &frmExportCHM::pageProgress);
     connect(m_export, &EBookExport::compileStarted, this, [this] {
         showPages();
@@ -382,6 +390,7 @@ void frmExportCHM::jobFinished(const EBookExport::Result& result)
             m_closeWhenStopped = false;
             close();
         }
+        m_jobHold.release(); // told; the window may stay for another try
         return;
     }
     ProgressBar1->setValue(ProgressBar1->maximum());
@@ -392,6 +401,7 @@ void frmExportCHM::jobFinished(const EBookExport::Result& result)
     emit exportFinished(true, m_destination);
     openFile(m_destination);
     close();
+    m_jobHold.release();
 }
 
 void frmExportCHM::closeEvent(QCloseEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 // "导出 [...] 为 CHM 电子书。": asks for a destination folder and makes the
 // selected category (or the whole project) into a compiled e-book there.
+#include "platform/MainHold.h"
 #include "publish/EBookExport.h"
 
 #include <QDialog>
@@ -23,7 +24,7 @@ class CommandButton;
 class frmExportCHM : public QDialog {
     Q_OBJECT
 public:
-    // Opens the window for the tree's selected node, modeless, and disables
+    // Opens the window for the tree's selected node, modeless, and holds
     // the main window until it closes. The main window's command has made
     // its checks before (no project, transfer category, recycle bin, no
     // record at all); nullptr when nothing opened.
@@ -84,6 +85,8 @@ private:
     QTimer* m_logFlush = nullptr;
     QString m_pendingLog; // page lines not shown yet
     int m_pagesDone = 0;
+    // Taken while the job runs, given back once its end has been told.
+    Hold m_jobHold;
     bool m_closeWhenStopped = false;
     bool m_stopping = false;      // 取消 was pressed; the job is ending
     bool m_writingLogged = false;

@@ -60,7 +60,8 @@ frmPubDisk* frmPubDisk::Open(QWidget* mainWindow)
 frmPubDisk::frmPubDisk(QWidget* mainWindow)
     : frmPubWizard(mainWindow, WizardStyle{{QStringLiteral("开始"), QStringLiteral("标题与位置"), QStringLiteral("启动界面设置"),
                                             QStringLiteral("主体风格设置"), QStringLiteral("附加信息设置"), QStringLiteral("完成")},
-                                           4305, QStringLiteral("光盘发布向导 - "), 200, QStringLiteral("生成光盘数据库"), false})
+                                           4305, QStringLiteral("光盘发布向导 - "), 200, QStringLiteral("生成光盘数据库"), false,
+                                           QStringLiteral("光盘版发布")})
 {
     setObjectName(QStringLiteral("frmPubDisk"));
     pickColor = [](QWidget* owner, const QColor& initial) { return QColorDialog::getColor(initial, owner); };

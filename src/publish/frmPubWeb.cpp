@@ -29,7 +29,8 @@ frmPubWeb* frmPubWeb::Open(QWidget* mainWindow)
 frmPubWeb::frmPubWeb(QWidget* mainWindow)
     : frmPubWizard(mainWindow, WizardStyle{{QStringLiteral("开始"), QStringLiteral("发布位置"), QStringLiteral("风格设置"),
                                             QStringLiteral("附加信息设置"), QStringLiteral("完成")},
-                                           3900, QStringLiteral("网络数据库发布向导 - "), 150, QStringLiteral("生成网络数据库"), true})
+                                           3900, QStringLiteral("网络数据库发布向导 - "), 150, QStringLiteral("生成网络数据库"), true,
+                                           QStringLiteral("网络版发布")})
 {
     setObjectName(QStringLiteral("frmPubWeb"));
     buildPages();

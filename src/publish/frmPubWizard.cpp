@@ -3,6 +3,8 @@
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "core/StagingLeftovers.h"
+#include "core/WorkJournal.h"
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
 #include "core/util/StrConvert.h"
@@ -428,8 +430,8 @@ void frmPubWizard::unload()
         if (!reopened)
             MsgBox(QStringLiteral("无法打开项目数据库：") + LoadDbError(), vbCritical);
     }
+    m_jobHold.release();
     if (m_mainWindow) {
-        m_mainWindow->setEnabled(true);
         m_mainWindow->activateWindow();
         m_mainWindow->setFocus();
     }
@@ -468,8 +470,21 @@ QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const
     if (!target.isEmpty()) {
         // An unwritable or full place is said now, before minutes of copying.
         error = CheckRoomToWrite(QFileInfo(QDir::cleanPath(target)).absolutePath(), bytes);
-        if (error.isEmpty())
+        if (error.isEmpty()) {
+            // What an earlier publication here left when its program was killed.
+            RemovePublicationLeftovers(target);
             m_stagingFolder = MakeStagingFolder(target, &error);
+        }
+        if (!m_stagingFolder.isEmpty()) {
+            // Written before the job writes a file: a kill finds it.
+            m_stagingNote = WorkJournal::forStagingFolder(m_stagingFolder);
+            if (!m_stagingNote->isValid()) {
+                error = QStringLiteral("无法记下发布的工作文件夹：") + m_stagingNote->errorString();
+                m_stagingNote.reset();
+                removeRecursive(m_stagingFolder);
+                m_stagingFolder.clear();
+            }
+        }
     }
     if (target.isEmpty() || m_stagingFolder.isEmpty()) {
         MsgBox(error, vbExclamation, {}, this);
@@ -488,6 +503,7 @@ void frmPubWizard::closeDatabases()
 void frmPubWizard::runJob(const QString& targetFolder, const QList<PublishStep>& steps)
 {
     m_targetFolder = targetFolder;
+    m_jobHold = Hold(m_mainWindow, MainHold::Job{m_style.jobName, [this] { stopForExit(); }}, this);
     jobRunning(true);
     m_job.start(steps);
 }
@@ -505,6 +521,8 @@ void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
         removeRecursive(m_stagingFolder);
         m_stagingFolder.clear();
     }
+    // Moved into place or removed: nothing is left for a start to remove.
+    m_stagingNote.reset();
     const JobEnd end{ok, stopped, error};
     if (m_questions > 0) {
         // A question of ours is open ("退出发布？"): the job it was about is
@@ -540,6 +558,8 @@ void frmPubWizard::showJobEnd(const JobEnd& end)
         emit jobEnded(false);
         if (m_closeWhenStopped)
             close();
+        else
+            m_jobHold.release(); // told; the wizard stays for another try
         return;
     }
     m_stagingFolder.clear();
@@ -548,6 +568,14 @@ void frmPubWizard::showJobEnd(const JobEnd& end)
         lblStatus[1]->clear();
     emit jobEnded(true);
     Finish_Job();
+}
+
+void frmPubWizard::stopForExit()
+{
+    m_closeWhenStopped = true;
+    if (m_job.isRunning())
+        m_job.stop();
+    // Else the job has ended and its end is being told: the wizard goes after.
 }
 
 void frmPubWizard::Finish_Job()

@@ -3,12 +3,14 @@
 // left, one page per step, Back, Next and "退出", and on the last page the
 // job button, the status text and the progress bar. The wizard closes the
 // program's databases for its job and opens the project again when it goes.
+#include "platform/MainHold.h"
 #include "publish/PublishJob.h"
 
 #include <QDialog>
 #include <QList>
 #include <QPointer>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QCheckBox;
@@ -21,6 +23,8 @@ class QPushButton;
 
 namespace vnk {
 
+class WorkJournal;
+
 struct WizardStyle {
     QStringList steps;
     int panelHeight = 0;          // twips
@@ -28,6 +32,7 @@ struct WizardStyle {
     int lastPageTop = 150;        // twips
     QString finishCaption;        // the job button
     bool fileStatusLine = false;  // a second status line for the file copies
+    QString jobName;              // the job as the quit question names it
 };
 
 class frmPubWizard : public QDialog {
@@ -101,8 +106,8 @@ protected:
     // The browse of the location text: the chosen folder with a final "/",
     // or empty when the dialog gave none.
     void browseLocation(QLineEdit* location);
-    // Makes a wizard and shows it beside the disabled main window, which it
-    // enables again when it goes; nothing while no project is open.
+    // Makes a wizard and shows it over the main window, which it holds
+    // until it goes; nothing while no project is open.
     template <class Wizard>
     static Wizard* openOver(QWidget* mainWindow)
     {
@@ -153,12 +158,19 @@ private:
     void showPendingEnd();
     void showJobEnd(const JobEnd& end);
     void unload();
+    // The program's exit asks the job to stop; the wizard goes once it has
+    // said how the job ended.
+    void stopForExit();
 
     WizardStyle m_style;
     QPointer<QWidget> m_mainWindow;
     PublishJob m_job;
     QString m_targetFolder;
     QString m_stagingFolder;
+    // The staging folder is noted for the next start while it may exist.
+    std::unique_ptr<WorkJournal> m_stagingNote;
+    // Taken while the job runs, given back once its end has been told.
+    Hold m_jobHold;
     bool m_closedDatabases = false;
     bool m_unloaded = false;
     bool m_closeWhenStopped = false;

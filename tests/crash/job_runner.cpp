@@ -18,6 +18,9 @@
 // window of category 01 into <folder>; with pause 1 it stands still while
 // XMLDB.XML goes into the package, with pause 2 the program is ended there
 // as its exit routine ends it (every window closed, then the event loop).
+// "disk" and "web" publish the project into <folder> through their wizards
+// and stand still halfway; "ebook" makes the e-book of category 01 there
+// (the test gives it a compiler that waits).
 // "import" stands still at record <pause>; at 100000 + n once n of the
 // package's files are set beside the project's, at 200000 once the rows
 // are committed and before the files take their places.
@@ -39,12 +42,16 @@
 #include "platform/FileOps.h"
 #include "platform/CopyBeside.h"
 #include "platform/Forms.h"
+#include "publish/frmExportCHM.h"
+#include "publish/frmPubDisk.h"
+#include "publish/frmPubWeb.h"
 #include "records/attachments/AttachmentPane.h"
 #include "records/attachments/AttachmentStore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QThread>
@@ -122,6 +129,36 @@ bool runJob(const QStringList& args)
         QTest::keyClicks(window->InPath, arg + QLatin1Char('/'));
         // The export runs and ends (with its message box) inside the click.
         QTest::mouseClick(window->cmdExport, Qt::LeftButton, {}, window->cmdExport->rect().center());
+        return true;
+    }
+    if (op == QLatin1String("disk") || op == QLatin1String("web")) {
+        QWidget main;
+        main.show();
+        frmPubWizard* wizard = op == QLatin1String("disk") ? static_cast<frmPubWizard*>(frmPubDisk::Open(&main))
+                                                           : static_cast<frmPubWizard*>(frmPubWeb::Open(&main));
+        wizard->txtLocation->setText(arg + QLatin1Char('/'));
+        QObject::connect(wizard->ProgressBar1, &QProgressBar::valueChanged, [](int value) {
+            if (value >= 50 && value < 99)
+                standStill();
+        });
+        wizard->stepLabelClick(wizard->lastStep());
+        QTest::mouseClick(wizard->cmdFinish, Qt::LeftButton);
+        QPointer<frmPubWizard> alive = wizard;
+        while (alive && alive->isPublishing())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return true;
+    }
+    if (op == QLatin1String("ebook")) {
+        QWidget main;
+        auto* tree = new CategoryTree(&main);
+        main.show();
+        tree->Fill_TreeCategories();
+        tree->selectKey(QStringLiteral("C01"));
+        QPointer<frmExportCHM> window = frmExportCHM::Open(&main, tree);
+        window->InPath->setText(arg + QLatin1Char('/'));
+        QTest::mouseClick(window->cmdExport, Qt::LeftButton, {}, window->cmdExport->rect().center());
+        while (window && window->isExporting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return true;
     }
     if (op == QLatin1String("attach")) {

@@ -16,6 +16,7 @@
 #include "platform/zip/ZipReader.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
+#include "publish/DiskFolder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -852,6 +853,117 @@ private slots:
                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
                  QStringList());
         QCOMPARE(QDir(WorkArea()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    // A publication killed halfway: the next start removes what it staged,
+    // by the names it writes (the disk's and web's hidden folder beside the
+    // target, noted for the start; the e-book's work folder in the project,
+    // whose compiler died with the program), and nothing around it: not the
+    // project's attachments the e-book's folder links to, not the user's
+    // folders of like names.
+    void killedPublicationThenStart_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::addColumn<QString>("staging"); // the staged folder's name without its six letters
+        QTest::newRow("disk") << "disk" << ".P.DSK.part-";
+        QTest::newRow("web") << "web" << ".P.WEB.part-";
+        QTest::newRow("ebook") << "ebook" << ".ebook-";
+    }
+
+    void killedPublicationThenStart()
+    {
+        QFETCH(QString, op);
+        QFETCH(QString, staging);
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        const QString place = home.path() + QStringLiteral("/place");
+        const QString stagingFolder = op == QLatin1String("ebook") ? ProjectFolder(kProject) : place;
+        // The user's own things of like names, and one outside behind a link.
+        const QString outside = home.path() + QStringLiteral("/outside");
+        const QStringList keep = {place + QStringLiteral("/.Q.DSK.part-mine01/f"), place + QStringLiteral("/P.DSK/f"),
+                                  ProjectFolder(kProject) + QStringLiteral("/.ebook-kept/f"), outside + QStringLiteral("/f")};
+        for (const QString& file : keep) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("mine") == 4);
+        }
+        QVERIFY(QFile::link(outside, ProjectFolder(kProject) + QStringLiteral("/.ebook-linked")));
+        // What an earlier publication of the same kind left: the job removes it.
+        const QString old = stagingFolder + QLatin1Char('/') + staging + QStringLiteral("old001");
+        QVERIFY(QDir().mkpath(old + QStringLiteral("/sub")));
+        if (!QFileInfo::exists(DiskViewerProgram())) {
+            QDir().mkpath(PublishDiskFolder());
+            QFile viewer(PublishDiskFolder() + QStringLiteral("/Zeph_DuvU2.0"));
+            QVERIFY(viewer.open(QIODevice::WriteOnly) && viewer.write("viewer program") > 0);
+        }
+        const QStringList attachments = QDir(ProjectAttachmentFolder(kProject)).entryList(QDir::Files);
+        QVERIFY(!attachments.isEmpty());
+        // A compiler that says where it runs and waits.
+        const QString bin = home.path() + QStringLiteral("/bin");
+        const QString pidFile = home.path() + QStringLiteral("/compiler.pid");
+        QDir().mkpath(bin);
+        {
+            QFile script(bin + QStringLiteral("/chmcmd"));
+            QVERIFY(script.open(QIODevice::WriteOnly));
+            script.write("#!/bin/sh\necho $$ > \"$VNK_TEST_CHM_PID.new\"\nmv \"$VNK_TEST_CHM_PID.new\" \"$VNK_TEST_CHM_PID\"\n"
+                         "exec sleep 600\n");
+            script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+        env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+        env.insert(QStringLiteral("VNK_TEST_CHM_PID"), pidFile);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QStringLiteral(VNK_JOB_RUNNER), {kProject, op, place, QStringLiteral("-1")});
+        QString output;
+        auto said = [&](const QString& what) {
+            output += QString::fromUtf8(child.readAllStandardOutput());
+            return output.contains(what);
+        };
+        QVERIFY(waitUntil([&] { return said(QStringLiteral("ready")) || child.state() == QProcess::NotRunning; }));
+        child.write("go\n");
+        const bool halfway = waitUntil([&] {
+            return (op == QLatin1String("ebook") ? QFileInfo::exists(pidFile) : said(QStringLiteral("paused")))
+                   || said(QStringLiteral("done")) || child.state() == QProcess::NotRunning;
+        }, 300000);
+        child.kill();
+        child.waitForFinished(-1);
+        QVERIFY2(halfway && !said(QStringLiteral("done")), qPrintable(output));
+
+        // What the kill left: the staged folder (the e-book's with its link
+        // into the project).
+        QVERIFY(!QFileInfo::exists(old));
+        QStringList left;
+        for (const QFileInfo& f : sortedEntries(stagingFolder))
+            if (f.fileName().startsWith(staging) && f.fileName().size() == staging.size() + 6 && !f.isSymLink())
+                left << f.filePath();
+        QCOMPARE(left.size(), 1);
+        QVERIFY(!QDir(left.first()).isEmpty());
+        if (op == QLatin1String("ebook")) {
+            QVERIFY(QFileInfo(left.first() + QStringLiteral("/Attachment")).isSymLink());
+            // The compiler did not outlive the program.
+            QFile pid(pidFile);
+            QVERIFY(pid.open(QIODevice::ReadOnly));
+            const QString stat = QStringLiteral("/proc/%1/stat").arg(QString::fromLatin1(pid.readAll().trimmed()));
+            QVERIFY(waitUntil([&] {
+                QFile f(stat);
+                // Gone, or dead and not yet reaped.
+                return !f.open(QIODevice::ReadOnly) || f.readAll().contains(") Z ");
+            }));
+        }
+
+        QVERIFY(startAndOpen());
+        for (const QString& folder : left)
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        for (const QString& file : keep)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QVERIFY(QFileInfo(ProjectFolder(kProject) + QStringLiteral("/.ebook-linked")).isSymLink());
+        QCOMPARE(QDir(ProjectAttachmentFolder(kProject)).entryList(QDir::Files), attachments);
+        QCOMPARE(QDir(WorkArea()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        CloseAllDB();
     }
 };
 

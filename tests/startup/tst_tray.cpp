@@ -184,7 +184,7 @@ private slots:
         MessageBoxes boxes(answer);
         const QList<MsgBoxRequest>& asked = boxes.seen;
         int ends = 0;
-        const bool exited = RunExitRoutine(&main, [&ends] { ++ends; });
+        const bool exited = RunExitRoutine(&main, [&ends] { ++ends; }) == ExitStep::Ended;
 
         QCOMPARE(asked.size(), 1);
         QCOMPARE(asked[0].prompt, QStringLiteral("真要退出吗？"));
@@ -211,7 +211,7 @@ private slots:
         QWidget main;
         MessageBoxes boxes(vbYes);
         int ends = 0;
-        QVERIFY(RunExitRoutine(&main, [&ends] { ++ends; }));
+        QCOMPARE(RunExitRoutine(&main, [&ends] { ++ends; }), ExitStep::Ended);
         const QStringList prompts = boxes.prompts();
         QCOMPARE(prompts.size(), 2);
         QVERIFY(prompts[1].startsWith(QStringLiteral("设置无法保存到 ")));

@@ -12,6 +12,7 @@
 #include "core/about/frmAbout.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/ExitRoutine.h"
+#include "platform/MainHold.h"
 #include "core/tray/SystrayMenu.h"
 #include "core/tray/Tray.h"
 #include "platform/FileOps.h"
@@ -410,20 +411,38 @@ void frmMain::Load_Project()
 
 bool frmMain::Form_Unload()
 {
-    if (m_closing)
-        return true;
+    // A close, 退出系统 or the tray's exit that comes while the program is
+    // already ending (asking, or waiting for its jobs) is not asked again.
+    if (m_quit != QuitState::None)
+        return m_quit == QuitState::Ended;
     // What the editor holds unsaved is asked about before the end itself.
     if (recordPane && !recordPane->confirmLeaveRecord())
         return false;
-    m_closing = true;
-    const bool ended = RunExitRoutine(this, m_endProgram);
-    m_closing = ended;
-    return ended;
+    m_quit = QuitState::Asking;
+    switch (RunExitRoutine(this, m_endProgram)) {
+    case ExitStep::Refused:
+        m_quit = QuitState::None;
+        return false;
+    case ExitStep::Waiting:
+        m_quit = QuitState::Waiting;
+        // The routine ends the program once the jobs have ended.
+        connect(MainHold::of(this), &MainHold::jobsChanged, this, [this] {
+            if (!MainHold::of(this)->hasJobs())
+                m_quit = QuitState::Ended;
+        });
+        return true;
+    case ExitStep::Ended:
+        break;
+    }
+    m_quit = QuitState::Ended;
+    return true;
 }
 
 void frmMain::closeEvent(QCloseEvent* event)
 {
-    if (m_closing || Form_Unload()) {
+    // The window stays until the exit routine has run: the jobs' ends are
+    // said over it.
+    if (m_quit == QuitState::Ended || (m_quit == QuitState::None && Form_Unload() && m_quit == QuitState::Ended)) {
         event->accept();
         return;
     }

@@ -46,7 +46,8 @@ public:
     void Form_Load(const LoadProgress& progress = {});
     void Load_Project();
     // The exit routine: asks, writes the settings, closes the databases and
-    // every window. False when the user said no.
+    // every window, after the running jobs have ended and said so. False
+    // when the user said no.
     bool Form_Unload();
 
     // Layout (twips arithmetic in MainLayout, applied to the widgets).
@@ -153,7 +154,9 @@ private:
     void resetSearchScope();
 
     MainLayout m_layout;
-    bool m_closing = false;
+    // None; the quit question is open; the jobs are ending; the exit routine ran.
+    enum class QuitState { None, Asking, Waiting, Ended };
+    QuitState m_quit = QuitState::None;
     bool m_treeSized = false;
     OptionsPage m_options;
     std::function<void()> m_endProgram;

@@ -5,17 +5,34 @@
 #include "core/SysSettings.h"
 #include "core/tray/Tray.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 namespace vnk {
 
+QString ExitQuestion(const QStringList& runningJobs)
+{
+    const QString question = QStringLiteral("真要退出吗？");
+    if (runningJobs.isEmpty())
+        return question;
+    QStringList named;
+    for (const QString& job : runningJobs)
+        named << QStringLiteral("「") + job + QStringLiteral("」");
+    return named.join(QStringLiteral("、")) + QStringLiteral("正在进行。") + question
+        + (runningJobs.size() == 1 ? QStringLiteral("退出将停止它。") : QStringLiteral("退出将停止它们。"));
+}
+
 bool ConfirmExit(QWidget* parent)
 {
-    return MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, ProgramTitle(), parent) == vbYes;
+    const MainHold* hold = parent ? MainHold::of(parent) : nullptr;
+    return MsgBoxAlone(ExitQuestion(hold ? hold->jobNames() : QStringList()), vbQuestion | vbYesNo, ProgramTitle(),
+                       parent)
+        == vbYes;
 }
 
 static bool isProgramWindow(const QWidget* w)
@@ -49,10 +66,8 @@ void UnloadAllForms(QWidget* mainWindow, const std::function<void()>& endProgram
         QCoreApplication::exit(0);
 }
 
-bool RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram)
+static void endProgramNow(QWidget* mainWindow, const std::function<void()>& endProgram)
 {
-    if (!ConfirmExit(mainWindow))
-        return false;
     QString why;
     if (!WriteConfig(&why))
         MsgBox(QStringLiteral("设置无法保存到 ") + QDir::toNativeSeparators(ConfigFilePath())
@@ -61,7 +76,32 @@ bool RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram
     TrayRemove();
     CloseAllDB();
     UnloadAllForms(mainWindow, endProgram);
-    return true;
+}
+
+ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram)
+{
+    if (!ConfirmExit(mainWindow))
+        return ExitStep::Refused;
+    MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr;
+    if (!hold || !hold->hasJobs()) {
+        endProgramNow(mainWindow, endProgram);
+        return ExitStep::Ended;
+    }
+    // Each job ends on its own path: it says how it ended, removes what it
+    // staged and gives its hold back. The routine follows from the event
+    // loop, outside whatever the last job's end was doing.
+    QPointer<QWidget> window = mainWindow;
+    auto* watch = new QObject(hold);
+    QObject::connect(hold, &MainHold::jobsChanged, watch, [hold, watch, window, endProgram] {
+        if (hold->hasJobs())
+            return;
+        watch->deleteLater();
+        QTimer::singleShot(0, hold, [window, endProgram] { endProgramNow(window, endProgram); });
+    });
+    for (const MainHold::Job& job : hold->jobs())
+        if (job.stop)
+            job.stop();
+    return ExitStep::Waiting;
 }
 
 } // namespace vnk

@@ -1,11 +1,18 @@
 #pragma once
+#include <QStringList>
+
 #include <functional>
 
 class QWidget;
 
 namespace vnk {
 
-// Asks "真要退出吗？" (Yes/No, title "Velnomark"); true for Yes.
+// The quit question: "真要退出吗？", after the names of the jobs that run.
+QString ExitQuestion(const QStringList& runningJobs);
+
+// Asks the quit question over `parent`, naming the running jobs of its main
+// window (MainHold), alone: any other message box waits until it has been
+// answered. True for Yes.
 bool ConfirmExit(QWidget* parent = nullptr);
 
 // Closes every other top-level window of the program once each, then ends the program through endProgram (default:
@@ -13,10 +20,20 @@ bool ConfirmExit(QWidget* parent = nullptr);
 // A window that refuses to close is passed over: the program ends anyway.
 void UnloadAllForms(QWidget* mainWindow, const std::function<void()>& endProgram = {});
 
-// The exit routine after the confirmation, in its fixed order: the settings
-// file, the tray icon, every database object, every other window, the end.
-// False when the user answered No (the caller then cancels the close).
+// What became of an exit asked for.
+enum class ExitStep {
+    Refused, // the user answered No
+    Ended,   // the exit routine ran: the program ends
+    Waiting, // the running jobs were asked to stop: the routine runs once each has ended
+};
+
+// The exit: the quit question, then every running job of the main window is
+// asked to stop (as its own 取消), and once each has ended, told its outcome
+// and given its hold back, the exit routine runs in its fixed order: the
+// settings file, the tray icon, every database object, every other window,
+// the end. The wait is no event loop of its own: a job that runs a loop of
+// its own (and the quit was asked inside it) must be able to return to end.
 // A settings file that cannot be written is reported, and the exit goes on.
-bool RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram = {});
+ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram = {});
 
 } // namespace vnk

@@ -1,0 +1,29 @@
+#pragma once
+// The hidden folders the publications write before their result is moved
+// into place, by their exact names: a killed program leaves them behind,
+// and the next start (and the next publication of the same kind) removes
+// them. Only real folders of these names are removed, never through a link
+// and never what a link inside them points to.
+#include <QString>
+
+namespace vnk {
+
+// ".<name>.part-XXXXXX" beside `target` (the disk's "<title>.DSK", the web's
+// "<name>.WEB"): the template for a QTemporaryDir.
+QString PublicationStagingTemplate(const QString& target);
+bool IsPublicationStagingName(const QString& fileName);
+// The staging folders of earlier publications to `target`, beside it.
+void RemovePublicationLeftovers(const QString& target);
+
+// "<project folder>/.ebook-XXXXXX": the e-book's work folder.
+QString EBookStagingTemplate(const QString& projectFolder);
+bool IsEBookStagingName(const QString& fileName);
+// The e-book work folders in `projectFolder`.
+void RemoveEBookLeftovers(const QString& projectFolder);
+// In every project of the data folder: called at start, when no job runs.
+void RemoveAllEBookLeftovers();
+
+// Removes `path` when it is a real folder whose name `isStaging` accepts.
+bool RemoveStagingFolder(const QString& path, bool (*isStaging)(const QString& fileName));
+
+} // namespace vnk

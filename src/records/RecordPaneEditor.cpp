@@ -460,6 +460,7 @@ bool RecordPane::insertNewRecord(const RecordValues& values, bool leaving)
     }
     IDKey = key;
     m_editorRecordId = id;
+    ++RecordTotal;
     status(6, QStringLiteral("IDKey: ") + key);
     emit newRecordSaved(key, id);
     if (m_list) {

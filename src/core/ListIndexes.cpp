@@ -4,6 +4,7 @@
 #include "platform/WaitBeside.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QProgressDialog>
 #include <QStringList>
 
@@ -82,10 +83,12 @@ bool MakeListIndexesBeside(const QString& file)
     auto made = std::make_shared<std::atomic_bool>(false);
     QWidget* window = QApplication::activeWindow();
     BusyWindow busy(window);
-    QProgressDialog box(QStringLiteral("正在为项目建立列表索引（只在第一次打开时进行），请稍候……"), QString(), 0, 0, window);
-    prepareJobBox(box, QStringLiteral("frmListIndexes"), kJobBoxAfterMs);
-    box.setCancelButton(nullptr);
-    InputGate gate({&box});
+    // On the heap: the window it stands over may go meanwhile, and the box with it.
+    QPointer<QProgressDialog> box =
+        new QProgressDialog(QStringLiteral("正在为项目建立列表索引（只在第一次打开时进行），请稍候……"), QString(), 0, 0, window);
+    prepareJobBox(*box, QStringLiteral("frmListIndexes"), kJobBoxAfterMs);
+    box->setCancelButton(nullptr);
+    InputGate gate({box.data()});
     // Waited for to its end: each index is written whole or not at all, so
     // a kill meanwhile leaves the rest for the next open.
     runBeside([made, file] {
@@ -93,7 +96,7 @@ bool MakeListIndexesBeside(const QString& file)
         if (db.open(file, Database::Mode::ReadWrite))
             *made = CreateListIndexes(db);
     });
-    box.hide();
+    delete box.data();
     return *made;
 }
 

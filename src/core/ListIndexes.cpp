@@ -4,11 +4,10 @@
 #include "platform/WaitBeside.h"
 
 #include <QApplication>
-#include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QStringList>
-#include <QThread>
 
 #include <atomic>
 #include <memory>
@@ -16,8 +15,9 @@
 namespace vnk {
 
 namespace {
-// How long an open may make its indexes without the window turning.
-constexpr unsigned long kQuietOpenMs = 50;
+// A database file smaller than this gets its indexes in a moment (a
+// hundredth of a second or so); a large project's take seconds.
+constexpr qint64 kQuietOpenBytes = 8LL * 1024 * 1024;
 
 struct ListIndex {
     const char* name;
@@ -84,40 +84,32 @@ bool MakeListIndexesBeside(const QString& file)
         if (HasListIndexes(db))
             return true;
     }
-    // A program without windows (a tool, a test) has no window to keep answering.
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    // A usual project is done in a moment, on the spot: nothing else runs in
+    // the middle of its open. So is one of a program without windows (a
+    // tool), which has no window to keep answering.
+    if (QFileInfo(file).size() < kQuietOpenBytes || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
         Database db;
         return db.open(file, Database::Mode::ReadWrite) && CreateListIndexes(db);
     }
-    // Each index is written whole or not at all, so a kill meanwhile leaves
-    // the rest for the next open.
+    // A large one takes seconds, once: the window paints and takes no input
+    // meanwhile, and the box shows.
     auto made = std::make_shared<std::atomic_bool>(false);
-    QThread* thread = QThread::create([made, file] {
+    QWidget* window = QApplication::activeWindow();
+    BusyWindow busy(window);
+    // On the heap: the window it stands over may go meanwhile, and the box with it.
+    QPointer<QProgressDialog> box =
+        new QProgressDialog(QStringLiteral("正在为项目建立列表索引（只在第一次打开时进行），请稍候……"), QString(), 0, 0, window);
+    prepareJobBox(*box, QStringLiteral("frmListIndexes"), kJobBoxAfterMs);
+    box->setCancelButton(nullptr);
+    InputGate gate({box.data()});
+    // Waited for to its end: each index is written whole or not at all, so
+    // a kill meanwhile leaves the rest for the next open.
+    runBeside([made, file] {
         Database db;
         if (db.open(file, Database::Mode::ReadWrite))
             *made = CreateListIndexes(db);
     });
-    thread->start();
-    // A usual project is done in a moment: nothing else runs in the middle
-    // of its open then. A large one takes seconds, once: the window paints
-    // and takes no input meanwhile, and the box shows.
-    if (!thread->wait(kQuietOpenMs)) {
-        QWidget* window = QApplication::activeWindow();
-        BusyWindow busy(window);
-        // On the heap: the window it stands over may go meanwhile, and the box with it.
-        QPointer<QProgressDialog> box =
-            new QProgressDialog(QStringLiteral("正在为项目建立列表索引（只在第一次打开时进行），请稍候……"), QString(), 0, 0, window);
-        prepareJobBox(*box, QStringLiteral("frmListIndexes"), kJobBoxAfterMs);
-        box->setCancelButton(nullptr);
-        InputGate gate({box.data()});
-        QEventLoop loop;
-        QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
-        if (!thread->isFinished())
-            loop.exec();
-        delete box.data();
-    }
-    thread->wait();
-    delete thread;
+    delete box.data();
     return *made;
 }
 

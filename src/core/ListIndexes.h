@@ -18,9 +18,9 @@ bool CreateListIndexes(Database& db);
 bool HasListIndexes(Database& db);
 
 // Makes the indexes of the database file `file` on a connection of its own,
-// beside the window. When that takes more than a moment (a large project)
-// the window paints and takes no input meanwhile, and a box says what is
-// happening; a program without windows just waits. Does nothing (and shows
+// beside the window when the file is large: the window paints and takes no
+// input meanwhile, and a box says what is happening when it lasts. A small
+// file, or a program without windows, gets them on the spot. Does nothing (and shows
 // nothing) when they are all there. True when they are all there after it.
 bool MakeListIndexesBeside(const QString& file);
 

@@ -507,10 +507,10 @@ private slots:
             QVERIFY(!QFile::exists(f.attachment(name)));
     }
 
-    // The first open of a project makes its list indexes beside the window:
-    // the window paints while the box says what is happening. A writer of
-    // another program holds the file until the box is seen; made on the
-    // window's thread, the indexes would wait that writer out and fail.
+    // The first open of a large project makes its list indexes beside the
+    // window: the window paints while the box says what is happening. A
+    // writer of another program holds the file until the box is seen; made
+    // on the window's thread, the indexes would wait that writer out and fail.
     void firstOpenMakesListIndexesBeside()
     {
         Fixture f;
@@ -519,6 +519,10 @@ private slots:
         Database writer;
         QVERIFY(writer.open(ProjectDatabaseFile(QStringLiteral("项目"))));
         QVERIFY(writer.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Source) VALUES ('k', '01', 't', 'HTTPS://A.example/x')")));
+        // Large: ten records of a megabyte each.
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(writer.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, '01', 'big', ?)"),
+                                   {QStringLiteral("b%1").arg(i), QString(512 * 1024, QChar(0x77e5))}));
         QVERIFY(writer.execute(QStringLiteral("BEGIN IMMEDIATE")));
         bool seen = false, painted = false;
         QTimer watch;

@@ -5,6 +5,7 @@
 #include "core/util/StrConvert.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"
+#include "platform/WaitBeside.h"
 #include "records/html/HttpFetch.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/html/StyleScope.h"
@@ -12,6 +13,8 @@
 #include "records/keys/RecordKeys.h"
 
 #include <QDateTime>
+
+#include <memory>
 
 namespace vnk {
 
@@ -29,6 +32,19 @@ QString TreeKeyOfRecordCode(const QString& code)
     return number && top >= 98 ? QStringLiteral("D") : QStringLiteral("C") + code;
 }
 
+namespace {
+// Text work of megabytes (a whole page) runs beside the window, which
+// paints under the busy pointer and starts nothing meanwhile.
+QString workedBeside(QWidget* owner, const std::function<QString()>& work)
+{
+    auto out = std::make_shared<QString>();
+    BusyWindow busy(owner ? owner->window() : nullptr);
+    InputGate gate;
+    runBeside([out, work] { *out = work(); });
+    return *out;
+}
+} // namespace
+
 bool SourceAlreadySaved(Database& db, const QString& source)
 {
     return db.scalar(QStringLiteral("SELECT 1 FROM tblMain WHERE Source = ? COLLATE NOCASE LIMIT 1"), {source}).isValid();
@@ -42,7 +58,9 @@ QString DownloadPageHtml(const QString& address, QWidget* owner, bool* stopped)
     if (!url.isValid() || url.isRelative())
         return {};
     const FetchResult fetched = FetchUrl(url, {}, owner, QStringLiteral("正在下载完整网页，请稍候……"), stopped);
-    return fetched.ok ? DecodeHtmlBytes(fetched.body) : QString();
+    if (!fetched.ok)
+        return {};
+    return workedBeside(owner, [body = fetched.body] { return DecodeHtmlBytes(body); });
 }
 
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
@@ -52,7 +70,9 @@ QString CapturedContent(SaveMode mode, const QString& html, const QString& text,
     QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : download);
     content = SaveHtmlImages(content, nullptr, owner);
     // A page's own style sheet styles the content, never the record page around it.
-    return ScopeOwnStyles(FilterHtmlTags(content, QStringLiteral("iframe,script,object")));
+    return workedBeside(owner, [content] {
+        return ScopeOwnStyles(FilterHtmlTags(content, QStringLiteral("iframe,script,object")));
+    });
 }
 
 SavedRecord AddRecordRow(Database& db, const NewRecordRow& row)

@@ -11,6 +11,7 @@
 #include "controls/tabs/ctlTabs.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/tray/Tray.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/OwnedWindow.h"
@@ -254,10 +255,10 @@ void frmSaveOptions::cmdSave_Click()
         return;
     QPointer<QWidget> main = m_float ? m_float->host().mainWindow : QPointer<QWidget>();
     close();
-    if (save && main) {
-        main->showNormal();
-        main->activateWindow();
-    }
+    // The main window comes to the front as the user left it: a maximised
+    // window stays maximised.
+    if (save && main)
+        RestoreMainWindow(main);
 }
 
 bool frmSaveOptions::SaveCapturedContent()

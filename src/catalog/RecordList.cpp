@@ -232,6 +232,7 @@ int RecordList::insertRecordItem(qint64 id, const QString& title, const QString&
     const QModelIndex index = indexOfRow(0);
     selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(index);
+    showCount(rowCount());
     return 0;
 }
 

@@ -50,7 +50,8 @@ public:
     // Status panel 1 shows `listed` against the project's total.
     void showCount(qint64 listed);
     // Puts a new record's row at the top, selected alone and current
-    // (captures, imports, a new record); its row (0).
+    // (captures, imports, a new record), and counts it in status panel 1
+    // (the caller counts it in RecordTotal first); its row (0).
     int insertRecordItem(qint64 id, const QString& title, const QString& timeEdit = {});
     // Empties the list.
     void clear();

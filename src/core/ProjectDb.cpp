@@ -192,6 +192,10 @@ bool Load_DB()
     }
     RemoveJobLeftovers(DBPath);
     CheckHitsField();
+    // The first open of a large project makes its list indexes beside the
+    // window, before the project's own connection opens: nothing reads or
+    // writes the new project meanwhile.
+    MakeListIndexesBeside(file); // ignored when refused: the lists read the rows then
     if (!CurrentDB.open(file, Database::Mode::ReadWrite)) {
         LoadDbErrorText = CurrentDB.lastError();
         return false;
@@ -205,7 +209,6 @@ bool Load_DB()
     // index at 100,000 records, which SQLite's default 2 MB cache would read
     // from the file again every time. Only pages read are held, up to this.
     CurrentDB.execute(QStringLiteral("PRAGMA cache_size = -24576"));
-    CreateListIndexes(CurrentDB); // ignored when refused: the lists read the rows then
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
     // They stay open while the window is idle: no read lock meanwhile, or a

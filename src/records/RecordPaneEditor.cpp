@@ -472,6 +472,7 @@ bool RecordPane::insertNewRecord(const RecordValues& values, bool leaving)
     }
     IDKey = key;
     m_editorRecordId = id;
+    ++RecordTotal;
     status(6, QStringLiteral("IDKey: ") + key);
     emit newRecordSaved(key, id);
     if (m_list) {

@@ -1,4 +1,5 @@
 #include "../controls/ControlTestUtil.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "controls/maxbutton/TMaxButton.h"
 #include "controls/picscroll/ucPicScroll.h"
@@ -7,6 +8,7 @@
 #include "records/picture/frmFullImage.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -117,22 +119,61 @@ private slots:
         QCOMPARE(f.floatShown, 1);
     }
 
-    void aPictureThatCannotBeLoadedLeavesTheOneBefore()
+    // Every picture of the record gets its caption, and either its picture
+    // or, on screen, why it has none: a camera's large picture is shown
+    // whole; a damaged or foreign file, or one outside the attachment
+    // folder, leaves no other picture under its caption.
+    void eachPictureIsShownOrSaysWhyNot()
     {
         Fixture f;
-        QFile bad(QDir(ProjectAttachmentFolder("P")).filePath("20240101000000444.jpg"));
-        QVERIFY(bad.open(QIODevice::WriteOnly));
-        bad.write("not a picture");
-        bad.close();
+        const QDir folder(ProjectAttachmentFolder("P"));
+        {
+            QImage camera(7000, 7000, QImage::Format_RGB888);
+            camera.fill(Qt::darkCyan);
+            QVERIFY(camera.save(folder.filePath("20240101000000555.jpg"), "JPG", 20));
+        }
+        QFile whole(folder.filePath(f.names[1]));
+        QVERIFY(whole.open(QIODevice::ReadOnly));
+        const QByteArray jpeg = whole.readAll();
+        // Cut in its head, and cut in its picture data (shown as far as it goes).
+        testfiles::writeFile(folder.filePath("20240101000000666.jpg"), jpeg.left(100));
+        testfiles::writeFile(folder.filePath("20240101000000777.jpg"), jpeg.left(jpeg.size() / 2));
+        testfiles::writeFile(folder.filePath("20240101000000444.jpg"), "not a picture");
+        const struct {
+            const char* name;
+            QSize shown;
+            const char* problem;
+        } cases[] = {
+            {"20240101000000555.jpg", {7000, 7000}, ""},
+            {"20240101000000666.jpg", {0, 0}, "图片文件 20240101000000666.jpg 已损坏，无法显示。"},
+            {"20240101000000777.jpg", {120, 300}, ""},
+            {"20240101000000444.jpg", {0, 0}, "20240101000000444.jpg 不是可以显示的图片文件。"},
+            {"../outside.jpg", {0, 0}, "找不到图片文件 ../outside.jpg。"},
+            {"20240101000000999.jpg", {0, 0}, "找不到图片文件 20240101000000999.jpg。"},
+        };
+        QStringList names{f.names[0]};
+        for (const auto& c : cases)
+            names << QString::fromUtf8(c.name);
         f.floatButton = false;
-        QVERIFY(f.open({f.names[0], "20240101000000444.jpg", "../outside.jpg"}));
+        QVERIFY(f.open(names));
         QCOMPARE(f.floatHidden, 0);
-        f.key(Qt::Key_Right);
-        QCOMPARE(f.caption(), QStringLiteral("T [2/3]"));
         QCOMPARE(f.shown(), QSize(400, 200));
+        QVERIFY(!f.viewer->lblProblem->isVisible());
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto& c = cases[i];
+            f.key(Qt::Key_Right);
+            QCOMPARE(f.caption(), QStringLiteral("T [%1/%2]").arg(i + 2).arg(names.size()));
+            QCOMPARE(f.shown(), c.shown);
+            const QString problem = QString::fromUtf8(c.problem);
+            QCOMPARE(f.viewer->lblProblem->isVisible(), !problem.isEmpty());
+            if (!problem.isEmpty())
+                QCOMPARE(f.viewer->lblProblem->text(), problem);
+        }
+        // Round to the first: its picture, and no word of the last one.
         f.key(Qt::Key_Right);
-        QCOMPARE(f.caption(), QStringLiteral("T [3/3]"));
+        QCOMPARE(f.caption(), QStringLiteral("T [1/%1]").arg(names.size()));
         QCOMPARE(f.shown(), QSize(400, 200));
+        QVERIFY(!f.viewer->lblProblem->isVisible());
         f.key(Qt::Key_Return);
         QTRY_VERIFY(f.viewer.isNull());
         QCOMPARE(f.floatShown, 0);

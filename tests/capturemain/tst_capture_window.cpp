@@ -117,6 +117,9 @@ private slots:
     void captureSavedAndAppended()
     {
         Fixture f;
+        // The main window is left as the user has it: maximised.
+        f.w->showMaximized();
+        QTRY_VERIFY(f.w->isMaximized());
         QSignalSpy shown(f.w->ListView, &RecordList::showRecordRequested);
         f.w->Toolbar->click(9);
         frmFloatWindow* fw = f.floatWindow();
@@ -166,6 +169,9 @@ private slots:
                  QStringLiteral("0100|新闻标题|记者|<p>第一段</p><p>第二段</p>|https://news.example.com/a.htm|writer"));
         QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("新闻标题"));
         QCOMPARE(f.w->ListView->currentKey(), f.w->ListView->keyAt(0));
+        QVERIFY(!f.w->ListView->textAt(0, 1).isEmpty());
+        QCOMPARE(f.w->statusBarPanels()->text(1), QStringLiteral("Sum: 1 / 1"));
+        QVERIFY(f.w->isMaximized());
         QCOMPARE(SysSettings.LastItem, id);
         QCOMPARE(SysSettings.LastNode, QStringLiteral("0100"));
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C0100"));
@@ -521,6 +527,8 @@ private slots:
                  QStringList{QStringLiteral("98|项目计划|") + page});
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("D"));
         QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("项目计划"));
+        QVERIFY(!f.w->ListView->textAt(0, 1).isEmpty());
+        QCOMPARE(f.w->statusBarPanels()->text(1), QStringLiteral("Sum: 1 / 1"));
         QCOMPARE(SysSettings.LastItem, f.rows(QStringLiteral("SELECT ID FROM tblMain")).first());
         QCOMPARE(shown.size(), 1);
         QVERIFY(isRecordKey(IDKey.toString()));

@@ -111,6 +111,19 @@ struct Fixture {
     QString attachment(const QString& name) const { return ProjectAttachmentFolder(QStringLiteral("项目")) + QLatin1Char('/') + name; }
 };
 
+// Every row of a query as "a|b|c".
+QStringList testRows(Database& db, const QString& sql, const QVariantList& params = {})
+{
+    QStringList out;
+    for (Recordset rs = db.query(sql, params); !rs.eof(); rs.moveNext()) {
+        QStringList row;
+        for (int i = 0; i < rs.fieldCount(); ++i)
+            row << rs.field(i).toString();
+        out << row.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
 QStringList childKeys(const QTreeWidgetItem* node)
 {
     QStringList out;
@@ -492,6 +505,54 @@ private slots:
         QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 0);
         for (const QString& name : files)
             QVERIFY(!QFile::exists(f.attachment(name)));
+    }
+
+    // The first open of a large project makes its list indexes beside the
+    // window: the window paints while the box says what is happening. A
+    // writer of another program holds the file until the box is seen; made
+    // on the window's thread, the indexes would wait that writer out and fail.
+    void firstOpenMakesListIndexesBeside()
+    {
+        Fixture f;
+        f.tree.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.tree));
+        Database writer;
+        QVERIFY(writer.open(ProjectDatabaseFile(QStringLiteral("项目"))));
+        QVERIFY(writer.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Source) VALUES ('k', '01', 't', 'HTTPS://A.example/x')")));
+        // Large: ten records of a megabyte each.
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(writer.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, '01', 'big', ?)"),
+                                   {QStringLiteral("b%1").arg(i), QString(512 * 1024, QChar(0x77e5))}));
+        QVERIFY(writer.execute(QStringLiteral("BEGIN IMMEDIATE")));
+        bool seen = false, painted = false;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &f.tree, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* box = w->objectName() == QLatin1String("frmListIndexes") ? w
+                                                                                 : w->findChild<QProgressDialog*>(QStringLiteral("frmListIndexes"));
+                if (seen || !box || !box->isVisible())
+                    continue;
+                seen = true;
+                watch.stop();
+                painted = paintsNow(&f.tree);
+                QVERIFY(writer.execute(QStringLiteral("COMMIT")));
+            }
+        });
+        watch.start();
+        f.open();
+        QVERIFY(seen && painted);
+        const QStringList made = testRows(CurrentDB, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
+                                                                    "('idx_tblMain_Keywords', 'idx_tblMain_List', 'idx_tblMain_Order', "
+                                                                    "'idx_tblMain_Source') ORDER BY name"));
+        QCOMPARE(made.size(), 4);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(w->objectName() != QLatin1String("frmListIndexes") || !w->isVisible());
+        // The capture's question "saved before?" reads the source index,
+        // letter case aside, instead of every record's row.
+        const QStringList plan = testRows(CurrentDB, QStringLiteral("EXPLAIN QUERY PLAN SELECT 1 FROM tblMain WHERE Source = ? "
+                                                                    "COLLATE NOCASE LIMIT 1"), {QStringLiteral("https://a.example/X")});
+        QVERIFY2(plan.join(' ').contains(QLatin1String("idx_tblMain_Source")), qPrintable(plan.join(' ')));
     }
 
     // A category deleted or moved, and records dropped on a category, write

@@ -6,14 +6,15 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "records/attachments/AttachmentStore.h"
+#include "records/picture/PictureRead.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QTimer>
@@ -89,6 +90,16 @@ frmFullImage::frmFullImage(const QStringList& names, const QString& title, const
     QPalette pal = Picture1->palette();
     pal.setColor(QPalette::Window, Qt::black);
     Picture1->setPalette(pal);
+    lblProblem = new QLabel(this);
+    lblProblem->setObjectName(QStringLiteral("lblProblem"));
+    lblProblem->setTextFormat(Qt::PlainText); // the name is the file's
+    lblProblem->setAlignment(Qt::AlignCenter);
+    lblProblem->setWordWrap(true);
+    lblProblem->setFont(mapFont(QStringLiteral("宋体"), 12));
+    lblProblem->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // Clicks go through to the picture area: its double click and menu stay.
+    lblProblem->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lblProblem->hide();
     buildButtons();
     buildMenu();
     Timer1 = new QTimer(this);
@@ -218,14 +229,12 @@ bool frmFullImage::ShowPicture(int index)
         return false;
     m_index = ((index % m_names.size()) + m_names.size()) % m_names.size();
     cmdCaption->setCaption(QStringLiteral("%1 [%2/%3]").arg(m_title).arg(m_index + 1).arg(m_names.size()));
-    const QString path = picturePath(m_names[m_index]);
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = path.isEmpty() ? QImage() : reader.read();
-    if (picture.isNull())
-        return false;
-    Image_Full->setPicture(picture);
-    return true;
+    const PictureRead read = ReadPictureForView(picturePath(m_names[m_index]), m_names[m_index]);
+    // A picture that cannot be shown leaves no other picture under its caption.
+    Image_Full->setPicture(read.image);
+    lblProblem->setText(read.problem);
+    lblProblem->setVisible(!read.problem.isEmpty());
+    return read.problem.isEmpty();
 }
 
 void frmFullImage::Dispatch(int command)
@@ -389,6 +398,8 @@ void frmFullImage::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     Image_Full->setGeometry(0, 0, width(), height());
+    lblProblem->setGeometry(0, 0, width(), std::max(0, height() - 30));
+    lblProblem->raise();
     Picture1->setGeometry(0, height() - 30, width(), 30);
     Picture1->raise();
     // Places in twips, counted from the screen's width in twips.

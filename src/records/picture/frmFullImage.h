@@ -5,6 +5,7 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QMenu;
 class QTimer;
 
@@ -43,7 +44,7 @@ public:
 
     void Dispatch(int command);
     // Loads picture `index` and writes the caption; false when the file could
-    // not be loaded (the picture before stays on view).
+    // not be loaded: the viewer then shows no picture and says why.
     bool ShowPicture(int index);
     void SetBackColor(int colorIndex);
     void SlideClick();
@@ -63,6 +64,7 @@ public:
     TMaxButton* cmdNext = nullptr;
     TMaxButton* cmdSlide = nullptr;
     TMaxButton* cmdClose = nullptr;
+    QLabel* lblProblem = nullptr; // why the picture is not shown
     QMenu* Image_Full_Menu = nullptr;
     QAction* opColor[4] = {nullptr, nullptr, nullptr, nullptr};
     QTimer* Timer1 = nullptr;

@@ -86,6 +86,28 @@ private slots:
         QCOMPARE(cols.count("Hits"), 1);
     }
 
+    // What the program itself adds to a project over time is its own and
+    // opens: the Hits column, the list indexes, the templates' unique key, a
+    // plain column with a default; so do a table in lower case and quoted names.
+    void theProgramsOwnAdditionsOpen()
+    {
+        TestHome home;
+        const QString folder = home.createCurrentProject("Grown");
+        {
+            Database db;
+            QVERIFY(db.open(folder + "/Database/database.mdb"));
+            QVERIFY(db.execute("ALTER TABLE tblMain DROP COLUMN Hits"));
+            QVERIFY(db.execute("CREATE UNIQUE INDEX IF NOT EXISTS idx_tblTemplate_TmpID ON tblTemplate (TmpID)"));
+            QVERIFY(db.execute("ALTER TABLE tblCategory ADD COLUMN \"SortOrder\" INTEGER DEFAULT 0"));
+            QVERIFY(db.execute("CREATE INDEX idx_extra ON tblAttachment (FileTitle)"));
+        }
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+        QVERIFY(CurrentDB.columnExists("tblMain", "Hits"));
+        QVERIFY(CurrentDB.scalar("SELECT 1 FROM sqlite_master WHERE name = 'idx_tblMain_List'").isValid());
+        CloseAllDB();
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+    }
+
     void wordLibReopensWithProject()
     {
         TestHome home;

@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
+#include <memory>
 
 class LocalWebServer : public QObject {
 public:
@@ -46,6 +48,36 @@ public:
             if (s && s->state() == QAbstractSocket::ConnectedState)
                 return false;
         return true;
+    }
+
+    // Every byte of the streams below written so far, all connections together.
+    qint64 streamed = 0;
+
+    // An answer that goes on: `head`, then `piece` every `everyMs` while the
+    // client takes it (a few pieces waiting at most), until the connection
+    // has carried `most` bytes; then the server closes it. A client that
+    // gives up closes it sooner.
+    void stream(QTcpSocket* s, const QByteArray& head, const QByteArray& piece, int everyMs, qint64 most)
+    {
+        s->write(head);
+        auto* timer = new QTimer(s);
+        auto sent = std::make_shared<qint64>(0);
+        connect(timer, &QTimer::timeout, s, [this, s, piece, most, timer, sent] {
+            if (s->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (s->bytesToWrite() > 4 * piece.size())
+                return;
+            s->write(piece);
+            *sent += piece.size();
+            streamed += piece.size();
+            if (*sent >= most) {
+                timer->stop();
+                s->disconnectFromHost();
+            }
+        });
+        timer->start(everyMs);
     }
 
     // A whole answer, the connection closed after it.

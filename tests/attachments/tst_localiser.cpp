@@ -275,7 +275,9 @@ private slots:
         QVERIFY(waitUntil([&] { return server.allDropped(); }));
         const qint64 bound = (cancel ? atStop : maxBytes) + kInFlight;
         QVERIFY2(server.streamed <= bound, qPrintable(QStringLiteral("%1 bytes sent").arg(server.streamed)));
-        QVERIFY(server.seen.size() <= 11); // a redirect loop is followed ten times at most
+        // A redirect loop is followed ten times at most; the network may send a
+        // request again once on a connection the server closed meanwhile.
+        QVERIFY2(server.seen.size() <= 22, qPrintable(QString::number(server.seen.size())));
     }
 
     // A picture that never ends is given up at the limit with its

@@ -56,6 +56,7 @@ void giveUp(Running& r, FetchFailure why)
 FetchFailure failureOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
+    case QNetworkReply::NoError: return FetchFailure::None;
     case QNetworkReply::TooManyRedirectsError: return FetchFailure::TooManyRedirects;
     case QNetworkReply::InsecureRedirectError: return FetchFailure::InsecureRedirect;
     case QNetworkReply::HostNotFoundError: return FetchFailure::HostNotFound;
@@ -73,13 +74,19 @@ FetchResult resultOf(Running& r)
     result.finalUrl = reply->url();
     result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0)
                              .trimmed().toLower();
+    const FetchFailure byError = failureOf(reply->error());
+    const bool redirects = byError == FetchFailure::TooManyRedirects || byError == FetchFailure::InsecureRedirect;
+    const bool answered = result.status != 0;
     if (r.cut != FetchFailure::None) {
         result.failure = r.cut;
-    } else if (reply->error() != QNetworkReply::NoError) {
-        result.failure = failureOf(reply->error());
-        result.error = reply->errorString();
-    } else if (result.status < 200 || result.status > 299) {
+    } else if (answered && (result.status < 200 || result.status > 299) && !redirects) {
+        // The server's own answer (404, 500, …) says more than the network's error for it.
         result.failure = FetchFailure::HttpStatus;
+    } else if (reply->error() != QNetworkReply::NoError) {
+        result.failure = byError;
+        result.error = reply->errorString();
+    } else if (!answered) {
+        result.failure = FetchFailure::Network;
     } else {
         result.body = std::move(r.body);
         result.ok = !result.body.isEmpty();

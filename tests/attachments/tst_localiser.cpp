@@ -280,6 +280,36 @@ private slots:
         QVERIFY2(server.seen.size() <= 22, qPrintable(QString::number(server.seen.size())));
     }
 
+    // A server that writes as fast as the connection takes, from a thread
+    // of its own: the fetch is cut off at the limit, whatever piles up
+    // meanwhile, and its connection closes then, not when the server stops.
+    void aFloodIsCutOffAtTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("piece");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+        const QByteArray piece(0x10000, 'f');
+        QTest::newRow("endless chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n" << "10000\r\n" + piece + "\r\n";
+        QTest::newRow("no length, endless") << ok + "Connection: close\r\n\r\n" << piece;
+        QTest::newRow("4 GB length") << ok + "Content-Length: 4294967296\r\n\r\n" << piece;
+    }
+    void aFloodIsCutOffAtTheLimit()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, piece);
+        const qint64 maxBytes = 1 << 20;
+        setFetchLimits({10000, 60000, maxBytes});
+        FloodServer server(head, piece, HostileServer::kMost);
+        QWidget owner;
+        owner.show();
+        const FetchResult result = FetchUrl(QUrl(server.base() + "/flood"), {}, &owner);
+        QCOMPARE(int(result.failure), int(FetchFailure::TooLarge));
+        QVERIFY(result.body.isEmpty());
+        QVERIFY(waitUntil([&] { return server.isFinished(); }));
+        QVERIFY(server.closedByClient);
+        QVERIFY2(server.sent <= maxBytes + kInFlight, qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent)));
+    }
+
     // A picture that never ends is given up at the limit with its
     // connection; the page's other pictures are stored as ever.
     void anEndlessPictureIsGivenUp()

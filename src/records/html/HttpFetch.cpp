@@ -66,7 +66,7 @@ FetchFailure failureOf(QNetworkReply::NetworkError error)
     }
 }
 
-FetchResult resultOf(Running& r)
+FetchResult resultOf(Running& r, qint64 maxBytes)
 {
     QNetworkReply* reply = r.reply;
     FetchResult result;
@@ -87,8 +87,10 @@ FetchResult resultOf(Running& r)
         result.error = reply->errorString();
     } else if (!answered) {
         result.failure = FetchFailure::Network;
+    } else if (r.body.size() + reply->bytesAvailable() > maxBytes) {
+        result.failure = FetchFailure::TooLarge;
     } else {
-        result.body = std::move(r.body);
+        result.body = std::move(r.body) + reply->readAll();
         result.ok = !result.body.isEmpty();
         if (!result.ok)
             result.failure = FetchFailure::Empty;
@@ -216,6 +218,7 @@ QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, con
         QObject::connect(s->deadline.get(), &QTimer::timeout, s->reply, [s] { giveUp(*s, FetchFailure::TimedOut); });
         s->idle = std::make_unique<QTimer>();
         s->idle->setSingleShot(true);
+        s->idle->setInterval(limits.idleMs);
         QObject::connect(s->idle.get(), &QTimer::timeout, s->reply, [s] { giveUp(*s, FetchFailure::TimedOut); });
         QObject::connect(s->reply, &QNetworkReply::metaDataChanged, s->reply, [s, limits] {
             bool known = false;
@@ -239,7 +242,7 @@ QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, con
         // The answer is taken from the loop, never inside the reply's own signal.
         QObject::connect(s->reply, &QNetworkReply::finished, &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
         s->deadline->start(limits.totalMs);
-        s->idle->start(limits.idleMs);
+        s->idle->start();
         running.push_back(std::move(slot));
     };
     const auto fill = [&] {
@@ -253,7 +256,7 @@ QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, con
                 ++it;
                 continue;
             }
-            endOne(r.index, resultOf(r));
+            endOne(r.index, resultOf(r, limits.maxBytes));
             r.deadline.reset();
             r.idle.reset();
             delete r.reply;

@@ -50,25 +50,37 @@ bool SourceAlreadySaved(Database& db, const QString& source)
     return db.scalar(QStringLiteral("SELECT 1 FROM tblMain WHERE Source = ? COLLATE NOCASE LIMIT 1"), {source}).isValid();
 }
 
-QString DownloadPageHtml(const QString& address, QWidget* owner, bool* stopped)
+QString DownloadPageHtml(const QString& address, QWidget* owner, bool* stopped, QString* why, QUrl* finalUrl)
 {
     if (stopped)
         *stopped = false;
+    FetchResult fetched;
     const QUrl url(TrimBlanks(address));
     if (!url.isValid() || url.isRelative())
-        return {};
-    const FetchResult fetched = FetchUrl(url, {}, owner, QStringLiteral("正在下载完整网页，请稍候……"), stopped);
-    if (!fetched.ok)
-        return {};
-    return workedBeside(owner, [body = fetched.body] { return DecodeHtmlBytes(body); });
+        fetched.failure = FetchFailure::NotWebAddress;
+    else
+        fetched = FetchUrl(url, {}, owner, QStringLiteral("正在下载完整网页，请稍候……"), stopped);
+    // A page of megabytes takes its decoding a while: beside the window.
+    const QString page = fetched.ok ? workedBeside(owner, [body = fetched.body] { return DecodeHtmlBytes(body); }) : QString();
+    if (fetched.ok && page.isEmpty())
+        fetched.failure = FetchFailure::Empty;
+    if (why)
+        *why = FetchFailureText(fetched);
+    if (finalUrl)
+        *finalUrl = fetched.finalUrl;
+    return page;
 }
 
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
-                        const std::function<QString(const QString&)>& downloadPage, QWidget* owner)
+                        const std::function<QString(const QString&)>& downloadPage, QWidget* owner,
+                        const QUrl& pageUrl)
 {
-    const auto download = [owner](const QString& address) { return DownloadPageHtml(address, owner); };
+    QUrl base = pageUrl;
+    const auto download = [owner, &base](const QString& address) {
+        return DownloadPageHtml(address, owner, nullptr, nullptr, &base);
+    };
     QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : download);
-    content = SaveHtmlImages(content, nullptr, owner);
+    content = SaveHtmlImages(content, nullptr, owner, base.isEmpty() ? QUrl(TrimBlanks(source)) : base);
     // A page's own style sheet styles the content, never the record page around it.
     return workedBeside(owner, [content] {
         return ScopeOwnStyles(FilterHtmlTags(content, QStringLiteral("iframe,script,object")));

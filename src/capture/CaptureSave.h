@@ -3,6 +3,7 @@
 #include "capture/CaptureText.h"
 
 #include <QString>
+#include <QUrl>
 
 class QWidget;
 
@@ -22,16 +23,21 @@ QString TreeKeyOfRecordCode(const QString& code);
 bool SourceAlreadySaved(Database& db, const QString& source);
 
 // The page at `address` as text; "" when it cannot be fetched or the user
-// stopped it (`stopped` says which). It is fetched beside `owner`'s window,
-// with the program's box and its 取消 when it takes a while.
-QString DownloadPageHtml(const QString& address, QWidget* owner = nullptr, bool* stopped = nullptr);
+// stopped it (`stopped` says which, `why` says why in the user's words).
+// `finalUrl` gets the page's address after redirects. It is fetched beside
+// `owner`'s window, with the program's box and its 取消 when it takes a while.
+QString DownloadPageHtml(const QString& address, QWidget* owner = nullptr, bool* stopped = nullptr,
+                         QString* why = nullptr, QUrl* finalUrl = nullptr);
 
 // The content a save keeps: built by the save mode, its pictures stored in
 // the attachment folder (fetched beside `owner`'s window), its frames,
 // scripts and objects removed, and its own style sheet kept to itself.
 // `downloadPage` fetches the whole page (DownloadPageHtml when empty).
+// Pictures given relative to the page are taken from `pageUrl` (the page's
+// address after redirects), else from `source`.
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
-                        const std::function<QString(const QString&)>& downloadPage = {}, QWidget* owner = nullptr);
+                        const std::function<QString(const QString&)>& downloadPage = {}, QWidget* owner = nullptr,
+                        const QUrl& pageUrl = {});
 
 // A new tblMain row: every text field as given (empty texts for none),
 // the user as creator and editor, now as both times.

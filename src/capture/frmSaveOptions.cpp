@@ -285,19 +285,22 @@ bool frmSaveOptions::SaveCapturedContent()
     // fetched at their addresses.
     const auto mode = static_cast<SaveMode>(std::max(0, Combo2->currentIndex()));
     QString page;
+    QUrl pageUrl;
     if (mode == SaveMode::WholePage) {
         // The page is fetched first, so that a failed download stores nothing.
         bool stopped = false;
-        page = DownloadPageHtml(txtSource->text(), this, &stopped);
+        QString why;
+        page = DownloadPageHtml(txtSource->text(), this, &stopped, &why, &pageUrl);
         if (!self)
             return false;
         if (stopped)
             return giveBack(QString());
         if (page.isEmpty())
-            return giveBack(QStringLiteral("无法下载完整网页，请检查来源地址：") + TrimBlanks(txtSource->text()));
+            return giveBack(QStringLiteral("无法下载完整网页：%1\n来源地址：%2")
+                                .arg(why, TrimBlanks(txtSource->text())));
     }
     const QString content = CapturedContent(mode, txtContent->toPlainText(), txtContentText->toPlainText(),
-                                            txtSource->text(), [&page](const QString&) { return page; }, this);
+                                            txtSource->text(), [&page](const QString&) { return page; }, this, pageUrl);
     if (!self)
         return false;
 

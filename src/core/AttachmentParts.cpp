@@ -1,5 +1,6 @@
 #include "core/AttachmentParts.h"
 
+#include "core/AppPaths.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
 
@@ -34,6 +35,13 @@ bool isAttachmentPartName(const QString& name)
 void FinishAttachmentParts(Database& db, const QString& folder)
 {
     if (folder.isEmpty() || !db.isOpen())
+        return;
+    // Only in a project's own attachment folder, reached without a link: a
+    // copied data folder may bring one that leads to the user's other files,
+    // whose hidden ".part" files are none of ours.
+    const QFileInfo place(QDir::cleanPath(folder));
+    if (!place.isDir() || !LinkedPartOf(place.absoluteFilePath()).isEmpty()
+        || !isInsideFolder(place.absoluteFilePath(), QFileInfo(ProjectsFolder()).absoluteFilePath()))
         return;
     // Read at every open of a project whose folder may hold tens of
     // thousands of files: one pass, unsorted, parts only.

@@ -21,7 +21,8 @@ bool isAttachmentPartName(const QString& fileName);
 // Finishes what a killed store left in an attachment folder: a part whose
 // stored name a row of tblAttachment names (and whose stored file is not
 // there) gets that name; every other part is removed. Nothing else in the
-// folder is touched.
+// folder is touched, and nothing at all unless the folder lies in the data
+// folder's projects and is reached without a link.
 void FinishAttachmentParts(Database& db, const QString& folder);
 
 } // namespace vnk

@@ -4,6 +4,7 @@
 #include "core/AttachmentParts.h"
 #include "common/DataDamage.h"
 #include "core/ListIndexes.h"
+#include "core/ProjectDbSchema.h"
 #include "core/RunState.h"
 #include "core/dbmanager/DbManager.h"
 
@@ -57,24 +58,20 @@ QList<SchemaObject> triggersAndViews(Database& db, bool* ok)
     return objects;
 }
 
-// The triggers and views of `db` that the program's template database does
-// not have (today it has none).
-QList<SchemaObject> schemaObjectsOutside(Database& db, bool* ok)
+// The triggers and views of `db` that the program's template database
+// `model` does not have (today it has none).
+QList<SchemaObject> schemaObjectsOutside(Database& db, Database& model, bool* ok)
 {
     QList<SchemaObject> found = triggersAndViews(db, ok);
-    if (!*ok || found.isEmpty())
+    if (!*ok || found.isEmpty() || !model.isOpen())
         return found;
-    Database model;
-    const QString templateFile = TemplateDatabasePath();
-    if (QFileInfo(templateFile).isFile() && model.open(templateFile, Database::Mode::ReadOnly)) {
-        bool read = false;
-        const QList<SchemaObject> own = triggersAndViews(model, &read);
-        found.removeIf([&](const SchemaObject& o) {
-            return std::any_of(own.begin(), own.end(), [&](const SchemaObject& m) {
-                return m.type == o.type && m.name.compare(o.name, Qt::CaseInsensitive) == 0;
-            });
+    bool read = false;
+    const QList<SchemaObject> own = triggersAndViews(model, &read);
+    found.removeIf([&](const SchemaObject& o) {
+        return std::any_of(own.begin(), own.end(), [&](const SchemaObject& m) {
+            return m.type == o.type && m.name.compare(o.name, Qt::CaseInsensitive) == 0;
         });
-    }
+    });
     return found;
 }
 } // namespace
@@ -105,11 +102,28 @@ QString ProjectDatabaseProblem(const QString& file)
                 return QStringLiteral("%1 不是本程序的项目数据库：表 %2 缺少列 %3。")
                     .arg(QDir::toNativeSeparators(file), QString::fromLatin1(t.name), QString::fromLatin1(c));
     }
+    Database model;
+    const QString templateFile = TemplateDatabasePath();
+    if (QFileInfo(templateFile).isFile())
+        model.open(templateFile, Database::Mode::ReadOnly);
+    // A constraint or a unique index changes what a save does (a unique
+    // title that replaces on conflict deletes the other record): the
+    // tables are defined as the program's own, or refused.
+    for (const RequiredTable& t : requiredTables()) {
+        if (!model.isOpen())
+            break;
+        bool read = false;
+        const QString foreign = ForeignTableDefinition(db, model, QString::fromLatin1(t.name), &read);
+        if (!read)
+            return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
+        if (!foreign.isEmpty())
+            return QStringLiteral("%1 不是本程序的项目数据库：").arg(QDir::toNativeSeparators(file)) + foreign;
+    }
     // A trigger or view runs statements of its own on the program's reads
     // and writes (a trigger on tblMain can empty the table on the next
     // save): only those the program's own schema has are accepted.
     bool listed = false;
-    const QList<SchemaObject> foreign = schemaObjectsOutside(db, &listed);
+    const QList<SchemaObject> foreign = schemaObjectsOutside(db, model, &listed);
     if (!listed)
         return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
     if (!foreign.isEmpty())

@@ -16,8 +16,10 @@ bool Load_DB();
 QString LoadDbError();
 
 // Why `file` cannot be a project database ("" when it can): a link, an
-// empty file, a damaged or foreign file, a table or column missing, or a
-// trigger or view that the program's own schema does not have. Only
+// empty file, a damaged or foreign file, a table or column missing, a
+// table defined with constraints or unique indexes that change what a
+// write does, or a trigger or view that the program's own schema does not
+// have. Only
 // reads the file, but for the journal a crashed writer left beside it: that
 // is rolled back, as SQLite does, and the last committed state is judged.
 QString ProjectDatabaseProblem(const QString& file);

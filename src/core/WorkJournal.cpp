@@ -54,6 +54,24 @@ void removePartial(const QString& partial)
             QFile::remove(f.filePath());
 }
 
+// Whether a note names a staging folder the program makes: one inside the
+// attachment folder of a project of the data folder, whose database is that
+// project's own, with no link from the data folder down. A note found at
+// start may come from a copied data folder or may have been planted: a
+// staging folder that leads elsewhere would move the user's files away.
+bool isOwnStaging(const QString& staged, const QString& into, const QString& database)
+{
+    const QFileInfo attachment(QDir::cleanPath(into));
+    const QString project = attachment.absolutePath();
+    const auto same = [](const QString& a, const QString& b) {
+        return QDir::cleanPath(QFileInfo(a).absoluteFilePath()) == QDir::cleanPath(QFileInfo(b).absoluteFilePath());
+    };
+    return QFileInfo(staged).fileName().startsWith(kStagedPrefix) && same(QFileInfo(staged).absolutePath(), into)
+           && same(QFileInfo(project).absolutePath(), ProjectsFolder()) && same(into, AttachmentFolderIn(project))
+           && same(database, DatabaseFileIn(project)) && LinkedPartOf(staged).isEmpty()
+           && LinkedPartOf(database).isEmpty();
+}
+
 // False when the database cannot tell now: the note and its files stay.
 bool settleStaged(const QHash<QString, QString>& note)
 {
@@ -61,8 +79,7 @@ bool settleStaged(const QHash<QString, QString>& note)
     const QString into = note.value(QStringLiteral("into"));
     const QString database = note.value(QStringLiteral("database"));
     // A note that does not describe our own staging folder is not acted on.
-    if (!QFileInfo(staged).fileName().startsWith(kStagedPrefix)
-        || QFileInfo(staged).absolutePath() != QFileInfo(into).absoluteFilePath())
+    if (!isOwnStaging(staged, into, database))
         return true;
     if (!QFileInfo(staged).isDir())
         return true; // nothing staged, or already settled

@@ -54,7 +54,10 @@ QStringList MoveStagedFiles(const QString& staged, const QString& into);
 
 // What the notes in the work area describe is finished or undone, and the
 // notes are removed; a note whose database cannot be read now stays for the
-// next start, with its files. Called by RemoveWorkLeftovers.
+// next start, with its files. Staged files are acted on only in the
+// attachment folder of a project of the data folder, beside that project's
+// own database, with no link on the way; a note that names anything else is
+// removed and what it names left alone. Called by RemoveWorkLeftovers.
 void SettleWorkJournals();
 
 } // namespace vnk

@@ -46,6 +46,38 @@ struct LocalServer : LocalWebServer {
     }
 };
 
+// Answers that never end or lie about their size, each bounded in what it
+// sends (128 MB at most a connection) and stopping by itself; "/a.gif" is
+// a picture as usual.
+struct HostileServer : LocalWebServer {
+    static constexpr qint64 kMost = 128LL << 20;
+    HostileServer()
+    {
+        answer = [this](QTcpSocket* s, const Request& r) {
+            const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+            const QByteArray piece(0x10000, 'x');
+            if (r.target == "/trickle")
+                stream(s, ok + "Content-Length: 100000\r\n\r\n", "x", 100, 600);
+            else if (r.target == "/chunked")
+                stream(s, ok + "Transfer-Encoding: chunked\r\n\r\n", "10000\r\n" + piece + "\r\n", 1, kMost);
+            else if (r.target == "/4gb")
+                stream(s, ok + "Content-Length: 4294967296\r\n\r\n", piece, 1, kMost);
+            else if (r.target == "/nolength")
+                stream(s, ok + "Connection: close\r\n\r\n", piece, 1, kMost);
+            else if (r.target == "/short")
+                stream(s, ok + "Connection: close\r\n\r\n", piece, 1, 5 * piece.size());
+            else if (r.target == "/loop")
+                reply(s, "302 Found", "text/html", "", "Location: /loop\r\n");
+            else if (r.target == "/a.gif")
+                reply(s, "200 OK", "image/gif", "GIF89a-A");
+        };
+    }
+};
+
+// What a connection may carry past the point where the client should have
+// stopped reading: the sockets' own buffers on both sides, never the rest.
+constexpr qint64 kInFlight = 24LL << 20;
+
 QString attachment(const QString& name) { return QDir(ProjectAttachmentFolder("P")).filePath(name); }
 
 // The stored name a reference became: 17 digits, a point and an extension.
@@ -188,6 +220,113 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(other.clicks, 0);
         QVERIFY(!owner.findChild<QProgressDialog*>(QStringLiteral("frmFetchProgress"))); // the box went with the job
+    }
+
+    // Every answer ends with its connection closed and what was read let go,
+    // whether a limit gives it up or the user's 取消 stops it: nothing is
+    // read past that point, however long the server would go on.
+    void everyAnswerIsBounded_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<int>("failure");
+        QTest::newRow("trickle, time-out") << QByteArray("/trickle") << false << int(FetchFailure::TimedOut);
+        QTest::newRow("endless chunked, too large") << QByteArray("/chunked") << false << int(FetchFailure::TooLarge);
+        QTest::newRow("4 GB length, too large") << QByteArray("/4gb") << false << int(FetchFailure::TooLarge);
+        QTest::newRow("no length, endless, too large") << QByteArray("/nolength") << false << int(FetchFailure::TooLarge);
+        QTest::newRow("no length, closed by the server") << QByteArray("/short") << false << int(FetchFailure::None);
+        QTest::newRow("redirect loop") << QByteArray("/loop") << false << int(FetchFailure::TooManyRedirects);
+        QTest::newRow("trickle, 取消") << QByteArray("/trickle") << true << int(FetchFailure::Stopped);
+        QTest::newRow("endless chunked, 取消") << QByteArray("/chunked") << true << int(FetchFailure::Stopped);
+        QTest::newRow("4 GB length, 取消") << QByteArray("/4gb") << true << int(FetchFailure::Stopped);
+        QTest::newRow("no length, endless, 取消") << QByteArray("/nolength") << true << int(FetchFailure::Stopped);
+    }
+    void everyAnswerIsBounded()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(bool, cancel);
+        QFETCH(int, failure);
+        HostileServer server;
+        const qint64 maxBytes = cancel ? 8LL << 30 : 1 << 20;
+        const bool trickle = path == "/trickle";
+        setFetchLimits({cancel ? 600000 : 5000, cancel ? 600000 : (trickle ? 1500 : 60000), maxBytes});
+        QWidget owner;
+        owner.show();
+        qint64 atStop = -1;
+        if (cancel) {
+            whenJobBoxShows(&owner, QStringLiteral("frmFetchProgress"), [&](QProgressDialog* box) {
+                QVERIFY(waitUntil([&] { return server.streamed >= (trickle ? 3 : 2 << 20); }));
+                atStop = server.streamed;
+                systemClick(box->findChild<QPushButton*>());
+            });
+        }
+        bool stopped = false;
+        const FetchResult result = FetchUrl(QUrl(server.base() + path), {}, &owner, QString(), &stopped);
+        QCOMPARE(int(result.failure), failure);
+        QCOMPARE(stopped, cancel);
+        if (failure == int(FetchFailure::None)) {
+            QVERIFY(result.ok);
+            QCOMPARE(result.body, QByteArray(5 * 0x10000, 'x'));
+        } else {
+            QVERIFY(!result.ok);
+            QVERIFY(result.body.isEmpty());
+            QVERIFY(!FetchFailureText(result).isEmpty());
+        }
+        QVERIFY(waitUntil([&] { return server.allDropped(); }));
+        const qint64 bound = (cancel ? atStop : maxBytes) + kInFlight;
+        QVERIFY2(server.streamed <= bound, qPrintable(QStringLiteral("%1 bytes sent").arg(server.streamed)));
+        // A redirect loop is followed ten times at most; the network may send a
+        // request again once on a connection the server closed meanwhile.
+        QVERIFY2(server.seen.size() <= 22, qPrintable(QString::number(server.seen.size())));
+    }
+
+    // A server that writes as fast as the connection takes, from a thread
+    // of its own: the fetch is cut off at the limit, whatever piles up
+    // meanwhile, and its connection closes then, not when the server stops.
+    void aFloodIsCutOffAtTheLimit_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<QByteArray>("piece");
+        const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
+        const QByteArray piece(0x10000, 'f');
+        QTest::newRow("endless chunked") << ok + "Transfer-Encoding: chunked\r\n\r\n" << "10000\r\n" + piece + "\r\n";
+        QTest::newRow("no length, endless") << ok + "Connection: close\r\n\r\n" << piece;
+        QTest::newRow("4 GB length") << ok + "Content-Length: 4294967296\r\n\r\n" << piece;
+    }
+    void aFloodIsCutOffAtTheLimit()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(QByteArray, piece);
+        const qint64 maxBytes = 1 << 20;
+        setFetchLimits({10000, 60000, maxBytes});
+        FloodServer server(head, piece, HostileServer::kMost);
+        QWidget owner;
+        owner.show();
+        const FetchResult result = FetchUrl(QUrl(server.base() + "/flood"), {}, &owner);
+        QCOMPARE(int(result.failure), int(FetchFailure::TooLarge));
+        QVERIFY(result.body.isEmpty());
+        QVERIFY(waitUntil([&] { return server.isFinished(); }));
+        QVERIFY(server.closedByClient);
+        QVERIFY2(server.sent <= maxBytes + kInFlight, qPrintable(QStringLiteral("%1 bytes sent").arg(server.sent)));
+    }
+
+    // A picture that never ends is given up at the limit with its
+    // connection; the page's other pictures are stored as ever.
+    void anEndlessPictureIsGivenUp()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        HostileServer server;
+        setFetchLimits({5000, 60000, 1 << 20});
+        const QString html = "<img src=\"" + server.base() + "/chunked\"><img src=\"" + server.base() + "/a.gif\">";
+        LocaliseReport report;
+        const QString out = SaveHtmlImages(html, &report);
+        QCOMPARE(report.total, 2);
+        QCOMPARE(report.saved, 1);
+        QVERIFY(out.startsWith("<img src=\"" + server.base() + "/chunked\">"));
+        QVERIFY(waitUntil([&] { return server.allDropped(); }));
+        QVERIFY(server.streamed <= (1 << 20) + kInFlight);
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 1);
     }
 
     // A picture named by a file address or a full path is copied when it is

@@ -49,6 +49,7 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QWindow>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace vnk;
@@ -77,8 +78,16 @@ struct PageServer : LocalWebServer {
     PageServer()
     {
         answer = [this](QTcpSocket* s, const Request& r) {
-            if (r.target == "/page") {
+            if (r.target == "/page" || r.target == "/dir/page") {
                 reply(s, "200 OK", "text/html; charset=utf-8", page);
+            } else if (r.target == "/img0.png") {
+                reply(s, "200 OK", "image/png", pngBytes());
+            } else if (r.target == "/dir/sub/p.gif") {
+                reply(s, "200 OK", "image/gif", "GIF89a-sub");
+            } else if (r.target == "/loop") {
+                reply(s, "302 Found", "text/html", "", "Location: /loop\r\n");
+            } else if (r.target == "/missing") {
+                reply(s, "404 Not Found", "text/html", "<p>not here</p>");
             } else if (r.target == "/drip") {
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
                 auto* drip = new QTimer(s);
@@ -443,6 +452,54 @@ private slots:
         QVERIFY(styleOf("document.body", "backgroundColor") != QStringLiteral("rgb(255, 255, 0)"));
         QVERIFY(styleOf("document.getElementById('iPageFooter')", "backgroundColor") != QStringLiteral("rgb(255, 255, 0)"));
         shot(f.w.get(), QStringLiteral("capture-own-style"));
+    }
+
+    // 保存完整网页 takes the pictures a page names relative to itself from
+    // its own server; a page that cannot be fetched is refused with the
+    // reason, the dialog kept and nothing stored.
+    void wholePageTakesRelativePicturesAndSaysWhyItFails()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        PageServer server;
+        const QString b = server.base();
+        server.page = "<p>正文</p><img src='/img0.png'><img src=\"sub/p.gif\">";
+        MessageBoxes boxes;
+        const struct {
+            const char* path;
+            QString why;
+        } failing[] = {{"/loop", QStringLiteral("重定向循环")}, {"/missing", QStringLiteral("HTTP 404")}};
+        for (const auto& c : failing) {
+            QPointer<frmSaveOptions> d = captureFrom(f.floatWindow(), b + QLatin1String(c.path), 1);
+            QVERIFY(d);
+            click(d->cmdSave);
+            QTRY_VERIFY_WITH_TIMEOUT(boxes.seen.size() == 1, 60000);
+            const QString said = boxes.prompts().value(0);
+            QVERIFY2(said.startsWith(QStringLiteral("无法下载完整网页：")) && said.contains(c.why)
+                         && said.contains(b + QLatin1String(c.path)),
+                     qPrintable(said));
+            QVERIFY(d && d->isVisible() && d->cmdSave->isEnabled());
+            boxes.seen.clear();
+            click(d->cmdCancel);
+            QTRY_VERIFY_WITH_TIMEOUT(!d || !d->isVisible(), 60000);
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+
+        frmSaveOptions* d = captureFrom(f.floatWindow(), b + QStringLiteral("/dir/page"), 1);
+        QVERIFY(d);
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        const QString folder = ProjectAttachmentFolder(QStringLiteral("P"));
+        const QString content = f.rows(QStringLiteral("SELECT Content FROM tblMain")).value(0);
+        static const QRegularExpression stored(QStringLiteral("src=[\"'](\\d{17}\\.(png|gif))[\"']"));
+        QStringList names;
+        for (auto it = stored.globalMatch(content); it.hasNext();)
+            names << it.next().captured(1);
+        QCOMPARE(names.size(), 2);
+        QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[0]), pngBytes());
+        QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[1]), QByteArray("GIF89a-sub"));
+        QVERIFY(boxes.seen.isEmpty());
     }
 
     void floatWindowSwitchesAndMouse()

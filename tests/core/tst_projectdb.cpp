@@ -86,6 +86,117 @@ private slots:
         QCOMPARE(cols.count("Hits"), 1);
     }
 
+    // What the program itself adds to a project over time is its own and
+    // opens: the Hits column, the list indexes, the templates' unique key, a
+    // plain column with a default; so do a table in lower case and quoted names.
+    void theProgramsOwnAdditionsOpen()
+    {
+        TestHome home;
+        const QString folder = home.createCurrentProject("Grown");
+        {
+            Database db;
+            QVERIFY(db.open(folder + "/Database/database.mdb"));
+            QVERIFY(db.execute("ALTER TABLE tblMain DROP COLUMN Hits"));
+            QVERIFY(db.execute("CREATE UNIQUE INDEX IF NOT EXISTS idx_tblTemplate_TmpID ON tblTemplate (TmpID)"));
+            QVERIFY(db.execute("ALTER TABLE tblCategory ADD COLUMN \"SortOrder\" INTEGER DEFAULT 0"));
+            QVERIFY(db.execute("CREATE INDEX idx_extra ON tblAttachment (FileTitle)"));
+        }
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+        QVERIFY(CurrentDB.columnExists("tblMain", "Hits"));
+        QVERIFY(CurrentDB.scalar("SELECT 1 FROM sqlite_master WHERE name = 'idx_tblMain_List'").isValid());
+        CloseAllDB();
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+    }
+
+    // A note left in the work area settles only a staging folder the program
+    // makes: inside the project's own attachment folder, reached without a
+    // link. A planted or copied note that leads elsewhere moves nothing.
+    void workNotesActOnlyOnTheProjectsOwnStaging_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("movedIn");
+        QTest::newRow("own staging folder") << "own" << true;
+        QTest::newRow("staging folder that is a link") << "linked staging" << false;
+        QTest::newRow("attachment folder that is a link") << "linked attachment" << false;
+        QTest::newRow("staging folder outside the data folder") << "outside" << false;
+        QTest::newRow("another project's database") << "other database" << false;
+    }
+    void workNotesActOnlyOnTheProjectsOwnStaging()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, movedIn);
+        TestHome home;
+        const QString project = home.createProject("P");
+        const QString other = home.createProject("Q");
+        const QString outside = home.path() + "/elsewhere";
+        QString attachment = project + "/Attachment";
+        QString staged = attachment + "/.import-z";
+        QString database = project + "/Database/database.mdb";
+        QDir().mkpath(attachment);
+        if (kind == "own") {
+            QDir().mkpath(staged);
+        } else if (kind == "linked staging") {
+            QDir().mkpath(outside);
+            QVERIFY(QFile::link(outside, staged));
+        } else if (kind == "linked attachment") {
+            QVERIFY(QDir(attachment).removeRecursively());
+            QDir().mkpath(outside + "/.import-z");
+            QVERIFY(QFile::link(outside, attachment));
+        } else if (kind == "outside") {
+            attachment = outside;
+            staged = outside + "/.import-z";
+            QDir().mkpath(staged);
+        } else {
+            QDir().mkpath(staged);
+            database = other + "/Database/database.mdb";
+        }
+        // The user's file where the staged files would be; the category the
+        // note waits for is committed, in both databases.
+        const QString userFile = testfiles::writeFile(staged + "/photo.jpg", "the user's own");
+        for (const QString& db : {project, other}) {
+            Database d;
+            QVERIFY(d.open(db + "/Database/database.mdb"));
+            QVERIFY(d.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01', 'x')"));
+        }
+        QDir().mkpath(WorkArea());
+        QTemporaryDir job(WorkArea() + "/import-XXXXXX");
+        job.setAutoRemove(false);
+        testfiles::writeFile(job.path() + "/note", "database\t" + database.toUtf8() + "\ncode\t01\nbefore\t0\nstaged\t"
+                                                   + staged.toUtf8() + "\ninto\t" + attachment.toUtf8() + "\n");
+
+        RemoveWorkLeftovers();
+        QVERIFY(!QFileInfo::exists(job.path())); // the note is settled either way
+        if (movedIn) {
+            QCOMPARE(testfiles::readFile(attachment + "/photo.jpg"), QByteArray("the user's own"));
+            QVERIFY(!QFileInfo::exists(staged));
+        } else {
+            QCOMPARE(testfiles::readFile(userFile), QByteArray("the user's own"));
+            QVERIFY(!QFileInfo::exists(project + "/Attachment/photo.jpg"));
+        }
+    }
+
+    // Parts are finished or removed only in the project's own attachment
+    // folder: one that is a link leaves the hidden files where it leads alone.
+    void attachmentPartsOnlyInTheProjectsOwnFolder()
+    {
+        for (const bool linked : {false, true}) {
+            TestHome home;
+            const QString folder = home.createCurrentProject("P");
+            const QString outside = home.path() + "/elsewhere";
+            QDir().mkpath(outside);
+            if (linked) {
+                QVERIFY(QDir(folder + "/Attachment").removeRecursively());
+                QVERIFY(QFile::link(outside, folder + "/Attachment"));
+            }
+            const QString place = linked ? outside : folder + "/Attachment";
+            QDir().mkpath(place);
+            const QString part = testfiles::writeFile(place + "/.notes.txt.part", "kept?");
+            QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+            QCOMPARE(QFileInfo::exists(part), linked);
+            CloseAllDB();
+        }
+    }
+
     void wordLibReopensWithProject()
     {
         TestHome home;

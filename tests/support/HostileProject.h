@@ -18,7 +18,8 @@ struct Made {
 
 inline QList<const char*> kinds()
 {
-    return {"zero bytes", "text file", "foreign database", "table missing", "column missing", "trigger on tblMain", "foreign view", "linked database",
+    return {"zero bytes", "text file", "foreign database", "table missing", "column missing", "trigger on tblMain", "foreign view",
+            "unique title that replaces", "foreign unique index", "linked database",
             "linked project folder", "damaged page of tblCategory", "damaged page of tblMain"};
 }
 
@@ -76,6 +77,21 @@ inline Made make(const QString& folder, const QString& kind, const QString& outs
         db.open(m.file);
         db.execute(QStringLiteral("CREATE VIEW vAll AS SELECT * FROM tblMain"));
         m.message = QStringLiteral("含有本程序没有的视图 vAll");
+    } else if (kind == QLatin1String("unique title that replaces")) {
+        // Giving one record another's title would delete the other.
+        vnk::Database db;
+        db.open(m.file);
+        const QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tblMain'")).toString();
+        db.execute(QStringLiteral("ALTER TABLE tblMain RENAME TO tblOld"));
+        db.execute(QString(sql).replace(QStringLiteral("Title TEXT,"), QStringLiteral("Title TEXT UNIQUE ON CONFLICT REPLACE,")));
+        db.execute(QStringLiteral("DROP TABLE tblOld"));
+        db.execute(QStringLiteral("INSERT INTO tblMain (ID, ClassID, Title) VALUES (241, '98', 'a'), (284, '98', 'b')"));
+        m.message = QStringLiteral("表 tblMain 的列定义“Title TEXT UNIQUE ON CONFLICT REPLACE”");
+    } else if (kind == QLatin1String("foreign unique index")) {
+        vnk::Database db;
+        db.open(m.file);
+        db.execute(QStringLiteral("CREATE UNIQUE INDEX uq_source ON tblMain (Source)"));
+        m.message = QStringLiteral("表 tblMain 带有本程序没有的唯一索引 uq_source");
     } else if (kind == QLatin1String("linked database") || kind == QLatin1String("linked project folder")) {
         QDir().mkpath(outside);
         if (kind == QLatin1String("linked database")) {

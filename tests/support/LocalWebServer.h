@@ -8,8 +8,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+#include <QSemaphore>
+#include <QThread>
 #include <QtTest>
+#include "TestWait.h"
+#include <atomic>
 #include <functional>
+#include <memory>
 
 class LocalWebServer : public QObject {
 public:
@@ -48,6 +54,36 @@ public:
         return true;
     }
 
+    // Every byte of the streams below written so far, all connections together.
+    qint64 streamed = 0;
+
+    // An answer that goes on: `head`, then `piece` every `everyMs` while the
+    // client takes it (a few pieces waiting at most), until the connection
+    // has carried `most` bytes; then the server closes it. A client that
+    // gives up closes it sooner.
+    void stream(QTcpSocket* s, const QByteArray& head, const QByteArray& piece, int everyMs, qint64 most)
+    {
+        s->write(head);
+        auto* timer = new QTimer(s);
+        auto sent = std::make_shared<qint64>(0);
+        connect(timer, &QTimer::timeout, s, [this, s, piece, most, timer, sent] {
+            if (s->state() != QAbstractSocket::ConnectedState) {
+                timer->stop();
+                return;
+            }
+            if (s->bytesToWrite() > 4 * piece.size())
+                return;
+            s->write(piece);
+            *sent += piece.size();
+            streamed += piece.size();
+            if (*sent >= most) {
+                timer->stop();
+                s->disconnectFromHost();
+            }
+        });
+        timer->start(everyMs);
+    }
+
     // A whole answer, the connection closed after it.
     static void reply(QTcpSocket* s, const QByteArray& status, const QByteArray& type, const QByteArray& body,
                       const QByteArray& extraHeaders = {})
@@ -76,4 +112,52 @@ private:
 
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_buffers;
+};
+
+// A server on 127.0.0.1 in a thread of its own, for one connection: after
+// `head` it writes `piece` again and again as fast as the client takes it,
+// whatever the test's own thread is doing, until `most` bytes went out, the
+// client closed the connection, or the client took nothing for 30 s.
+class FloodServer : public QThread {
+public:
+    FloodServer(QByteArray head, QByteArray piece, qint64 most)
+        : m_head(std::move(head)), m_piece(std::move(piece)), m_most(most)
+    {
+        start();
+        m_ready.acquire();
+    }
+    ~FloodServer() override { wait(); }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    std::atomic<qint64> sent{0};
+    std::atomic<bool> closedByClient{false};
+
+protected:
+    void run() override
+    {
+        QTcpServer server;
+        server.listen(QHostAddress::LocalHost);
+        m_port = server.serverPort();
+        m_ready.release();
+        if (!server.waitForNewConnection(kPatience))
+            return;
+        QTcpSocket* s = server.nextPendingConnection();
+        QByteArray request;
+        while (!request.contains("\r\n\r\n") && s->waitForReadyRead(30000))
+            request += s->readAll();
+        s->write(m_head);
+        while (sent < m_most && s->state() == QAbstractSocket::ConnectedState) {
+            s->write(m_piece);
+            if (!s->waitForBytesWritten(30000))
+                break;
+            sent += m_piece.size();
+        }
+        closedByClient = s->state() != QAbstractSocket::ConnectedState || s->error() == QAbstractSocket::RemoteHostClosedError;
+        s->abort();
+    }
+
+private:
+    QByteArray m_head, m_piece;
+    qint64 m_most;
+    quint16 m_port = 0;
+    QSemaphore m_ready;
 };

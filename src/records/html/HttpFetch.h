@@ -11,11 +11,28 @@ namespace vnk {
 
 // How long a download may take: it is given up when no byte arrives for
 // `idleMs`, or when it is not over after `totalMs` in all; a body larger than
-// `maxBytes` is refused.
+// `maxBytes` is refused. A fetch given up, refused or stopped closes its
+// connection at once and keeps nothing of what it read.
 struct FetchLimits {
     int idleMs = 10000;
     int totalMs = 60000;
     qint64 maxBytes = 100LL * 1024 * 1024;
+};
+
+// Why a fetch gave nothing.
+enum class FetchFailure {
+    None,
+    NotWebAddress,    // not an http or https address
+    Stopped,          // the user stopped it
+    TimedOut,         // nothing came for a while, or it took too long in all
+    TooLarge,         // the body is, or says it is, larger than allowed
+    TooManyRedirects, // a redirect loop
+    InsecureRedirect, // from https to http
+    HostNotFound,
+    Refused,          // the server refused the connection
+    HttpStatus,       // an answer other than 2xx
+    Empty,            // a 2xx answer without a body
+    Network,          // any other network error
 };
 
 struct FetchResult {
@@ -24,8 +41,12 @@ struct FetchResult {
     QByteArray body;
     QString contentType;  // without parameters, lower case
     QUrl finalUrl;        // after redirects
-    QString error;
+    FetchFailure failure = FetchFailure::None;
+    QString error;        // the network's own words, for the log
 };
+
+// Why a fetch failed, in the user's words (one sentence; "" when it did not).
+QString FetchFailureText(const FetchResult& result);
 
 // Fetches an http or https address and waits for the answer, as
 // FetchBeside() does (a box saying `text`). Redirects are followed unless
@@ -42,7 +63,7 @@ struct FetchRequest {
 // while the event loop runs every event: what the user may touch meanwhile
 // is the caller's choice. `stopped` is asked a few times a second; once it
 // answers true the fetches under way are given up and the rest are not
-// begun (their error is "stopped"). `ended` hears how many have ended.
+// begun (their failure is Stopped). `ended` hears how many have ended.
 // The results come in the order of the requests.
 QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, const std::function<bool()>& stopped = {},
                             const std::function<void(int ended)>& ended = {});
@@ -52,7 +73,7 @@ QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, con
 // longer than a moment shows a box saying `text` over `owner`'s window (the
 // active window when none) with a bar and 取消. Only the box takes clicks
 // and keys meanwhile, so no other command starts in the middle. 取消 gives
-// up the fetches under way ("stopped"), and `stopped` is set then.
+// up the fetches under way (Stopped), and `stopped` is set then.
 QList<FetchResult> FetchBeside(const QList<FetchRequest>& requests, int atOnce, QWidget* owner, const QString& text,
                                bool* stopped = nullptr);
 

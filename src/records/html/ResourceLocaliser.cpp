@@ -258,7 +258,7 @@ bool CopyToAttachment(const QString& storedName, const QString& sourcePath)
     return QFile::copy(path, QDir(folder).filePath(storedName));
 }
 
-QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* owner)
+QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* owner, const QUrl& base)
 {
     LocaliseReport counts;
     const QString folder = attachmentFolder();
@@ -286,7 +286,10 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
         // "&amp;" in the page is "&" in the address.
         const QString decoded = decodeEntities(src->value).trimmed();
         Source s{src->value, {}, {}};
-        const QUrl url(decoded);
+        QUrl url(decoded);
+        // Relative to a web page, "/a.png" is on its server, not on this disk.
+        if (url.isRelative() && isWebAddress(base))
+            url = base.resolved(url);
         if (isWebAddress(url)) {
             s.web = url;
         } else if (const QString local = localPathOf(decoded); !local.isEmpty()) {

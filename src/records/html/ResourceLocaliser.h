@@ -35,9 +35,12 @@ QString PendingPicturesFolder();
 // address or a full path (see above) and shows a balloon with the counts at
 // the end; a source not stored counts as failed and keeps its reference.
 // The web pictures are fetched beside `owner`'s window (the active window
-// when none) with the program's box and its 取消. The HTML comes back with
+// when none) with the program's box and its 取消. A source given relative to
+// the page ("/img/a.png", "a.png", "//host/a.png") is taken from the web
+// address `base` of the page, when there is one. The HTML comes back with
 // every saved source replaced.
-QString SaveHtmlImages(const QString& html, LocaliseReport* report = nullptr, QWidget* owner = nullptr);
+QString SaveHtmlImages(const QString& html, LocaliseReport* report = nullptr, QWidget* owner = nullptr,
+                       const QUrl& base = {});
 
 // Copies the files named by src attributes relative to `baseFolder` (pictures,
 // flash and style sheets) and rewrites them to stored names. A copy that fails

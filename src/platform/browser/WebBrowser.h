@@ -119,6 +119,9 @@ public:
     // answer has the script time-out from the moment the page is ready and
     // the script sent; a page still loading has the load time-out first.
     QVariant evaluate(const QString& script, bool* ok = nullptr);
+    // A wait past a moment shows a box with 取消: the last call's false `ok`
+    // came from the user's stop, not from the page.
+    bool lastCallStopped() const { return m_lastCallStopped; }
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
     // A text as a script literal (JSON-encoded): the only way values enter scripts.
@@ -126,6 +129,9 @@ public:
 
     // ---- commands --------------------------------------------------------------
     void print();                               // the print dialog, then print
+    // Every print is a PDF the page makes, painted onto the printer by us (or
+    // written as it is when the printer writes a PDF file): the engine's own
+    // print to a device may end the program when the page's process dies.
     // Prints to printer() as it stands (its printer or its file), without a dialog.
     void printWithoutDialog();
     // Prints to a PDF file through the same printer path, without a dialog;
@@ -162,13 +168,17 @@ signals:
     // engine gave no pages, or the page's process died meanwhile. A failure
     // is told to the user here; the page is then shown again.
     void printEnded(bool ok);
+    // The page's process died a second time showing `url` (the first time
+    // the page is loaded again): the view stays blank, nothing reloads it
+    // and every wait on it ends. Set `told` when the handler told the user
+    // itself; otherwise the browser says it in a message box.
+    void pageProcessLost(const QUrl& url, bool& told);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class BrowserPage;
-QWebEngineProfile* browserProfile();
     friend class NewWindowCatcher;
     friend QWebEngineProfile* browserProfile();
     // From the pages, inside the engine's callback: note the request now, act
@@ -191,7 +201,9 @@ QWebEngineProfile* browserProfile();
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer);
+    void finishPrint(quint64 job, QPrinter* printer, const QByteArray& pdf);
     void endPrint(bool ok);
+    void tellPageLost(const QUrl& url);
     // A new page for the view, wired to this browser.
     void attachPage();
 
@@ -206,22 +218,21 @@ QWebEngineProfile* browserProfile();
     bool m_expectedStarted = false; // the engine reported the start of the load we wait for
     QTimer* m_lostLoadTimer = nullptr;
     QUrl m_rendererLostUrl;    // shown when the page's process last died
-    int m_rendererLosses = 0;  // of that address, in a row
+    int m_rendererLosses = 0;  // of that address since it was last asked for
+    bool m_pageLost = false;   // its process died again: nothing shows until the next load
     bool m_loading = false;
     quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;
+    bool m_lastCallStopped = false;
     int m_timeoutMs = 10000;
     int m_loadTimeoutMs = 120000;
     quint64 m_lastTrustedDoc = 0;
     QList<std::function<void()>> m_pending;     // until the document is complete
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits
     QPrinter m_printer;
-    std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
-    // Printers of prints whose page process died: the engine may still hold
-    // them, so they live as long as the browser. (The pages of such prints
-    // are kept by the profile.)
-    std::vector<std::unique_ptr<QPrinter>> m_abandonedPrinters;
+    std::unique_ptr<QPrinter> m_jobPrinter;   // of printToFile, kept until printing ends
     bool m_printing = false;
+    quint64 m_printJob = 0;    // the print under way: an older one's PDF is dropped
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
     bool m_downloadsMissing = false; // the desktop's download folder did not exist before it

@@ -287,22 +287,13 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     // once for one address: a page that kills its process each time it is
     // shown (one too big to lay out) would otherwise load for ever.
     const QUrl url = m_loading ? m_expectedUrl : m_page->url();
-    if (m_printing) {
-        // A print whose process died never ends of itself (a page of
-        // thousands of print pages runs it out of memory), and the engine
-        // then refuses every later print of that page: the print ends here,
-        // and a new page takes the old one's place.
-        // The old page is kept, and outlives this browser: the engine may
-        // still answer its print, and deleting it under that answer crashes.
-        BrowserPage* old = m_page;
-        old->disconnect(this);
-        old->forgetOwner();
-        old->setParent(vnk::browserProfile());
-        attachPage();
-        endPrint(false);
-    }
     qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
              qPrintable(url.toString()));
+    // A print whose process died never ends of itself (a page of thousands
+    // of print pages runs it out of memory): it ends here, and the PDF the
+    // page may still send for it is dropped.
+    if (m_printing)
+        endPrint(false);
     if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
         m_rendererLosses = 0;
     m_rendererLostUrl = url;

@@ -4,7 +4,6 @@
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 #include "platform/browser/BrowserPage.h"
-#include "platform/browser/PdfOnPrinter.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
 
@@ -95,6 +94,18 @@ WebBrowser::WebBrowser(QWidget* parent)
 {
     attachPage();
     connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
+    connect(this, &QWebEngineView::printFinished, this, [this](bool ok) {
+        // A print already ended by its page process's death is not ended twice.
+        if (!m_printing)
+            return;
+        // The engine is done with the printer only once this signal is out.
+        if (m_jobPrinter)
+            QTimer::singleShot(0, this, [this] {
+                if (!m_printing)
+                    m_jobPrinter.reset();
+            });
+        endPrint(ok);
+    });
 }
 
 void WebBrowser::attachPage()
@@ -289,11 +300,22 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     const QUrl url = m_loading ? m_expectedUrl : m_page->url();
     qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
              qPrintable(url.toString()));
-    // A print whose process died never ends of itself (a page of thousands
-    // of print pages runs it out of memory): it ends here, and the PDF the
-    // page may still send for it is dropped.
-    if (m_printing)
+    if (m_printing) {
+        // A print whose process died never ends of itself (a page of
+        // thousands of print pages runs it out of memory), and the engine
+        // then refuses every later print of that page: the print ends here,
+        // and a new page takes the old one's place.
+        if (m_jobPrinter)
+            m_abandonedPrinters.push_back(std::move(m_jobPrinter));
+        // The old page is kept, and outlives this browser: the engine may
+        // still answer its print, and deleting it under that answer crashes.
+        BrowserPage* old = m_page;
+        old->disconnect(this);
+        old->forgetOwner();
+        old->setParent(vnk::browserProfile());
+        attachPage();
         endPrint(false);
+    }
     if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
         m_rendererLosses = 0;
     m_rendererLostUrl = url;
@@ -673,47 +695,17 @@ QVariant WebBrowser::callFunction(const QString& name, const QVariantList& args,
 void WebBrowser::startPrint(QPrinter* printer)
 {
     m_printing = true;
-    const quint64 job = ++m_printJob;
-    QPointer<WebBrowser> self(this);
-    m_page->printToPdf(
-        [self, job, printer](const QByteArray& pdf) {
-            // Put on the printer from the event loop, not inside the engine's
-            // callback; a print ended meanwhile (its page's process died) is over.
-            if (self)
-                QTimer::singleShot(0, self, [self, job, printer, pdf] {
-                    if (self)
-                        self->finishPrint(job, printer, pdf);
-                });
-        },
-        printer->pageLayout(), printer->pageRanges());
-}
-
-void WebBrowser::finishPrint(quint64 job, QPrinter* printer, const QByteArray& pdf)
-{
-    if (!m_printing || job != m_printJob)
-        return;
-    QString error;
-    const bool ok = !pdf.isEmpty() && putPdfOnPrinter(pdf, printer, &error);
-    if (!ok)
-        qWarning("WebBrowser: the print failed (%lld bytes of PDF): %s", qint64(pdf.size()), qPrintable(error));
-    endPrint(ok);
+    QWebEngineView::print(printer);
 }
 
 void WebBrowser::endPrint(bool ok)
 {
     m_printing = false;
-    if (m_jobPrinter)
-        QTimer::singleShot(0, this, [this] {
-            if (!m_printing)
-                m_jobPrinter.reset();
-        });
     emit printEnded(ok);
-    // Said also as the view itself says it, for whoever listens to the view.
-    emit printFinished(ok);
     if (ok)
         return;
-    // Told from the event loop; the page itself is shown again by the
-    // renderer's restart.
+    // Told once the engine's callback is over; the page itself is shown again
+    // by the renderer's restart.
     QTimer::singleShot(0, this, [self = QPointer<WebBrowser>(this)] {
         if (self)
             MsgBox(QStringLiteral("打印失败：显示页面的进程意外结束，或没有得到可打印的页面。"), vbExclamation, {},

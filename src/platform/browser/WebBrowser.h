@@ -129,9 +129,6 @@ public:
 
     // ---- commands --------------------------------------------------------------
     void print();                               // the print dialog, then print
-    // Every print is a PDF the page makes, painted onto the printer by us (or
-    // written as it is when the printer writes a PDF file): the engine's own
-    // print to a device may end the program when the page's process dies.
     // Prints to printer() as it stands (its printer or its file), without a dialog.
     void printWithoutDialog();
     // Prints to a PDF file through the same printer path, without a dialog;
@@ -201,7 +198,6 @@ private:
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer);
-    void finishPrint(quint64 job, QPrinter* printer, const QByteArray& pdf);
     void endPrint(bool ok);
     void tellPageLost(const QUrl& url);
     // A new page for the view, wired to this browser.
@@ -230,9 +226,12 @@ private:
     QList<std::function<void()>> m_pending;     // until the document is complete
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits
     QPrinter m_printer;
-    std::unique_ptr<QPrinter> m_jobPrinter;   // of printToFile, kept until printing ends
+    std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
+    // Printers of prints whose page process died: the engine may still hold
+    // them, so they live as long as the browser. (The pages of such prints
+    // are kept by the profile.)
+    std::vector<std::unique_ptr<QPrinter>> m_abandonedPrinters;
     bool m_printing = false;
-    quint64 m_printJob = 0;    // the print under way: an older one's PDF is dropped
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
     bool m_downloadsMissing = false; // the desktop's download folder did not exist before it

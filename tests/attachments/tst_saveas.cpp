@@ -329,6 +329,8 @@ private slots:
         QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.seen.value(0).prompt));
         QCOMPARE(saved.count(), 1);
         QVERIFY(QFileInfo(out.filePath("管道.doc")).size() > 0);
+        // The desktop's program is asked for it before the launcher goes.
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.opened(), QStringList{out.filePath("管道.doc")}, 60000);
     }
 
     void htmlThroughTheBrowsersSaveDialog()

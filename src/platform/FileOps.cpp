@@ -504,8 +504,10 @@ QString DiskFullText(const QString& error, const QString& folder)
         return error;
     const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
     const QStorageInfo storage(folder);
+    // A read-only file system shows no room too, but is not full.
     const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive)
-                        || (storage.isValid() && storage.bytesAvailable() >= 0 && storage.bytesAvailable() < kDiskFullBelow);
+                        || (storage.isValid() && !storage.isReadOnly() && storage.bytesAvailable() >= 0
+                            && storage.bytesAvailable() < kDiskFullBelow);
     if (!noRoom)
         return error;
     // A write that failed for want of room often says only "Unknown error"

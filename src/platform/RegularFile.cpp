@@ -15,6 +15,14 @@ bool isRegularFile(const QString& path)
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+bool readsWithoutWaiting(const QString& path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return true;
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+}
+
 bool readRegularFile(const QString& path, QByteArray& bytes)
 {
     return readRegularFilePrefix(path, std::numeric_limits<qint64>::max(), bytes);

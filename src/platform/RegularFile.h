@@ -19,4 +19,10 @@ bool readRegularFilePrefix(const QString& path, qint64 maxBytes, QByteArray& byt
 // engine's own words.
 bool isRegularFile(const QString& path);
 
+// Whether an address naming `path` may be handed to a reader that opens it
+// (the browser engine, the document converter): a regular file, a folder or
+// nothing at all (the reader says it is missing), never a pipe, socket or
+// device, which could hold the reader for good.
+bool readsWithoutWaiting(const QString& path);
+
 } // namespace vnk

@@ -270,6 +270,69 @@ private slots:
         }
     }
 
+    // The engine itself fails to write (a read-only file system refuses
+    // even root): the user is told why in the program's words, no file is
+    // left, and the page goes on answering.
+    void aReadOnlyFolderIsToldForEachKindOfSave()
+    {
+        SmallFileSystem disk(64 << 10, SmallFileSystem::ReadOnly);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
+        // The engine's web archive, and the page with its pictures written by us.
+        const QList<QPair<QString, QString>> cases{
+            {"page.mht", QStringLiteral("无法保存文件：%1/page.mht\r\n没有写入的权限，或文件夹是只读的：%1").arg(disk.path())},
+            {"page.htm", QStringLiteral("无法写入文件：%1/page").arg(disk.path())}};
+        for (const auto& [name, told] : cases) {
+            const int n = int(saved.count()) + 1;
+            QTimer poll;
+            answerFileDialog(disk.path() + "/" + name, poll);
+            saver.File_Saveas_Htm_Click();
+            QTRY_COMPARE_WITH_TIMEOUT(saved.count(), n, 60000);
+            QVERIFY(!saved.last().first().toBool());
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), n, 60000);
+            const QString prompt = boxes.seen.last().prompt;
+            QVERIFY2(prompt.startsWith(told), qPrintable(prompt));
+            QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        }
+        QCOMPARE(f.view.evaluate("document.getElementById('t').textContent").toString(), QStringLiteral("正文 國 € 𠀀"));
+    }
+
+    // A record naming a named pipe as its picture: the page finishes
+    // loading, the picture after it shows, and the Word copy is made.
+    void aPipeInARecordHoldsNothing()
+    {
+        Fixture f;
+        // Among the record's own files, where its pictures are looked for.
+        const QString pipe = QDir(ProjectAttachmentFolder("P")).filePath("pipe.png");
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        const QString after = QDir(ProjectAttachmentFolder("P")).filePath("20240101000000111.png");
+        QSignalSpy done(&f.view, &WebBrowser::DocumentComplete);
+        f.view.writeDocument(QStringLiteral("<html><head><title>管道</title></head><body><p id=\"t\">有管道</p>"
+                                            "<img src=\"%1\"><img id=\"after\" src=\"%2\"></body></html>")
+                                 .arg(QUrl::fromLocalFile(pipe).toString(), QUrl::fromLocalFile(after).toString()),
+                             DocumentOptions::recordPage(ProjectAttachmentFolder("P")));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 60000);
+        QCOMPARE(f.view.evaluate("document.getElementById('after').naturalWidth").toInt(), 30);
+        if (!DocumentConverter::available())
+            return;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        saver.chooseWordFile = [&](const QString&) { return out.filePath("管道.doc"); };
+        QSignalSpy saved(&saver, &SavePageAs::wordDocumentSaved);
+        TestLauncher launcher;
+        saver.File_Saveas_Doc_Click(QStringLiteral("管道"));
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.seen.value(0).prompt));
+        QCOMPARE(saved.count(), 1);
+        QVERIFY(QFileInfo(out.filePath("管道.doc")).size() > 0);
+        // The desktop's program is asked for it before the launcher goes.
+        QTRY_COMPARE_WITH_TIMEOUT(launcher.opened(), QStringList{out.filePath("管道.doc")}, 60000);
+    }
+
     void htmlThroughTheBrowsersSaveDialog()
     {
         Fixture f;
@@ -325,6 +388,9 @@ private slots:
 int main(int argc, char** argv)
 {
     // A home folder of the test's own: what a save makes there is seen.
+    // A mount namespace for the whole process, the engine's threads included:
+    // their writes must reach the test's small file systems.
+    SmallFileSystem::ownNamespace();
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));
     registerWebSchemes();

@@ -8,6 +8,9 @@
 #include <QApplication>
 #include <algorithm>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -16,6 +19,7 @@
 #include <QPrintPreviewWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QStringEncoder>
@@ -147,18 +151,111 @@ private slots:
         QVERIFY(b().documentHtml().toUtf8().size() > 5 * 1024 * 1024);
     }
 
+    // Kills the page's process; true once the page shows `value` again in a new one.
+    bool killPageAndSeeItBack(const QString& value)
+    {
+        const qint64 pid = b().page()->renderProcessPid();
+        if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
+            return false;
+        return waitUntil([&] {
+            const qint64 now = b().page()->renderProcessPid();
+            return now > 0 && now != pid && b().elementValue("p") == value;
+        });
+    }
+
+    // The page's process dies: the page shows again once; a second death
+    // of the same page is told, and nothing loads it again.
     void pageComesBackWhenItsProcessDies()
     {
+        QList<QUrl> lost;
+        bool tellItself = false;
+        connect(m_browser.get(), &WebBrowser::pageProcessLost, this, [&](const QUrl& url, bool& told) {
+            lost.append(url);
+            told = tellItself;
+        });
         b().writeDocument(QStringLiteral("<html><body><p id='p'>还在</p></body></html>"), DocumentOptions::recordPage());
         QCOMPARE(b().elementValue("p"), QStringLiteral("还在"));
+        const QUrl shown = b().url();
+        QVERIFY(killPageAndSeeItBack(QStringLiteral("还在")));
+        QVERIFY(lost.isEmpty());
+        QVERIFY(m_boxes.isEmpty());
+
+        const quint64 loads = b().loadsStarted();
         const qint64 pid = b().page()->renderProcessPid();
-        QVERIFY(pid > 0);
         QVERIFY(::kill(pid_t(pid), SIGKILL) == 0);
-        // The same document shows again in a new process, and answers.
-        QVERIFY(waitUntil([&] {
-            const qint64 now = b().page()->renderProcessPid();
-            return now > 0 && now != pid && b().elementValue("p") == QStringLiteral("还在");
-        }));
+        QVERIFY(waitUntil([&] { return !m_boxes.isEmpty(); }));
+        QCOMPARE(lost, QList<QUrl>{shown});
+        QVERIFY2(m_boxes[0].prompt.startsWith(QStringLiteral("无法显示页面")), qPrintable(m_boxes[0].prompt));
+        QCOMPARE(b().loadsStarted(), loads);
+        QVERIFY(b().isDocumentComplete());
+        // A wait on the lost page ends at once, without an answer.
+        bool ok = true;
+        b().evaluate(QStringLiteral("1"), &ok);
+        QVERIFY(!ok);
+
+        // Another page is shown again once too; a handler may tell the loss itself.
+        tellItself = true;
+        b().writeDocument(QStringLiteral("<html><body><p id='p'>新的</p></body></html>"), DocumentOptions::recordPage());
+        QVERIFY(waitUntil([&] { return b().elementValue("p") == QStringLiteral("新的"); }));
+        QVERIFY(killPageAndSeeItBack(QStringLiteral("新的")));
+        QVERIFY(::kill(pid_t(b().page()->renderProcessPid()), SIGKILL) == 0);
+        QVERIFY(waitUntil([&] { return lost.size() == 2; }));
+        QCOMPARE(m_boxes.size(), 1);
+    }
+
+    // A page whose load does not end (a server that never answers): a call
+    // on it shows the box of a wait, whose 取消 ends the call as the user's stop.
+    void aWaitOnALoadingPageStopsFromItsBox()
+    {
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        b().navigate(QUrl(QStringLiteral("http://127.0.0.1:%1/page.htm").arg(silent.serverPort())));
+        QVERIFY(waitUntil([&] { return silent.hasPendingConnections(); }));
+        bool clicked = false;
+        whenJobBoxShows(m_browser.get(), QStringLiteral("frmPageWaitProgress"), [&](QProgressDialog* box) {
+            auto* cancel = box->findChild<QPushButton*>();
+            QVERIFY(cancel && cancel->text() == QStringLiteral("取消"));
+            clicked = true;
+            systemClick(cancel);
+        });
+        bool ok = true;
+        b().evaluate(QStringLiteral("1"), &ok);
+        QVERIFY(clicked);
+        QVERIFY(!ok);
+        QVERIFY(b().lastCallStopped());
+        auto* box = m_browser->findChild<QProgressDialog*>(QStringLiteral("frmPageWaitProgress"));
+        QVERIFY(!box || !box->isVisible());
+        QVERIFY(!QApplication::overrideCursor());
+        // The browser goes on: another page answers.
+        write(QStringLiteral("<html><body><p id='p'>好</p></body></html>"), DocumentOptions::recordPage());
+        QCOMPARE(b().elementValue("p"), QStringLiteral("好"));
+        QVERIFY(!b().lastCallStopped());
+    }
+
+    // A page naming a named pipe (or a device) by a file address: the pipe
+    // is not read, the load ends, the picture after it shows.
+    void fileAddressesReadOnlyRegularFiles()
+    {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath(QStringLiteral("pipe.png"));
+        QCOMPARE(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        QImage picture(7, 5, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(dir.filePath(QStringLiteral("after.png"))));
+        const QString html = QStringLiteral("<html><body><p id='p'>有</p><img src='%1'><img src='/dev/zero'>"
+                                            "<img id='after' src='%2'></body></html>")
+                                 .arg(QUrl::fromLocalFile(pipe).toString(),
+                                      QUrl::fromLocalFile(dir.filePath(QStringLiteral("after.png"))).toString());
+        QSignalSpy done(m_browser.get(), &WebBrowser::DocumentComplete);
+        b().writeDocument(html, DocumentOptions::recordPage());
+        QVERIFY(waitUntil([&] { return done.count() > 0; }));
+        QCOMPARE(number(QStringLiteral("document.getElementById('after').naturalWidth")), 7);
+        // Whatever happened, no reader is left waiting on the pipe.
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        const int why = errno;
+        if (fd >= 0)
+            ::close(fd);
+        QVERIFY2(fd < 0 && why == ENXIO, "something opened the pipe");
     }
 
     void readAndSetFields()
@@ -540,7 +637,7 @@ private slots:
         write(QStringLiteral("<html><head><title>T</title></head><body><p>打印 PRINTMARK</p></body></html>"),
               DocumentOptions::recordPage());
         QTemporaryDir dir;
-        QSignalSpy printed(m_browser.get(), &QWebEngineView::printFinished);
+        QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
         QVERIFY(b().printToFile(dir.filePath("out.pdf")));
         QVERIFY(waitUntil([&] { return printed.count() > 0; }));
         QCOMPARE(printed.first().first().toBool(), true);

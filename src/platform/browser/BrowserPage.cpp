@@ -1,14 +1,34 @@
 #include "platform/browser/BrowserPage.h"
 
 #include "platform/Forms.h"
+#include "platform/RegularFile.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
 namespace vnk {
+
+namespace {
+
+// Pages read file:// addresses only of regular files and folders: a named
+// pipe, a device or a socket would hold the page's load (and every wait on
+// it) until someone writes into it, or for good.
+class FileAddressGuard : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        const QUrl url = info.requestUrl();
+        if (url.isLocalFile() && !readsWithoutWaiting(url.toLocalFile()))
+            info.block(true);
+    }
+};
+
+} // namespace
 
 QWebEngineProfile* browserProfile()
 {
@@ -18,6 +38,7 @@ QWebEngineProfile* browserProfile()
         // application, so pages never outlive it.
         profile = QWebEngineProfile::defaultProfile();
         profile->installUrlSchemeHandler(kDocScheme, new DocSchemeHandler(profile));
+        profile->setUrlRequestInterceptor(new FileAddressGuard(profile));
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                          [](QWebEngineDownloadRequest* request) {
                              auto* page = qobject_cast<BrowserPage*>(request->page());

@@ -13,12 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -26,10 +28,6 @@
 namespace vnk {
 
 namespace {
-
-// How long a synchronous page call holds the user's input back for later;
-// past it the busy pointer shows and input is dropped until the answer.
-constexpr int kInputHeldMs = 500;
 
 // An address with every percent sign decoded ("%25SAVE%25" reads "%SAVE%").
 // QUrl refuses FullyDecoded for a whole address, so decode the encoded form.
@@ -51,6 +49,36 @@ const char kDomPrelude[] =
     "function isField(e){var t=e.tagName;return t=='INPUT'||t=='SELECT'||t=='TEXTAREA'||t=='BUTTON'||t=='OPTION';}"
     "function val(e){return isField(e)?String(e.value):String(e.innerText);}"
     "function setVal(e,v){if(isField(e))e.value=v;else e.textContent=v;}";
+
+// Why a save of the engine's failed, in the user's words. A full disk is
+// said as every other write says it, whatever reason the engine gives.
+QString saveFailureText(QWebEngineDownloadRequest::DownloadState state,
+                        QWebEngineDownloadRequest::DownloadInterruptReason reason, const QString& folder)
+{
+    using R = QWebEngineDownloadRequest;
+    if (reason == R::FileNoSpace)
+        return QStringLiteral("磁盘空间不足：") + QDir::toNativeSeparators(folder);
+    if (reason == R::FileAccessDenied || QStorageInfo(folder).isReadOnly())
+        return QStringLiteral("没有写入的权限，或文件夹是只读的：") + QDir::toNativeSeparators(folder);
+    if (!DiskFullText(QString(), folder).isEmpty())
+        return QStringLiteral("磁盘空间不足：") + QDir::toNativeSeparators(folder);
+    switch (reason) {
+    case R::FileNameTooLong:
+        return QStringLiteral("文件名太长。");
+    case R::FileTooLarge:
+        return QStringLiteral("文件太大，这个文件夹所在的磁盘存不下。");
+    case R::FileTransientError:
+        return QStringLiteral("文件暂时无法写入，请稍后再试。");
+    case R::UserCanceled:
+        return QStringLiteral("保存已取消。");
+    case R::NoReason:
+        if (state == R::DownloadCancelled)
+            return QStringLiteral("保存已取消。");
+        return QStringLiteral("无法写入文件。");
+    default:
+        return QStringLiteral("无法写入文件（错误代码 %1）。").arg(int(reason));
+    }
+}
 
 QString jsonText(const QJsonValue& value)
 {
@@ -186,8 +214,12 @@ void WebBrowser::noteLoad(const QUrl& url)
     // keeps its count.
     if (!sameAddress(url, m_expectedUrl))
         m_silentFailures = 0;
+    // Another address asked for: a later death of the lost one's page is a first again.
+    if (!sameAddress(url, m_rendererLostUrl))
+        m_rendererLosses = 0;
     ++m_loadsStarted;
     m_loading = true;
+    m_pageLost = false;
     if (!sameAddress(url, m_expectedUrl))
         m_expectedStarted = false;
     m_expectedUrl = url;
@@ -263,8 +295,11 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         return;
     // The page's process died (killed, crashed, out of memory): the view is
     // blank and no script answers. Show the document again in a new process,
-    // a few times at most for one address.
+    // once for one address: a page that kills its process each time it is
+    // shown (one too big to lay out) would otherwise load for ever.
     const QUrl url = m_loading ? m_expectedUrl : m_page->url();
+    qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
+             qPrintable(url.toString()));
     if (m_printing) {
         // A print whose process died never ends of itself (a page of
         // thousands of print pages runs it out of memory), and the engine
@@ -281,13 +316,17 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         attachPage();
         endPrint(false);
     }
-    qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
-             qPrintable(url.toString()));
     if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
         m_rendererLosses = 0;
     m_rendererLostUrl = url;
-    if (url.isEmpty() || ++m_rendererLosses > 3) {
+    if (url.isEmpty() || ++m_rendererLosses > 1) {
+        m_pageLost = true;
         settle(false);
+        QPointer<WebBrowser> self(this);
+        QTimer::singleShot(0, this, [self, url] {
+            if (self)
+                self->tellPageLost(url);
+        });
         return;
     }
     QPointer<WebBrowser> self(this);
@@ -295,6 +334,14 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         if (self)
             self->startLoad(url);
     });
+}
+
+void WebBrowser::tellPageLost(const QUrl& url)
+{
+    bool told = false;
+    emit pageProcessLost(url, told);
+    if (!told)
+        MsgBox(QStringLiteral("无法显示页面：显示页面的进程再次意外结束。"), vbExclamation, {}, window());
 }
 
 void WebBrowser::settle(bool ok)
@@ -400,8 +447,13 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
 {
     if (ok)
         *ok = false;
+    m_lastCallStopped = false;
     if (m_inSyncCall) {
         qWarning("WebBrowser: a synchronous page call while another is running was refused");
+        return {};
+    }
+    if (m_pageLost) {
+        // No process answers for the page shown, and none is started for it.
         return {};
     }
     m_inSyncCall = true;
@@ -426,6 +478,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     });
     QPointer<WebBrowser> self(this);
     QPointer<QTimer> answerTimer(&timer);
+    bool stoppedByUser = false;
     whenComplete([self, state, script, answerTimer] {
         if (state->abandoned || !self)
             return;
@@ -443,25 +496,44 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         if (!timer.isActive())
             timer.start(m_loadTimeoutMs);
         // A quick answer keeps the user's clicks and keys for afterwards; a
-        // slow one shows the busy pointer and drops them, so that no other
-        // command starts meanwhile and nothing is replayed later.
+        // slow one shows the busy pointer and a box whose 取消 ends the wait,
+        // and drops every other click and key, so that no other command
+        // starts meanwhile and nothing is replayed later.
         QTimer patience;
         patience.setSingleShot(true);
         connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
-        patience.start(kInputHeldMs);
+        patience.start(kJobBoxAfterMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!state->done && !timedOut && self) {
             Hourglass busy;
-            InputGate gate;
+            // The box belongs to the window: should the window go meanwhile,
+            // the box goes with it.
+            QPointer<QProgressDialog> box = new QProgressDialog(
+                QStringLiteral("正在等待页面，请稍候……"), QStringLiteral("取消"), 0, 0, window());
+            prepareJobBox(*box, QStringLiteral("frmPageWaitProgress"), 0);
+            connect(box, &QProgressDialog::canceled, &loop, [&] {
+                stoppedByUser = true;
+                loop.quit();
+            });
+            InputGate gate({box.data()});
+            box->show();
             loop.exec();
+            // Closing the box emits canceled(): the end of the wait must not
+            // read as the user's stop.
+            if (box) {
+                box->disconnect(&loop);
+                box->hide();
+                delete box;
+            }
         }
     }
     state->abandoned = true;
     if (!self)
         return {};
+    m_lastCallStopped = stoppedByUser && !state->done;
     if (!state->done)
         qWarning("WebBrowser: a page call got no answer (%s; page %s, load %s%s)",
-                 timedOut ? "timed out" : "stopped", qPrintable(m_page->url().toString()),
+                 timedOut ? "timed out" : m_lastCallStopped ? "stopped by the user" : "stopped", qPrintable(m_page->url().toString()),
                  qPrintable(m_expectedUrl.toString()), m_loading ? ", still loading" : "");
     m_inSyncCall = false;
     if (!m_afterSync.isEmpty()) {
@@ -749,11 +821,10 @@ void WebBrowser::acceptSave(QWebEngineDownloadRequest* request)
             // The engine writes a private file (0600); a saved page is read like any other file.
             giveUsualMode(path);
         } else {
-            const QString folder = QFileInfo(path).absolutePath();
-            const QString why = DiskFullText(request->interruptReasonString(), folder);
-            const QString text = why.contains(QStringLiteral("磁盘空间不足"))
-                                     ? QStringLiteral("磁盘空间不足：") + QDir::toNativeSeparators(folder)
-                                     : request->interruptReasonString();
+            // The reason is read by its code: the engine's own text of it
+            // may crash the program once the save has failed.
+            const QString text = saveFailureText(request->state(), request->interruptReason(),
+                                                 QFileInfo(path).absolutePath());
             // What the failed save left is no page; a file it was to replace stays.
             if (!replaces)
                 QFile::remove(path);

@@ -119,6 +119,9 @@ public:
     // answer has the script time-out from the moment the page is ready and
     // the script sent; a page still loading has the load time-out first.
     QVariant evaluate(const QString& script, bool* ok = nullptr);
+    // A wait past a moment shows a box with 取消: the last call's false `ok`
+    // came from the user's stop, not from the page.
+    bool lastCallStopped() const { return m_lastCallStopped; }
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
     // A text as a script literal (JSON-encoded): the only way values enter scripts.
@@ -162,13 +165,17 @@ signals:
     // engine gave no pages, or the page's process died meanwhile. A failure
     // is told to the user here; the page is then shown again.
     void printEnded(bool ok);
+    // The page's process died a second time showing `url` (the first time
+    // the page is loaded again): the view stays blank, nothing reloads it
+    // and every wait on it ends. Set `told` when the handler told the user
+    // itself; otherwise the browser says it in a message box.
+    void pageProcessLost(const QUrl& url, bool& told);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     friend class BrowserPage;
-QWebEngineProfile* browserProfile();
     friend class NewWindowCatcher;
     friend QWebEngineProfile* browserProfile();
     // From the pages, inside the engine's callback: note the request now, act
@@ -192,6 +199,7 @@ QWebEngineProfile* browserProfile();
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer);
     void endPrint(bool ok);
+    void tellPageLost(const QUrl& url);
     // A new page for the view, wired to this browser.
     void attachPage();
 
@@ -206,10 +214,12 @@ QWebEngineProfile* browserProfile();
     bool m_expectedStarted = false; // the engine reported the start of the load we wait for
     QTimer* m_lostLoadTimer = nullptr;
     QUrl m_rendererLostUrl;    // shown when the page's process last died
-    int m_rendererLosses = 0;  // of that address, in a row
+    int m_rendererLosses = 0;  // of that address since it was last asked for
+    bool m_pageLost = false;   // its process died again: nothing shows until the next load
     bool m_loading = false;
     quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;
+    bool m_lastCallStopped = false;
     int m_timeoutMs = 10000;
     int m_loadTimeoutMs = 120000;
     quint64 m_lastTrustedDoc = 0;

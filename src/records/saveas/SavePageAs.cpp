@@ -6,6 +6,7 @@
 #include "platform/DesktopOpen.h"
 #include "platform/FileDialogs.h"
 #include "platform/Forms.h"
+#include "platform/RegularFile.h"
 #include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
@@ -21,6 +22,25 @@
 #include <QUrl>
 
 namespace vnk {
+
+namespace {
+
+// The attributes whose address the converter follows.
+const QStringList kLinkAttributes{QStringLiteral("src"), QStringLiteral("href"), QStringLiteral("background"),
+                                  QStringLiteral("lowsrc"), QStringLiteral("dynsrc"), QStringLiteral("data")};
+
+// The local file an address of the page names, as the converter reads it
+// (the page's file lies in a folder of its own: only absolute paths lead out).
+QString localPathOf(const QUrl& url)
+{
+    if (url.isLocalFile())
+        return url.toLocalFile();
+    if (url.scheme().isEmpty() && url.host().isEmpty() && url.path().startsWith(QLatin1Char('/')))
+        return url.path(QUrl::FullyDecoded);
+    return {};
+}
+
+} // namespace
 
 SavePageAs::SavePageAs(WebBrowser* view, QWidget* owner, QObject* parent)
     : QObject(parent), m_view(view), m_owner(owner)
@@ -40,6 +60,9 @@ bool SavePageAs::WriteSaveAsCopy(QString* html)
     bool ok = false;
     const QString outer = m_view->evaluate(QStringLiteral("document.documentElement.outerHTML"), &ok).toString();
     if (!ok || outer.isEmpty()) {
+        // The user's 取消 of the wait stops the save without a word.
+        if (!ok && m_view->lastCallStopped())
+            return false;
         MsgBox(QStringLiteral("无法读取当前页面，请稍后再试。"), vbOKOnly | vbExclamation);
         return false;
     }
@@ -80,7 +103,18 @@ QString SavePageAs::pageForConverter(const QString& html) const
     static const QMimeDatabase mimes;
     QList<TextEdit> edits;
     for (const HtmlTag& tag : scanTags(html)) {
-        const HtmlAttribute* src = tag.closing || tag.name != QLatin1String("img") ? nullptr : tag.attribute(QStringLiteral("src"));
+        if (tag.closing)
+            continue;
+        // The converter reads whatever a file address names: a named pipe or
+        // a device would hold it until its time-out. Such an address goes.
+        for (const HtmlAttribute& a : tag.attributes) {
+            if (a.valueStart < 0 || !kLinkAttributes.contains(a.name))
+                continue;
+            const QString path = localPathOf(QUrl(decodeEntities(a.value).trimmed()));
+            if (!path.isEmpty() && !readsWithoutWaiting(path))
+                edits.append({a.valueStart, a.valueEnd, QString()});
+        }
+        const HtmlAttribute* src = tag.name != QLatin1String("img") ? nullptr : tag.attribute(QStringLiteral("src"));
         if (!src || src->valueStart < 0)
             continue;
         const QString file = localPictureFile(QUrl(decodeEntities(src->value).trimmed()), folders);

@@ -265,7 +265,7 @@ void reportPageLeftAlone(frmMain& w, int seconds)
 
 int main(int argc, char** argv)
 {
-    if (const int code = benchUsageExit(argc, argv, "[program folder]"); code >= 0)
+    if (const int code = benchUsageExit(argc, argv, "[program folder] [report [seconds]]"); code >= 0)
         return code;
     prepareBenchEnvironment();
     vnk::registerWebSchemes();

@@ -216,8 +216,8 @@ private slots:
 
         // A folder that cannot be written (a read-only mount, which stops
         // root too): refused at once, in Chinese, before the package is made.
-        SmallFileSystem readOnly(64 << 10);
-        if (readOnly.ok() && readOnly.makeReadOnly()) {
+        SmallFileSystem readOnly(64 << 10, SmallFileSystem::ReadOnly);
+        if (readOnly.ok()) {
             boxes.seen.clear();
             typeInto(w->InPath, readOnly.path());
             click(w->cmdExport);

@@ -57,13 +57,6 @@ public:
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
-    // Mounts it again read-only: a folder that even root cannot write.
-    bool makeReadOnly()
-    {
-        return m_ok
-               && mount(nullptr, m_dir.path().toLocal8Bit().constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
     bool ok() const { return m_ok; }
     QString why() const { return m_why; }
     QString path() const { return m_dir.path(); }

@@ -414,9 +414,9 @@ private slots:
     // is written there, also to root (a read-only mount).
     void aReadOnlyFolderIsSaid()
     {
-        SmallFileSystem disk(64 * 1024);
-        if (!disk.ok() || !disk.makeReadOnly())
-            QSKIP(qPrintable(disk.why().isEmpty() ? QStringLiteral("no read-only remount") : disk.why()));
+        SmallFileSystem disk(64 * 1024, SmallFileSystem::ReadOnly);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
         QCOMPARE(vnk::FolderWriteProblem(disk.path()),
                  QStringLiteral("无法写入目标位置：%1\n（只读文件系统）").arg(disk.path()));
         QTemporaryDir dir;

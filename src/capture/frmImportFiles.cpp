@@ -435,8 +435,10 @@ void frmImportFiles::ImportSelectedDoc2DB(const QString& rootFolder)
     // and a stop is what 取消 does.
     run->job = Hold(m_host.mainWindow,
                     MainHold::Job{QStringLiteral("批量导入"), [self = QPointer<frmImportFiles>(this)] {
-                                      if (self)
-                                          self->close();
+                                      if (!self)
+                                          return;
+                                      self->m_quitAsked = true;
+                                      self->close();
                                   }},
                     this);
     run->rows = rows;
@@ -581,6 +583,15 @@ void frmImportFiles::finishImport()
     m_importing = false;
     ProgressBar2->setValue(100);
     reportFailures(m_run->importer, m_run->failed, m_run->notImported);
+    // Stopped for the program's end, the window goes at once: the outcome
+    // is said in words before it does.
+    if (m_quitAsked)
+        MsgBox(m_imported >= m_run->total
+                   ? QStringLiteral("批量导入已完成：导入了 %1 个文件。").arg(m_imported)
+                   : QStringLiteral("批量导入已停止：导入了 %1 个文件，其余 %2 个没有导入。")
+                         .arg(m_imported)
+                         .arg(m_run->total - m_imported),
+               vbInformation, QStringLiteral("Velnomark"), this);
     // The outcome is told: the program need not wait for the job any more.
     const std::unique_ptr<ImportRun> ended = std::move(m_run);
     ended->job.release();

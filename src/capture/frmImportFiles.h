@@ -136,6 +136,7 @@ private:
     bool m_importing = false;
     bool m_stop = false;
     bool m_closeWhenDone = false;
+    bool m_quitAsked = false; // the program's quit stopped the import: its outcome goes into words
     bool m_closed = false;
     int m_imported = 0;
     int m_countedIn = 0; // imported records counted in RecordTotal

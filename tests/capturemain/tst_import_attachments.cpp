@@ -307,6 +307,7 @@ private slots:
     void stoppedForTheQuit()
     {
         Fixture f;
+        MessageBoxes boxes;
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("quit"));
         const int total = 200;
@@ -331,6 +332,10 @@ private slots:
         const int imported = f.rows(QStringLiteral("SELECT count(*) FROM tblMain")).first().toInt();
         QVERIFY2(imported >= 20 && imported < total, qPrintable(QString::number(imported)));
         f.filesMatchRows();
+        // Its outcome is told before the window goes with the program.
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("批量导入已停止：导入了 %1 个文件，其余 %2 个没有导入。")
+                                                  .arg(imported)
+                                                  .arg(total - imported)});
     }
 };
 

@@ -2,6 +2,7 @@
 // being made, the report button clicked again while it runs, and the page's
 // process dying while it prints. Driven through the real window, with the
 // real question answered by its buttons.
+#include "../support/EngineTrap.h"
 #include "DiskFixture.h"
 #include "ViewerInput.h"
 #include "ViewerRun.h"
@@ -204,8 +205,14 @@ private slots:
 
     // The page's process dies while 打印 prints: the viewer stays, says the
     // print failed, shows the page again, and the next print makes its PDF.
+    // Run in a process of its own: the engine may trap when the page's
+    // process is killed during a print (see EngineTrap.h).
     void printWhosePageProcessDies()
     {
+        if (!enginetrap::inChild()) {
+            enginetrap::runInChild(QStringLiteral("printWhosePageProcessDies"));
+            return;
+        }
         MessageBoxes boxes;
         clickRow(w(), 5);
         QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
@@ -310,6 +317,11 @@ private slots:
     void closeDuringPrint()
     {
         QFETCH(bool, killPage);
+        // The page's process killed during the print: in a process of its own.
+        if (killPage && !enginetrap::inChild()) {
+            enginetrap::runInChild(QStringLiteral("closeDuringPrint:") + QString::fromUtf8(QTest::currentDataTag()));
+            return;
+        }
         MessageBoxes boxes;
         clickRow(w(), 9);
         QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 9"), 60000);

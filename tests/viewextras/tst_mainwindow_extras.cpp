@@ -1,5 +1,6 @@
 // The attachment pane, the pie chart, the picture viewer, saving the page and
 // the Tool menu, driven through the real main window.
+#include "EngineTrap.h"
 #include "../controls/ControlTestUtil.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -281,8 +282,14 @@ private slots:
 
     // The page's process dies while 打印 prints: the window stays, the user
     // is told, the page shows again, and the next print makes its PDF.
+    // Run in a process of its own: the engine may trap when the page's
+    // process is killed during a print (see EngineTrap.h).
     void printWhosePageProcessDies()
     {
+        if (!enginetrap::inChild()) {
+            enginetrap::runInChild(QStringLiteral("printWhosePageProcessDies"));
+            return;
+        }
         Fixture f;
         f.w->ShowHtmlPage(QStringLiteral("<html><head><title>打印页</title></head><body><p>打印的正文</p></body></html>"));
         QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("打印页"), 60000);

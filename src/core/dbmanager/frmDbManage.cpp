@@ -215,7 +215,14 @@ void frmDbManage::startJob(Job job, const QString& backupName)
             return;
         m_inJob = true;
         m_databaseClosed = true;
-        m_jobHold = Hold(m_mainWindow, MainHold::Job{QStringLiteral("数据库管理"), {}}, this);
+        // A job of the database cannot be stopped halfway: the program's
+        // quit waits for it, and hears its outcome.
+        m_jobHold = Hold(m_mainWindow,
+                         MainHold::Job{QStringLiteral("数据库管理"), [self = QPointer<frmDbManage>(this)] {
+                                           if (self)
+                                               self->m_quitWaits = true;
+                                       }},
+                         this);
     }
     // Every database of the window's thread closes before a file is touched;
     // the job opens its own connection on its own thread.
@@ -306,6 +313,16 @@ void frmDbManage::endJob(bool ok, Job job)
     }
     // A restore's report stays where the count of backups was.
     fillBackupList(job != Job::Restore);
+    // A failure was told in a box already; a success only on the page,
+    // which goes with the program.
+    if (m_quitWaits && ok && job != Job::None) {
+        m_quitWaits = false;
+        const QPointer<frmDbManage> self(this);
+        MsgBox(labelOf(job)->text(), vbInformation, {}, this);
+        if (!self)
+            return;
+    }
+    m_quitWaits = false;
     m_inJob = false;
     setBusy(false);
     m_jobHold.release();

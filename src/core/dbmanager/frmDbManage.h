@@ -82,6 +82,7 @@ private:
     bool m_databaseClosed = false;
     // The save question of a job is being asked.
     bool m_asking = false;
+    bool m_quitWaits = false; // the program's quit waits for the job: its outcome goes into words
     // The reopen after the last job failed: closing the window tries again.
     bool m_reopenFailed = false;
     Hold m_jobHold;

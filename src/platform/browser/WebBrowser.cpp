@@ -7,6 +7,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QEventLoop>
@@ -515,6 +516,10 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
                 stoppedByUser = true;
                 loop.quit();
             });
+            // The box takes the focus while it shows; the user's place (the
+            // caret in the editor, say) gets it back when the box goes.
+            const QPointer<QWidget> active = QApplication::activeWindow();
+            const QPointer<QWidget> focused = QApplication::focusWidget();
             InputGate gate({box.data()});
             box->show();
             loop.exec();
@@ -525,6 +530,10 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
                 box->hide();
                 delete box;
             }
+            if (active)
+                active->activateWindow();
+            if (focused)
+                focused->setFocus(Qt::OtherFocusReason);
         }
     }
     state->abandoned = true;

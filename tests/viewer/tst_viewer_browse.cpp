@@ -183,7 +183,7 @@ private slots:
         clickAction(w().Toolbar, "Help");
         QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url().fileName() == "HELP.HTM", 60000);
         clickAction(w().Toolbar, "WebView");
-        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("乙 小说"), 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("甲 概论"), 60000);
         // The transfer category's records have a fixed route and the built-in page.
         clickNode(w(), "C");
         QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 6, 60000);

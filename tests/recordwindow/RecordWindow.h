@@ -179,6 +179,15 @@ struct Fixture {
         typeText(editor->focusProxy(), text);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue(name), before + text, kWait);
     }
+    // Ctrl+S as the user presses it: on the main window once it is the
+    // active one again. A page's wait box, shown for a slow page call, had
+    // it meanwhile; the window system gives it back before the next key,
+    // and a key sent before reaches no shortcut.
+    void pressSave()
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(w.get()), kWait);
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier);
+    }
     QStringList row(qint64 id)
     {
         QStringList out;

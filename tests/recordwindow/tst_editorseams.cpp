@@ -94,7 +94,7 @@ private slots:
         testShot(f.w.get(), "project-opened-under-the-editor");
         // Every way to save finds nothing to write.
         f.messages.clear();
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         f.w->menus.Edit_Save->trigger();
         QVERIFY(!f.messages.contains(kSaved));
         QCOMPARE(rowIn("Q", f.first), qBefore);
@@ -192,7 +192,7 @@ private slots:
         f.w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
         f.messages.clear();
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kSaved}, kWait);
         QCOMPARE(f.field(f.first, "Title"), QStringLiteral("导入的标题"));
         QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("导入的正文")));
@@ -212,7 +212,7 @@ private slots:
         f.typeIntoBody(QStringLiteral("冲突时写的"));
 
         f.answer = [](const QString&) { return int(vbCancel); };
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QCOMPARE(f.messages.size(), 1);
         QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
         QCOMPARE(f.row(f.first), elsewhere);
@@ -238,7 +238,7 @@ private slots:
         QVERIFY(CurrentDB.execute("UPDATE tblMain SET Keywords = '别处的词' WHERE ID = ?", {f.first}));
         f.typeIntoBody(QStringLiteral("覆盖时写的"));
         f.answer = [](const QString&) { return int(vbYes); };
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 2, kWait);
         QVERIFY(f.messages.at(0).startsWith(kChangedElsewhere));
         QCOMPARE(f.messages.at(1), kSaved);
@@ -246,7 +246,7 @@ private slots:
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
         // Saved: the next save has nothing to ask.
         f.messages.clear();
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kSaved}, kWait);
 
         // A box's own save mark asks the same; Cancel writes nothing.
@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(f.field(f.first, "Content"), QStringLiteral("<p>别处的正文</p>"));
         QCOMPARE(f.w->WebBrowser2->elementValue("keywords"), QStringLiteral("知识 新词"));
 
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages.size(), 1, kWait);
         QVERIFY(f.messages.first().startsWith(kChangedElsewhere));
         QCOMPARE(f.field(f.first, "Content"), QStringLiteral("<p>别处的正文</p>"));
@@ -301,7 +301,7 @@ private slots:
         const QStringList before = f.row(f.first);
         const int rows = CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt();
         f.messages.clear();
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kNoCurrentRecord}, kWait);
         QCOMPARE(CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt(), rows);
         QCOMPARE(f.field(f.first, "Title"), before.at(0));
@@ -314,7 +314,7 @@ private slots:
         // The next save adds what is typed now as a record of its own.
         f.typeIntoBox("title", QStringLiteral("新的一篇"));
         f.messages.clear();
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(CurrentDB.scalar("SELECT count(*) FROM tblMain").toInt(), rows + 1, kWait);
         const qint64 added = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
         QVERIFY(f.field(added, "Title").endsWith(QStringLiteral("新的一篇")));

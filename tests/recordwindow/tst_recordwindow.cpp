@@ -64,7 +64,7 @@ private slots:
         QTest::keyClick(editor->focusProxy(), Qt::Key_End);
         QTest::keyClicks(editor->focusProxy(), " kw");
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("keywords"), QStringLiteral("知识 kw"), kWait);
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"), kWait);
         QCOMPARE(f.messages, QStringList{" 修改记录已经保存 "});
         testShot(f.w.get(), "window-editor");
@@ -126,7 +126,7 @@ private slots:
         f.w->menus.Tool_F2J->trigger();
         QCOMPARE(f.messages, QStringList{QStringLiteral("正文正在载入，请稍候再转换。")});
         f.typeIntoBox("keywords", QStringLiteral(" kw"));
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.field(f.second, "Keywords"), QStringLiteral("知识 kw"), kWait);
         QCOMPARE(f.field(f.second, "Content"), second[3]);
         QCOMPARE(f.row(f.first), first);
@@ -219,7 +219,7 @@ private slots:
     {
         Fixture f;
         f.editListedRecord(f.first);
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")}, kWait);
         f.messages.clear();
         f.editRecord(f.second);
@@ -331,7 +331,7 @@ private slots:
         toMainWindow();
         f.editListedRecord(f.first);
         f.typeIntoBody(QStringLiteral("R9"));
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("R9")), kWait);
         f.typeMoreIntoBody(QStringLiteral("S0"));
         QTest::mouseClick(f.w->Toolbar->button(3), Qt::LeftButton);
@@ -348,7 +348,7 @@ private slots:
         QCOMPARE(SysMode, EditMode::Edit);
         QVERIFY(f.editorUp());
         QVERIFY(f.body().contains(QStringLiteral("T1")));
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("T1")), kWait);
         QCOMPARE(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")});
 
@@ -430,7 +430,7 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         f.typeIntoBody(QStringLiteral("正文"));
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_VERIFY2_WITH_TIMEOUT(f.field(id, "Content").contains(QStringLiteral("正文")),
                                   qPrintable(f.messages.join('|') + f.field(id, "Content")), kWait);
         QCOMPARE(f.field(id, "Title"), QStringLiteral("我的标题"));
@@ -453,13 +453,13 @@ private slots:
         QCOMPARE(f.w->WebBrowser2->elementValue("source"), QStringLiteral("梦溪笔谈 卷十八 沈括"));
         for (int i = 0; i < 2; ++i) {
             f.messages.clear();
-            QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+            f.pressSave();
             QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")}, kWait);
             QCOMPARE(f.row(f.second), before);
         }
         // A typed source is stored as the box shows it, in HTML.
         f.typeIntoBox("source", QStringLiteral(" 卷一"));
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.field(f.second, "Source"),
                                   QStringLiteral("梦溪笔谈&nbsp;卷十八&nbsp;沈括&nbsp;卷一"), kWait);
         QCOMPARE(f.field(f.second, "Title"), title);
@@ -496,8 +496,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         f.w->menus.Tool_J2F->trigger();
         f.answer = [](const QString&) { return int(vbYes); };
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(QStringLiteral("知識管理")), kWait);
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.messages.isEmpty(), kWait);
+        QCOMPARE(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")});
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("知識管理")));
         QVERIFY(!f.field(f.first, "Content").contains(QStringLiteral("知识管理")));
     }
 
@@ -631,7 +634,7 @@ private slots:
                               + QUrl::fromLocalFile(notes).toString() + "\"></p>";
         typeText(editor->focusProxy(), typed);
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(source + ".value").toString().contains(typed), kWait);
-        QTest::keyClick(f.w.get(), Qt::Key_S, Qt::ControlModifier);
+        f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
 
         const QStringList stored = QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files);

@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # the build
   build-essential cmake ninja-build ccache pkg-config
+  lld                    # links the many test programs quickly
   qt6-base-dev qt6-base-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   libgl-dev libxkbcommon-dev

@@ -219,10 +219,14 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath("page.pdf");
         PrintDialogAnswer dialog(pdf);
-        clickAction(w().Toolbar, QStringLiteral("Print"));
-        QVERIFY(w().webBrowser->isPrinting());
         const qint64 renderer = w().webBrowser->page()->renderProcessPid();
         QVERIFY(renderer > 0);
+        // Held still before the print starts, the page's process dies while
+        // the print waits for its first answer: a death once the engine has
+        // begun a PDF may make the engine itself trap (see EngineTrap.h).
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().webBrowser->isPrinting());
         QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
         QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(boxes.seen[0].prompt));
@@ -329,6 +333,10 @@ private slots:
         const QString pdf = out.filePath("closing.pdf");
         PrintDialogAnswer dialog(pdf);
         QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
+        // Held still until it is killed (see printWhosePageProcessDies).
+        const qint64 renderer = w().webBrowser->page()->renderProcessPid();
+        if (killPage)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QVERIFY(w().webBrowser->isPrinting());
         // The window manager's close (Alt+F4).
@@ -340,7 +348,7 @@ private slots:
         QVERIFY(!w().close());
         QCOMPARE(boxes.seen.size(), 1);
         if (killPage)
-            QCOMPARE(::kill(pid_t(w().webBrowser->page()->renderProcessPid()), SIGKILL), 0);
+            QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->ended, 1, 60000);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended[0][0].toBool(), !killPage);

@@ -86,6 +86,28 @@ class TestViewerSeams : public QObject {
 
     frmMain& w() { return m_run->window(); }
 
+    // The viewer on `disk`, made here with `count` records in one category,
+    // showing their report.
+    void showReportOf(DiskFixture& disk, int count)
+    {
+        m_run.reset();
+        disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
+        disk.addCategory("01", QStringLiteral("记录"));
+        QVERIFY(disk.db().begin());
+        for (int i = 0; i < count; ++i)
+            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
+        QVERIFY(disk.db().commit());
+        disk.seal();
+        m_run = std::make_unique<ViewerRun>(disk);
+        m_run->clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
+        clickNode(w(), QStringLiteral("C01"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
+                                     && w().webBrowser->isDocumentComplete(), 60000);
+    }
+
 private slots:
     void init()
     {
@@ -372,24 +394,13 @@ private slots:
     // and it prints whole.
     void reportShownInParts()
     {
-        m_run.reset();
         DiskFixture disk;
-        disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
-        disk.addCategory("01", QStringLiteral("记录"));
         const int count = int(2 * kReportPartRows + 300);
-        QVERIFY(disk.db().begin());
-        for (int i = 0; i < count; ++i)
-            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
-        QVERIFY(disk.db().commit());
-        disk.seal();
-        m_run = std::make_unique<ViewerRun>(disk);
-        m_run->clickSplash();
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
-        clickNode(w(), QStringLiteral("C01"));
-        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
-        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
-        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
-                                     && w().webBrowser->isDocumentComplete(), 60000);
+        showReportOf(disk, count);
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
         const auto shownParts = [&] {
             return w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part > table').length")).toInt();
         };
@@ -430,24 +441,13 @@ private slots:
     // print: the file keeps the sheets printed before it.
     void reportPrintedInParts()
     {
-        m_run.reset();
         DiskFixture disk;
-        disk.writeIni({{"DatabaseName", QStringLiteral("打印报表")}});
-        disk.addCategory("01", QStringLiteral("记录"));
         const int count = int(8 * kReportPartRows + 300);   // three print parts
-        QVERIFY(disk.db().begin());
-        for (int i = 0; i < count; ++i)
-            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
-        QVERIFY(disk.db().commit());
-        disk.seal();
-        m_run = std::make_unique<ViewerRun>(disk);
-        m_run->clickSplash();
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
-        clickNode(w(), QStringLiteral("C01"));
-        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
-        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
-        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
-                                     && w().webBrowser->isDocumentComplete(), 60000);
+        showReportOf(disk, count);
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
 
         MessageBoxes boxes;
         QTemporaryDir out;

@@ -30,6 +30,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPdfDocument>
+#include <QPrinter>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTest>
@@ -306,18 +307,27 @@ void reportPrinted(frmMain& w, const QString& folder)
     int ended = -1;
     int parts = 0;
     int pages = 0;
+    int part = 0;
     QObject::connect(w.webBrowser, &vnk::WebBrowser::printEnded, [&](bool ok) { ended = ok ? 1 : 0; });
-    QObject::connect(w.webBrowser, &vnk::WebBrowser::printProgress, [&](int, int n, int p) {
+    QObject::connect(w.webBrowser, &vnk::WebBrowser::printProgress, [&](int k, int n, int p) {
+        part = k;
         parts = n;
         pages = p;
     });
-    Peak printing;
+    // The page process's peak over the first five parts, against the whole
+    // print's: bounded memory shows as the same peak.
+    Peak printing, firstParts;
     QElapsedTimer t;
     t.start();
-    w.webBrowser->printToFile(pdf);
+    // As 打印 does once its dialog is answered: the browser's printer, its file.
+    w.webBrowser->printer()->setOutputFormat(QPrinter::PdfFormat);
+    w.webBrowser->printer()->setOutputFileName(pdf);
+    w.webBrowser->printWithoutDialog();
     while (ended < 0) {
         pump();
         sample(printing);
+        if (part < 5)
+            sample(firstParts);
     }
     const double ms = msSince(t);
     QPdfDocument out;
@@ -329,8 +339,9 @@ void reportPrinted(frmMain& w, const QString& folder)
                .arg(pages)
                .arg(out.pageCount())
                .arg(QFileInfo(pdf).size() / 1048576.0, 0, 'f', 1));
-    std::printf("%-60s %10.1f MB   [page process peak %0.1f MB; shown only: %0.1f MB and %0.1f MB]\n",
-                "report printing: program peak resident", printing.self, printing.page, shown.self, shown.page);
+    std::printf("%-60s %10.1f MB   [page process peak %0.1f MB (first five parts %0.1f MB); shown only: %0.1f MB and %0.1f MB]\n",
+                qPrintable(QStringLiteral("report printing at %1 dpi: program peak resident").arg(w.webBrowser->printer()->resolution())),
+                printing.self, printing.page, firstParts.page, shown.self, shown.page);
     std::fflush(stdout);
 }
 

@@ -1,10 +1,13 @@
-// Usage: vnk_bench_viewer [program folder] [report [seconds]]
+// Usage: vnk_bench_viewer [program folder] [report [seconds] | report-print]
 // The disk viewer on a disk folder of the large project (made by the
 // generator when missing), read from a read-only mount of that folder when
 // the machine allows one: the window shown, each category level's first
 // screen listed, a one-word search beside SQLite's own LIKE scan, and the
 // memory the viewer took; then the report of the whole disk left alone on
 // screen, with its page process's memory ("report" alone runs only that).
+// "report-print": the report of the whole disk printed to a PDF file, with
+// the peak memory of the program and of the page process, beside the
+// report shown without print.
 #include "BenchEnvironment.h"
 #include "LargeProject.h"
 
@@ -26,6 +29,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPrinter>
 #include <QProcess>
 #include <QStorageInfo>
 #include <QTest>
@@ -261,11 +266,90 @@ void reportPageLeftAlone(frmMain& w, int seconds)
     std::fflush(stdout);
 }
 
+// The report of the whole disk shown, then printed to a PDF file through
+// the browser's print (the path 打印 takes after its dialog). Memory is
+// sampled twice a second: first 10 s of the report only shown, as the
+// reference, then during the print.
+void reportPrinted(frmMain& w, const QString& folder)
+{
+    qint64 rows = 0;
+    listCategory(w, QStringLiteral("C"), &rows);
+    bool written = false;
+    QMetaObject::Connection c = QObject::connect(&w, &frmMain::reportWritten, [&] { written = true; });
+    QTest::mouseClick(w.Toolbar->widgetForAction(w.toolbarAction(QStringLiteral("CreateReoprt"))), Qt::LeftButton);
+    while (!written || !w.webBrowser->isDocumentComplete())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QObject::disconnect(c);
+    struct Peak {
+        double self = 0, page = 0;
+    };
+    const auto sample = [&](Peak& peak) {
+        peak.self = std::max(peak.self, statusMegabytes("VmRSS"));
+        peak.page = std::max(peak.page, processMegabytes(w.webBrowser->page()->renderProcessPid(), "VmRSS"));
+    };
+    const auto pump = [] {
+        QElapsedTimer tick;
+        tick.start();
+        while (tick.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    };
+    Peak shown;
+    for (int i = 0; i < 20; ++i) {
+        pump();
+        sample(shown);
+    }
+    std::printf("%-60s %10.1f MB   [page process %0.1f MB, %lld records]\n",
+                "report shown, not printed (reference): program peak resident", shown.self, shown.page, rows);
+    std::fflush(stdout);
+
+    const QString pdf = folder + QStringLiteral("/report-print.pdf");
+    QFile::remove(pdf);
+    int ended = -1;
+    int parts = 0;
+    int pages = 0;
+    int part = 0;
+    QObject::connect(w.webBrowser, &vnk::WebBrowser::printEnded, [&](bool ok) { ended = ok ? 1 : 0; });
+    QObject::connect(w.webBrowser, &vnk::WebBrowser::printProgress, [&](int k, int n, int p) {
+        part = k;
+        parts = n;
+        pages = p;
+    });
+    // The page process's peak over the first five parts, against the whole
+    // print's: bounded memory shows as the same peak.
+    Peak printing, firstParts;
+    QElapsedTimer t;
+    t.start();
+    // As 打印 does once its dialog is answered: the browser's printer, its file.
+    w.webBrowser->printer()->setOutputFormat(QPrinter::PdfFormat);
+    w.webBrowser->printer()->setOutputFileName(pdf);
+    w.webBrowser->printWithoutDialog();
+    while (ended < 0) {
+        pump();
+        sample(printing);
+        if (part < 5)
+            sample(firstParts);
+    }
+    const double ms = msSince(t);
+    QPdfDocument out;
+    out.load(pdf);
+    report(QStringLiteral("report of the whole disk printed to a PDF file"), ms,
+           QStringLiteral("%1, %2 parts, %3 sheets drawn, %4 pages in the file, %5 MB")
+               .arg(ended ? QStringLiteral("printed") : QStringLiteral("FAILED"))
+               .arg(parts)
+               .arg(pages)
+               .arg(out.pageCount())
+               .arg(QFileInfo(pdf).size() / 1048576.0, 0, 'f', 1));
+    std::printf("%-60s %10.1f MB   [page process peak %0.1f MB (first five parts %0.1f MB); shown only: %0.1f MB and %0.1f MB]\n",
+                qPrintable(QStringLiteral("report printing at %1 dpi: program peak resident").arg(w.webBrowser->printer()->resolution())),
+                printing.self, printing.page, firstParts.page, shown.self, shown.page);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (const int code = benchUsageExit(argc, argv, "[program folder] [report [seconds]]"); code >= 0)
+    if (const int code = benchUsageExit(argc, argv, "[program folder] [report [seconds] | report-print]"); code >= 0)
         return code;
     prepareBenchEnvironment();
     vnk::registerWebSchemes();
@@ -311,6 +395,14 @@ int main(int argc, char** argv)
     // "report [seconds]": only the report page left alone.
     if (app.arguments().value(2) == QLatin1String("report")) {
         reportPageLeftAlone(*w, app.arguments().value(3, QStringLiteral("120")).toInt());
+        delete w;
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});
+        return 0;
+    }
+
+    if (app.arguments().value(2) == QLatin1String("report-print")) {
+        reportPrinted(*w, folder);
         delete w;
         if (mounted)
             QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});

@@ -9,6 +9,7 @@ PACKAGES=(
   lld                    # links the many test programs quickly
   qt6-base-dev qt6-base-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
+  qt6-pdf-dev            # a page printed part by part: its PDFs drawn on the printer
   libgl-dev libxkbcommon-dev
   libxcb1-dev            # the capture reads the browser window's caption
   libsqlite3-dev sqlite3

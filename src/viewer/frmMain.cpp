@@ -437,9 +437,9 @@ void frmMain::closeEvent(QCloseEvent* event)
         return;
     }
     if (reportJobRunning() || printRunning()) {
-        // The report is stopped first; a print cannot be stopped and is waited
-        // for: the page under it lives until it has ended. The viewer ends
-        // after both.
+        // The report is stopped first; a print is waited for (its box's 取消
+        // stops it): the page under it lives until it has ended. The viewer
+        // ends after both.
         m_quitting = true;
         if (reportJobRunning())
             m_report->stop();

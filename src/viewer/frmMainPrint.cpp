@@ -10,6 +10,8 @@
 
 #include <QCloseEvent>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -18,16 +20,17 @@
 #include <QProgressBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace vnk::viewer {
 
 namespace {
 
-// Says that a print runs. It has no 取消: the engine's print cannot be
-// stopped, so neither Esc nor its close button takes the box away.
+// Says that a print runs and how far it is. Its 取消 stops the print; Esc
+// and its close button do not take the box away.
 class PrintBox : public QDialog {
 public:
-    PrintBox(const QString& text, QWidget* parent) : QDialog(parent)
+    PrintBox(const QString& text, QWidget* parent, std::function<void()> stop) : QDialog(parent)
     {
         setObjectName(QStringLiteral("printProgress"));
         setWindowTitle(QStringLiteral("打印"));
@@ -38,16 +41,42 @@ public:
         label->setTextFormat(Qt::PlainText);
         label->setWordWrap(true);
         layout->addWidget(label);
-        auto* bar = new QProgressBar(this);
-        bar->setRange(0, 0);   // busy: the engine tells no progress
-        bar->setTextVisible(false);
-        layout->addWidget(bar);
+        m_step = new QLabel(QStringLiteral("正在准备页面……"), this);
+        m_step->setObjectName(QStringLiteral("printStep"));
+        layout->addWidget(m_step);
+        m_bar = new QProgressBar(this);
+        m_bar->setRange(0, 0);   // busy until the number of parts is known
+        m_bar->setTextVisible(false);
+        layout->addWidget(m_bar);
+        auto* buttons = new QDialogButtonBox(this);
+        m_cancel = buttons->addButton(QStringLiteral("取消"), QDialogButtonBox::RejectRole);
+        m_cancel->setObjectName(QStringLiteral("printCancel"));
+        connect(m_cancel, &QPushButton::clicked, this, [this, stop = std::move(stop)] {
+            m_cancel->setEnabled(false);
+            m_step->setText(QStringLiteral("正在停止打印……"));
+            stop();
+        });
+        layout->addWidget(buttons);
         setMinimumWidth(320);
+    }
+    void showProgress(int part, int parts, int pages)
+    {
+        if (!m_cancel->isEnabled())
+            return;
+        m_bar->setRange(0, parts);
+        m_bar->setValue(part);
+        m_step->setText(parts > 1 ? QStringLiteral("第 %1 / %2 部分，已打印 %3 页").arg(part + 1).arg(parts).arg(pages)
+                                  : QStringLiteral("已打印 %1 页").arg(pages));
     }
     void reject() override {}
 
 protected:
     void closeEvent(QCloseEvent* event) override { event->ignore(); }
+
+private:
+    QLabel* m_step;
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
 };
 
 QString nativePath(const QString& path)
@@ -102,8 +131,13 @@ void frmMain::startPrintRun(const QString& file)
     m_printerName = file.isEmpty() ? webBrowser->printer()->printerName() : QString();
     const QString where = file.isEmpty() ? QStringLiteral("打印机：") + m_printerName
                                          : QStringLiteral("文件：") + nativePath(file);
-    auto* box = new PrintBox(QStringLiteral("正在打印……\n") + where, this);
+    const QPointer<WebBrowser> browser(webBrowser);
+    auto* box = new PrintBox(QStringLiteral("正在打印……\n") + where, this, [browser] {
+        if (browser)
+            browser->stopPrint();
+    });
     m_printBox = box;
+    connect(webBrowser, &WebBrowser::printProgress, box, &PrintBox::showProgress);
     // Held while the print runs: nothing may replace or delete the page under it.
     m_printHold = Hold(this, QStringLiteral("打印"), box);
     box->show();
@@ -131,10 +165,14 @@ void frmMain::printRunEnded(bool ok)
         return;
     }
     // A failed print is told by the browser itself.
-    if (!ok)
+    if (!ok && !webBrowser->lastPrintStopped())
         return;
     QString text;
-    if (m_printFile.isEmpty())
+    if (!ok)
+        text = m_printFile.isEmpty() || QFileInfo(m_printFile).size() == 0
+                   ? QStringLiteral("打印已取消。")
+                   : QStringLiteral("打印已取消：文件中只有取消之前打印的页。\n%1").arg(nativePath(m_printFile));
+    else if (m_printFile.isEmpty())
         text = QStringLiteral("打印完成：已送往打印机“%1”。").arg(m_printerName);
     else if (QFileInfo(m_printFile).size() > 0)
         text = QStringLiteral("打印完成：已写入文件\n%1").arg(nativePath(m_printFile));

@@ -15,6 +15,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QPdfDocument>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -673,6 +674,65 @@ private slots:
         b().selectAll();
         b().copy();
         QVERIFY(waitUntil([] { return QApplication::clipboard()->text().contains(QStringLiteral("打印 PRINTMARK")); }));
+    }
+
+    // A page that prints in parts is printed part by part, in order, each
+    // part's pages drawn on the printer; the page is shown whole again after.
+    // A stop ends the job after the sheet being drawn, and tells no failure.
+    void printInParts()
+    {
+        // Part k fills `pages[k]` sheets with its colour.
+        write(QStringLiteral(
+                  "<html><head><style>@page{margin:10mm} body{margin:0}"
+                  " div.sheet{height:250mm;break-after:page;print-color-adjust:exact;-webkit-print-color-adjust:exact}"
+                  "</style></head><body><p id='whole'>whole</p><script>"
+                  "var colours=['#ff0000','#00ff00','#0000ff'], pages=[1,2,1];"
+                  "function printParts(){return 3;}"
+                  "function printPart(k){"
+                  " if(k<0){document.body.firstElementChild.outerHTML=\"<p id='whole'>whole</p>\";return;}"
+                  " var h='';for(var i=0;i<pages[k];++i)h+=\"<div class='sheet' style='background:\"+colours[k]+\"'></div>\";"
+                  " document.body.firstElementChild.outerHTML='<div>'+h+'</div>';}"
+                  "</script></body></html>"),
+              DocumentOptions::programPage());
+        QTemporaryDir dir;
+        QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
+        QSignalSpy progress(m_browser.get(), &WebBrowser::printProgress);
+        QVERIFY(b().printToFile(dir.filePath("parts.pdf")));
+        QVERIFY(!b().printToFile(dir.filePath("second.pdf")));   // one print at a time
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QCOMPARE(printed.first().first().toBool(), true);
+        QVERIFY(!QFileInfo::exists(dir.filePath("second.pdf")));
+        QCOMPARE(progress.last().at(1).toInt(), 3);
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(dir.filePath("parts.pdf")), QPdfDocument::Error::None);
+        const QList<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 255, 0), qRgb(0, 0, 255)};
+        QCOMPARE(pdf.pageCount(), int(expected.size()));
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            const QImage sheet = pdf.render(page, QSize(100, 141));
+            const QRgb centre = sheet.pixel(50, 70);
+            QVERIFY2(qAbs(qRed(centre) - qRed(expected[page])) < 40 && qAbs(qGreen(centre) - qGreen(expected[page])) < 40
+                         && qAbs(qBlue(centre) - qBlue(expected[page])) < 40,
+                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(centre, 8, 16)));
+        }
+        QVERIFY(waitUntil([&] { return b().elementValue("whole") == QStringLiteral("whole"); }));
+
+        // Stopped at its first sheet: the file holds the sheets drawn so far.
+        m_boxes.clear();
+        printed.clear();
+        connect(m_browser.get(), &WebBrowser::printProgress, this, [&](int, int, int sheets) {
+            if (sheets == 1)
+                b().stopPrint();
+        });
+        QVERIFY(b().printToFile(dir.filePath("stopped.pdf")));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QCOMPARE(printed.first().first().toBool(), false);
+        QVERIFY(b().lastPrintStopped());
+        QPdfDocument stopped;
+        QCOMPARE(stopped.load(dir.filePath("stopped.pdf")), QPdfDocument::Error::None);
+        QCOMPARE(stopped.pageCount(), 1);
+        QVERIFY(waitUntil([&] { return b().elementValue("whole") == QStringLiteral("whole"); }));
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes.isEmpty());
     }
 
     void contextMenuSignal()

@@ -121,7 +121,7 @@ private slots:
             QTemporaryDir out;
             const QString pdf = out.path() + "/page.pdf";
             PrintDialogAnswer dialog(pdf);
-            QSignalSpy printed(w.webBrowser, &QWebEngineView::printFinished);
+            QSignalSpy printed(w.webBrowser, &WebBrowser::printEnded);
             clickAction(w.Toolbar, "Print");
             QCOMPARE(dialog.shown(), 1);
             QTRY_COMPARE_WITH_TIMEOUT(printed.count(), 1, 60000);

@@ -14,7 +14,9 @@
 
 #include <QAbstractButton>
 #include <QDateTime>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPdfDocument>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -83,6 +85,28 @@ class TestViewerSeams : public QObject {
     std::unique_ptr<ViewerRun> m_run;
 
     frmMain& w() { return m_run->window(); }
+
+    // The viewer on `disk`, made here with `count` records in one category,
+    // showing their report.
+    void showReportOf(DiskFixture& disk, int count)
+    {
+        m_run.reset();
+        disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
+        disk.addCategory("01", QStringLiteral("记录"));
+        QVERIFY(disk.db().begin());
+        for (int i = 0; i < count; ++i)
+            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
+        QVERIFY(disk.db().commit());
+        disk.seal();
+        m_run = std::make_unique<ViewerRun>(disk);
+        m_run->clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
+        clickNode(w(), QStringLiteral("C01"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
+                                     && w().webBrowser->isDocumentComplete(), 60000);
+    }
 
 private slots:
     void init()
@@ -219,10 +243,14 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath("page.pdf");
         PrintDialogAnswer dialog(pdf);
-        clickAction(w().Toolbar, QStringLiteral("Print"));
-        QVERIFY(w().webBrowser->isPrinting());
         const qint64 renderer = w().webBrowser->page()->renderProcessPid();
         QVERIFY(renderer > 0);
+        // Held still before the print starts, the page's process dies while
+        // the print waits for its first answer: a death once the engine has
+        // begun a PDF may make the engine itself trap (see EngineTrap.h).
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().webBrowser->isPrinting());
         QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
         QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("打印失败")), qPrintable(boxes.seen[0].prompt));
@@ -329,6 +357,10 @@ private slots:
         const QString pdf = out.filePath("closing.pdf");
         PrintDialogAnswer dialog(pdf);
         QSignalSpy ended(w().webBrowser, &WebBrowser::printEnded);
+        // Held still until it is killed (see printWhosePageProcessDies).
+        const qint64 renderer = w().webBrowser->page()->renderProcessPid();
+        if (killPage)
+            QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QVERIFY(w().webBrowser->isPrinting());
         // The window manager's close (Alt+F4).
@@ -340,7 +372,7 @@ private slots:
         QVERIFY(!w().close());
         QCOMPARE(boxes.seen.size(), 1);
         if (killPage)
-            QCOMPARE(::kill(pid_t(w().webBrowser->page()->renderProcessPid()), SIGKILL), 0);
+            QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_run->ended, 1, 60000);
         QCOMPARE(ended.count(), 1);
         QCOMPARE(ended[0][0].toBool(), !killPage);
@@ -362,24 +394,13 @@ private slots:
     // and it prints whole.
     void reportShownInParts()
     {
-        m_run.reset();
         DiskFixture disk;
-        disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
-        disk.addCategory("01", QStringLiteral("记录"));
         const int count = int(2 * kReportPartRows + 300);
-        QVERIFY(disk.db().begin());
-        for (int i = 0; i < count; ++i)
-            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
-        QVERIFY(disk.db().commit());
-        disk.seal();
-        m_run = std::make_unique<ViewerRun>(disk);
-        m_run->clickSplash();
-        QTRY_VERIFY_WITH_TIMEOUT(m_run->main && m_run->main->isVisible(), 60000);
-        clickNode(w(), QStringLiteral("C01"));
-        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), count, 60000);
-        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
-        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath())
-                                     && w().webBrowser->isDocumentComplete(), 60000);
+        showReportOf(disk, count);
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
         const auto shownParts = [&] {
             return w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part > table').length")).toInt();
         };
@@ -411,6 +432,76 @@ private slots:
         // After the print the page holds only the parts near the view again.
         QTRY_VERIFY_WITH_TIMEOUT(shownParts() < 3, 60000);
         QVERIFY(rowShown(count));
+        m_run.reset();
+    }
+
+    // 打印 of a report of several print parts: every row reaches the file,
+    // the box says how far the print is, a second 打印 meanwhile is refused,
+    // and the window is held until the end is told. 取消 in the box stops a
+    // print: the file keeps the sheets printed before it.
+    void reportPrintedInParts()
+    {
+        DiskFixture disk;
+        const int count = int(8 * kReportPartRows + 300);   // three print parts
+        showReportOf(disk, count);
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
+
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        const QString pdf = out.filePath("report.pdf");
+        PrintDialogAnswer dialog(pdf);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QCOMPARE(dialog.shown(), 1);
+        QVERIFY(w().printBox() && w().printBox()->isVisible());
+        QVERIFY(!w().isEnabled());
+        auto* step = w().printBox()->findChild<QLabel*>(QStringLiteral("printStep"));
+        QVERIFY(step);
+        QTRY_VERIFY_WITH_TIMEOUT(step->text().startsWith(QStringLiteral("第 2 / 3 部分")), 120000);
+        // Another 打印 (its key) while this one runs asks nothing.
+        w().toolbarAction(QStringLiteral("Print"))->trigger();
+        QCOMPARE(dialog.shown(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 300000);
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty());
+
+        // The rows take one line each: the sheets hold them all, none blank.
+        QPdfDocument printed;
+        QCOMPARE(printed.load(pdf), QPdfDocument::Error::None);
+        const int pages = printed.pageCount();
+        qInfo("%d rows printed on %d pages", count, pages);
+        QVERIFY2(pages >= count / 60 && pages <= count / 20, qPrintable(QString::number(pages)));
+        const auto ink = [&](int page) {
+            const QImage sheet = printed.render(page, QSize(210, 297)).convertToFormat(QImage::Format_Grayscale8);
+            int dark = 0;
+            for (int y = 0; y < sheet.height(); ++y)
+                for (int x = 0; x < sheet.width(); ++x)
+                    dark += qGray(sheet.pixel(x, y)) < 160;
+            return dark;
+        };
+        for (const int page : {0, pages / 2, pages - 1})
+            QVERIFY2(ink(page) > 50, qPrintable(QStringLiteral("page %1 is blank").arg(page)));
+
+        // 取消 once the print is under way.
+        boxes.seen.clear();
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QCOMPARE(dialog.shown(), 2);
+        QVERIFY(w().printBox());
+        step = w().printBox()->findChild<QLabel*>(QStringLiteral("printStep"));
+        QTRY_VERIFY_WITH_TIMEOUT(step->text().contains(QStringLiteral("已打印 2 页")), 120000);
+        auto* cancel = w().printBox()->findChild<QAbstractButton*>(QStringLiteral("printCancel"));
+        QVERIFY(cancel && cancel->isVisible());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印已取消")).isEmpty(), 120000);
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
+        QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());
+        QPdfDocument stopped;
+        QCOMPARE(stopped.load(pdf), QPdfDocument::Error::None);
+        QVERIFY2(stopped.pageCount() >= 2 && stopped.pageCount() < pages, qPrintable(QString::number(stopped.pageCount())));
         m_run.reset();
     }
 };

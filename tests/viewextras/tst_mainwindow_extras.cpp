@@ -308,6 +308,10 @@ private slots:
         poll.start(20);
         const qint64 renderer = f.w->WebBrowser1->page()->renderProcessPid();
         QVERIFY(renderer > 0);
+        // Held still before the print starts, the page's process dies while
+        // the print waits for its first answer: a death once the engine has
+        // begun a PDF may make the engine itself trap (see EngineTrap.h).
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
         f.w->menus.File_Print->trigger();   // returns once the dialog is answered and the print started
         QCOMPARE(dialogs, 1);
         QVERIFY(f.w->WebBrowser1->isPrinting());

@@ -95,18 +95,6 @@ WebBrowser::WebBrowser(QWidget* parent)
 {
     attachPage();
     connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
-    connect(this, &QWebEngineView::printFinished, this, [this](bool ok) {
-        // A print already ended by its page process's death is not ended twice.
-        if (!m_printing)
-            return;
-        // The engine is done with the printer only once this signal is out.
-        if (m_jobPrinter)
-            QTimer::singleShot(0, this, [this] {
-                if (!m_printing)
-                    m_jobPrinter.reset();
-            });
-        endPrint(ok);
-    });
 }
 
 void WebBrowser::attachPage()
@@ -306,8 +294,6 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         // thousands of print pages runs it out of memory), and the engine
         // then refuses every later print of that page: the print ends here,
         // and a new page takes the old one's place.
-        if (m_jobPrinter)
-            m_abandonedPrinters.push_back(std::move(m_jobPrinter));
         // The old page is kept, and outlives this browser: the engine may
         // still answer its print, and deleting it under that answer crashes.
         BrowserPage* old = m_page;
@@ -315,7 +301,8 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         old->forgetOwner();
         old->setParent(vnk::browserProfile());
         attachPage();
-        endPrint(false);
+        if (m_pagePrint)
+            m_pagePrint->abandon();
     }
     if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
         m_rendererLosses = 0;
@@ -704,21 +691,45 @@ QVariant WebBrowser::callFunction(const QString& name, const QVariantList& args,
 void WebBrowser::startPrint(QPrinter* printer)
 {
     m_printing = true;
-    QWebEngineView::print(printer);
+    m_lastPrintStopped = false;
+    // Printed part by part through PDFs in memory (see PagePrint), never by
+    // the engine's own print, which lays out the whole page at once.
+    m_pagePrint = std::make_unique<PagePrint>(m_page, printer);
+    connect(m_pagePrint.get(), &PagePrint::progress, this, &WebBrowser::printProgress);
+    connect(m_pagePrint.get(), &PagePrint::finished, this, [this](PagePrint::Result result) {
+        endPrint(result, m_pagePrint ? m_pagePrint->failure() : QString());
+    });
+    m_pagePrint->start();
 }
 
-void WebBrowser::endPrint(bool ok)
+void WebBrowser::stopPrint()
+{
+    if (m_pagePrint)
+        m_pagePrint->stop();
+}
+
+void WebBrowser::endPrint(PagePrint::Result result, const QString& reason)
 {
     m_printing = false;
+    m_lastPrintStopped = result == PagePrint::Result::Stopped;
+    // Let go once out of its own signal.
+    if (m_pagePrint)
+        m_pagePrint.release()->deleteLater();
+    if (m_jobPrinter)
+        QTimer::singleShot(0, this, [this] {
+            if (!m_printing)
+                m_jobPrinter.reset();
+        });
+    const bool ok = result == PagePrint::Result::Printed;
     emit printEnded(ok);
-    if (ok)
+    if (ok || m_lastPrintStopped)
         return;
     // Told once the engine's callback is over; the page itself is shown again
     // by the renderer's restart.
-    QTimer::singleShot(0, this, [self = QPointer<WebBrowser>(this)] {
+    const QString text = QStringLiteral("打印失败：") + (reason.isEmpty() ? QStringLiteral("没有得到可打印的页面。") : reason);
+    QTimer::singleShot(0, this, [self = QPointer<WebBrowser>(this), text] {
         if (self)
-            MsgBox(QStringLiteral("打印失败：显示页面的进程意外结束，或没有得到可打印的页面。"), vbExclamation, {},
-                   self->window());
+            MsgBox(text, vbExclamation, {}, self->window());
     });
 }
 

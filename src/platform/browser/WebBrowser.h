@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/browser/DocScheme.h"
+#include "platform/browser/PagePrint.h"
 
 #include <QMap>
 #include <QMenu>
@@ -137,6 +138,10 @@ public:
     void printPreview();
     // A print (or a preview's paint) has started and not yet ended.
     bool isPrinting() const { return m_printing; }
+    // Ends the print running after the page being drawn; its printEnded(false)
+    // then comes with lastPrintStopped() true, and no failure is told.
+    void stopPrint();
+    bool lastPrintStopped() const { return m_lastPrintStopped; }
     void pageSetup();
     void saveAs();                              // asks for the file
     bool saveTo(const QString& filePath,
@@ -165,6 +170,8 @@ signals:
     // engine gave no pages, or the page's process died meanwhile. A failure
     // is told to the user here; the page is then shown again.
     void printEnded(bool ok);
+    // How far the print is: `part` (from 0) of `parts`, and the sheets printed so far.
+    void printProgress(int part, int parts, int pagesPrinted);
     // The page's process died a second time showing `url` (the first time
     // the page is loaded again): the view stays blank, nothing reloads it
     // and every wait on it ends. Set `told` when the handler told the user
@@ -198,7 +205,7 @@ private:
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer);
-    void endPrint(bool ok);
+    void endPrint(PagePrint::Result result, const QString& reason);
     void tellPageLost(const QUrl& url);
     // A new page for the view, wired to this browser.
     void attachPage();
@@ -227,11 +234,9 @@ private:
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits
     QPrinter m_printer;
     std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
-    // Printers of prints whose page process died: the engine may still hold
-    // them, so they live as long as the browser. (The pages of such prints
-    // are kept by the profile.)
-    std::vector<std::unique_ptr<QPrinter>> m_abandonedPrinters;
+    std::unique_ptr<PagePrint> m_pagePrint;   // the print running
     bool m_printing = false;
+    bool m_lastPrintStopped = false;
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
     bool m_downloadsMissing = false; // the desktop's download folder did not exist before it

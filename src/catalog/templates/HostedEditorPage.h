@@ -57,6 +57,18 @@ public:
     // The body as it stands, and the body's input, become the unchanged ones;
     // `body` is what the input holds (just read from it).
     bool markBodySaved(const QString& body);
+    // After a save that changed the body only in its pictures' sources (the
+    // pictures stored): each picture whose source is a key of `sources`
+    // (as the page holds it, entities decoded) gets the value, and the body's
+    // input, edited by `edits` (ranges of the body read, in order), becomes
+    // `body`; the body is not sent. False when the page could not (the
+    // source view shown, or no answer).
+    struct BodyEdit {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString text;
+    };
+    bool picturesStored(const QMap<QString, QString>& sources, const QList<BodyEdit>& edits, const QString& body);
     // Gives every input of the page an empty value.
     bool clearAllInputs();
     // With `copyBody`, clicks "gethtml" first; then reads the inputs named

@@ -481,14 +481,26 @@
     // end, text] of the copy, giving the body saved), so the caret, the undo
     // steps and what the user typed meanwhile stay; loading the saved body
     // again would lose them. The saved body becomes the unchanged one when
-    // the surface is still as it was copied. False in the source view.
+    // the surface is still as it was copied. The source view, a text, takes
+    // the saved body as a fill would.
     window.vnkPicturesStored = function (sources, edits) {
-        if (!editor || !ready || pending !== null || arriving || editor.mode !== 'wysiwyg') return false;
-        var now = editor.getSnapshot();
-        var asCopied = copiedSurface !== null ? now === copiedSurface : !changed && untouched();
+        if (!editor || !ready || pending !== null || arriving) {
+            // The program's copy of the body is then not the one here: the
+            // body's input goes back to it whenever read.
+            handed = null;
+            return;
+        }
         var text = String(field('content1').value);
         for (var e = edits.length - 1; e >= 0; --e)
             text = text.substring(0, edits[e][0]) + edits[e][2] + text.substring(edits[e][1]);
+        field('content1').value = text;
+        handed = text;
+        if (editor.mode !== 'wysiwyg') {
+            loadBody(text);
+            return;
+        }
+        var now = editor.getSnapshot();
+        var asCopied = copiedSurface !== null ? now === copiedSurface : !changed && untouched();
         var images = editor.editable().$.getElementsByTagName('img');
         for (var i = 0; i < images.length; ++i) {
             var kept = images[i].getAttribute('data-cke-saved-src');
@@ -497,15 +509,12 @@
             images[i].setAttribute('src', sources[src]);
             if (kept !== null) images[i].setAttribute('data-cke-saved-src', sources[src]);
         }
-        field('content1').value = text;
-        handed = text;
         loaded = text;
         if (asCopied) {
             changed = false;
             editor.resetDirty();
             watch();
         }
-        return true;
     };
 
     // For the program's waits: true once the editing surface is up.

@@ -523,7 +523,7 @@ bool onlyPictureSourcesDiffer(const QString& read, const QString& saved, QMap<QS
 // The saved body counts as the editor's unchanged one. When saving changed
 // it (pictures stored), the pictures' sources are mended in place: the
 // caret, the undo steps and the keys typed meanwhile stay. Only a body
-// changed otherwise, or in the source view, is put back whole.
+// changed otherwise is put back whole.
 void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody)
 {
     const QString shown = prefixStoredNames(savedBody, editorAttachmentPrefix(SysSettings.LastProject));
@@ -534,8 +534,10 @@ void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody
     }
     QMap<QString, QString> sources;
     QList<HostedEditorPage::BodyEdit> edits;
-    if (onlyPictureSourcesDiffer(readBody, shown, &sources, &edits) && m_editorPage.picturesStored(sources, edits, shown))
+    if (onlyPictureSourcesDiffer(readBody, shown, &sources, &edits)) {
+        m_editorPage.picturesStored(sources, edits, shown);
         return;
+    }
     if (m_editorPage.fillInputs({{QStringLiteral("content1"), shown}}, true).ok)
         m_editorPage.VerifyFocus();
 }

@@ -148,18 +148,28 @@ void HostedEditorPage::takeValues(const QJsonObject& read, const QStringList& na
     }
 }
 
-bool HostedEditorPage::markBodySaved(const QString& body)
+// Sent without waiting for the page: the user types on right after a save,
+// and a wait past a moment would hold those keys back (see WebBrowser::evaluate).
+// The page runs the script before any key typed after it.
+void HostedEditorPage::post(const QString& script)
 {
-    bool ok = false;
-    answer(m_browser,
-           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkHanded(),vnkMarkSaved(),true)})"),
-           &ok);
-    if (ok)
-        m_handedBody = body;
-    return ok;
+    if (!isShown())
+        return;
+    const QPointer<WebBrowser> browser = m_browser;
+    const quint64 document = m_document;
+    m_browser->whenComplete([browser, document, script] {
+        if (browser && browser->currentDocumentId() == document)
+            browser->page()->runJavaScript(script);
+    });
 }
 
-bool HostedEditorPage::picturesStored(const QMap<QString, QString>& sources, const QList<BodyEdit>& edits,
+void HostedEditorPage::markBodySaved(const QString& body)
+{
+    post(QStringLiteral("typeof vnkMarkSaved=='function'&&(vnkMarkHanded(),vnkMarkSaved())"));
+    m_handedBody = body;
+}
+
+void HostedEditorPage::picturesStored(const QMap<QString, QString>& sources, const QList<BodyEdit>& edits,
                                       const QString& body)
 {
     QJsonObject map;
@@ -168,16 +178,8 @@ bool HostedEditorPage::picturesStored(const QMap<QString, QString>& sources, con
     QJsonArray list;
     for (const BodyEdit& e : edits)
         list.append(QJsonArray{double(e.start), double(e.end), e.text});
-    bool ok = false;
-    const QJsonObject o = answer(m_browser,
-                                 QStringLiteral("JSON.stringify({done:typeof vnkPicturesStored=='function'&&"
-                                                "vnkPicturesStored(%1,%2)})")
-                                     .arg(jsonText(map), jsonText(list)),
-                                 &ok);
-    const bool done = ok && o.value(QLatin1String("done")).toBool();
-    if (done)
-        m_handedBody = body;
-    return done;
+    post(QStringLiteral("typeof vnkPicturesStored=='function'&&vnkPicturesStored(%1,%2)").arg(jsonText(map), jsonText(list)));
+    m_handedBody = body;
 }
 
 bool HostedEditorPage::clearAllInputs()

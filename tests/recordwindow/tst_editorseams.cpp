@@ -412,15 +412,18 @@ private slots:
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
+        editor->setScriptTimeout(10000);
 
         f.typeIntoBox("keywords", QStringLiteral("2"));
+        QVERIFY(editor->evaluate("(function(){vnkBusyMs=3000;return true;})()").toBool());
+        editor->setScriptTimeout(200);
         editor->setLoadTimeout(200);
         f.messages.clear();
         f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral("编辑页面没有响应，记录没有保存。")}, kWait);
-        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
         editor->setScriptTimeout(10000);
         editor->setLoadTimeout(120000);
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
     }
 
     // The options page and the template manager leave the editor: each asks

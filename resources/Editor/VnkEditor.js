@@ -463,11 +463,13 @@
         if (!editor || !ready || pending !== null || arriving) return;
         if (!changed && untouched()) return;
         var saved = String(field('content1').value);
+        var copied = copiedSurface;
+        copiedSurface = null;   // megabytes, needed once
         var source = editor.mode !== 'wysiwyg';
         // The source view's text is its own copy: cheap to take.
         var now = source ? editor.getData() : editor.getSnapshot();
         loaded = saved;
-        if (source ? now !== saved : now !== copiedSurface) return;
+        if (source ? now !== saved : now !== copied) return;
         changed = false;
         // What resetDirty keeps, taken once.
         if (source) editor.resetDirty();
@@ -501,6 +503,7 @@
         }
         var now = editor.getSnapshot();
         var asCopied = copiedSurface !== null ? now === copiedSurface : !changed && untouched();
+        copiedSurface = null;
         var images = editor.editable().$.getElementsByTagName('img');
         for (var i = 0; i < images.length; ++i) {
             var kept = images[i].getAttribute('data-cke-saved-src');

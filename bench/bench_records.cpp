@@ -170,6 +170,16 @@ VNK_BENCH("records: record page, editor and save")
                .arg(savedAtOnce, 0, 'f', 0),
            QStringLiteral("< 500 ms"));
 
+    // Changed, then saved: the body copied out once, until the page answers
+    // again (the keys typed next wait for it).
+    const double changedSave = bestOf(3, [&] {
+        p.editor->evaluate(QStringLiteral("CKEDITOR.instances.editorArea.insertText('x'),1"));
+        p.pane->SaveRecord();
+        p.editor->evaluate(QStringLiteral("1"));
+    });
+    report(QStringLiteral("SaveRecord, 5 MB, changed, until the page answers again"), changedSave,
+           QStringLiteral("%1 KB").arg(huge.toUtf8().size() / 1024));
+
     const double arrowsLong = arrowKeys();
     report(QStringLiteral("Arrow key to record page shown, per key"), arrowsShort,
            QStringLiteral("%1 keys in a list of %2").arg(keys).arg(p.list.rowCount()));

@@ -21,6 +21,7 @@
     var arriving = false; // a body handed over by address is on its way
     var arrivals = 0;     // counts those bodies; the last one counts
     var handed = null;    // the body that came by address last, as it came
+    var copiedSurface = null; // the surface the body was copied out from last
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -323,6 +324,19 @@
             bodyIn(mine);
             return;
         }
+        if (editor.mode === 'source' && !fullPage && value.length > kLongBody) {
+            // The source view of a long body is a text box of megabytes that
+            // the engine lays out whole: minutes for a few megabytes, with
+            // the editor held meanwhile. Such a body opens in the editing
+            // surface, by the quick way above; leaving the source view writes
+            // only the short body it showed.
+            writing = true;
+            editor.setMode('wysiwyg', function () {
+                writing = false;
+                if (pending !== null) putBody(pending, loads);
+            });
+            return;
+        }
         longBody = value.length > kLongBody;
         writing = true;
         editor.setData(value, {
@@ -439,13 +453,71 @@
     // unchanged body. An editing surface not touched since the body went in
     // (or since the last save) still holds it, and its snapshot stands: a
     // new one of a long body costs a good part of a second.
+    //
+    // The body saved is the one the save copied out into the body's input,
+    // and no new copy is made: the editor's output of a long body takes
+    // seconds, and the program's call would wait for it while the keys the
+    // user types next are held up. Should the surface have changed since
+    // that copy, the change stays a change.
     window.vnkMarkSaved = function () {
         if (!editor || !ready || pending !== null || arriving) return;
         if (!changed && untouched()) return;
-        loaded = currentBody();
+        var saved = String(field('content1').value);
+        var copied = copiedSurface;
+        copiedSurface = null;   // megabytes, needed once
+        var source = editor.mode !== 'wysiwyg';
+        // The source view's text is its own copy: cheap to take.
+        var now = source ? editor.getData() : editor.getSnapshot();
+        loaded = saved;
+        if (source ? now !== saved : now !== copied) return;
         changed = false;
-        editor.resetDirty();
+        // What resetDirty keeps, taken once.
+        if (source) editor.resetDirty();
+        else editor._.previousValue = now;
         watch();
+    };
+
+    // After a save that stored pictures: the body saved differs from the
+    // one copied out only in those pictures' sources. They change in place
+    // (`sources`: old to new, as the surface holds them; `edits`: [start,
+    // end, text] of the copy, giving the body saved), so the caret, the undo
+    // steps and what the user typed meanwhile stay; loading the saved body
+    // again would lose them. The saved body becomes the unchanged one when
+    // the surface is still as it was copied. The source view, a text, takes
+    // the saved body as a fill would.
+    window.vnkPicturesStored = function (sources, edits) {
+        if (!editor || !ready || pending !== null || arriving) {
+            // The program's copy of the body is then not the one here: the
+            // body's input goes back to it whenever read.
+            handed = null;
+            return;
+        }
+        var text = String(field('content1').value);
+        for (var e = edits.length - 1; e >= 0; --e)
+            text = text.substring(0, edits[e][0]) + edits[e][2] + text.substring(edits[e][1]);
+        field('content1').value = text;
+        handed = text;
+        if (editor.mode !== 'wysiwyg') {
+            loadBody(text);
+            return;
+        }
+        var now = editor.getSnapshot();
+        var asCopied = copiedSurface !== null ? now === copiedSurface : !changed && untouched();
+        copiedSurface = null;
+        var images = editor.editable().$.getElementsByTagName('img');
+        for (var i = 0; i < images.length; ++i) {
+            var kept = images[i].getAttribute('data-cke-saved-src');
+            var src = kept !== null ? kept : images[i].getAttribute('src');
+            if (!Object.prototype.hasOwnProperty.call(sources, src)) continue;
+            images[i].setAttribute('src', sources[src]);
+            if (kept !== null) images[i].setAttribute('data-cke-saved-src', sources[src]);
+        }
+        loaded = text;
+        if (asCopied) {
+            changed = false;
+            editor.resetDirty();
+            watch();
+        }
     };
 
     // For the program's waits: true once the editing surface is up.
@@ -509,7 +581,12 @@
         get.addEventListener('click', function () {
             // A body on its way is not here to give: the input keeps its value.
             var body = currentBody();
-            if (body !== null) field('content1').value = body;
+            if (body === null) return;
+            field('content1').value = body;
+            // The surface this body was copied from, for a save's mark (a
+            // body as it was loaded needs none).
+            copiedSurface = editor && ready && editor.mode === 'wysiwyg' && (changed || !untouched())
+                ? editor.getSnapshot() : null;
         });
         set.addEventListener('click', function () {
             // A body set here replaces one on its way.

@@ -10,6 +10,7 @@
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
+#include "records/html/HtmlScan.h"
 #include "records/keys/RecordKeys.h"
 #include "records/page/RecordPage.h"
 
@@ -487,15 +488,54 @@ bool RecordPane::insertNewRecord(const RecordValues& values, bool leaving)
     return true;
 }
 
-// The saved body goes back into the editor with the prefixes in place, but
-// only when saving changed it (pictures stored): otherwise the caret and the
-// undo steps stay.
+namespace {
+
+// Whether `saved` is `read` with only some pictures' sources changed (as
+// storing the pictures changes them): then the old and new sources, entities
+// decoded, and the edits of `read` that give `saved`.
+bool onlyPictureSourcesDiffer(const QString& read, const QString& saved, QMap<QString, QString>* sources,
+                              QList<HostedEditorPage::BodyEdit>* edits)
+{
+    const QList<HtmlTag> before = scanTags(read, QStringLiteral("img"));
+    const QList<HtmlTag> after = scanTags(saved, QStringLiteral("img"));
+    if (before.size() != after.size())
+        return false;
+    QList<TextEdit> textEdits;
+    for (qsizetype i = 0; i < before.size(); ++i) {
+        const HtmlAttribute* from = before[i].attribute(QStringLiteral("src"));
+        const HtmlAttribute* to = after[i].attribute(QStringLiteral("src"));
+        if (!from || !to || from->valueStart < 0 || to->valueStart < 0 || from->value == to->value)
+            continue;
+        const QString oldSource = decodeEntities(from->value);
+        const QString newSource = decodeEntities(to->value);
+        // One source stored under two names cannot be told apart on screen.
+        if (sources->contains(oldSource) && sources->value(oldSource) != newSource)
+            return false;
+        sources->insert(oldSource, newSource);
+        textEdits.append({from->valueStart, from->valueEnd, to->value});
+        edits->append({from->valueStart, from->valueEnd, to->value});
+    }
+    return !edits->isEmpty() && applyEdits(read, textEdits) == saved;
+}
+
+} // namespace
+
+// The saved body counts as the editor's unchanged one. When saving changed
+// it (pictures stored), the pictures' sources are mended in place: the
+// caret, the undo steps and the keys typed meanwhile stay. Only a body
+// changed otherwise is put back whole.
 void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody)
 {
     const QString shown = prefixStoredNames(savedBody, editorAttachmentPrefix(SysSettings.LastProject));
     m_editorValues.insert(QStringLiteral("content1"), shown);
     if (shown == readBody) {
         m_editorPage.markBodySaved(shown);
+        return;
+    }
+    QMap<QString, QString> sources;
+    QList<HostedEditorPage::BodyEdit> edits;
+    if (onlyPictureSourcesDiffer(readBody, shown, &sources, &edits)) {
+        m_editorPage.picturesStored(sources, edits, shown);
         return;
     }
     if (m_editorPage.fillInputs({{QStringLiteral("content1"), shown}}, true).ok)

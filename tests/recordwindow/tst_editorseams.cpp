@@ -64,6 +64,17 @@ class TestEditorSeams : public QObject {
         return out;
     }
 
+    // A body past the length at which the editor lays it out in runs, of
+    // plain paragraphs, as records of megabytes are.
+    static QString longBody()
+    {
+        QString html;
+        for (int i = 0; html.size() < 300000; ++i)
+            html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>。</p>\n").arg(i);
+        return html;
+    }
+    static QString editorMode(Fixture& f) { return f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.mode").toString(); }
+
 private slots:
     // A record of P in the editor, typed into, then Q opened (No at the
     // question): Q's record of the same number stays untouched by any save,
@@ -320,6 +331,99 @@ private slots:
         QVERIFY(f.field(added, "Title").endsWith(QStringLiteral("新的一篇")));
         QVERIFY(!f.field(added, "Content").contains(QStringLiteral("删除前写的")));
         QCOMPARE(f.field(f.first, "Content"), before.at(3));
+    }
+
+    // The source view left on for a short record, then a long one: the long
+    // body opens in the editing surface at once (its source view would hold
+    // the editor for minutes), and it saves and edits as any other.
+    void aLongBodyLeavesTheSourceView()
+    {
+        Fixture f;
+        const QString body = longBody();
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.second});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QCOMPARE(editorMode(f), QStringLiteral("wysiwyg"));
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_off')").toBool());
+        QVERIFY(editor->evaluate("CKEDITOR.instances.editorArea.editable().$.querySelector('[data-vnk-run]')!==null").toBool());
+        // Saved untouched, it is stored exactly as it was.
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QCOMPARE(f.field(f.second, "Content"), body);
+        f.typeIntoBox("keywords", QStringLiteral(" kw"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QCOMPARE(f.field(f.second, "Keywords"), QStringLiteral("知识 kw"));
+        QCOMPARE(f.field(f.second, "Content"), body);
+
+        // Back on the short record, the editing surface stays.
+        f.clickRecord(f.first);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第一篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QCOMPARE(editorMode(f), QStringLiteral("wysiwyg"));
+    }
+
+    // Keys typed right after a save stay in the editor and count as a
+    // change: the save neither puts the body back nor takes them for saved.
+    void keysAfterASaveStay()
+    {
+        Fixture f;
+        f.editListedRecord(f.second);
+        f.typeIntoBody(QStringLiteral("保存前"));
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("保存前")));
+        QVERIFY(!f.w->WebBrowser2->evaluate("vnkBodyChanged()").toBool());
+        f.typeMoreIntoBody(QStringLiteral("xyz"));
+        QVERIFY(f.body().contains(QStringLiteral("保存前xyz")));
+        QVERIFY(f.w->WebBrowser2->evaluate("vnkBodyChanged()").toBool());
+        f.messages.clear();
+        f.answer = [](const QString&) { return int(vbCancel); };
+        f.clickRecord(f.first);
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kLeaveQuestion}, kWait);
+        QVERIFY(!f.field(f.second, "Content").contains(QStringLiteral("xyz")));
+    }
+
+    // A save while the editor page is busy (a long body going in or being
+    // copied out) waits for it, the wait box shown, and saves; a page that
+    // does not answer within the load time-out fails with the message and
+    // writes nothing.
+    void aSaveWaitsForABusyEditorPage()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        f.typeIntoBox("keywords", QStringLiteral(" kw"));
+        WebBrowser* editor = f.w->WebBrowser2;
+        // Copying the body out takes a second and a half, far past the
+        // script time-out.
+        QVERIFY(editor->evaluate("(function(){window.vnkBusyMs=1500;document.getElementById('gethtml')"
+                                 ".addEventListener('click',function(){var t=Date.now()+vnkBusyMs;while(Date.now()<t);});"
+                                 "return true;})()").toBool());
+        editor->setScriptTimeout(200);
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
+        editor->setScriptTimeout(10000);
+
+        f.typeIntoBox("keywords", QStringLiteral("2"));
+        QVERIFY(editor->evaluate("(function(){vnkBusyMs=3000;return true;})()").toBool());
+        editor->setScriptTimeout(200);
+        editor->setLoadTimeout(200);
+        f.messages.clear();
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral("编辑页面没有响应，记录没有保存。")}, kWait);
+        editor->setScriptTimeout(10000);
+        editor->setLoadTimeout(120000);
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
     }
 
     // The options page and the template manager leave the editor: each asks

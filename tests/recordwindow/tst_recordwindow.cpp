@@ -16,6 +16,14 @@
 
 namespace {
 
+// A small picture file, as a user has one on disk.
+bool writePicture(const QString& path)
+{
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    return image.save(path, "PNG");
+}
+
 // The bar's search as a user runs it: a click into the box, the text typed, Enter.
 void searchFromTheBar(Fixture& f, const QString& text)
 {
@@ -611,10 +619,8 @@ private slots:
     {
         Fixture f;
         QTemporaryDir dir;
-        QImage image(4, 3, QImage::Format_RGB32);
-        image.fill(Qt::blue);
         const QString png = dir.filePath("pic.png");
-        QVERIFY(image.save(png, "PNG"));
+        QVERIFY(writePicture(png));
         const QString notes = dir.filePath("notes.jpg");
         {
             QFile text(notes);
@@ -648,6 +654,44 @@ private slots:
         QVERIFY2(content.contains("<img src=\"" + stored.first() + "\""), qPrintable(content));
         QVERIFY(content.contains(QUrl::fromLocalFile(notes).toString()));
         QVERIFY(!content.contains(png));
+    }
+    // Pictures stored at a save change their sources in the editor in
+    // place: the same elements stay (with the caret and the undo steps), the
+    // keys typed after the save stay and count as a change, and a save
+    // without them writes the same body again.
+    void picturesStoredAtASaveChangeInPlace()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString png = dir.filePath("pic & more.png");
+        QVERIFY(writePicture(png));
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        f.typeIntoBody(QStringLiteral("图前"));
+        QVERIFY(f.w->recordPane->insertIntoEditor("<img src=\"" + QUrl::fromLocalFile(png).toString() + "\">"));
+        const QString picture = "CKEDITOR.instances.editorArea.editable().$.querySelector('img')";
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("(function(){var i=" + picture + ";if(!i)return false;i.vnkSame=true;return true;})()").toBool(), kWait);
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
+        const QStringList stored = QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files);
+        QCOMPARE(stored.size(), 1);
+        const QString content = f.field(f.second, "Content");
+        QVERIFY2(content.contains("src=\"" + stored.first() + "\""), qPrintable(content));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(editor->evaluate(picture + ".vnkSame===true").toBool());
+        QCOMPARE(editor->evaluate(picture + ".getAttribute('data-cke-saved-src')").toString(),
+                 editorAttachmentPrefix("P") + stored.first());
+        QVERIFY(!editor->evaluate("vnkBodyChanged()").toBool());
+        QVERIFY(!f.w->recordPane->hasUnsavedChanges());
+
+        f.typeMoreIntoBody(QStringLiteral("图后"));
+        QVERIFY(f.w->recordPane->hasUnsavedChanges());
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
+        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("图后")));
+        QCOMPARE(f.field(f.second, "Content").count(stored.first()), 1);
+        QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 1);
     }
 };
 

@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace vnk {
 
 namespace {
@@ -24,8 +26,18 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     *ok = false;
     if (!browser)
         return {};
+    // The editor page works for seconds at a time on a long body (putting
+    // it in, copying it out): a call then waits for it as for a page still
+    // loading, the wait box with its 取消 shown, rather than failing after
+    // the usual script time-out while the page is merely busy. A page that
+    // does not answer within that time still fails.
+    const QPointer<WebBrowser> patient(browser);
+    const int usual = browser->scriptTimeout();
+    browser->setScriptTimeout(std::max(usual, browser->loadTimeout()));
     bool done = false;
     const QVariant result = browser->evaluate(script, &done);
+    if (patient)
+        patient->setScriptTimeout(usual);
     if (!done || result.typeId() != QMetaType::QString)
         return {};
     QJsonParseError error;
@@ -136,15 +148,38 @@ void HostedEditorPage::takeValues(const QJsonObject& read, const QStringList& na
     }
 }
 
-bool HostedEditorPage::markBodySaved(const QString& body)
+// Sent without waiting for the page: the user types on right after a save,
+// and a wait past a moment would hold those keys back (see WebBrowser::evaluate).
+// The page runs the script before any key typed after it.
+void HostedEditorPage::post(const QString& script)
 {
-    bool ok = false;
-    answer(m_browser,
-           QStringLiteral("JSON.stringify({done:typeof vnkMarkSaved=='function'&&(vnkMarkHanded(),vnkMarkSaved(),true)})"),
-           &ok);
-    if (ok)
-        m_handedBody = body;
-    return ok;
+    if (!isShown())
+        return;
+    const QPointer<WebBrowser> browser = m_browser;
+    const quint64 document = m_document;
+    m_browser->whenComplete([browser, document, script] {
+        if (browser && browser->currentDocumentId() == document)
+            browser->page()->runJavaScript(script);
+    });
+}
+
+void HostedEditorPage::markBodySaved(const QString& body)
+{
+    post(QStringLiteral("typeof vnkMarkSaved=='function'&&(vnkMarkHanded(),vnkMarkSaved())"));
+    m_handedBody = body;
+}
+
+void HostedEditorPage::picturesStored(const QMap<QString, QString>& sources, const QList<BodyEdit>& edits,
+                                      const QString& body)
+{
+    QJsonObject map;
+    for (auto it = sources.cbegin(); it != sources.cend(); ++it)
+        map.insert(it.key(), it.value());
+    QJsonArray list;
+    for (const BodyEdit& e : edits)
+        list.append(QJsonArray{double(e.start), double(e.end), e.text});
+    post(QStringLiteral("typeof vnkPicturesStored=='function'&&vnkPicturesStored(%1,%2)").arg(jsonText(map), jsonText(list)));
+    m_handedBody = body;
 }
 
 bool HostedEditorPage::clearAllInputs()

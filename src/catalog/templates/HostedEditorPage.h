@@ -55,8 +55,21 @@ public:
     bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
                      bool* bodyInputAsHanded = nullptr);
     // The body as it stands, and the body's input, become the unchanged ones;
-    // `body` is what the input holds (just read from it).
-    bool markBodySaved(const QString& body);
+    // `body` is what the input holds (just read from it). Not waited for.
+    void markBodySaved(const QString& body);
+    // After a save that changed the body only in its pictures' sources (the
+    // pictures stored): each picture whose source is a key of `sources`
+    // (as the page holds it, entities decoded) gets the value in place, and
+    // the body's input, edited by `edits` (ranges of the body read, in
+    // order), becomes `body`, the unchanged body; the body itself is not
+    // sent. In the source view the page takes that body as a fill would.
+    // Not waited for.
+    struct BodyEdit {
+        qsizetype start = 0;
+        qsizetype end = 0;
+        QString text;
+    };
+    void picturesStored(const QMap<QString, QString>& sources, const QList<BodyEdit>& edits, const QString& body);
     // Gives every input of the page an empty value.
     bool clearAllInputs();
     // With `copyBody`, clicks "gethtml" first; then reads the inputs named
@@ -76,6 +89,8 @@ public:
     static constexpr char kBodyInput[] = "content1";
 
 private:
+    // Runs `script` in the page shown, once it is complete, without waiting.
+    void post(const QString& script);
     void takeValues(const QJsonObject& read, const QStringList& names, QMap<QString, QString>* values) const;
 
     QPointer<WebBrowser> m_browser;

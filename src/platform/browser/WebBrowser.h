@@ -125,6 +125,8 @@ public:
     bool lastCallStopped() const { return m_lastCallStopped; }
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
+    int scriptTimeout() const { return m_timeoutMs; }
+    int loadTimeout() const { return m_loadTimeoutMs; }
     // A text as a script literal (JSON-encoded): the only way values enter scripts.
     static QString jsLiteral(const QString& text);
 

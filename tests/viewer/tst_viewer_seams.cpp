@@ -441,6 +441,9 @@ private slots:
     // print: the file keeps the sheets printed before it.
     void reportPrintedInParts()
     {
+        const auto printStep = [this]() -> QLabel* {
+            return w().printBox() ? w().printBox()->findChild<QLabel*>(QStringLiteral("printStep")) : nullptr;
+        };
         DiskFixture disk;
         const int count = int(8 * kReportPartRows + 300);   // three print parts
         showReportOf(disk, count);
@@ -457,13 +460,19 @@ private slots:
         QCOMPARE(dialog.shown(), 1);
         QVERIFY(w().printBox() && w().printBox()->isVisible());
         QVERIFY(!w().isEnabled());
-        auto* step = w().printBox()->findChild<QLabel*>(QStringLiteral("printStep"));
-        QVERIFY(step);
-        QTRY_VERIFY_WITH_TIMEOUT(step->text().startsWith(QStringLiteral("第 2 / 3 部分")), 120000);
+        // What the box says at each sheet: read as it changes, since the box
+        // is gone once the print ends (under load, between two looks).
+        QStringList said;
+        QMetaObject::Connection watch = connect(w().webBrowser, &WebBrowser::printProgress, this, [&] {
+            if (QLabel* step = printStep())
+                said << step->text();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(!said.filter(QStringLiteral("第 2 / 3 部分")).isEmpty(), 120000);
         // Another 打印 (its key) while this one runs asks nothing.
         w().toolbarAction(QStringLiteral("Print"))->trigger();
         QCOMPARE(dialog.shown(), 1);
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 300000);
+        disconnect(watch);
         QVERIFY(!w().printBox());
         QVERIFY(w().isEnabled());
         QVERIFY(boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty());
@@ -490,12 +499,21 @@ private slots:
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QCOMPARE(dialog.shown(), 2);
         QVERIFY(w().printBox());
-        step = w().printBox()->findChild<QLabel*>(QStringLiteral("printStep"));
-        QTRY_VERIFY_WITH_TIMEOUT(step->text().contains(QStringLiteral("已打印 2 页")), 120000);
-        auto* cancel = w().printBox()->findChild<QAbstractButton*>(QStringLiteral("printCancel"));
-        QVERIFY(cancel && cancel->isVisible());
-        QTest::mouseClick(cancel, Qt::LeftButton);
+        // Clicked the moment the box says two sheets are drawn: a look from
+        // outside may come only after the print's end.
+        QString saidAtTheClick;
+        watch = connect(w().webBrowser, &WebBrowser::printProgress, this, [&] {
+            QLabel* step = printStep();
+            auto* cancel = w().printBox() ? w().printBox()->findChild<QAbstractButton*>(QStringLiteral("printCancel")) : nullptr;
+            if (!saidAtTheClick.isEmpty() || !step || !step->text().contains(QStringLiteral("已打印 2 页")) || !cancel
+                || !cancel->isVisible())
+                return;
+            saidAtTheClick = step->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印已取消")).isEmpty(), 120000);
+        disconnect(watch);
+        QVERIFY(saidAtTheClick.contains(QStringLiteral("已打印 2 页")));
         QVERIFY(!w().printBox());
         QVERIFY(w().isEnabled());
         QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());

@@ -696,8 +696,16 @@ void WebBrowser::startPrint(QPrinter* printer)
     // the engine's own print, which lays out the whole page at once.
     m_pagePrint = std::make_unique<PagePrint>(m_page, printer);
     connect(m_pagePrint.get(), &PagePrint::progress, this, &WebBrowser::printProgress);
-    connect(m_pagePrint.get(), &PagePrint::finished, this, [this](PagePrint::Result result) {
-        endPrint(result, m_pagePrint ? m_pagePrint->failure() : QString());
+    connect(m_pagePrint.get(), &PagePrint::finished, this, [this, printer](PagePrint::Result result) {
+        QString reason = m_pagePrint ? m_pagePrint->failure() : QString();
+        // A file the print failed in keeps the pages drawn before: said, so
+        // that it is not taken for the whole.
+        if (result == PagePrint::Result::Failed && m_pagePrint && m_pagePrint->pagesPrinted() > 0
+            && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+            reason += QStringLiteral("\n文件中只有失败之前打印的 %1 页：%2")
+                          .arg(m_pagePrint->pagesPrinted())
+                          .arg(QDir::toNativeSeparators(printer->outputFileName()));
+        endPrint(result, reason);
     });
     m_pagePrint->start();
 }

@@ -14,6 +14,7 @@ PACKAGES=(
   libxcb1-dev            # the capture reads the browser window's caption
   libsqlite3-dev sqlite3
   libzip-dev
+  libcurl4-openssl-dev   # web pages and pictures fetched with bounded answers
   libopencc-dev
   python3-jieba          # the word list of the keyword dictionary
   # the program

@@ -16,7 +16,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <QStringEncoder>
+
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace vnk;
 using namespace testfiles;
@@ -46,9 +49,29 @@ struct LocalServer : LocalWebServer {
     }
 };
 
-// Answers that never end or lie about their size, each bounded in what it
-// sends (128 MB at most a connection) and stopping by itself; "/a.gif" is
-// a picture as usual.
+// `size` zero bytes packed by gzip.
+QByteArray gzipOfZeros(qint64 size)
+{
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    const QByteArray zeros(1 << 20, '\0');
+    QByteArray out(qsizetype(size / 500 + 4096), '\0');
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = uInt(out.size());
+    for (qint64 left = size; left > 0; left -= zeros.size()) {
+        z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.constData()));
+        z.avail_in = uInt(std::min<qint64>(left, zeros.size()));
+        deflate(&z, left <= zeros.size() ? Z_FINISH : Z_NO_FLUSH);
+    }
+    out.truncate(qsizetype(z.total_out));
+    deflateEnd(&z);
+    return out;
+}
+
+// Answers that never end, lie about their size or are no page, each
+// bounded in what it sends (128 MB at most a connection) and stopping by
+// itself; "/a.gif" is a picture as usual.
 struct HostileServer : LocalWebServer {
     static constexpr qint64 kMost = 128LL << 20;
     HostileServer()
@@ -56,6 +79,7 @@ struct HostileServer : LocalWebServer {
         answer = [this](QTcpSocket* s, const Request& r) {
             const QByteArray ok = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n";
             const QByteArray piece(0x10000, 'x');
+            static const QByteArray bomb = gzipOfZeros(64LL << 20);
             if (r.target == "/trickle")
                 stream(s, ok + "Content-Length: 100000\r\n\r\n", "x", 100, 600);
             else if (r.target == "/chunked")
@@ -68,6 +92,18 @@ struct HostileServer : LocalWebServer {
                 stream(s, ok + "Connection: close\r\n\r\n", piece, 1, 5 * piece.size());
             else if (r.target == "/loop")
                 reply(s, "302 Found", "text/html", "", "Location: /loop\r\n");
+            else if (r.target == "/endless-header")
+                stream(s, "HTTP/1.1 200 OK\r\nX-Endless: ", QByteArray(0x10000, 'h'), 1, kMost);
+            else if (r.target == "/trickle-header")
+                stream(s, "HTTP/1.1 200 OK\r\nX-Endless: ", "h", 100, 600);
+            else if (r.target == "/header-lines")
+                stream(s, "HTTP/1.1 200 OK\r\n", "X-Line: " + QByteArray(1000, 'l') + "\r\n", 1, kMost);
+            else if (r.target == "/gzip-bomb")
+                reply(s, "200 OK", "text/html", bomb, "Content-Encoding: gzip\r\n");
+            else if (r.target == "/big5")
+                reply(s, "200 OK", "text/html; charset=\"Big5\"", QStringEncoder("Big5").encode(QStringLiteral("<p>繁體中文網頁</p>")));
+            else if (r.target == "/png")
+                reply(s, "200 OK", "image/png", "\x89PNG\r\n\x1A\n-png");
             else if (r.target == "/a.gif")
                 reply(s, "200 OK", "image/gif", "GIF89a-A");
         };
@@ -223,32 +259,45 @@ private slots:
     }
 
     // Every answer ends with its connection closed and what was read let go,
-    // whether a limit gives it up or the user's 取消 stops it: nothing is
-    // read past that point, however long the server would go on.
+    // whether a limit gives it up or the user's 取消 stops it, in whatever
+    // part of the answer: nothing is read past that point, however long the
+    // server would go on. An answer that ends well keeps its type and the
+    // charset its header names.
     void everyAnswerIsBounded_data()
     {
         QTest::addColumn<QByteArray>("path");
         QTest::addColumn<bool>("cancel");
         QTest::addColumn<int>("failure");
-        QTest::newRow("trickle, time-out") << QByteArray("/trickle") << false << int(FetchFailure::TimedOut);
-        QTest::newRow("endless chunked, too large") << QByteArray("/chunked") << false << int(FetchFailure::TooLarge);
-        QTest::newRow("4 GB length, too large") << QByteArray("/4gb") << false << int(FetchFailure::TooLarge);
-        QTest::newRow("no length, endless, too large") << QByteArray("/nolength") << false << int(FetchFailure::TooLarge);
-        QTest::newRow("no length, closed by the server") << QByteArray("/short") << false << int(FetchFailure::None);
-        QTest::newRow("redirect loop") << QByteArray("/loop") << false << int(FetchFailure::TooManyRedirects);
-        QTest::newRow("trickle, 取消") << QByteArray("/trickle") << true << int(FetchFailure::Stopped);
-        QTest::newRow("endless chunked, 取消") << QByteArray("/chunked") << true << int(FetchFailure::Stopped);
-        QTest::newRow("4 GB length, 取消") << QByteArray("/4gb") << true << int(FetchFailure::Stopped);
-        QTest::newRow("no length, endless, 取消") << QByteArray("/nolength") << true << int(FetchFailure::Stopped);
+        QTest::addColumn<QString>("said"); // type and charset of a good answer, or part of the failure's words
+        const int timedOut = int(FetchFailure::TimedOut), tooLarge = int(FetchFailure::TooLarge);
+        const int stopped = int(FetchFailure::Stopped), header = int(FetchFailure::HeaderTooLarge);
+        QTest::newRow("trickle, time-out") << QByteArray("/trickle") << false << timedOut << "超时";
+        QTest::newRow("endless chunked, too large") << QByteArray("/chunked") << false << tooLarge << "超过 1 MB";
+        QTest::newRow("4 GB length, too large") << QByteArray("/4gb") << false << tooLarge << "超过 1 MB";
+        QTest::newRow("no length, endless, too large") << QByteArray("/nolength") << false << tooLarge << "超过 1 MB";
+        QTest::newRow("no length, closed by the server") << QByteArray("/short") << false << 0 << "text/html;";
+        QTest::newRow("redirect loop") << QByteArray("/loop") << false << int(FetchFailure::TooManyRedirects) << "重定向";
+        QTest::newRow("endless header line") << QByteArray("/endless-header") << false << header << "头部";
+        QTest::newRow("header line after line") << QByteArray("/header-lines") << false << header << "头部";
+        QTest::newRow("header line trickling, time-out") << QByteArray("/trickle-header") << false << timedOut << "超时";
+        QTest::newRow("gzip bomb") << QByteArray("/gzip-bomb") << false << tooLarge << "解压后超过 1 MB";
+        QTest::newRow("charset in the header only") << QByteArray("/big5") << false << 0 << "text/html;big5";
+        QTest::newRow("a picture") << QByteArray("/png") << false << 0 << "image/png;";
+        QTest::newRow("trickle, 取消") << QByteArray("/trickle") << true << stopped << "取消";
+        QTest::newRow("endless chunked, 取消") << QByteArray("/chunked") << true << stopped << "取消";
+        QTest::newRow("4 GB length, 取消") << QByteArray("/4gb") << true << stopped << "取消";
+        QTest::newRow("no length, endless, 取消") << QByteArray("/nolength") << true << stopped << "取消";
+        QTest::newRow("header line trickling, 取消") << QByteArray("/trickle-header") << true << stopped << "取消";
     }
     void everyAnswerIsBounded()
     {
         QFETCH(QByteArray, path);
         QFETCH(bool, cancel);
         QFETCH(int, failure);
+        QFETCH(QString, said);
         HostileServer server;
         const qint64 maxBytes = cancel ? 8LL << 30 : 1 << 20;
-        const bool trickle = path == "/trickle";
+        const bool trickle = path.startsWith("/trickle");
         setFetchLimits({cancel ? 600000 : 5000, cancel ? 600000 : (trickle ? 1500 : 60000), maxBytes});
         QWidget owner;
         owner.show();
@@ -266,11 +315,13 @@ private slots:
         QCOMPARE(stopped, cancel);
         if (failure == int(FetchFailure::None)) {
             QVERIFY(result.ok);
-            QCOMPARE(result.body, QByteArray(5 * 0x10000, 'x'));
+            QCOMPARE(result.contentType + ';' + result.charset, said);
+            if (path == "/short")
+                QCOMPARE(result.body, QByteArray(5 * 0x10000, 'x'));
         } else {
             QVERIFY(!result.ok);
             QVERIFY(result.body.isEmpty());
-            QVERIFY(!FetchFailureText(result).isEmpty());
+            QVERIFY2(FetchFailureText(result).contains(said), qPrintable(FetchFailureText(result)));
         }
         QVERIFY(waitUntil([&] { return server.allDropped(); }));
         const qint64 bound = (cancel ? atStop : maxBytes) + kInFlight;

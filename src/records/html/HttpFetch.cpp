@@ -6,13 +6,15 @@
 #include <QEventLoop>
 #include <QProgressDialog>
 #include <QThread>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QTimer>
 
+#include <curl/curl.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace vnk {
@@ -21,9 +23,7 @@ namespace {
 
 FetchLimits g_limits;
 
-// What a fetch holds of the body before it takes it over: the network
-// reads no further ahead than this.
-constexpr qint64 kReadAhead = 256 * 1024;
+using Clock = std::chrono::steady_clock;
 
 bool isFetchable(const QUrl& url)
 {
@@ -32,70 +32,284 @@ bool isFetchable(const QUrl& url)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-// One fetch under way: its answer, the body read so far, its own deadlines
-// and why it was cut short.
-struct Running {
-    int index = 0;
-    QNetworkReply* reply = nullptr;
-    QByteArray body;
-    std::unique_ptr<QTimer> deadline;
-    std::unique_ptr<QTimer> idle;
-    FetchFailure cut = FetchFailure::None;
-};
-
-// Gives a fetch up: what it read goes at once, and so does its answer.
-void giveUp(Running& r, FetchFailure why)
+bool curlReady()
 {
-    if (r.cut != FetchFailure::None || r.reply->isFinished())
-        return;
-    r.cut = why;
-    r.body = QByteArray();
-    r.reply->abort();
+    // Once for the program, before any thread uses the library.
+    static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ready;
 }
 
-FetchFailure failureOf(QNetworkReply::NetworkError error)
+// What the fetching thread and the waiting one share. The thread alone
+// touches the transfers; the waiting side only raises `stop` and wakes it.
+struct Batch {
+    QList<FetchRequest> requests;
+    int atOnce = 1;
+    FetchLimits limits;
+    QList<FetchResult> results;
+    std::atomic<bool> stop{false};
+    std::atomic<int> done{0};
+    std::mutex multiLock; // `multi` is woken from the waiting side
+    CURLM* multi = nullptr;
+
+    void wake()
+    {
+        const std::lock_guard<std::mutex> hold(multiLock);
+        if (multi)
+            curl_multi_wakeup(multi);
+    }
+};
+
+// One fetch under way on the fetching thread.
+struct Transfer {
+    int index = 0;
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    QByteArray body;
+    qint64 maxBytes = 0;
+    qint64 headerBytes = 0; // of the answer being read
+    bool packed = false;
+    FetchFailure cut = FetchFailure::None;
+    Clock::time_point started;
+    Clock::time_point lastByte;
+    const std::atomic<bool>* stop = nullptr;
+    char errorText[CURL_ERROR_SIZE] = {};
+
+    ~Transfer()
+    {
+        if (easy)
+            curl_easy_cleanup(easy); // its connection closes with it
+        curl_slist_free_all(headers);
+    }
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user)
 {
-    switch (error) {
-    case QNetworkReply::NoError: return FetchFailure::None;
-    case QNetworkReply::TooManyRedirectsError: return FetchFailure::TooManyRedirects;
-    case QNetworkReply::InsecureRedirectError: return FetchFailure::InsecureRedirect;
-    case QNetworkReply::HostNotFoundError: return FetchFailure::HostNotFound;
-    case QNetworkReply::ConnectionRefusedError: return FetchFailure::Refused;
-    case QNetworkReply::TimeoutError: return FetchFailure::TimedOut;
+    auto* t = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    t->lastByte = Clock::now();
+    if (t->body.size() + qint64(bytes) > t->maxBytes) {
+        t->cut = FetchFailure::TooLarge;
+        t->body = QByteArray();
+        return 0; // anything short of `bytes` ends the transfer
+    }
+    t->body.append(data, qsizetype(bytes));
+    return bytes;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* t = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    t->lastByte = Clock::now();
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed().toLower();
+    if (line.startsWith("http/")) {
+        // A new answer: after a redirect, or after "100 Continue".
+        t->headerBytes = 0;
+        t->packed = false;
+    }
+    t->headerBytes += qint64(bytes);
+    if (t->headerBytes > kMaxHeaderBytes) {
+        t->cut = FetchFailure::HeaderTooLarge;
+        return 0;
+    }
+    if (line.startsWith("content-encoding:")) {
+        const QByteArray coding = line.mid(17).trimmed();
+        t->packed = !coding.isEmpty() && coding != "identity";
+    }
+    return bytes;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<Transfer*>(user)->stop->load() ? 1 : 0;
+}
+
+FetchFailure failureOf(CURLcode code, bool startedSecure)
+{
+    switch (code) {
+    case CURLE_OK: return FetchFailure::None;
+    case CURLE_TOO_MANY_REDIRECTS: return FetchFailure::TooManyRedirects;
+    // Only a redirect can lead an https fetch to a scheme it may not use.
+    case CURLE_UNSUPPORTED_PROTOCOL: return startedSecure ? FetchFailure::InsecureRedirect : FetchFailure::Network;
+    case CURLE_COULDNT_RESOLVE_HOST: return FetchFailure::HostNotFound;
+    case CURLE_COULDNT_CONNECT: return FetchFailure::Refused;
+    case CURLE_OPERATION_TIMEDOUT: return FetchFailure::TimedOut;
+    case CURLE_FILESIZE_EXCEEDED: return FetchFailure::TooLarge;
+    case CURLE_HTTP_RETURNED_ERROR: return FetchFailure::HttpStatus;
+    case CURLE_ABORTED_BY_CALLBACK: return FetchFailure::Stopped;
+    // The library's own bound on one header line.
+    case CURLE_OUT_OF_MEMORY: return FetchFailure::HeaderTooLarge;
     default: return FetchFailure::Network;
     }
 }
 
-FetchResult resultOf(Running& r, qint64 maxBytes)
+FetchResult resultOf(Transfer& t, CURLcode code, bool startedSecure)
 {
-    QNetworkReply* reply = r.reply;
     FetchResult result;
-    result.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    result.finalUrl = reply->url();
-    result.contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString().section(QLatin1Char(';'), 0, 0)
-                             .trimmed().toLower();
-    const FetchFailure byError = failureOf(reply->error());
-    const bool redirects = byError == FetchFailure::TooManyRedirects || byError == FetchFailure::InsecureRedirect;
-    const bool answered = result.status != 0;
-    if (r.cut != FetchFailure::None) {
-        result.failure = r.cut;
-    } else if (answered && (result.status < 200 || result.status > 299) && !redirects) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    result.status = int(status);
+    char* url = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_EFFECTIVE_URL, &url) == CURLE_OK && url)
+        result.finalUrl = QUrl(QString::fromUtf8(url));
+    char* type = nullptr;
+    if (curl_easy_getinfo(t.easy, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) {
+        const QString full = QString::fromLatin1(type);
+        result.contentType = full.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+        for (const QString& parameter : full.split(QLatin1Char(';')).mid(1)) {
+            const QString name = parameter.section(QLatin1Char('='), 0, 0).trimmed().toLower();
+            if (name == QLatin1String("charset")) {
+                QString value = parameter.section(QLatin1Char('='), 1).trimmed();
+                value.remove(QLatin1Char('"')).remove(QLatin1Char('\''));
+                result.charset = value.trimmed().toLower();
+            }
+        }
+    }
+    result.packed = t.packed;
+    const bool answered = status != 0;
+    const bool failed = answered && (status < 200 || status > 299);
+    if (t.cut != FetchFailure::None) {
+        result.failure = t.cut;
+    } else if (code != CURLE_OK) {
+        result.failure = failureOf(code, startedSecure);
         // The server's own answer (404, 500, …) says more than the network's error for it.
-        result.failure = FetchFailure::HttpStatus;
-    } else if (reply->error() != QNetworkReply::NoError) {
-        result.failure = byError;
-        result.error = reply->errorString();
+        if (failed && result.failure == FetchFailure::Network)
+            result.failure = FetchFailure::HttpStatus;
+        result.error = QString::fromUtf8(t.errorText[0] ? t.errorText : curl_easy_strerror(code));
     } else if (!answered) {
         result.failure = FetchFailure::Network;
-    } else if (r.body.size() + reply->bytesAvailable() > maxBytes) {
-        result.failure = FetchFailure::TooLarge;
+    } else if (failed) {
+        result.failure = FetchFailure::HttpStatus;
     } else {
-        result.body = std::move(r.body) + reply->readAll();
+        result.body = std::move(t.body);
         result.ok = !result.body.isEmpty();
         if (!result.ok)
             result.failure = FetchFailure::Empty;
     }
     return result;
+}
+
+std::unique_ptr<Transfer> startTransfer(Batch& batch, int index)
+{
+    const FetchRequest& r = batch.requests[index];
+    auto t = std::make_unique<Transfer>();
+    t->index = index;
+    t->maxBytes = batch.limits.maxBytes;
+    t->stop = &batch.stop;
+    t->started = t->lastByte = Clock::now();
+    t->easy = curl_easy_init();
+    if (!t->easy)
+        return nullptr;
+    CURL* e = t->easy;
+    const bool secure = r.url.scheme().toLower() == QLatin1String("https");
+    curl_easy_setopt(e, CURLOPT_URL, r.url.toString(QUrl::FullyEncoded).toUtf8().constData());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    // Never from https down to http.
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
+    // Each fetch its own connection, closed when it ends.
+    curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every packing the library unpacks
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(batch.limits.maxBytes));
+    curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(batch.limits.totalMs));
+    curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0 (X11; Linux x86_64) Velnomark");
+    if (!r.referer.isEmpty())
+        curl_easy_setopt(e, CURLOPT_REFERER, r.referer.constData());
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
+    if (curl_multi_add_handle(batch.multi, e) != CURLM_OK)
+        return nullptr;
+    return t;
+}
+
+// The fetching thread: every transfer of the batch, a few at a time, each
+// given up at its limits; a stop gives every one up at once.
+void runBatch(Batch& batch)
+{
+    const int n = int(batch.requests.size());
+    std::vector<std::unique_ptr<Transfer>> running;
+    int next = 0;
+    const auto end = [&](int index, FetchResult result) {
+        batch.results[index] = std::move(result);
+        ++batch.done;
+    };
+    const auto endTransfer = [&](std::vector<std::unique_ptr<Transfer>>::iterator it, CURLcode code) {
+        Transfer& t = **it;
+        const bool secure = batch.requests[t.index].url.scheme().toLower() == QLatin1String("https");
+        FetchResult result = resultOf(t, code, secure);
+        // Removed from the transfers under way, a connection still reading is closed.
+        curl_multi_remove_handle(batch.multi, t.easy);
+        end(t.index, std::move(result));
+        return running.erase(it);
+    };
+    const auto giveUp = [&](std::vector<std::unique_ptr<Transfer>>::iterator it, FetchFailure why) {
+        (*it)->cut = why;
+        (*it)->body = QByteArray();
+        return endTransfer(it, CURLE_ABORTED_BY_CALLBACK);
+    };
+
+    while (true) {
+        if (batch.stop) {
+            for (auto it = running.begin(); it != running.end();)
+                it = giveUp(it, FetchFailure::Stopped);
+            break;
+        }
+        while (next < n && int(running.size()) < std::max(1, batch.atOnce)) {
+            const int index = next++;
+            if (!isFetchable(batch.requests[index].url)) {
+                FetchResult refused;
+                refused.failure = FetchFailure::NotWebAddress;
+                end(index, refused);
+                continue;
+            }
+            std::unique_ptr<Transfer> t = startTransfer(batch, index);
+            if (!t) {
+                FetchResult failed;
+                failed.failure = FetchFailure::Network;
+                end(index, failed);
+                continue;
+            }
+            running.push_back(std::move(t));
+        }
+        if (running.empty())
+            break;
+        int still = 0;
+        curl_multi_perform(batch.multi, &still);
+        int queued = 0;
+        while (CURLMsg* msg = curl_multi_info_read(batch.multi, &queued)) {
+            if (msg->msg != CURLMSG_DONE)
+                continue;
+            const auto it = std::find_if(running.begin(), running.end(),
+                                         [easy = msg->easy_handle](const auto& t) { return t->easy == easy; });
+            if (it != running.end())
+                endTransfer(it, msg->data.result);
+        }
+        const Clock::time_point now = Clock::now();
+        for (auto it = running.begin(); it != running.end();) {
+            const Transfer& t = **it;
+            if (now - t.started > std::chrono::milliseconds(batch.limits.totalMs)
+                || now - t.lastByte > std::chrono::milliseconds(batch.limits.idleMs))
+                it = giveUp(it, FetchFailure::TimedOut);
+            else
+                ++it;
+        }
+        if (!running.empty())
+            curl_multi_poll(batch.multi, nullptr, 0, kStopPollMs, nullptr);
+    }
+    for (int i = next; i < n; ++i) {
+        batch.results[i].failure = FetchFailure::Stopped;
+        ++batch.done;
+    }
 }
 
 } // namespace
@@ -111,7 +325,13 @@ QString FetchFailureText(const FetchResult& result)
             .arg(g_limits.idleMs / 1000.0)
             .arg(g_limits.totalMs / 1000.0);
     case FetchFailure::TooLarge:
-        return QStringLiteral("内容超过 %1 MB，不能保存。").arg(double(g_limits.maxBytes) / (1024 * 1024), 0, 'g', 3);
+        return (result.packed ? QStringLiteral("内容解压后超过 %1 MB，不能保存。") : QStringLiteral("内容超过 %1 MB，不能保存。"))
+            .arg(double(g_limits.maxBytes) / (1024 * 1024), 0, 'g', 3);
+    case FetchFailure::HeaderTooLarge:
+        return QStringLiteral("服务器回答的头部超过 %1 KB，不是正常的网页回答。").arg(kMaxHeaderBytes / 1024);
+    case FetchFailure::NotPage:
+        return QStringLiteral("这个地址回答的是 %1 类型的内容，不是网页。")
+            .arg(result.contentType.isEmpty() ? QStringLiteral("未知") : result.contentType);
     case FetchFailure::TooManyRedirects: return QStringLiteral("网页地址一再转向（重定向循环）。");
     case FetchFailure::InsecureRedirect: return QStringLiteral("网页从 https 地址转向了不安全的 http 地址。");
     case FetchFailure::HostNotFound: return QStringLiteral("找不到服务器，请检查来源地址。");
@@ -176,119 +396,52 @@ QList<FetchResult> FetchBeside(const QList<FetchRequest>& requests, int atOnce, 
 QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, const std::function<bool()>& stopped,
                             const std::function<void(int ended)>& ended)
 {
-    const int n = int(requests.size());
-    QList<FetchResult> results(n);
-    const FetchLimits limits = g_limits;
-    // A manager of this call's own: its connections close when it goes, so
-    // a fetch given up keeps no connection reading after the call.
-    auto manager = std::make_unique<QNetworkAccessManager>();
+    auto batch = std::make_shared<Batch>();
+    batch->requests = requests;
+    batch->atOnce = atOnce;
+    batch->limits = g_limits;
+    batch->results.resize(requests.size());
+    if (requests.isEmpty())
+        return batch->results;
+    if (!curlReady() || !(batch->multi = curl_multi_init())) {
+        for (FetchResult& r : batch->results) {
+            r.failure = FetchFailure::Network;
+            r.error = QStringLiteral("libcurl");
+        }
+        return batch->results;
+    }
+    // The transfers run on a thread of their own: an answer that floods,
+    // crawls or never ends its header costs that thread, never the window.
+    QThread* thread = QThread::create([batch] {
+        runBatch(*batch);
+        const std::lock_guard<std::mutex> hold(batch->multiLock);
+        curl_multi_cleanup(batch->multi); // the last connections close here
+        batch->multi = nullptr;
+    });
     QEventLoop loop;
-    std::vector<std::unique_ptr<Running>> running;
-    int next = 0;
-    int done = 0;
-    bool stopping = false;
-
-    const auto endOne = [&](int index, const FetchResult& result) {
-        results[index] = result;
-        ++done;
-        if (ended)
-            ended(done);
-    };
-    const auto start = [&](int index) {
-        const FetchRequest& r = requests[index];
-        if (!isFetchable(r.url)) {
-            FetchResult refused;
-            refused.failure = FetchFailure::NotWebAddress;
-            endOne(index, refused);
-            return;
-        }
-        QNetworkRequest request(r.url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-        request.setMaximumRedirectsAllowed(10);
-        if (!r.referer.isEmpty())
-            request.setRawHeader("Referer", r.referer);
-        auto slot = std::make_unique<Running>();
-        Running* s = slot.get();
-        s->index = index;
-        s->reply = manager->get(request);
-        // The network reads ahead only as far as the body is taken from it.
-        s->reply->setReadBufferSize(kReadAhead);
-        s->deadline = std::make_unique<QTimer>();
-        s->deadline->setSingleShot(true);
-        QObject::connect(s->deadline.get(), &QTimer::timeout, s->reply, [s] { giveUp(*s, FetchFailure::TimedOut); });
-        s->idle = std::make_unique<QTimer>();
-        s->idle->setSingleShot(true);
-        s->idle->setInterval(limits.idleMs);
-        QObject::connect(s->idle.get(), &QTimer::timeout, s->reply, [s] { giveUp(*s, FetchFailure::TimedOut); });
-        QObject::connect(s->reply, &QNetworkReply::metaDataChanged, s->reply, [s, limits] {
-            bool known = false;
-            const qint64 length = s->reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-            if (known && length > limits.maxBytes)
-                giveUp(*s, FetchFailure::TooLarge);
-        });
-        // A redirect's own page is no part of the answer.
-        QObject::connect(s->reply, &QNetworkReply::redirected, s->reply, [s] { s->body.clear(); });
-        QObject::connect(s->reply, &QNetworkReply::readyRead, s->reply, [s, limits] {
-            if (s->cut != FetchFailure::None)
-                return;
-            s->idle->start();
-            const QByteArray piece = s->reply->readAll();
-            if (s->body.size() + piece.size() > limits.maxBytes)
-                giveUp(*s, FetchFailure::TooLarge);
-            else
-                s->body += piece;
-        });
-        QObject::connect(s->reply, &QNetworkReply::downloadProgress, s->reply, [s](qint64, qint64) { s->idle->start(); });
-        // The answer is taken from the loop, never inside the reply's own signal.
-        QObject::connect(s->reply, &QNetworkReply::finished, &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-        s->deadline->start(limits.totalMs);
-        s->idle->start();
-        running.push_back(std::move(slot));
-    };
-    const auto fill = [&] {
-        while (!stopping && next < n && int(running.size()) < std::max(1, atOnce))
-            start(next++);
-    };
-    const auto collect = [&] {
-        for (auto it = running.begin(); it != running.end();) {
-            Running& r = **it;
-            if (!r.reply->isFinished()) {
-                ++it;
-                continue;
-            }
-            endOne(r.index, resultOf(r, limits.maxBytes));
-            r.deadline.reset();
-            r.idle.reset();
-            delete r.reply;
-            it = running.erase(it);
-        }
-    };
-
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit, Qt::QueuedConnection);
+    int told = 0;
     QTimer poll;
     poll.setInterval(kStopPollMs);
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (!stopping && stopped && stopped()) {
-            stopping = true;
-            for (auto& r : running)
-                giveUp(*r, FetchFailure::Stopped);
+        if (ended && batch->done != told)
+            ended(told = batch->done);
+        if (thread->isFinished())
+            loop.quit();
+        if (!batch->stop && stopped && stopped()) {
+            batch->stop = true;
+            batch->wake();
         }
-        loop.quit();
     });
-    if (stopped)
-        poll.start();
-    fill();
-    collect();
-    fill();
-    while (!running.empty()) {
+    poll.start();
+    thread->start();
+    while (!thread->isFinished())
         loop.exec();
-        collect();
-        fill();
-    }
-    for (int i = next; i < n; ++i) {
-        results[i].failure = FetchFailure::Stopped;
-        ++done;
-    }
-    return results;
+    thread->wait();
+    delete thread;
+    if (ended && batch->done != told)
+        ended(batch->done);
+    return batch->results;
 }
 
 } // namespace vnk

@@ -11,13 +11,17 @@ namespace vnk {
 
 // How long a download may take: it is given up when no byte arrives for
 // `idleMs`, or when it is not over after `totalMs` in all; a body larger than
-// `maxBytes` is refused. A fetch given up, refused or stopped closes its
-// connection at once and keeps nothing of what it read.
+// `maxBytes` (unpacked) is refused, and so is an answer whose header lines
+// pass kMaxHeaderBytes. A fetch given up, refused or stopped closes its
+// connection at once, whatever it is reading, and keeps nothing of it.
 struct FetchLimits {
     int idleMs = 10000;
     int totalMs = 60000;
     qint64 maxBytes = 100LL * 1024 * 1024;
 };
+
+// All the header lines of one answer together.
+inline constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
 // Why a fetch gave nothing.
 enum class FetchFailure {
@@ -26,6 +30,8 @@ enum class FetchFailure {
     Stopped,          // the user stopped it
     TimedOut,         // nothing came for a while, or it took too long in all
     TooLarge,         // the body is, or says it is, larger than allowed
+    HeaderTooLarge,   // the answer's header lines go on past kMaxHeaderBytes
+    NotPage,          // a page was asked for and the answer is of another type
     TooManyRedirects, // a redirect loop
     InsecureRedirect, // from https to http
     HostNotFound,
@@ -40,6 +46,8 @@ struct FetchResult {
     int status = 0;       // the HTTP status of the last answer (after redirects)
     QByteArray body;
     QString contentType;  // without parameters, lower case
+    QString charset;      // the charset parameter of the type, lower case ("" without one)
+    bool packed = false;  // the server sent the body compressed (gzip, deflate, …)
     QUrl finalUrl;        // after redirects
     FetchFailure failure = FetchFailure::None;
     QString error;        // the network's own words, for the log
@@ -59,9 +67,9 @@ struct FetchRequest {
     QByteArray referer;
 };
 
-// Fetches several addresses, up to `atOnce` at a time, and waits for them all
-// while the event loop runs every event: what the user may touch meanwhile
-// is the caller's choice. `stopped` is asked a few times a second; once it
+// Fetches several addresses, up to `atOnce` at a time, on a thread of its
+// own, and waits for them all while the event loop runs every event: what
+// the user may touch meanwhile is the caller's choice. `stopped` is asked a few times a second; once it
 // answers true the fetches under way are given up and the rest are not
 // begun (their failure is Stopped). `ended` hears how many have ended.
 // The results come in the order of the requests.

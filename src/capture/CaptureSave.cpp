@@ -60,8 +60,17 @@ QString DownloadPageHtml(const QString& address, QWidget* owner, bool* stopped, 
         fetched.failure = FetchFailure::NotWebAddress;
     else
         fetched = FetchUrl(url, {}, owner, QStringLiteral("正在下载完整网页，请稍候……"), stopped);
+    // A picture, an archive or any other file is no page to store as text.
+    static const QStringList pageTypes = {QString(), QStringLiteral("text/html"), QStringLiteral("application/xhtml+xml")};
+    if (fetched.ok && !pageTypes.contains(fetched.contentType)) {
+        fetched.ok = false;
+        fetched.body = QByteArray();
+        fetched.failure = FetchFailure::NotPage;
+    }
     // A page of megabytes takes its decoding a while: beside the window.
-    const QString page = fetched.ok ? workedBeside(owner, [body = fetched.body] { return DecodeHtmlBytes(body); }) : QString();
+    const QString page = fetched.ok ? workedBeside(owner, [body = fetched.body, charset = fetched.charset] {
+        return DecodeHtmlBytes(body, charset);
+    }) : QString();
     if (fetched.ok && page.isEmpty())
         fetched.failure = FetchFailure::Empty;
     if (why)

@@ -67,13 +67,15 @@ QString DecodeTextBytes(const QByteArray& bytes)
     return isValidUtf8(bytes) ? QString::fromUtf8(bytes) : gbkDecode(bytes);
 }
 
-QString DecodeHtmlBytes(const QByteArray& bytes)
+QString DecodeHtmlBytes(const QByteArray& bytes, const QString& headerCharset)
 {
     QString text;
     if (decodeByBom(bytes, text))
         return text;
-    const QString charset = declaredCharset(bytes);
-    if (!charset.isEmpty()) {
+    // The server's word on the charset counts before the page's own.
+    for (const QString& charset : {headerCharset.trimmed().toLower(), declaredCharset(bytes)}) {
+        if (charset.isEmpty())
+            continue;
         // GB2312 pages hold GBK characters more often than not.
         if (charset == QLatin1String("gb2312") || charset == QLatin1String("gbk") || charset == QLatin1String("x-gbk")
             || charset == QLatin1String("cp936") || charset == QLatin1String("windows-936"))

@@ -6,8 +6,10 @@
 namespace vnk {
 
 // A page's bytes as text: a byte-order mark first, then the charset its
-// <meta> declares, then UTF-8 when the bytes are valid UTF-8, else GBK.
-QString DecodeHtmlBytes(const QByteArray& bytes);
+// server named (`headerCharset`), then the one its <meta> declares, then
+// UTF-8 when the bytes are valid UTF-8, else GBK. A charset this system does
+// not know counts as none.
+QString DecodeHtmlBytes(const QByteArray& bytes, const QString& headerCharset = QString());
 // A text file's bytes: a byte-order mark, else UTF-8 when valid, else GBK.
 QString DecodeTextBytes(const QByteArray& bytes);
 // True when the bytes are valid UTF-8.

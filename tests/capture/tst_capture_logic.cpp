@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace vnk;
@@ -199,23 +200,35 @@ private slots:
     void decodePages_data()
     {
         QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("header"); // the charset the server named
         QTest::addColumn<QString>("text");
         const QString zh = QStringLiteral("中文們");
-        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + zh.toUtf8() << zh;
-        QTest::newRow("utf-16 bom") << QByteArray("\xFF\xFE") + utf16(zh) << zh;
+        const QString big5 = QStringLiteral("<p>繁體中文網頁</p>");
+        const QByteArray metaUtf8 = "<meta charset=\"utf-8\">";
+        const QByteArray big5Bytes = QStringEncoder("Big5").encode(big5);
+        QTest::newRow("big5 named by the header only") << big5Bytes << QStringLiteral("big5") << big5;
+        QTest::newRow("the header before the meta")
+            << metaUtf8 + big5Bytes << QStringLiteral("BIG5") << QString::fromLatin1(metaUtf8) + big5;
+        QTest::newRow("a bom before the header") << QByteArray("\xEF\xBB\xBF") + zh.toUtf8() << QStringLiteral("big5") << zh;
+        QTest::newRow("an unknown header charset: the meta") << metaUtf8 + zh.toUtf8() << QStringLiteral("x-none")
+                                                             << QString::fromLatin1(metaUtf8) + zh;
+        QTest::newRow("header gb2312, GBK bytes") << gbkEncode(zh) << QStringLiteral("gb2312") << zh;
+        QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF") + zh.toUtf8() << QString() << zh;
+        QTest::newRow("utf-16 bom") << QByteArray("\xFF\xFE") + utf16(zh) << QString() << zh;
         QTest::newRow("meta gb2312, GBK bytes")
             << QByteArray("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">") + gbkEncode(zh)
-            << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">") + zh;
+            << QString() << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">") + zh;
         QTest::newRow("meta utf-8") << QByteArray("<meta charset=\"utf-8\">") + zh.toUtf8()
-                                    << QStringLiteral("<meta charset=\"utf-8\">") + zh;
-        QTest::newRow("undeclared utf-8") << zh.toUtf8() << zh;
-        QTest::newRow("undeclared GBK") << gbkEncode(zh) << zh;
+                                    << QString() << QStringLiteral("<meta charset=\"utf-8\">") + zh;
+        QTest::newRow("undeclared utf-8") << zh.toUtf8() << QString() << zh;
+        QTest::newRow("undeclared GBK") << gbkEncode(zh) << QString() << zh;
     }
     void decodePages()
     {
         QFETCH(QByteArray, bytes);
+        QFETCH(QString, header);
         QFETCH(QString, text);
-        QCOMPARE(DecodeHtmlBytes(bytes), text);
+        QCOMPARE(DecodeHtmlBytes(bytes, header), text);
     }
 
     void pageTitles_data()

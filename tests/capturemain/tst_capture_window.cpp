@@ -50,6 +50,7 @@
 #include <QToolButton>
 #include <QWindow>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QtTest>
 
 using namespace vnk;
@@ -71,8 +72,8 @@ void chooseByKeys(QComboBox* box, int index)
 }
 
 // A web server on 127.0.0.1: "/drip" answers a page 8 bytes a second and
-// never ends it, "/page" answers `page` at once, anything else is taken and
-// never answered.
+// never ends it, "/page" answers `page` at once, "/photo" a picture, "/big5"
+// a page in Big5; anything else is taken and never answered.
 struct PageServer : LocalWebServer {
     QByteArray page;
     PageServer()
@@ -88,6 +89,11 @@ struct PageServer : LocalWebServer {
                 reply(s, "302 Found", "text/html", "", "Location: /loop\r\n");
             } else if (r.target == "/missing") {
                 reply(s, "404 Not Found", "text/html", "<p>not here</p>");
+            } else if (r.target == "/photo") {
+                reply(s, "200 OK", "image/png", pngBytes());
+            } else if (r.target == "/big5") {
+                // Its charset in the header alone.
+                reply(s, "200 OK", "text/html; charset=big5", QStringEncoder("Big5").encode(QStringLiteral("<p>繁體中文網頁</p>")));
             } else if (r.target == "/drip") {
                 s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nConnection: close\r\n\r\n");
                 auto* drip = new QTimer(s);
@@ -455,20 +461,24 @@ private slots:
     }
 
     // 保存完整网页 takes the pictures a page names relative to itself from
-    // its own server; a page that cannot be fetched is refused with the
-    // reason, the dialog kept and nothing stored.
+    // its own server, and one it cannot fetch keeps its full address; a page
+    // in the charset its server names reads as written. A page that cannot
+    // be fetched, or an answer that is no page, is refused with the reason,
+    // the dialog kept and nothing stored.
     void wholePageTakesRelativePicturesAndSaysWhyItFails()
     {
         Fixture f;
         f.w->Toolbar->click(9);
         PageServer server;
         const QString b = server.base();
-        server.page = "<p>正文</p><img src='/img0.png'><img src=\"sub/p.gif\">";
+        server.page = "<p>正文</p><img src='/img0.png'><img src=\"sub/p.gif\"><img src=\"../missing\">";
         MessageBoxes boxes;
         const struct {
             const char* path;
             QString why;
-        } failing[] = {{"/loop", QStringLiteral("重定向循环")}, {"/missing", QStringLiteral("HTTP 404")}};
+        } failing[] = {{"/loop", QStringLiteral("重定向循环")},
+                       {"/missing", QStringLiteral("HTTP 404")},
+                       {"/photo", QStringLiteral("回答的是 image/png 类型的内容，不是网页")}};
         for (const auto& c : failing) {
             QPointer<frmSaveOptions> d = captureFrom(f.floatWindow(), b + QLatin1String(c.path), 1);
             QVERIFY(d);
@@ -499,6 +509,16 @@ private slots:
         QCOMPARE(names.size(), 2);
         QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[0]), pngBytes());
         QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[1]), QByteArray("GIF89a-sub"));
+        QVERIFY2(content.contains(QStringLiteral("<img src=\"%1/missing\">").arg(b)), qPrintable(content));
+
+        d = captureFrom(f.floatWindow(), b + QStringLiteral("/big5"), 1);
+        QVERIFY(d);
+        QSignalSpy big5Closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(big5Closed.size(), 1, 60000);
+        QVERIFY(f.rows(QStringLiteral("SELECT Content FROM tblMain WHERE substr(Source, -5) = '/big5'"))
+                    .value(0)
+                    .contains(QStringLiteral("繁體中文網頁")));
         QVERIFY(boxes.seen.isEmpty());
     }
 

@@ -274,6 +274,7 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
         QUrl web;      // a web address, or
         QString local; // a file on this computer
         bool ours = false; // a picture the program put into its pending folder
+        bool relative = false; // named relative to the page's own address
     };
     QList<Source> sources;
     QSet<QString> seen;
@@ -288,8 +289,10 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
         Source s{src->value, {}, {}};
         QUrl url(decoded);
         // Relative to a web page, "/a.png" is on its server, not on this disk.
-        if (url.isRelative() && isWebAddress(base))
+        if (url.isRelative() && isWebAddress(base)) {
             url = base.resolved(url);
+            s.relative = true;
+        }
         if (isWebAddress(url)) {
             s.web = url;
         } else if (const QString local = localPathOf(decoded); !local.isEmpty()) {
@@ -333,6 +336,9 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
             if (got.ok) {
                 bytes = got.body;
                 ext = StoredExtension(s.web, got.contentType, bytes);
+            } else if (s.relative) {
+                // Stored away from its page, a relative address points nowhere.
+                stored.insert(s.raw, s.web.toString(QUrl::FullyEncoded));
             }
         } else if (s.ours) {
             readRegularFile(s.local, bytes);

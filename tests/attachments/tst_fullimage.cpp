@@ -1,6 +1,7 @@
 #include "../controls/ControlTestUtil.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "WindowAnswers.h"
 #include "controls/maxbutton/TMaxButton.h"
 #include "controls/picscroll/ucPicScroll.h"
 #include "core/AppPaths.h"
@@ -14,6 +15,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <zlib.h>
+
 using namespace vnk;
 
 namespace {
@@ -24,6 +27,42 @@ void picture(const QString& name, QSize size, QColor colour)
     img.fill(colour);
     QPainter(&img).drawText(img.rect(), Qt::AlignCenter, name.left(4));
     QVERIFY(img.save(QDir(ProjectAttachmentFolder("P")).filePath(name), "JPG"));
+}
+
+// A grey baseline JPEG of `side` × `side` pixels, written byte by byte:
+// one Huffman code for every block ("no change, end of block"), so a
+// picture of hundreds of megapixels takes a megabyte or so. A `damaged`
+// one's scan names a component its frame does not have.
+QByteArray greyJpeg(int side, bool damaged = false)
+{
+    const auto be16 = [](int v) { return QByteArray(1, char(v >> 8)) + char(v & 0xFF); };
+    QByteArray j("\xFF\xD8");
+    j += "\xFF\xDB" + be16(67) + '\0' + QByteArray(64, 1);                      // quantisation: all ones
+    j += "\xFF\xC0" + be16(11) + '\x08' + be16(side) + be16(side) + "\x01\x01\x11" + '\0'; // one component
+    const QByteArray oneCode = QByteArray(1, 1) + QByteArray(15, 0) + '\0';       // one code of one bit: symbol 0
+    j += "\xFF\xC4" + be16(20) + '\x00' + oneCode;                              // DC: category 0
+    j += "\xFF\xC4" + be16(20) + '\x10' + oneCode;                              // AC: end of block
+    j += "\xFF\xDA" + be16(8) + '\x01' + (damaged ? '\x02' : '\x01') + QByteArray("\x00\x00\x3F\x00", 4);
+    const qint64 blocks = qint64((side + 7) / 8) * ((side + 7) / 8);
+    const qint64 bits = blocks * 2;
+    QByteArray scan(qsizetype((bits + 7) / 8), '\0');
+    if (bits % 8)
+        scan.back() = char(0xFF >> (bits % 8)); // padded with one bits
+    return j + scan + "\xFF\xD9";
+}
+
+// A PNG claiming `side` × `side` pixels that holds hardly any.
+QByteArray pngHead(int side)
+{
+    const auto be32 = [](quint32 v) {
+        return QByteArray(1, char(v >> 24)) + char((v >> 16) & 0xFF) + char((v >> 8) & 0xFF) + char(v & 0xFF);
+    };
+    const auto chunk = [&be32](const QByteArray& typeAndData) {
+        const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef*>(typeAndData.constData()), uInt(typeAndData.size())));
+        return be32(quint32(typeAndData.size() - 4)) + typeAndData + be32(crc);
+    };
+    return QByteArray("\x89PNG\r\n\x1A\n") + chunk("IHDR" + be32(side) + be32(side) + QByteArray("\x08\x02\x00\x00\x00", 5))
+        + chunk("IDAT" + qCompress(QByteArray(1000, '\0')).mid(4)) + chunk("IEND");
 }
 
 // Three pictures of a record and a fourth file that is no picture.
@@ -177,6 +216,61 @@ private slots:
         f.key(Qt::Key_Return);
         QTRY_VERIFY(f.viewer.isNull());
         QCOMPARE(f.floatShown, 0);
+    }
+
+    // A picture of 17,000 × 17,000 pixels is shown, read at a quarter of its
+    // size; the same picture damaged says so, and one whose reader can only
+    // read it whole and too large for memory says that.
+    void aHugePictureIsShownOrSaysWhyNot()
+    {
+        Fixture f;
+        const QDir folder(ProjectAttachmentFolder("P"));
+        testfiles::writeFile(folder.filePath("20240101000000888.jpg"), greyJpeg(17000));
+        testfiles::writeFile(folder.filePath("20240101000000889.jpg"), greyJpeg(17000, true));
+        testfiles::writeFile(folder.filePath("20240101000000890.png"), pngHead(20000));
+        const struct {
+            const char* name;
+            QSize shown;
+            const char* problem;
+        } cases[] = {
+            {"20240101000000888.jpg", {4250, 4250}, ""},
+            {"20240101000000889.jpg", {0, 0}, "图片文件 20240101000000889.jpg 已损坏，无法显示。"},
+            {"20240101000000890.png", {0, 0}, "图片文件 20240101000000890.png 有 20000 × 20000 像素，太大，无法显示。"},
+        };
+        QStringList names{f.names[0]};
+        for (const auto& c : cases)
+            names << QString::fromUtf8(c.name);
+        QVERIFY(f.open(names));
+        for (const auto& c : cases) {
+            f.key(Qt::Key_Right);
+            QCOMPARE(f.shown(), c.shown);
+            QCOMPARE(f.viewer->lblProblem->isVisible(), *c.problem != 0);
+            QCOMPARE(f.viewer->lblProblem->text(), QString::fromUtf8(c.problem));
+        }
+        // Back to the huge one: while it is read the viewer paints under the
+        // busy pointer and a click on "X" starts nothing; then it closes as ever.
+        f.key(Qt::Key_Left);
+        bool painted = false, clicked = false;
+        QTimer watch;
+        watch.setInterval(5);
+        connect(&watch, &QTimer::timeout, this, [&] {
+            if (clicked || !f.viewer || f.viewer->cursor().shape() != Qt::WaitCursor)
+                return;
+            clicked = true;
+            systemClick(f.viewer->cmdClose);
+            painted = paintsNow(f.viewer->Picture1);
+        });
+        watch.start();
+        f.key(Qt::Key_Left);
+        watch.stop();
+        QVERIFY(clicked);
+        QVERIFY(painted);
+        QVERIFY(f.viewer);
+        QCOMPARE(f.caption(), QStringLiteral("T [2/4]"));
+        QCOMPARE(f.shown(), QSize(4250, 4250));
+        QCOMPARE(f.viewer->Image_Full->Picture().pixelColor(2000, 2000), QColor(128, 128, 128));
+        f.key(Qt::Key_Escape);
+        QTRY_VERIFY(f.viewer.isNull());
     }
 
     void missingFirstPictureLeavesTheViewerEmpty()

@@ -1,18 +1,24 @@
 #include "records/picture/PictureRead.h"
 
+#include "platform/WaitBeside.h"
+
 #include <QFileInfo>
 #include <QImageReader>
 
 #include <cmath>
+#include <memory>
 
 namespace vnk {
 
 namespace {
 // What a picture may take decoded, in megabytes: 16,000 × 16,000 pixels.
 constexpr int kWholePictureMb = 1024;
+// A picture up to this many pixels is read whole; beyond, the readers that
+// decode scaled read it smaller (a screen shows far fewer).
+constexpr qint64 kWholePixels = 64LL << 20;
 
-// The reader's limit raised for one read; the limit is the program's, and
-// only the window's thread reads pictures for viewing.
+// The reader's limit raised while it lives; the limit is the program's, so
+// it is raised on the window's thread around one read.
 class AllocationLimit {
 public:
     explicit AllocationLimit(int mb) : m_before(QImageReader::allocationLimit())
@@ -27,9 +33,23 @@ public:
 private:
     int m_before;
 };
-} // namespace
 
-PictureRead ReadPictureForView(const QString& path, const QString& shownName)
+// The size to read a picture of `size` at, by a reader that decodes scaled:
+// the largest of 1/2, 1/4 and 1/8 within kWholePixels, which such a reader
+// decodes without a further pass; smaller still past 1/8.
+QSize scaledReadSize(QSize size)
+{
+    const auto part = [size](int d) { return QSize((size.width() + d - 1) / d, (size.height() + d - 1) / d); };
+    const auto pixels = [](QSize s) { return qint64(s.width()) * s.height(); };
+    for (int d = 2; d <= 8; d *= 2)
+        if (pixels(part(d)) <= kWholePixels)
+            return part(d);
+    const QSize eighth = part(8);
+    const double shrink = std::sqrt(double(kWholePixels) / double(pixels(eighth)));
+    return QSize(std::max(1, int(eighth.width() * shrink)), std::max(1, int(eighth.height() * shrink)));
+}
+
+PictureRead readPicture(const QString& path, const QString& shownName)
 {
     PictureRead read;
     if (path.isEmpty() || !QFileInfo(path).isFile()) {
@@ -39,16 +59,21 @@ PictureRead ReadPictureForView(const QString& path, const QString& shownName)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QSize size = reader.size();
-    // Four bytes a pixel once decoded.
-    const double mb = size.isValid() ? double(size.width()) * size.height() * 4 / (1024.0 * 1024.0) : 0;
-    if (mb > kWholePictureMb) {
-        const double shrink = std::sqrt(kWholePictureMb / mb);
-        reader.setScaledSize(QSize(std::max(1, int(size.width() * shrink)), std::max(1, int(size.height() * shrink))));
+    if (size.isValid() && qint64(size.width()) * size.height() > kWholePixels) {
+        // Of the readers, the JPEG one alone decodes scaled down (the others
+        // that take a scaled size decode whole first).
+        if (reader.format() == "jpeg") {
+            reader.setScaledSize(scaledReadSize(size));
+        } else if (qint64(size.width()) * size.height() * 4 > qint64(kWholePictureMb) << 20) {
+            // Its reader would decode it whole before any scaling, and it cannot be held.
+            read.problem = QStringLiteral("图片文件 %1 有 %2 × %3 像素，太大，无法显示。")
+                               .arg(shownName)
+                               .arg(size.width())
+                               .arg(size.height());
+            return read;
+        }
     }
-    {
-        AllocationLimit limit(kWholePictureMb + 1);
-        read.image = reader.read();
-    }
+    read.image = reader.read();
     if (!read.image.isNull())
         return read;
     switch (reader.error()) {
@@ -63,6 +88,22 @@ PictureRead ReadPictureForView(const QString& path, const QString& shownName)
         break;
     }
     return read;
+}
+} // namespace
+
+PictureRead ReadPictureForView(const QString& path, const QString& shownName)
+{
+    AllocationLimit limit(kWholePictureMb + 1);
+    return readPicture(path, shownName);
+}
+
+PictureRead ReadPictureBeside(const QString& path, const QString& shownName)
+{
+    auto read = std::make_shared<PictureRead>();
+    AllocationLimit limit(kWholePictureMb + 1);
+    InputGate gate;
+    runBeside([read, path, shownName] { *read = readPicture(path, shownName); });
+    return *read;
 }
 
 } // namespace vnk

@@ -12,9 +12,16 @@ struct PictureRead {
 };
 
 // Reads the picture file at `path` (its orientation applied). A camera's
-// picture (7000 × 7000 and more) is read whole, past the image reader's
-// usual allocation limit; one too large to hold in memory is read scaled
-// down to fit. A missing, damaged or foreign file gives a problem.
+// picture (up to 64 million pixels) is read whole, past the image reader's
+// usual allocation limit. A larger one is read scaled down where its reader
+// decodes scaled (a JPEG at 1/2, 1/4 or 1/8), read whole while it fits in
+// memory, and refused as too large beyond that. A missing, damaged or
+// foreign file gives a problem.
 PictureRead ReadPictureForView(const QString& path, const QString& shownName);
+
+// ReadPictureForView() on a thread of its own while the event loop runs:
+// the window paints meanwhile and takes no input (no command starts in the
+// middle). The caller's window may be closed and deleted during the wait.
+PictureRead ReadPictureBeside(const QString& path, const QString& shownName);
 
 } // namespace vnk

@@ -5,6 +5,7 @@
 #include "core/RunState.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "records/attachments/AttachmentStore.h"
 #include "records/picture/PictureRead.h"
 
@@ -16,6 +17,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
@@ -66,7 +68,10 @@ frmFullImage* frmFullImage::ShowPictures(const QStringList& names, const QString
         const QString first = picturePath(names.first());
         if (first.isEmpty() || !QFileInfo::exists(first))
             return viewer; // open and empty
+        const QPointer<frmFullImage> open = viewer;
         viewer->ShowPicture(0);
+        if (!open)
+            return nullptr; // closed while its picture was read
         viewer->Image_Full->setVisible(true);
     }
     viewer->activateWindow();
@@ -225,11 +230,22 @@ void frmFullImage::SlideClick()
 
 bool frmFullImage::ShowPicture(int index)
 {
-    if (m_names.isEmpty())
+    if (m_names.isEmpty() || m_reading)
         return false;
     m_index = ((index % m_names.size()) + m_names.size()) % m_names.size();
     cmdCaption->setCaption(QStringLiteral("%1 [%2/%3]").arg(m_title).arg(m_index + 1).arg(m_names.size()));
-    const PictureRead read = ReadPictureForView(picturePath(m_names[m_index]), m_names[m_index]);
+    // A large picture takes seconds to read: beside the window, which paints
+    // meanwhile and starts no other command (the slide show's tick included).
+    const QPointer<frmFullImage> self = this;
+    m_reading = true;
+    PictureRead read;
+    {
+        BusyWindow busy(this);
+        read = ReadPictureBeside(picturePath(m_names[m_index]), m_names[m_index]);
+    }
+    if (!self)
+        return false;
+    m_reading = false;
     // A picture that cannot be shown leaves no other picture under its caption.
     Image_Full->setPicture(read.image);
     lblProblem->setText(read.problem);
@@ -239,14 +255,19 @@ bool frmFullImage::ShowPicture(int index)
 
 void frmFullImage::Dispatch(int command)
 {
+    if (m_reading)
+        return;
     QAction* real = m_items.value(RealSize);
     QAction* fit = m_items.value(BestFit);
+    const QPointer<frmFullImage> self = this;
     switch (command) {
     case Previous:
         ShowPicture(m_index - 1);
         break;
     case Next:
         ShowPicture(m_index + 1);
+        if (!self)
+            return;
         if (fit->isChecked()) {
             Image_Full->BestFit();
             real->setChecked(false);
@@ -295,7 +316,8 @@ void frmFullImage::Dispatch(int command)
     default:
         break; // reload, comments and the colour menu have nothing of their own
     }
-    refreshMenu();
+    if (self)
+        refreshMenu();
 }
 
 void frmFullImage::refreshMenu()

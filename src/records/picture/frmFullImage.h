@@ -86,6 +86,7 @@ private:
     QString m_title;
     FullImageHost m_host;
     int m_index = 0;
+    bool m_reading = false; // a picture is being read beside the window
     QMap<int, QAction*> m_items;
 };
 

@@ -216,6 +216,7 @@ std::unique_ptr<Transfer> startTransfer(Batch& batch, int index)
     curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, ""); // every packing the library unpacks
     curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(batch.limits.maxBytes));
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, long(batch.limits.totalMs));
+    curl_easy_setopt(e, CURLOPT_PROXY, ""); // as ever: straight to the server, whatever the environment says
     curl_easy_setopt(e, CURLOPT_USERAGENT, "Mozilla/5.0 (X11; Linux x86_64) Velnomark");
     if (!r.referer.isEmpty())
         curl_easy_setopt(e, CURLOPT_REFERER, r.referer.constData());
@@ -435,8 +436,12 @@ QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, con
     });
     poll.start();
     thread->start();
-    while (!thread->isFinished())
-        loop.exec();
+    loop.exec();
+    if (!thread->isFinished()) {
+        // The loop ended early: the program is quitting. Its fetches end now.
+        batch->stop = true;
+        batch->wake();
+    }
     thread->wait();
     delete thread;
     if (ended && batch->done != told)

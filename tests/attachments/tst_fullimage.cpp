@@ -218,8 +218,7 @@ private slots:
         QCOMPARE(f.floatShown, 0);
     }
 
-    // A picture of 17,000 × 17,000 pixels is shown, read at a quarter of its
-    // size; the same picture damaged says so, and one whose reader can only
+    // A picture of 17,000 × 17,000 pixels is shown, read at half its size; the same picture damaged says so, and one whose reader can only
     // read it whole and too large for memory says that.
     void aHugePictureIsShownOrSaysWhyNot()
     {
@@ -233,7 +232,7 @@ private slots:
             QSize shown;
             const char* problem;
         } cases[] = {
-            {"20240101000000888.jpg", {4250, 4250}, ""},
+            {"20240101000000888.jpg", {8500, 8500}, ""},
             {"20240101000000889.jpg", {0, 0}, "图片文件 20240101000000889.jpg 已损坏，无法显示。"},
             {"20240101000000890.png", {0, 0}, "图片文件 20240101000000890.png 有 20000 × 20000 像素，太大，无法显示。"},
         };
@@ -267,8 +266,8 @@ private slots:
         QVERIFY(painted);
         QVERIFY(f.viewer);
         QCOMPARE(f.caption(), QStringLiteral("T [2/4]"));
-        QCOMPARE(f.shown(), QSize(4250, 4250));
-        QCOMPARE(f.viewer->Image_Full->Picture().pixelColor(2000, 2000), QColor(128, 128, 128));
+        QCOMPARE(f.shown(), QSize(8500, 8500));
+        QCOMPARE(f.viewer->Image_Full->Picture().pixelColor(4000, 4000), QColor(128, 128, 128));
         f.key(Qt::Key_Escape);
         QTRY_VERIFY(f.viewer.isNull());
     }

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 #include <QImageReader>
 
-#include <cmath>
 #include <memory>
 
 namespace vnk {
@@ -13,9 +12,9 @@ namespace vnk {
 namespace {
 // What a picture may take decoded, in megabytes: 16,000 × 16,000 pixels.
 constexpr int kWholePictureMb = 1024;
-// A picture up to this many pixels is read whole; beyond, the readers that
-// decode scaled read it smaller (a screen shows far fewer).
-constexpr qint64 kWholePixels = 64LL << 20;
+// A picture up to this many pixels (four bytes each) is read whole; beyond,
+// the readers that decode scaled read it smaller.
+constexpr qint64 kWholePixels = (qint64(kWholePictureMb) << 20) / 4;
 
 // The reader's limit raised while it lives; the limit is the program's, so
 // it is raised on the window's thread around one read.
@@ -34,19 +33,16 @@ private:
     int m_before;
 };
 
-// The size to read a picture of `size` at, by a reader that decodes scaled:
-// the largest of 1/2, 1/4 and 1/8 within kWholePixels, which such a reader
-// decodes without a further pass; smaller still past 1/8.
+// The size a JPEG of `size` is read at: the largest of 1/2, 1/4 and 1/8
+// within kWholePixels, which its reader decodes without a further pass.
+// A JPEG is at most 65,535 pixels a side, so an eighth always fits.
 QSize scaledReadSize(QSize size)
 {
     const auto part = [size](int d) { return QSize((size.width() + d - 1) / d, (size.height() + d - 1) / d); };
-    const auto pixels = [](QSize s) { return qint64(s.width()) * s.height(); };
-    for (int d = 2; d <= 8; d *= 2)
-        if (pixels(part(d)) <= kWholePixels)
+    for (int d = 2; d < 8; d *= 2)
+        if (qint64(part(d).width()) * part(d).height() <= kWholePixels)
             return part(d);
-    const QSize eighth = part(8);
-    const double shrink = std::sqrt(double(kWholePixels) / double(pixels(eighth)));
-    return QSize(std::max(1, int(eighth.width() * shrink)), std::max(1, int(eighth.height() * shrink)));
+    return part(8);
 }
 
 PictureRead readPicture(const QString& path, const QString& shownName)
@@ -64,7 +60,7 @@ PictureRead readPicture(const QString& path, const QString& shownName)
         // that take a scaled size decode whole first).
         if (reader.format() == "jpeg") {
             reader.setScaledSize(scaledReadSize(size));
-        } else if (qint64(size.width()) * size.height() * 4 > qint64(kWholePictureMb) << 20) {
+        } else {
             // Its reader would decode it whole before any scaling, and it cannot be held.
             read.problem = QStringLiteral("图片文件 %1 有 %2 × %3 像素，太大，无法显示。")
                                .arg(shownName)

@@ -11,12 +11,12 @@ struct PictureRead {
     QString problem; // "" when the image was read
 };
 
-// Reads the picture file at `path` (its orientation applied). A camera's
-// picture (up to 64 million pixels) is read whole, past the image reader's
-// usual allocation limit. A larger one is read scaled down where its reader
-// decodes scaled (a JPEG at 1/2, 1/4 or 1/8), read whole while it fits in
-// memory, and refused as too large beyond that. A missing, damaged or
-// foreign file gives a problem.
+// Reads the picture file at `path` (its orientation applied). A picture of
+// up to 16,000 × 16,000 pixels (a camera's, and far more) is read whole,
+// past the image reader's usual allocation limit. A larger JPEG is read at
+// 1/2, 1/4 or 1/8 of its size, as its reader decodes it; a larger picture
+// of another format is refused as too large. A missing, damaged or foreign
+// file gives a problem.
 PictureRead ReadPictureForView(const QString& path, const QString& shownName);
 
 // ReadPictureForView() on a thread of its own while the event loop runs:

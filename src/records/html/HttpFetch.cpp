@@ -329,7 +329,8 @@ QString FetchFailureText(const FetchResult& result)
         return (result.packed ? QStringLiteral("内容解压后超过 %1 MB，不能保存。") : QStringLiteral("内容超过 %1 MB，不能保存。"))
             .arg(double(g_limits.maxBytes) / (1024 * 1024), 0, 'g', 3);
     case FetchFailure::HeaderTooLarge:
-        return QStringLiteral("服务器回答的头部超过 %1 KB，不是正常的网页回答。").arg(kMaxHeaderBytes / 1024);
+        // The library's own bound on one line is lower than ours on them all.
+        return QStringLiteral("服务器回答的头部过长，不是正常的网页回答。");
     case FetchFailure::NotPage:
         return QStringLiteral("这个地址回答的是 %1 类型的内容，不是网页。")
             .arg(result.contentType.isEmpty() ? QStringLiteral("未知") : result.contentType);

@@ -20,8 +20,8 @@ struct FetchLimits {
     qint64 maxBytes = 100LL * 1024 * 1024;
 };
 
-// All the header lines of one answer together.
-inline constexpr qint64 kMaxHeaderBytes = 64 * 1024;
+// All the header lines of one answer together (as much as a browser takes).
+inline constexpr qint64 kMaxHeaderBytes = 256 * 1024;
 
 // Why a fetch gave nothing.
 enum class FetchFailure {
@@ -30,7 +30,7 @@ enum class FetchFailure {
     Stopped,          // the user stopped it
     TimedOut,         // nothing came for a while, or it took too long in all
     TooLarge,         // the body is, or says it is, larger than allowed
-    HeaderTooLarge,   // the answer's header lines go on past kMaxHeaderBytes
+    HeaderTooLarge,   // the answer's header lines go on past kMaxHeaderBytes, or one line past the library's bound
     NotPage,          // a page was asked for and the answer is of another type
     TooManyRedirects, // a redirect loop
     InsecureRedirect, // from https to http

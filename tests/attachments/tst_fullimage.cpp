@@ -268,7 +268,23 @@ private slots:
         QCOMPARE(f.caption(), QStringLiteral("T [2/4]"));
         QCOMPARE(f.shown(), QSize(8500, 8500));
         QCOMPARE(f.viewer->Image_Full->Picture().pixelColor(4000, 4000), QColor(128, 128, 128));
-        f.key(Qt::Key_Escape);
+
+        // Closed from outside while it reads (the program's end closes it):
+        // it goes, and nothing touches it afterwards.
+        f.key(Qt::Key_Home);
+        bool closed = false;
+        QTimer closer;
+        closer.setInterval(5);
+        connect(&closer, &QTimer::timeout, this, [&] {
+            if (!closed && f.viewer && f.viewer->cursor().shape() == Qt::WaitCursor) {
+                closed = true;
+                f.viewer->close();
+            }
+        });
+        closer.start();
+        f.key(Qt::Key_Right);
+        closer.stop();
+        QVERIFY(closed);
         QTRY_VERIFY(f.viewer.isNull());
     }
 

@@ -25,6 +25,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/dbmanager/frmDbManage.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
@@ -228,6 +229,47 @@ private slots:
     }
 
     // The filter page's option turns the question about a saved page off.
+    // The database manager open beside the main window does not close the
+    // project under the save dialog: its job waits, says which window it
+    // waits for, and runs once the dialog has saved and closed.
+    void databaseManagerWaitsForTheSaveDialog()
+    {
+        Fixture f;
+        f.w->show();
+        QPointer<frmDbManage> manager = frmDbManage::showFor(f.w.get());
+        QVERIFY(manager && manager->isVisible());
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        frmSaveOptions* d = captureFrom(fw, QStringLiteral("https://news.example.com/b.htm"), 0);
+        QVERIFY(d && d->isVisible());
+
+        MessageBoxes boxes;
+        QSignalSpy finished(manager.data(), &frmDbManage::jobFinished);
+        manager->tabstrp->setCurrentIndex(2);
+        click(manager->cmdCompactDB);
+        QVERIFY2(boxes.shown(QStringLiteral("“保存选项”窗口正在使用项目数据库")), qPrintable(boxes.seen.value(0).prompt));
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(!manager->isBusy());
+        QVERIFY(finished.isEmpty());
+
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT Source FROM tblMain")),
+                 QStringList{QStringLiteral("https://news.example.com/b.htm")});
+        QCOMPARE(boxes.seen.size(), 1); // the save said nothing
+
+        click(manager->cmdCompactDB);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QVERIFY(finished[0][0].toBool());
+        QCOMPARE(manager->Label1[2]->text(), QStringLiteral("数据库压缩与修复作业已完成"));
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(boxes.seen.size(), 1);
+        manager->close();
+    }
+
     void filterPageTurnsTheQuestionOff()
     {
         Fixture f;

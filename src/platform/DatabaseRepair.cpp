@@ -1,5 +1,7 @@
 #include "platform/DatabaseRepair.h"
 
+#include "platform/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -498,7 +500,9 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
             report.notRebuilt << e.name;
 
     if (!exec(to.handle(), QStringLiteral("COMMIT"))) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(to.handle()));
+        QString why = SqliteErrorText(sqlite3_extended_errcode(to.handle()), sqlite3_system_errno(to.handle()));
+        if (why.isEmpty())
+            why = QString::fromUtf8(sqlite3_errmsg(to.handle()));
         to.close();
         QFile::remove(target);
         return fail(QStringLiteral("无法写入修复后的数据库：") + why, false);

@@ -2,6 +2,7 @@
 // manager window.
 #include "CrashedDb.h"
 #include "DamagedDb.h"
+#include "SmallFileSystem.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
@@ -20,6 +21,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QThread>
@@ -560,6 +562,63 @@ private slots:
         QVERIFY2(!told.contains(QStringLiteral("completed")), qPrintable(told));
         if (kind == "foreign")
             QVERIFY2(told.contains(QStringLiteral("与本程序的不同")), qPrintable(told));
+    }
+
+    // A compaction onto a full disk or a read-only one fails, leaves the
+    // database as it was, and says why in the user's words, not the
+    // database engine's.
+    void failuresSayTheSystemReasonInChinese_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full") << false << QStringLiteral("磁盘空间不足");
+        QTest::newRow("read-only") << true << QStringLiteral("只读文件系统");
+    }
+    void failuresSayTheSystemReasonInChinese()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        TestHome home;
+        const QString file = makeProject(home, 300);
+        const QByteArray bytes = fileBytes(file);
+        if (const QString why = SmallFileSystem::ownNamespace(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        // The project's database folder becomes a small file system of its
+        // own: room for the database, not for a compacted copy beside it.
+        const QByteArray folder = QFile::encodeName(QDir::cleanPath(DBPath));
+        const QByteArray size = "size=" + QByteArray::number(bytes.size() + 8192);
+        QVERIFY(mount("tmpfs", folder.constData(), "tmpfs", 0, size.constData()) == 0);
+        struct Unmount {
+            QByteArray at;
+            ~Unmount() { umount2(at.constData(), MNT_DETACH); }
+        } unmount{folder};
+        {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QCOMPARE(f.write(bytes), qint64(bytes.size()));
+        }
+        if (readOnly)
+            QVERIFY(mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, size.constData()) == 0);
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+
+        QWidget main;
+        MessageBoxes box(vbNo);
+        auto w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTest::mouseClick(w->tabstrp->tabBar(), Qt::LeftButton, {}, w->tabstrp->tabBar()->tabRect(2).center());
+        QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(!finished[0][0].toBool());
+        QCOMPARE(box.seen.size(), 1);
+        const QString told = box.seen[0].prompt;
+        QCOMPARE(w->Label1[2]->text(), told);
+        QVERIFY2(told.startsWith(QStringLiteral("数据库压缩失败：")) && told.contains(reason), qPrintable(told));
+        // No words of the engine's own ("database or disk is full",
+        // "unable to open database file").
+        QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("database|disk|file|unable|readonly"))), qPrintable(told));
+        QCOMPARE(fileBytes(file), bytes);
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(RecordTotal, count(file));
     }
 
     // The restore page lists the backups as the folder holds them after a

@@ -7,6 +7,7 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "SmallFileSystem.h"
 #include "LocalWebServer.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
@@ -23,6 +24,7 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "controls/tabs/ctlTabs.h"
 #include "core/AppPaths.h"
+#include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "core/dbmanager/frmDbManage.h"
@@ -268,6 +270,46 @@ private slots:
         QVERIFY(CurrentDB.isOpen());
         QCOMPARE(boxes.seen.size(), 1);
         manager->close();
+    }
+
+    // A capture saved onto a full disk or a read-only one: the dialog stays
+    // with what was captured, and the box says why in the user's words.
+    void saveOntoAFullOrReadOnlyDiskSaysWhy_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("full") << false << QStringLiteral("保存失败：磁盘空间不足");
+        QTest::newRow("read-only") << true << QStringLiteral("保存失败：数据库文件只读，无法写入");
+    }
+    void saveOntoAFullOrReadOnlyDiskSaysWhy()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, told);
+        Fixture f;
+        // The project's database moves onto a file system of its own with no
+        // room beside it.
+        CloseAllDB();
+        SmallFolder small(DBPath, 0, readOnly ? SmallFileSystem::ReadOnly : SmallFileSystem::Writable);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        frmSaveOptions* d = captureFrom(fw, QStringLiteral("https://news.example.com/c.htm"), 0);
+        QVERIFY(d && d->isVisible());
+        const QString title = d->txtTitle->text();
+        MessageBoxes boxes;
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QCOMPARE(boxes.seen[0].prompt, told);
+        QVERIFY(d->isVisible());
+        QVERIFY(d->cmdSave->isEnabled());
+        QCOMPARE(d->txtTitle->text(), title);
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        click(d->cmdCancel);
     }
 
     void filterPageTurnsTheQuestionOff()

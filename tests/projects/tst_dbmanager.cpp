@@ -581,24 +581,12 @@ private slots:
         TestHome home;
         const QString file = makeProject(home, 300);
         const QByteArray bytes = fileBytes(file);
-        if (const QString why = SmallFileSystem::ownNamespace(); !why.isEmpty())
-            QSKIP(qPrintable(why));
         // The project's database folder becomes a small file system of its
         // own: room for the database, not for a compacted copy beside it.
-        const QByteArray folder = QFile::encodeName(QDir::cleanPath(DBPath));
-        const QByteArray size = "size=" + QByteArray::number(bytes.size() + 8192);
-        QVERIFY(mount("tmpfs", folder.constData(), "tmpfs", 0, size.constData()) == 0);
-        struct Unmount {
-            QByteArray at;
-            ~Unmount() { umount2(at.constData(), MNT_DETACH); }
-        } unmount{folder};
-        {
-            QFile f(file);
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(bytes), qint64(bytes.size()));
-        }
-        if (readOnly)
-            QVERIFY(mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_RDONLY, size.constData()) == 0);
+        CloseAllDB();
+        SmallFolder small(DBPath, 8192, readOnly ? SmallFileSystem::ReadOnly : SmallFileSystem::Writable);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
         QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
 
         QWidget main;

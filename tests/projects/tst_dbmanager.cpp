@@ -343,7 +343,9 @@ private slots:
                                        QStringLiteral("database.mdb.restore"), QStringLiteral("database.mdb.repair"),
                                        QStringLiteral("database.mdb.compact-journal"),
                                        QStringLiteral("database.mdb.repair-journal"),
-                                       QStringLiteral("2024-01-01.bak.part-journal")};
+                                       QStringLiteral("2024-01-01.bak.part-journal"),
+                                       QStringLiteral("database.mdb.before-restore"),
+                                       QStringLiteral("database.mdb.before-restore-journal")};
         for (const QString& name : leftovers)
             QVERIFY(QFile::copy(file, DBPath + name));
         QFile keep(DBPath + QStringLiteral("2024-01-01.bak"));

@@ -23,6 +23,20 @@
 
 using namespace vnk;
 
+namespace {
+// The main window loaded and shown on project "P" of `home`.
+std::unique_ptr<frmMain> mainOnProject(TestHome& home)
+{
+    home.createCurrentProject("P");
+    SetDefaultConfig();
+    SysSettings.LastProject = QStringLiteral("P");
+    auto w = std::make_unique<frmMain>();
+    w->Form_Load();
+    w->show();
+    return w;
+}
+} // namespace
+
 class TestFrmMain : public QObject {
     Q_OBJECT
 private slots:
@@ -72,12 +86,8 @@ private slots:
     void templateManagerFromTheProjectMenu()
     {
         TestHome home;
-        home.createCurrentProject("P");
-        SetDefaultConfig();
-        SysSettings.LastProject = QStringLiteral("P");
-        frmMain w;
-        w.Form_Load();
-        w.show();
+        const std::unique_ptr<frmMain> shown = mainOnProject(home);
+        frmMain& w = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QMenuBar* bar = w.menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w.menus.mnuLvProjects->menuAction()).center());
@@ -102,12 +112,8 @@ private slots:
     void databaseJobWaitsForTheTemplateManager()
     {
         TestHome home;
-        home.createCurrentProject("P");
-        SetDefaultConfig();
-        SysSettings.LastProject = QStringLiteral("P");
-        frmMain w;
-        w.Form_Load();
-        w.show();
+        const std::unique_ptr<frmMain> shown = mainOnProject(home);
+        frmMain& w = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         w.menus.System_DbManage->trigger();
         frmDbManage* dbManager = w.findChild<frmDbManage*>();

@@ -545,6 +545,7 @@ private slots:
         // Nothing of the job stays beside the database.
         QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList({backupName, QStringLiteral("database.mdb")}));
         const QString shown = w->Label1[1]->text();
+        testfiles::shot(w.get(), QStringLiteral("manager-restore-") + kind);
         if (kind == "good") {
             QVERIFY(finished[0][0].toBool());
             QCOMPARE(shown, QStringLiteral("Restore job from 2031-01-01.bak to  database.mdb completed."));
@@ -742,7 +743,7 @@ private slots:
         for (qint64 id : d.lostIds)
             expected.remove(id);
         QCOMPARE(rowsById(d.file), expected);
-        QVERIFY2(w->Label1[2]->text().contains(QStringLiteral("tblMain 保留 %1 行").arg(expected.size())),
+        QVERIFY2(w->Label1[2]->text().contains(QStringLiteral("\ntblMain：保留 %1 行，").arg(expected.size())),
                  qPrintable(w->Label1[2]->text()));
         QCOMPARE(QDir(DBPath).entryList({QStringLiteral("database.mdb.damaged-*")}, QDir::Files).size(), 1);
         box.seen.clear();

@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -207,7 +208,7 @@ JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupNa
         const bool sound = check.integrityOk();
         check.close();
         if (!sound)
-            return fail(QStringLiteral("备份 ") + backupName + QStringLiteral(" 已损坏"));
+            return fail(QStringLiteral("备份 ") + backupName + QStringLiteral(" 已损坏。"));
     }
     // The backup must open as a project opens it: a file of another schema
     // would replace the project and then be refused.
@@ -306,25 +307,33 @@ JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageRep
     }
     if (reportOut)
         *reportOut = report;
-    QString message = QStringLiteral("数据库修复作业已完成：保留 %1 条数据行").arg(report.rowsKept);
-    QStringList perTable;
+    // Each table that lost anything on a line of its own; the whole ones
+    // in one word.
+    QString message = QStringLiteral("数据库修复作业已完成，保留 %1 条数据行。").arg(report.rowsKept);
+    QStringList whole;
     for (const TableCount& t : report.tables) {
-        QString line = QStringLiteral("%1 保留 %2 行").arg(t.table).arg(t.kept);
+        if (t.lost == 0 && t.damagedPages == 0 && t.partial == 0 && !report.tablesLost.contains(t.table)) {
+            whole << t.table;
+            continue;
+        }
+        message += QStringLiteral("\n%1：保留 %2 行").arg(t.table).arg(t.kept);
         if (t.lost > 0)
-            line += QStringLiteral("、丢失 %1 行").arg(t.lost);
+            message += QStringLiteral("，丢失 %1 行").arg(t.lost);
         if (t.damagedPages > 0)
-            line += QStringLiteral("、%1 处损坏").arg(t.damagedPages);
+            message += QStringLiteral("，%1 处损坏无法读取").arg(t.damagedPages);
         if (t.partial > 0)
-            line += QStringLiteral("、%1 行部分内容丢失").arg(t.partial);
-        perTable << line;
+            message += QStringLiteral("，%1 行部分内容丢失").arg(t.partial);
+        message += QStringLiteral("。");
     }
-    if (!perTable.isEmpty())
-        message += QStringLiteral("（") + perTable.join(QStringLiteral("；")) + QStringLiteral("）");
-    if (report.unreadableRanges > 0)
-        message += QStringLiteral("，%1 处损坏无法读取").arg(report.unreadableRanges);
-    if (!report.tablesLost.isEmpty())
-        message += QStringLiteral("，表 %1 未能读出").arg(report.tablesLost.join(QStringLiteral("、")));
-    message += QStringLiteral("。损坏的原文件保留为 ") + QFileInfo(kept).fileName() + QStringLiteral("。");
+    QStringList rebuilt;
+    for (const QString& name : report.tablesLost)
+        if (std::none_of(report.tables.begin(), report.tables.end(), [&](const TableCount& t) { return t.table == name; }))
+            rebuilt << name;
+    if (!rebuilt.isEmpty())
+        message += QStringLiteral("\n表 %1 未能读出，已建为空表。").arg(rebuilt.join(QStringLiteral("、")));
+    if (!whole.isEmpty() && whole.size() < report.tables.size())
+        message += QStringLiteral("\n其余各表完整。");
+    message += QStringLiteral("\n损坏的原文件保留为 ") + QFileInfo(kept).fileName() + QStringLiteral("。");
     return JobResult::success(message);
 }
 

@@ -35,10 +35,11 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button, QPushButton* seco
     auto* layout = new QVBoxLayout(w);
     if (top)
         layout->addWidget(top, 1);
-    // Room for a job's report of a few lines.
+    // Room for a job's report of several lines: the report and the box
+    // above it share the page.
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setMinimumHeight(note->fontMetrics().lineSpacing() * 4 + 4);
-    layout->addWidget(note);
+    layout->addWidget(note, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     if (second)

@@ -1,5 +1,6 @@
 #include "capture/frmSaveOptions.h"
 
+#include "core/dbmanager/ProjectWriters.h"
 #include "capture/CaptureSave.h"
 #include "capture/CaptureText.h"
 #include "capture/CategoryPicker.h"
@@ -55,6 +56,7 @@ frmSaveOptions::frmSaveOptions(frmFloatWindow* floatWindow)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     setWindowTitle(QStringLiteral("保存选项"));
+    MarkProjectWriter(this, QStringLiteral("保存选项"));
     setFont(mapFont(QStringLiteral("宋体"), 9));
     setFixedSize(twipsToPixels(8025), twipsToPixels(4350));
 

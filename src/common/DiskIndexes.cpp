@@ -1,6 +1,7 @@
 #include "common/DiskIndexes.h"
 
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 
 #include <sqlite3.h>
 
@@ -17,7 +18,8 @@ const char* const kListingIndexes[] = {
 
 QString sqliteText(sqlite3* db)
 {
-    return QString::fromUtf8(sqlite3_errmsg(db));
+    const QString text = SqliteErrorText(sqlite3_extended_errcode(db), sqlite3_system_errno(db));
+    return text.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : text;
 }
 
 } // namespace

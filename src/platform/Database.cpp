@@ -1,6 +1,7 @@
 #include "platform/Database.h"
 
 #include "platform/DateText.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/JetLike.h"
 
@@ -179,21 +180,12 @@ bool rollBackJournal(const QString& path)
     return ok;
 }
 
-// What an error means to the user. SQLite's own words follow for the rest.
-QString errorText(int code, const QString& sqliteMessage)
+// What an error means to the user, in the user's words where the code has
+// them; SQLite's own words only for a fault in a statement.
+QString errorText(int code, sqlite3* db, const QString& sqliteMessage)
 {
-    switch (code & 0xff) {
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB: return QStringLiteral("数据库文件已损坏（%1）").arg(sqliteMessage);
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("数据库正被占用，请稍后再试（%1）").arg(sqliteMessage);
-    case SQLITE_FULL: return QStringLiteral("磁盘空间不足（%1）").arg(sqliteMessage);
-    case SQLITE_READONLY:
-    case SQLITE_PERM: return QStringLiteral("数据库文件不可写（%1）").arg(sqliteMessage);
-    case SQLITE_IOERR: return QStringLiteral("读写数据库文件出错（%1）").arg(sqliteMessage);
-    case SQLITE_CANTOPEN: return QStringLiteral("无法打开数据库文件（%1）").arg(sqliteMessage);
-    default: return sqliteMessage;
-    }
+    const QString text = SqliteErrorText(code, db ? sqlite3_system_errno(db) : 0);
+    return text.isEmpty() ? sqliteMessage : text;
 }
 
 void noteStepError(RecordsetState& s, int rc)
@@ -203,7 +195,7 @@ void noteStepError(RecordsetState& s, int rc)
     sqlite3* handle = s.db ? s.db->handle() : nullptr;
     const int code = handle ? sqlite3_extended_errcode(handle) : rc;
     s.errorCode = code & 0xff;
-    s.error = errorText(code, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
+    s.error = errorText(code, handle, handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(rc)));
 }
 
 bool stepRow(RecordsetState& s)
@@ -319,7 +311,7 @@ bool Database::open(const QString& path, Mode mode)
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        setError(rc, errorText(rc, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database")));
+        setError(rc, errorText(rc, db, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database")));
         sqlite3_close_v2(db);
         return false;
     }
@@ -423,7 +415,7 @@ void Database::setError(const QString& statement)
         return;
     }
     const int code = sqlite3_extended_errcode(m_db);
-    setError(code, errorText(code, QString::fromUtf8(sqlite3_errmsg(m_db))), statement);
+    setError(code, errorText(code, m_db, QString::fromUtf8(sqlite3_errmsg(m_db))), statement);
 }
 
 void Database::setError(int code, const QString& message, const QString& statement)
@@ -681,7 +673,9 @@ bool Database::compactFile(const QString& path, FileJob* job)
         const bool ok = db.execute(QStringLiteral("VACUUM INTO ?"), {temp});
         sqlite3_progress_handler(db.handle(), 0, nullptr, nullptr);
         if (!ok) {
-            failJob(job, db.lastError(), db.damaged());
+            // A copy that cannot be made says why the folder refuses it.
+            const QString folder = db.damaged() ? QString() : FolderWriteProblem(QFileInfo(temp).absolutePath());
+            failJob(job, folder.isEmpty() ? db.lastError() : folder, db.damaged());
             QFile::remove(temp);
             return false;
         }

@@ -1,8 +1,13 @@
 #include "platform/DatabaseRepair.h"
 
+#include "platform/FileNames.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <algorithm>
+#include <vector>
 #include <limits>
 #include <memory>
 #include <sqlite3.h>
@@ -32,13 +37,14 @@ Statement prepare(sqlite3* db, const QString& sql)
 
 struct SchemaEntry {
     QString type, name, table, sql;
+    int rootPage = 0;
 };
 
 // The schema rows that describe something to rebuild; false when the schema
 // itself cannot be read.
 bool readSchema(sqlite3* db, QList<SchemaEntry>& entries)
 {
-    Statement stmt = prepare(db, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+    Statement stmt = prepare(db, QStringLiteral("SELECT type, name, tbl_name, sql, rootpage FROM sqlite_master "
                                                 "WHERE sql IS NOT NULL ORDER BY rowid"));
     if (!stmt)
         return false;
@@ -50,6 +56,7 @@ bool readSchema(sqlite3* db, QList<SchemaEntry>& entries)
             const QString value = QString::fromUtf8(text ? text : "");
             (i == 0 ? e.type : i == 1 ? e.name : i == 2 ? e.table : e.sql) = value;
         }
+        e.rootPage = sqlite3_column_int(stmt.get(), 4);
         // SQLite's own tables come with the tables that need them.
         if (!e.name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive))
             entries << e;
@@ -57,7 +64,137 @@ bool readSchema(sqlite3* db, QList<SchemaEntry>& entries)
     return rc == SQLITE_DONE;
 }
 
-// One table copied row by row from the damaged file into the new one.
+// The keys worth looking up in one table, read from the file's own bytes by
+// walking the table's b-tree from its root: every rowid of a leaf that is
+// whole, and for a page that is not, the range of keys its parent gives it.
+// A damaged page may claim any rowid; only keys that sound pages vouch for
+// bound a range, so a wild rowid never decides where to look.
+class KeyMap {
+public:
+    struct Range {
+        qint64 after = kFirstRowid; // exclusive; kFirstRowid: no bound
+        qint64 upTo = kLastRowid;   // inclusive; kLastRowid: no bound
+        int claimed = -1;           // rows the page says it holds; -1 unknown
+    };
+    QList<qint64> keys;
+    QList<Range> damaged;
+
+    bool read(const QString& file, int rootPage)
+    {
+        m_file.setFileName(file);
+        if (!m_file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray header = m_file.read(100);
+        if (header.size() < 100)
+            return false;
+        m_pageSize = (uchar(header[16]) << 8) | uchar(header[17]);
+        if (m_pageSize == 1)
+            m_pageSize = 65536;
+        if (m_pageSize < 512 || (m_pageSize & (m_pageSize - 1)))
+            return false;
+        m_usable = m_pageSize - uchar(header[20]);
+        m_pageCount = m_file.size() / m_pageSize;
+        walk(rootPage, kFirstRowid, kLastRowid, 0);
+        return true;
+    }
+
+private:
+    static quint32 u16(const QByteArray& b, int at) { return (uchar(b[at]) << 8) | uchar(b[at + 1]); }
+    static quint32 u32(const QByteArray& b, int at) { return (u16(b, at) << 16) | u16(b, at + 2); }
+
+    // A varint read no further than `end`; false when it runs past it.
+    static bool varint(const QByteArray& b, int& at, int end, qint64* value)
+    {
+        quint64 v = 0;
+        for (int i = 0; i < 9; ++i) {
+            if (at >= end)
+                return false;
+            const uchar c = uchar(b[at++]);
+            if (i == 8) {
+                v = (v << 8) | c;
+                break;
+            }
+            v = (v << 7) | (c & 0x7f);
+            if (!(c & 0x80))
+                break;
+        }
+        *value = qint64(v);
+        return true;
+    }
+
+    void walk(qint64 page, qint64 after, qint64 upTo, int depth)
+    {
+        QByteArray b;
+        if (page < 1 || page > m_pageCount || depth > 40 || m_seen.contains(page)) {
+            damaged << Range{after, upTo, -1};
+            return;
+        }
+        m_seen.insert(page);
+        if (!m_file.seek((page - 1) * m_pageSize) || (b = m_file.read(m_pageSize)).size() != m_pageSize) {
+            damaged << Range{after, upTo, -1};
+            return;
+        }
+        const int h = page == 1 ? 100 : 0;
+        const uchar type = uchar(b[h]);
+        const bool leaf = type == 0x0D;
+        const int cells = int(u16(b, h + 3));
+        const int pointers = h + (leaf ? 8 : 12);
+        const int pointersEnd = pointers + 2 * cells;
+        if ((!leaf && type != 0x05) || pointersEnd > m_usable) {
+            // Not a table page any more: what it held cannot be counted.
+            damaged << Range{after, upTo, -1};
+            return;
+        }
+        QList<qint64> found;
+        QList<qint64> children;
+        qint64 previous = after;
+        bool whole = true;
+        for (int i = 0; i < cells && whole; ++i) {
+            int at = int(u16(b, pointers + 2 * i));
+            qint64 key = 0;
+            qint64 skip = 0;
+            if (at < pointersEnd || at + 4 > m_usable) {
+                whole = false;
+                break;
+            }
+            if (!leaf) {
+                children << u32(b, at);
+                at += 4;
+            } else if (!varint(b, at, m_usable, &skip)) {
+                whole = false;
+                break;
+            }
+            // Keys rise from cell to cell and stay inside the parent's range.
+            whole = varint(b, at, m_usable, &key) && (previous == kFirstRowid || key > previous) && key <= upTo
+                    && (after == kFirstRowid || key > after);
+            previous = key;
+            found << key;
+        }
+        if (!whole) {
+            damaged << Range{after, upTo, leaf ? cells : -1};
+            return;
+        }
+        if (leaf) {
+            keys << found;
+            return;
+        }
+        qint64 from = after;
+        for (int i = 0; i < children.size(); ++i) {
+            walk(children[i], from, found[i], depth + 1);
+            from = found[i];
+        }
+        walk(u32(b, h + 8), from, upTo, depth + 1);
+    }
+
+    QFile m_file;
+    qint64 m_pageSize = 0;
+    qint64 m_usable = 0;
+    qint64 m_pageCount = 0;
+    QSet<qint64> m_seen;
+};
+
+// One table copied row by row from the damaged file into the new one, each
+// row looked up by its key.
 class TableSalvage {
 public:
     TableSalvage(sqlite3* from, sqlite3* to, const QString& table) : m_from(from), m_to(to), m_table(table) {}
@@ -85,75 +222,82 @@ public:
         // An INTEGER PRIMARY KEY is the rowid itself; other tables keep their
         // rowids through an explicit column.
         m_rowidAlias = pkCount == 1 && aliasAt >= 0;
+        m_aliasAt = m_rowidAlias ? aliasAt : -1;
         const QString list = m_columns.join(QLatin1Char(','));
         const QString table = quoteIdentifier(m_table);
-        m_scanSql = QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid>=? ORDER BY rowid").arg(list, table);
-        m_probeSql = QStringLiteral("SELECT rowid FROM %1 WHERE rowid>=? ORDER BY rowid LIMIT 1").arg(table);
+        m_lookup = prepare(m_from, QStringLiteral("SELECT rowid,%1 FROM %2 WHERE rowid=?").arg(list, table));
+        for (const QString& column : m_columns)
+            m_fieldLookups.push_back(prepare(m_from, QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?").arg(column, table)));
         QStringList marks;
         for (int i = 0; i < m_columns.size() + (m_rowidAlias ? 0 : 1); ++i)
             marks << QStringLiteral("?");
         m_insert = prepare(m_to, QStringLiteral("INSERT INTO %1 (%2%3) VALUES (%4)")
                                      .arg(table, m_rowidAlias ? QString() : QStringLiteral("rowid,"), list,
                                           marks.join(QLatin1Char(','))));
-        return m_insert != nullptr;
+        return m_insert != nullptr && m_lookup != nullptr;
     }
 
-    // Copies every readable row; `progress` hears the share of the rowid
-    // range done.
-    void run(SalvageReport& report, const std::function<void(double)>& progress)
+    // Copies every row a lookup by its key can read; `progress` hears the
+    // share of the keys done.
+    void run(const QString& file, int rootPage, TableCount& count, const std::function<void(double)>& progress)
     {
-        const qint64 top = lastRowid();
-        qint64 from = kFirstRowid;
-        qint64 first = kFirstRowid;
-        bool firstKnown = false;
-        for (;;) {
-            Statement scan = prepare(m_from, m_scanSql);
-            if (!scan)
-                return;
-            sqlite3_bind_int64(scan.get(), 1, from);
-            int rc;
-            bool any = false;
-            qint64 last = 0;
-            while ((rc = sqlite3_step(scan.get())) == SQLITE_ROW) {
-                last = sqlite3_column_int64(scan.get(), 0);
-                any = true;
-                if (!firstKnown) {
-                    first = last;
-                    firstKnown = true;
-                }
-                if (insertRow(scan.get()))
-                    ++report.rowsKept;
-                if (progress && (report.rowsKept % 1000) == 0 && top > first)
-                    progress(double(last - first) / double(top - first));
+        KeyMap map;
+        if (!map.read(file, rootPage)) {
+            ++count.damagedPages;
+            return;
+        }
+        count.damagedPages += map.damaged.size();
+        const qint64 sequence = autoincrement();
+        struct Span {
+            qint64 first, last;
+            int claimed;   // -1: rows known one by one, or not known
+            bool fromLeaf; // its keys were read on a sound page
+        };
+        QList<Span> spans;
+        for (qint64 key : map.keys)
+            spans << Span{key, key, -1, true};
+        for (const KeyMap::Range& r : map.damaged) {
+            // A range without a bound ends where the table's counter ends, or
+            // a page's worth of keys past its start.
+            const qint64 first = r.after == kFirstRowid ? 1 : r.after + 1;
+            qint64 last = r.upTo;
+            if (last == kLastRowid) {
+                // No row of an AUTOINCREMENT table lies past its counter.
+                last = sequence >= first && sequence - first < kLargestRange ? sequence : first + kOpenRange;
             }
-            if (rc == SQLITE_DONE)
-                return;
-            // The scan stopped at an unreadable place: go on after it.
-            const qint64 after = any ? last : from - 1;
-            if (after == kLastRowid)
-                return;
-            qint64 next = 0;
-            const Probe p = probe(after + 1, &next);
-            if (p == Probe::Done)
-                return;
-            if (p == Probe::Row) {
-                // Its page is readable but the row is not whole (a long field
-                // on a damaged page): keep what can be read of it.
-                salvageRow(next, report);
-                if (next == kLastRowid)
-                    return;
-                from = next + 1;
-                continue;
+            if (last - first >= kLargestRange)
+                last = first + kLargestRange;
+            if (first <= last)
+                spans << Span{first, last, r.claimed, false};
+        }
+        std::sort(spans.begin(), spans.end(), [](const Span& a, const Span& b) { return a.first < b.first; });
+        qint64 total = 0;
+        for (const Span& s : spans)
+            total += s.last - s.first + 1;
+        qint64 done = 0;
+        for (const Span& s : spans) {
+            qint64 kept = 0;
+            for (qint64 key = s.first;; ++key) {
+                const Lookup l = copyRow(key, count);
+                if (l == Lookup::Kept)
+                    ++kept;
+                else if (l == Lookup::Lost && s.fromLeaf)
+                    ++count.lost;
+                if (progress && (++done % 4096) == 0)
+                    progress(double(done) / double(total));
+                if (key == s.last)
+                    break;
             }
-            ++report.unreadableRanges;
-            if (!skipUnreadable(after + 1, &next))
-                return;
-            from = next;
+            if (s.claimed > kept)
+                count.lost += s.claimed - kept;
         }
     }
 
 private:
-    enum class Probe { Row, Done, Error };
+    enum class Lookup { Kept, Absent, Lost };
+    // A range no bound closes is looked into this far; no range further.
+    static constexpr qint64 kOpenRange = 65536;
+    static constexpr qint64 kLargestRange = qint64(1) << 24;
 
     static QString quoteLiteral(const QString& text)
     {
@@ -162,49 +306,32 @@ private:
         return QLatin1Char('\'') + t + QLatin1Char('\'');
     }
 
-    qint64 lastRowid()
+    qint64 autoincrement()
     {
-        Statement stmt = prepare(m_from, QStringLiteral("SELECT max(rowid) FROM %1").arg(quoteIdentifier(m_table)));
-        if (stmt && sqlite3_step(stmt.get()) == SQLITE_ROW)
-            return sqlite3_column_int64(stmt.get(), 0);
-        return 0;
-    }
-
-    // The first row whose rowid is at least `at`, as far as the b-tree can
-    // be walked from there.
-    Probe probe(qint64 at, qint64* rowid)
-    {
-        Statement stmt = prepare(m_from, m_probeSql);
+        Statement stmt = prepare(m_from, QStringLiteral("SELECT seq FROM sqlite_sequence WHERE name=?"));
         if (!stmt)
-            return Probe::Error;
-        sqlite3_bind_int64(stmt.get(), 1, at);
-        const int rc = sqlite3_step(stmt.get());
-        if (rc == SQLITE_ROW) {
-            *rowid = sqlite3_column_int64(stmt.get(), 0);
-            return Probe::Row;
-        }
-        return rc == SQLITE_DONE ? Probe::Done : Probe::Error;
+            return 0;
+        const QByteArray name = m_table.toUtf8();
+        sqlite3_bind_text(stmt.get(), 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
+        return sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.get(), 0) : 0;
     }
 
-    // Finds the first readable row after an unreadable range that starts at
-    // `failing`. Every seek into the range fails and every seek past it
-    // succeeds, so the boundary is found by halving. False when nothing
-    // after the range can be read.
-    bool skipUnreadable(qint64 failing, qint64* next)
+    Lookup copyRow(qint64 key, TableCount& count)
     {
-        qint64 row = 0;
-        if (probe(kLastRowid, &row) == Probe::Error)
-            return false;
-        qint64 lo = failing;  // fails
-        qint64 hi = kLastRowid; // succeeds
-        while (hi - lo > 1) {
-            const qint64 mid = lo + (hi - lo) / 2;
-            if (probe(mid, &row) == Probe::Error)
-                lo = mid;
-            else
-                hi = mid;
+        sqlite3_reset(m_lookup.get());
+        sqlite3_bind_int64(m_lookup.get(), 1, key);
+        const int rc = sqlite3_step(m_lookup.get());
+        if (rc == SQLITE_DONE)
+            return Lookup::Absent;
+        if (rc == SQLITE_ROW) {
+            if (!insertRow(m_lookup.get()))
+                return Lookup::Lost;
+            ++count.kept;
+            return Lookup::Kept;
         }
-        return probe(hi, next) == Probe::Row;
+        // The row's page is readable but the row is not whole (a long field
+        // on a damaged page): keep what can be read of it.
+        return salvageRow(key, count);
     }
 
     bool insertRow(sqlite3_stmt* row)
@@ -218,8 +345,8 @@ private:
     }
 
     // A row read field by field: the fields that cannot be read stay empty.
-    // A row of which no field can be read is lost.
-    void salvageRow(qint64 rowid, SalvageReport& report)
+    // A row of which no field but its key can be read is lost.
+    Lookup salvageRow(qint64 rowid, TableCount& count)
     {
         sqlite3_reset(m_insert.get());
         sqlite3_clear_bindings(m_insert.get());
@@ -227,25 +354,25 @@ private:
         if (!m_rowidAlias)
             sqlite3_bind_int64(m_insert.get(), place++, rowid);
         int read = 0;
-        for (const QString& column : m_columns) {
-            Statement one = prepare(m_from, QStringLiteral("SELECT %1 FROM %2 WHERE rowid=?")
-                                                .arg(column, quoteIdentifier(m_table)));
-            if (one) {
-                sqlite3_bind_int64(one.get(), 1, rowid);
-                if (sqlite3_step(one.get()) == SQLITE_ROW) {
-                    sqlite3_bind_value(m_insert.get(), place, sqlite3_column_value(one.get(), 0));
+        const int fields = int(m_fieldLookups.size()) - (m_aliasAt >= 0 ? 1 : 0);
+        for (int i = 0; i < int(m_fieldLookups.size()); ++i, ++place) {
+            sqlite3_stmt* one = m_fieldLookups[i].get();
+            if (!one)
+                continue;
+            sqlite3_reset(one);
+            sqlite3_bind_int64(one, 1, rowid);
+            if (sqlite3_step(one) == SQLITE_ROW) {
+                sqlite3_bind_value(m_insert.get(), place, sqlite3_column_value(one, 0));
+                if (i != m_aliasAt)
                     ++read;
-                }
             }
-            ++place;
         }
-        if (read == 0 || sqlite3_step(m_insert.get()) != SQLITE_DONE) {
-            ++report.unreadableRanges;
-            return;
-        }
-        ++report.rowsKept;
-        if (read < m_columns.size())
-            ++report.rowsPartial;
+        if (read == 0 || sqlite3_step(m_insert.get()) != SQLITE_DONE)
+            return Lookup::Lost;
+        ++count.kept;
+        if (read < fields)
+            ++count.partial;
+        return Lookup::Kept;
     }
 
     sqlite3* m_from;
@@ -253,8 +380,9 @@ private:
     QString m_table;
     QStringList m_columns;
     bool m_rowidAlias = false;
-    QString m_scanSql;
-    QString m_probeSql;
+    int m_aliasAt = -1;
+    Statement m_lookup;
+    std::vector<Statement> m_fieldLookups;
     Statement m_insert;
 };
 
@@ -324,15 +452,24 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
 
     for (int i = 0; i < tables.size(); ++i) {
         TableSalvage salvage(from.handle(), to.handle(), tables[i]);
-        const qint64 before = report.rowsKept;
-        const int rangesBefore = report.unreadableRanges;
+        TableCount count;
+        count.table = tables[i];
+        int root = 0;
+        for (const SchemaEntry& e : schema)
+            if (e.type == QLatin1String("table") && e.name == tables[i])
+                root = e.rootPage;
         if (!salvage.prepareColumns()) {
             report.tablesLost << tables[i];
+            report.tables << count;
             continue;
         }
-        salvage.run(report, [&](double share) { job.report(int((i + share) * 90 / tables.size())); });
-        if (report.rowsKept == before && report.unreadableRanges > rangesBefore)
+        salvage.run(source, root, count, [&](double share) { job.report(int((i + share) * 90 / tables.size())); });
+        if (count.kept == 0 && count.damagedPages > 0)
             report.tablesLost << tables[i];
+        report.rowsKept += count.kept;
+        report.rowsPartial += count.partial;
+        report.unreadableRanges += count.damagedPages;
+        report.tables << count;
         job.report(int((i + 1) * 90 / tables.size()));
     }
     copySequences(from.handle(), to.handle());
@@ -363,7 +500,9 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
             report.notRebuilt << e.name;
 
     if (!exec(to.handle(), QStringLiteral("COMMIT"))) {
-        const QString why = QString::fromUtf8(sqlite3_errmsg(to.handle()));
+        QString why = SqliteErrorText(sqlite3_extended_errcode(to.handle()), sqlite3_system_errno(to.handle()));
+        if (why.isEmpty())
+            why = QString::fromUtf8(sqlite3_errmsg(to.handle()));
         to.close();
         QFile::remove(target);
         return fail(QStringLiteral("无法写入修复后的数据库：") + why, false);

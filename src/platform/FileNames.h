@@ -18,6 +18,10 @@ QString NameTooLongText(const QString& name, int reserve = 0);
 
 // A system error (errno) in the user's words: "只读文件系统", "没有写入权限", …
 QString SystemErrorText(int error);
+// A database engine's result code (SQLite's) in the user's words, with the
+// system error behind a failed read or write: "磁盘空间不足", "数据库文件已损坏",
+// … "" for a code that has no words of its own (a fault in a statement).
+QString SqliteErrorText(int code, int systemError = 0);
 
 // "" when a file can be made in `folder` (only a real file tells:
 // permissions, a read-only mount, a folder gone); else the reason, in the

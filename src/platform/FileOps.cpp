@@ -3,6 +3,7 @@
 #include "platform/FileNames.h"
 #include "platform/Gbk.h"
 
+#include <sqlite3.h>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QStringDecoder>
@@ -464,6 +465,32 @@ QString SystemErrorText(int error)
         return QStringLiteral("读写错误");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString SqliteErrorText(int code, int systemError)
+{
+    const QString system = systemError != 0 ? SystemErrorText(systemError) : QString();
+    auto withSystem = [&system](const QString& text) {
+        return system.isEmpty() ? text : text + QStringLiteral("（") + system + QStringLiteral("）");
+    };
+    switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return QStringLiteral("数据库文件已损坏");
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return QStringLiteral("数据库正被占用，请稍后再试");
+    case SQLITE_FULL: return QStringLiteral("磁盘空间不足");
+    // The system error SQLite keeps is that of its last attempt (an open
+    // tried again read-only on a read-only disk says "no such file"): it is
+    // told only for a read or write that failed.
+    case SQLITE_READONLY: return QStringLiteral("数据库文件只读，无法写入");
+    case SQLITE_PERM: return QStringLiteral("没有访问数据库文件的权限");
+    // A write that failed for want of room is said as such.
+    case SQLITE_IOERR: return systemError == ENOSPC || systemError == EDQUOT ? system
+                                                                              : withSystem(QStringLiteral("读写数据库文件出错"));
+    case SQLITE_CANTOPEN: return QStringLiteral("无法打开数据库文件");
+    case SQLITE_NOMEM: return QStringLiteral("内存不足");
+    default: return {};
     }
 }
 

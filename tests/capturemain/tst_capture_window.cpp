@@ -7,6 +7,7 @@
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
+#include "SmallFileSystem.h"
 #include "LocalWebServer.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
@@ -23,8 +24,10 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "controls/tabs/ctlTabs.h"
 #include "core/AppPaths.h"
+#include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/dbmanager/frmDbManage.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
 #include "platform/browser/DocScheme.h"
@@ -234,6 +237,87 @@ private slots:
     }
 
     // The filter page's option turns the question about a saved page off.
+    // The database manager open beside the main window does not close the
+    // project under the save dialog: its job waits, says which window it
+    // waits for, and runs once the dialog has saved and closed.
+    void databaseManagerWaitsForTheSaveDialog()
+    {
+        Fixture f;
+        f.w->show();
+        QPointer<frmDbManage> manager = frmDbManage::showFor(f.w.get());
+        QVERIFY(manager && manager->isVisible());
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        frmSaveOptions* d = captureFrom(fw, QStringLiteral("https://news.example.com/b.htm"), 0);
+        QVERIFY(d && d->isVisible());
+
+        MessageBoxes boxes;
+        QSignalSpy finished(manager.data(), &frmDbManage::jobFinished);
+        manager->tabstrp->setCurrentIndex(2);
+        click(manager->cmdCompactDB);
+        QVERIFY2(boxes.shown(QStringLiteral("“保存选项”窗口正在使用项目数据库")), qPrintable(boxes.seen.value(0).prompt));
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(!manager->isBusy());
+        QVERIFY(finished.isEmpty());
+
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT Source FROM tblMain")),
+                 QStringList{QStringLiteral("https://news.example.com/b.htm")});
+        QCOMPARE(boxes.seen.size(), 1); // the save said nothing
+
+        click(manager->cmdCompactDB);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QVERIFY(finished[0][0].toBool());
+        QCOMPARE(manager->Label1[2]->text(), QStringLiteral("数据库压缩与修复作业已完成"));
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(boxes.seen.size(), 1);
+        manager->close();
+    }
+
+    // A capture saved onto a full disk or a read-only one: the dialog stays
+    // with what was captured, and the box says why in the user's words.
+    void saveOntoAFullOrReadOnlyDiskSaysWhy_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("full") << false << QStringLiteral("保存失败：磁盘空间不足");
+        QTest::newRow("read-only") << true << QStringLiteral("保存失败：数据库文件只读，无法写入");
+    }
+    void saveOntoAFullOrReadOnlyDiskSaysWhy()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, told);
+        Fixture f;
+        // The project's database moves onto a file system of its own with no
+        // room beside it.
+        CloseAllDB();
+        SmallFolder small(DBPath, 0, readOnly ? SmallFileSystem::ReadOnly : SmallFileSystem::Writable);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        frmSaveOptions* d = captureFrom(fw, QStringLiteral("https://news.example.com/c.htm"), 0);
+        QVERIFY(d && d->isVisible());
+        const QString title = d->txtTitle->text();
+        MessageBoxes boxes;
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QCOMPARE(boxes.seen[0].prompt, told);
+        QVERIFY(d->isVisible());
+        QVERIFY(d->cmdSave->isEnabled());
+        QCOMPARE(d->txtTitle->text(), title);
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        click(d->cmdCancel);
+    }
+
     void filterPageTurnsTheQuestionOff()
     {
         Fixture f;

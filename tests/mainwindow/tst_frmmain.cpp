@@ -7,10 +7,14 @@
 #include "app/mainwindow/ProjectListPane.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/templates/frmTemplate.h"
+#include "core/dbmanager/frmDbManage.h"
+#include "app/mainwindow/MainMenus.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 
 #include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QWindow>
@@ -18,6 +22,20 @@
 #include <QtTest>
 
 using namespace vnk;
+
+namespace {
+// The main window loaded and shown on project "P" of `home`.
+std::unique_ptr<frmMain> mainOnProject(TestHome& home)
+{
+    home.createCurrentProject("P");
+    SetDefaultConfig();
+    SysSettings.LastProject = QStringLiteral("P");
+    auto w = std::make_unique<frmMain>();
+    w->Form_Load();
+    w->show();
+    return w;
+}
+} // namespace
 
 class TestFrmMain : public QObject {
     Q_OBJECT
@@ -68,12 +86,8 @@ private slots:
     void templateManagerFromTheProjectMenu()
     {
         TestHome home;
-        home.createCurrentProject("P");
-        SetDefaultConfig();
-        SysSettings.LastProject = QStringLiteral("P");
-        frmMain w;
-        w.Form_Load();
-        w.show();
+        const std::unique_ptr<frmMain> shown = mainOnProject(home);
+        frmMain& w = *shown;
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         QMenuBar* bar = w.menuBar();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(w.menus.mnuLvProjects->menuAction()).center());
@@ -90,6 +104,41 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(manager->isActiveWindow(), 60000);
         manager->close();
         QTRY_VERIFY_WITH_TIMEOUT(w.isEnabled(), 60000);
+    }
+
+    // The database manager, open beside the main window, does not close the
+    // project under the template manager: its job says which window it
+    // waits for, and runs once that window is closed.
+    void databaseJobWaitsForTheTemplateManager()
+    {
+        TestHome home;
+        const std::unique_ptr<frmMain> shown = mainOnProject(home);
+        frmMain& w = *shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        w.menus.System_DbManage->trigger();
+        frmDbManage* dbManager = w.findChild<frmDbManage*>();
+        QVERIFY(dbManager && dbManager->isVisible());
+        w.menus.System_TemplateManage->trigger();
+        frmTemplate* templates = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((templates = w.findChild<frmTemplate*>()) && templates->isVisible(), 60000);
+
+        MessageBoxes boxes;
+        QSignalSpy finished(dbManager, &frmDbManage::jobFinished);
+        dbManager->tabstrp->setCurrentIndex(2);
+        QTest::mouseClick(dbManager->cmdCompactDB, Qt::LeftButton);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("“模板管理”窗口正在使用项目数据库，请先关闭后再管理数据库。")});
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(!dbManager->isBusy());
+        QVERIFY(templates->isVisible());
+
+        templates->close();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isEnabled(), 60000);
+        QTest::mouseClick(dbManager->cmdCompactDB, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
+        QVERIFY(finished[0][0].toBool());
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY(CurrentDB.isOpen());
+        dbManager->close();
     }
 
     void lastCategoryAndRecordComeBack_data()

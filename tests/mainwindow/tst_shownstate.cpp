@@ -2,6 +2,7 @@
 // clicks and keys: the record page's menu, titles with katakana tokens, the
 // status bar after the actions that change it, the list's sort marks, the
 // project page after a deletion and the chart's legend.
+#include "DamagedDb.h"
 #include "TestDialogs.h"
 #include "TestHome.h"
 #include "TestWait.h"
@@ -14,6 +15,8 @@
 #include "common/QtChinese.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/dbmanager/frmDbManage.h"
+#include "app/mainwindow/MainMenus.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
@@ -25,6 +28,8 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QToolBar>
 #include <QtTest>
 
@@ -289,6 +294,37 @@ private slots:
         QCOMPARE(s.panel(5), QStringLiteral("ClassName: 丙类"));
         shot(s.w.get(), QStringLiteral("status-renamed"));
         QCOMPARE(CurrentDB.scalar("SELECT Category FROM tblCategory WHERE ClassID = '02'").toString(), QStringLiteral("丙类"));
+    }
+
+    // A project whose file went bad under the running program: the database
+    // manager saves a copy of it as it is, the project then cannot be opened
+    // again, and the window no longer shows the tree, list and count of the
+    // file that was.
+    void projectThatCannotReopenShowsNothingOfIt()
+    {
+        Shown s;
+        s.clickNode(QStringLiteral("C01"));
+        QCOMPARE(s.w->ListView->rowCount(), 2);
+        QCOMPARE(s.panel(1), s.sum(2));
+        QVERIFY(damage::smashPage(ProjectDatabaseFile("P"), 1));
+
+        s.w->menus.System_DbManage->trigger();
+        frmDbManage* manager = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<frmDbManage*>(top); m && m->isVisible())
+                manager = m;
+        QVERIFY(manager);
+        QSignalSpy finished(manager, &frmDbManage::jobFinished);
+        QTest::mouseClick(manager->cmdBackupDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        // The copy as it is was offered and made; the reopen was refused.
+        QVERIFY(s.boxes.shown(QStringLiteral("是否将数据库文件按原样复制为备份")));
+        QVERIFY2(s.boxes.shown(QStringLiteral("无法打开项目数据库")), qPrintable(s.boxes.prompts().join('|')));
+        QVERIFY(!CurrentDB.isOpen());
+        QCOMPARE(s.w->TreeView->topLevelItemCount(), 0);
+        QCOMPARE(s.w->ListView->rowCount(), 0);
+        QVERIFY2(!s.panel(1).startsWith(QStringLiteral("Sum")), qPrintable(s.panel(1)));
+        manager->close();
     }
 
     // One sort mark, on the column last clicked, and none on the next listing.

@@ -199,6 +199,108 @@ private slots:
         QVERIFY(QFileInfo::exists(path));
     }
 
+    // Whatever a damaged page looks like, the rebuild keeps exactly the rows
+    // that a lookup by key still reads from the damaged file, field by field.
+    void salvageKeepsEveryRowALookupReads_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<bool>("autoincrement");
+        for (const char* d : {"first leaf", "middle leaf", "last leaf", "interior page", "overflow page",
+                              "wild rowid", "fourteen pages"})
+            QTest::newRow(d) << QString::fromLatin1(d) << true;
+        QTest::newRow("last leaf, no counter") << QStringLiteral("last leaf") << false;
+        QTest::newRow("wild rowid, no counter") << QStringLiteral("wild rowid") << false;
+    }
+    void salvageKeepsEveryRowALookupReads()
+    {
+        QFETCH(QString, damage);
+        QFETCH(bool, autoincrement);
+        const int rows = 3000;
+        const QString path = m_dir.filePath(QStringLiteral("keys-%1-%2.db").arg(QTest::currentDataTag()).replace(' ', '_'));
+        {
+            Database db;
+            QVERIFY(db.open(path, Database::Mode::Create));
+            QVERIFY(db.execute(QStringLiteral("CREATE TABLE t (ID INTEGER PRIMARY KEY%1, Title TEXT, Flag INTEGER, Stamp TEXT)")
+                                   .arg(autoincrement ? " AUTOINCREMENT" : "")));
+            db.begin();
+            // Rows of a kilobyte: a thousand leaves under two levels of
+            // interior pages; every tenth row spills onto overflow pages.
+            for (int i = 1; i <= rows; ++i)
+                QVERIFY(db.execute("INSERT INTO t (Title, Flag, Stamp) VALUES (?, ?, ?)",
+                                   {QStringLiteral("标题 %1 ").arg(i).leftJustified(300, QChar(0x6587)), i % 7,
+                                    i % 10 ? QString() : QString(12000, QChar('a' + i % 26))}));
+            db.commit();
+        }
+        const QList<int> leaves = damage::pagesOf(path, "t", "leaf");
+        const QList<int> interior = damage::pagesOf(path, "t", "internal", false);
+        const QList<int> overflow = damage::pagesOf(path, "t", "overflow");
+        QVERIFY(leaves.size() > 500 && !interior.isEmpty() && !overflow.isEmpty());
+        if (damage == "first leaf")
+            QVERIFY(damage::smashPage(path, leaves.first()));
+        else if (damage == "middle leaf")
+            QVERIFY(damage::smashPage(path, leaves[leaves.size() / 2]));
+        else if (damage == "last leaf")
+            QVERIFY(damage::smashPage(path, leaves.last()));
+        else if (damage == "interior page")
+            QVERIFY(damage::smashPage(path, interior[interior.size() / 2]));
+        else if (damage == "overflow page")
+            QVERIFY(damage::smashPage(path, overflow[overflow.size() / 2]));
+        else if (damage == "wild rowid")
+            QVERIFY(damage::wildRowid(path, leaves[leaves.size() / 3], 0));
+        else
+            for (int i = 0; i < 14; ++i)
+                QVERIFY(damage::scramblePage(path, leaves[(i * 397) % leaves.size()], i + 1));
+
+        // The reference: each field of each key, as a lookup reads it.
+        const QStringList columns{"Title", "Flag", "Stamp"};
+        auto readByKey = [&](const QString& file) {
+            Database db;
+            db.open(file, Database::Mode::ReadOnly);
+            QMap<qint64, QString> found;
+            for (qint64 id = 1; id <= rows; ++id) {
+                QString row;
+                bool any = false;
+                for (const QString& c : columns) {
+                    bool ok = false;
+                    const QVariant v = db.scalar(QStringLiteral("SELECT %1 FROM t WHERE ID = ?").arg(c), {id}, &ok);
+                    any = any || (ok && v.isValid());
+                    row += (ok && v.isValid() ? v.toString() : QStringLiteral("<null>")) + '|';
+                }
+                if (any)
+                    found.insert(id, row);
+            }
+            return found;
+        };
+        const QMap<qint64, QString> reference = readByKey(path);
+        QVERIFY(reference.size() < rows || damage == "overflow page");
+        QVERIFY(reference.size() > rows / 4);
+
+        const QString target = path + ".salvaged";
+        vnk::FileJob job;
+        vnk::SalvageReport report;
+        QVERIFY2(vnk::salvageDatabase(path, target, QString(), job, &report), qPrintable(job.error));
+        QCOMPARE(readByKey(target), reference);
+        {
+            Database db;
+            QVERIFY(db.open(target, Database::Mode::ReadOnly));
+            QCOMPARE(db.scalar("SELECT count(*) FROM t").toInt(), reference.size()); // nothing beyond the keys
+            QVERIFY(db.integrityOk());
+        }
+        QCOMPARE(report.tables.size(), 1);
+        const vnk::TableCount& count = report.tables.first();
+        QCOMPARE(count.table, QStringLiteral("t"));
+        QCOMPARE(count.kept, qint64(reference.size()));
+        QVERIFY(count.kept + count.lost <= rows);
+        if (damage == "overflow page") {
+            QCOMPARE(count.partial, 1);
+            QCOMPARE(count.damagedPages, 0);
+        } else {
+            QVERIFY(count.damagedPages >= 1);
+        }
+        if (damage == "wild rowid")
+            QCOMPARE(count.kept + count.lost, qint64(rows)); // the page still says how many rows it held
+    }
+
     void recordsetAddEditDelete()
     {
         const QString path = freshDb("a.db");

@@ -2,6 +2,7 @@
 // manager window.
 #include "CrashedDb.h"
 #include "DamagedDb.h"
+#include "SmallFileSystem.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
 #include "TestHome.h"
@@ -20,7 +21,9 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QThread>
 #include <QtTest>
 
@@ -340,7 +343,9 @@ private slots:
                                        QStringLiteral("database.mdb.restore"), QStringLiteral("database.mdb.repair"),
                                        QStringLiteral("database.mdb.compact-journal"),
                                        QStringLiteral("database.mdb.repair-journal"),
-                                       QStringLiteral("2024-01-01.bak.part-journal")};
+                                       QStringLiteral("2024-01-01.bak.part-journal"),
+                                       QStringLiteral("database.mdb.before-restore"),
+                                       QStringLiteral("database.mdb.before-restore-journal")};
         for (const QString& name : leftovers)
             QVERIFY(QFile::copy(file, DBPath + name));
         QFile keep(DBPath + QStringLiteral("2024-01-01.bak"));
@@ -476,6 +481,137 @@ private slots:
         delete w;
     }
 
+    // A restore through the window: a backup that an open would refuse or
+    // that is damaged leaves the project's file and its open database as
+    // they were, and the box names the backup; a good one replaces it and
+    // nothing of the old file stays behind.
+    void restoreChecksTheBackupAsAnOpenWould_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("foreign schema") << QStringLiteral("foreign");
+        QTest::newRow("damaged") << QStringLiteral("damaged");
+        QTest::newRow("good") << QStringLiteral("good");
+    }
+    void restoreChecksTheBackupAsAnOpenWould()
+    {
+        QFETCH(QString, kind);
+        TestHome home;
+        const QString file = makeProject(home, 60);
+        const QString backupName = QStringLiteral("2031-01-01.bak");
+        const QString bak = DBPath + backupName;
+        QVERIFY(QFile::copy(file, bak));
+        {
+            Database db;
+            QVERIFY(db.open(bak));
+            QVERIFY(db.execute(QStringLiteral("DELETE FROM tblMain WHERE ID > 20")));
+            if (kind == "foreign") {
+                // The same columns, but a title that replaces another record
+                // on conflict.
+                QString sql = db.scalar(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'tblMain'")).toString();
+                const int at = sql.indexOf(QStringLiteral("Title TEXT"), 0, Qt::CaseInsensitive);
+                QVERIFY(at > 0);
+                sql.insert(at + 10, QStringLiteral(" UNIQUE ON CONFLICT REPLACE"));
+                sql.replace(QStringLiteral("tblMain"), QStringLiteral("tblMainNew"));
+                QVERIFY(db.execute(sql));
+                QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMainNew SELECT * FROM tblMain")));
+                QVERIFY(db.execute(QStringLiteral("DROP TABLE tblMain")));
+                QVERIFY(db.execute(QStringLiteral("ALTER TABLE tblMainNew RENAME TO tblMain")));
+            }
+            QVERIFY(db.execute(QStringLiteral("VACUUM")));
+        }
+        const qint64 backupRows = count(bak);
+        if (kind == "damaged") {
+            const QList<int> leaves = damage::leafPages(bak, QStringLiteral("tblMain"));
+            QVERIFY(!leaves.isEmpty());
+            QVERIFY(damage::smashPage(bak, leaves.last()));
+        }
+        QVERIFY(Load_DB());
+        const qint64 before = RecordTotal;
+        QVERIFY(before != backupRows);
+        const QByteArray beforeBytes = fileBytes(file);
+
+        QWidget main;
+        MessageBoxes box(vbYes);
+        auto w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTest::mouseClick(w->tabstrp->tabBar(), Qt::LeftButton, {}, w->tabstrp->tabBar()->tabRect(1).center());
+        QCOMPARE(w->tabstrp->currentIndex(), 1);
+        QCOMPARE(w->File1->count(), 1);
+        QTest::mouseClick(w->File1->viewport(), Qt::LeftButton, {}, w->File1->visualItemRect(w->File1->item(0)).center());
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(main.isEnabled());
+        // Nothing of the job stays beside the database.
+        QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList({backupName, QStringLiteral("database.mdb")}));
+        const QString shown = w->Label1[1]->text();
+        testfiles::shot(w.get(), QStringLiteral("manager-restore-") + kind);
+        if (kind == "good") {
+            QVERIFY(finished[0][0].toBool());
+            QCOMPARE(shown, QStringLiteral("Restore job from 2031-01-01.bak to  database.mdb completed."));
+            QCOMPARE(RecordTotal, backupRows);
+            QCOMPARE(count(file), backupRows);
+            QCOMPARE(box.seen.size(), 1); // the question only
+            return;
+        }
+        QVERIFY(!finished[0][0].toBool());
+        QCOMPARE(fileBytes(file), beforeBytes);
+        QCOMPARE(RecordTotal, before);
+        QCOMPARE(box.seen.size(), 2); // the question, then the failure once
+        const QString told = box.seen[1].prompt;
+        QCOMPARE(told, shown);
+        QVERIFY2(told.startsWith(QStringLiteral("恢复失败，当前数据库未作改动")), qPrintable(told));
+        QVERIFY2(told.contains(backupName) && !told.contains(QStringLiteral(".restore")), qPrintable(told));
+        QVERIFY2(!told.contains(QStringLiteral("completed")), qPrintable(told));
+        if (kind == "foreign")
+            QVERIFY2(told.contains(QStringLiteral("与本程序的不同")), qPrintable(told));
+    }
+
+    // A compaction onto a full disk or a read-only one fails, leaves the
+    // database as it was, and says why in the user's words, not the
+    // database engine's.
+    void failuresSayTheSystemReasonInChinese_data()
+    {
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("full") << false << QStringLiteral("磁盘空间不足");
+        QTest::newRow("read-only") << true << QStringLiteral("只读文件系统");
+    }
+    void failuresSayTheSystemReasonInChinese()
+    {
+        QFETCH(bool, readOnly);
+        QFETCH(QString, reason);
+        TestHome home;
+        const QString file = makeProject(home, 300);
+        const QByteArray bytes = fileBytes(file);
+        // The project's database folder becomes a small file system of its
+        // own: room for the database, not for a compacted copy beside it.
+        CloseAllDB();
+        SmallFolder small(DBPath, 8192, readOnly ? SmallFileSystem::ReadOnly : SmallFileSystem::Writable);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+
+        QWidget main;
+        MessageBoxes box(vbNo);
+        auto w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTest::mouseClick(w->tabstrp->tabBar(), Qt::LeftButton, {}, w->tabstrp->tabBar()->tabRect(2).center());
+        QTest::mouseClick(w->cmdCompactDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(!finished[0][0].toBool());
+        QCOMPARE(box.seen.size(), 1);
+        const QString told = box.seen[0].prompt;
+        QCOMPARE(w->Label1[2]->text(), told);
+        QVERIFY2(told.startsWith(QStringLiteral("数据库压缩失败：")) && told.contains(reason), qPrintable(told));
+        // No words of the engine's own ("database or disk is full",
+        // "unable to open database file").
+        QVERIFY2(!told.contains(QRegularExpression(QStringLiteral("database|disk|file|unable|readonly"))), qPrintable(told));
+        QCOMPARE(fileBytes(file), bytes);
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(RecordTotal, count(file));
+    }
+
     // The restore page lists the backups as the folder holds them after a
     // backup made in the same window, and restores the new one.
     void restoreListFollowsABackup_data()
@@ -607,6 +743,8 @@ private slots:
         for (qint64 id : d.lostIds)
             expected.remove(id);
         QCOMPARE(rowsById(d.file), expected);
+        QVERIFY2(w->Label1[2]->text().contains(QStringLiteral("\ntblMain：保留 %1 行，").arg(expected.size())),
+                 qPrintable(w->Label1[2]->text()));
         QCOMPARE(QDir(DBPath).entryList({QStringLiteral("database.mdb.damaged-*")}, QDir::Files).size(), 1);
         box.seen.clear();
         QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);

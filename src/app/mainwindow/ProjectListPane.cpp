@@ -5,6 +5,9 @@
 #include "core/dbmanager/frmDbManage.h"
 #include "app/mainwindow/MainMenus.h"
 #include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "catalog/tags/TagsView.h"
 #include "core/projects/ProjectCommands.h"
 #include "core/projects/ProjectStore.h"
 #include "platform/DateText.h"
@@ -126,8 +129,16 @@ void ProjectListPane::databaseReopened(bool ok)
     // A restore or a repair may have changed every category and record: the
     // pages show the database as it is now, not as it was.
     auto* main = qobject_cast<frmMain*>(window());
-    if (!ok || !main || SysSettings.LastProject.isEmpty())
+    if (!main)
         return;
+    if (!ok || SysSettings.LastProject.isEmpty()) {
+        // A project that did not open shows none of what it held before.
+        main->TreeView->clear();
+        main->ListView->clear();
+        main->lvTags->clearTags();
+        main->statusBarPanels()->setText(1, QString());
+        return;
+    }
     main->projectWasOpened(SysSettings.LastProject, false);
     main->restoreLastPosition();
 }

@@ -1,5 +1,6 @@
 #include "catalog/templates/frmTemplate.h"
 
+#include "core/dbmanager/ProjectWriters.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/templates/TemplateStore.h"
@@ -37,6 +38,7 @@ frmTemplate::frmTemplate(CategoryTree* tree, QWidget* owner, std::function<void(
     setObjectName(QStringLiteral("frmTemplate"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("模板管理 -V.N.K Template Manager"));
+    MarkProjectWriter(this, QStringLiteral("模板管理"));
     resize(twipsToPixels(11835), twipsToPixels(6900));
 
     auto* layout = new QVBoxLayout(this);

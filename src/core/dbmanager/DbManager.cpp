@@ -13,6 +13,7 @@
 #include <QMutex>
 #include <QSet>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -27,6 +28,8 @@ const QString kDatabaseName = QStringLiteral("database.mdb");
 const QString kCompactSuffix = QStringLiteral(".compact");
 const QString kRestoreSuffix = QStringLiteral(".restore");
 const QString kRepairSuffix = QStringLiteral(".repair");
+// The database a restore replaced, until the restored one has opened.
+const QString kPreviousSuffix = QStringLiteral(".before-restore");
 const QString kPartSuffix = QStringLiteral(".part");
 const QString kJournalSuffix = QStringLiteral("-journal");
 
@@ -107,8 +110,10 @@ void RemoveJobLeftovers(const QString& databaseFolder)
         // A job file SQLite was writing may have its journal beside it.
         if (name.endsWith(kJournalSuffix))
             name.chop(kJournalSuffix.size());
+        // The file a restore replaced goes once the restored one has passed
+        // the open's check (the caller's): it is no longer needed.
         const bool leftover = name == database + kCompactSuffix || name == database + kRestoreSuffix
-                              || name == database + kRepairSuffix
+                              || name == database + kRepairSuffix || name == database + kPreviousSuffix
                               || (name.endsWith(kPartSuffix) && name.size() > kPartSuffix.size());
         if (leftover)
             QFile::remove(entry.filePath());
@@ -199,22 +204,57 @@ JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupNa
     {
         Database check;
         if (!check.open(temp, Database::Mode::ReadOnly))
-            return fail(check.lastError());
-        const bool sound = check.integrityOk() && check.tableExists(QStringLiteral("tblMain"))
-                           && check.tableExists(QStringLiteral("tblCategory"));
+            return fail(QStringLiteral("备份 ") + backupName + QStringLiteral(" 无法打开：") + check.lastError());
+        const bool sound = check.integrityOk();
         check.close();
         if (!sound)
-            return fail(QStringLiteral("备份文件已损坏"));
+            return fail(QStringLiteral("备份 ") + backupName + QStringLiteral(" 已损坏。"));
+    }
+    // The backup must open as a project opens it: a file of another schema
+    // would replace the project and then be refused.
+    if (QString problem = ProjectDatabaseProblem(temp); !problem.isEmpty()) {
+        problem.replace(QDir::toNativeSeparators(temp), QStringLiteral("备份 ") + backupName);
+        return fail(problem);
     }
     job.report(95);
     QFile(temp).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // The current database stays under a second name until the restored one
+    // has opened (FinishRestore); database.mdb itself is never missing.
+    const QString previous = database + kPreviousSuffix;
+    QFile::remove(previous);
+    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(previous).constData()) != 0
+        && !copyFileWhole(database, previous, {}, &why))
+        return fail(QStringLiteral("无法保留当前数据库（") + why + QStringLiteral("）"));
     // A journal left by a crash belongs to the old file; on the new one it
     // would be played back as if it were its own.
-    QFile::remove(database + QStringLiteral("-journal"));
-    if (!replaceFile(temp, database, &why))
+    const QString journal = database + QStringLiteral("-journal");
+    if (QFileInfo::exists(journal))
+        QFile::rename(journal, previous + QStringLiteral("-journal"));
+    if (!replaceFile(temp, database, &why)) {
+        QFile::remove(previous);
         return fail(why);
+    }
     job.report(100);
     return JobResult::success(QStringLiteral("Restore job from ") + backupName + QStringLiteral(" to  database.mdb completed."));
+}
+
+bool FinishRestore(const QString& databaseFolder, bool opened, QString* error)
+{
+    const QString database = databaseIn(databaseFolder);
+    const QString previous = database + kPreviousSuffix;
+    if (!QFileInfo::exists(previous))
+        return opened;
+    if (opened) {
+        QFile::remove(previous);
+        QFile::remove(previous + QStringLiteral("-journal"));
+        return true;
+    }
+    QFile::remove(database + QStringLiteral("-journal"));
+    if (!replaceFile(previous, database, error))
+        return false;
+    if (QFileInfo::exists(previous + QStringLiteral("-journal")))
+        QFile::rename(previous + QStringLiteral("-journal"), database + QStringLiteral("-journal"));
+    return true;
 }
 
 JobResult CompactDatabase(const QString& databaseFolder, FileJob& job)
@@ -267,14 +307,33 @@ JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageRep
     }
     if (reportOut)
         *reportOut = report;
-    QString message = QStringLiteral("数据库修复作业已完成：保留 %1 条数据行").arg(report.rowsKept);
-    if (report.unreadableRanges > 0)
-        message += QStringLiteral("，%1 处损坏无法读取").arg(report.unreadableRanges);
-    if (report.rowsPartial > 0)
-        message += QStringLiteral("，%1 行部分内容丢失").arg(report.rowsPartial);
-    if (!report.tablesLost.isEmpty())
-        message += QStringLiteral("，表 %1 未能读出").arg(report.tablesLost.join(QStringLiteral("、")));
-    message += QStringLiteral("。损坏的原文件保留为 ") + QFileInfo(kept).fileName() + QStringLiteral("。");
+    // Each table that lost anything on a line of its own; the whole ones
+    // in one word.
+    QString message = QStringLiteral("数据库修复作业已完成，保留 %1 条数据行。").arg(report.rowsKept);
+    QStringList whole;
+    for (const TableCount& t : report.tables) {
+        if (t.lost == 0 && t.damagedPages == 0 && t.partial == 0 && !report.tablesLost.contains(t.table)) {
+            whole << t.table;
+            continue;
+        }
+        message += QStringLiteral("\n%1：保留 %2 行").arg(t.table).arg(t.kept);
+        if (t.lost > 0)
+            message += QStringLiteral("，丢失 %1 行").arg(t.lost);
+        if (t.damagedPages > 0)
+            message += QStringLiteral("，%1 处损坏无法读取").arg(t.damagedPages);
+        if (t.partial > 0)
+            message += QStringLiteral("，%1 行部分内容丢失").arg(t.partial);
+        message += QStringLiteral("。");
+    }
+    QStringList rebuilt;
+    for (const QString& name : report.tablesLost)
+        if (std::none_of(report.tables.begin(), report.tables.end(), [&](const TableCount& t) { return t.table == name; }))
+            rebuilt << name;
+    if (!rebuilt.isEmpty())
+        message += QStringLiteral("\n表 %1 未能读出，已建为空表。").arg(rebuilt.join(QStringLiteral("、")));
+    if (!whole.isEmpty() && whole.size() < report.tables.size())
+        message += QStringLiteral("\n其余各表完整。");
+    message += QStringLiteral("\n损坏的原文件保留为 ") + QFileInfo(kept).fileName() + QStringLiteral("。");
     return JobResult::success(message);
 }
 

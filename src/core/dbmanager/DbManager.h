@@ -50,9 +50,15 @@ JobResult BackupDatabase(const QString& databaseFolder, FileJob& job, const QDat
 // Copies database.mdb byte for byte, readable or not, to asIsBackupFileName.
 JobResult BackupAsIs(const QString& databaseFolder, FileJob& job, const QDate& day = QDate::currentDate());
 // Replaces database.mdb by a backup: the backup is copied to a temporary file
-// beside it, checked whole and sound, and only then renamed over the database.
-// A damaged backup leaves the database as it was.
+// beside it, checked whole, sound and as an open checks a project, and only
+// then renamed over the database. The database it replaced stays beside it
+// until FinishRestore. A backup that fails a check leaves the database as it
+// was, and the message names the backup.
 JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupName, FileJob& job);
+// After a restore, once the project was opened or failed to open: `opened`
+// drops the database the restore replaced, otherwise it is put back. False
+// when it could not be put back (`error` says why).
+bool FinishRestore(const QString& databaseFolder, bool opened, QString* error = nullptr);
 // Rewrites database.mdb compactly; the original stays until the compacted file
 // replaces it in one rename.
 JobResult CompactDatabase(const QString& databaseFolder, FileJob& job);

@@ -3,9 +3,11 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/dbmanager/DbManager.h"
+#include "core/dbmanager/ProjectWriters.h"
 #include "platform/Forms.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -33,10 +35,11 @@ QWidget* page(QWidget* top, QLabel* note, QPushButton* button, QPushButton* seco
     auto* layout = new QVBoxLayout(w);
     if (top)
         layout->addWidget(top, 1);
-    // Room for a job's report of a few lines.
+    // Room for a job's report of several lines: the report and the box
+    // above it share the page.
     note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     note->setMinimumHeight(note->fontMetrics().lineSpacing() * 4 + 4);
-    layout->addWidget(note);
+    layout->addWidget(note, 1);
     auto* row = new QHBoxLayout;
     row->addStretch(1);
     if (second)
@@ -156,10 +159,18 @@ void frmDbManage::fillBackupList(bool withCount)
 }
 
 // A job reloads the project when it ends: what the editor holds unsaved is
-// asked about before the database closes. Another job holding the main
+// asked about before the database closes, and a window that writes into the
+// project is closed first. Another job holding the main
 // window may be using the database: the manager waits for it.
 bool frmDbManage::mayStartJob()
 {
+    // A window that writes into the project would find its database closed.
+    if (const QStringList writers = ShownProjectWriters(); !writers.isEmpty()) {
+        MsgBox(QStringLiteral("“") + writers.join(QStringLiteral("”、“"))
+                   + QStringLiteral("”窗口正在使用项目数据库，请先关闭后再管理数据库。"),
+               vbExclamation, {}, this);
+        return false;
+    }
     if (m_mainWindow) {
         const QStringList others = MainHold::of(m_mainWindow)->jobNames();
         if (!others.isEmpty()) {
@@ -229,6 +240,7 @@ void frmDbManage::startJob(Job job, const QString& backupName)
     emit databaseClosed();
     CloseAllDB();
     m_job = job;
+    m_restoreName = backupName;
     setBusy(true);
     const QString folder = DBPath;
     // The page's box names the file the job works on.
@@ -253,6 +265,10 @@ void frmDbManage::jobDone(const JobResult& result, bool damaged)
     m_job = Job::None;
     prgJob->setVisible(false);
     QLabel* label = labelOf(job);
+    if (result && job == Job::Restore) {
+        restoreDone(result);
+        return;
+    }
     if (result) {
         switch (job) {
         case Job::Backup:
@@ -299,6 +315,43 @@ void frmDbManage::jobDone(const JobResult& result, bool damaged)
             return;
     }
     endJob(false, job);
+}
+
+// A restored database counts as restored once the project opens on it;
+// otherwise the database it replaced is put back and opened again, and the
+// user hears which backup could not be opened and why.
+void frmDbManage::restoreDone(const JobResult& result)
+{
+    const QPointer<frmDbManage> self(this);
+    m_databaseClosed = false;
+    const bool opened = !SysSettings.LastProject.isEmpty() && Load_DB();
+    if (opened && FinishRestore(DBPath, true)) {
+        m_reopenFailed = false;
+        emit databaseReopened(true);
+        if (!self)
+            return;
+        Label1[1]->setText(result.message);
+        endJob(true, Job::Restore);
+        return;
+    }
+    QString why = LoadDbError();
+    why.replace(QDir::toNativeSeparators(QDir(DBPath).filePath(QStringLiteral("database.mdb"))),
+                QStringLiteral("备份 ") + m_restoreName);
+    QString putBack;
+    const bool back = FinishRestore(DBPath, false, &putBack);
+    const QString message = QStringLiteral("恢复失败：备份 ") + m_restoreName + QStringLiteral(" 无法作为项目数据库打开（")
+                            + why + QStringLiteral("）。")
+                            + (back ? QStringLiteral("当前数据库未作改动。")
+                                    : QStringLiteral("原数据库无法放回（") + putBack + QStringLiteral("）。"));
+    m_databaseClosed = true;
+    reopen();
+    if (!self)
+        return;
+    Label1[1]->setText(message);
+    MsgBox(message, vbCritical, {}, this);
+    if (!self)
+        return;
+    endJob(false, Job::Restore);
 }
 
 // The project is opened again and the job's outcome was told: the main

@@ -71,11 +71,13 @@ private:
     bool mayStartJob();
     void startJob(Job job, const QString& backupName = {});
     void jobDone(const JobResult& result, bool damaged);
+    void restoreDone(const JobResult& result);
     void endJob(bool ok, Job job);
     void setBusy(bool busy);
     QLabel* labelOf(Job job) const;
     DbJobRunner* m_runner = nullptr;
     Job m_job = Job::None;
+    QString m_restoreName; // the backup a restore puts back
     // From the close of the project's database until the job's end was told.
     bool m_inJob = false;
     // A job closed the project's database; it is not open again yet.

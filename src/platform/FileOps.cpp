@@ -462,6 +462,20 @@ QString SystemErrorText(int error)
         return QStringLiteral("不是文件夹");
     case EIO:
         return QStringLiteral("读写错误");
+    case EISDIR:
+        return QStringLiteral("是一个文件夹");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("已有同名的文件或文件夹");
+    case ELOOP:
+        return QStringLiteral("链接层次太多");
+    case EXDEV:
+        return QStringLiteral("不能跨磁盘移动");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正在使用中");
+    case EFBIG:
+        return QStringLiteral("文件太大");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

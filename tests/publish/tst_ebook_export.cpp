@@ -159,8 +159,11 @@ private slots:
         QCOMPARE(w->txtMessage->toPlainText().split(QLatin1Char('\n')).mid(0, 5),
                  QStringList({" 春晓", " 静夜思", " 登鹳雀楼", " 红楼梦", " [VNK] 正在编译网页文件..."}));
         shot(w, QStringLiteral("ebook-after-failed-compile"));
-        QCOMPARE(w->Panels[1]->text(), QStringLiteral("4/4"));
-        QCOMPARE(w->Panels[2]->text(), QStringLiteral("100%"));
+        // The window tells of the failure, not of the pages the run had reached.
+        QCOMPARE(w->Panels[0]->text(), QStringLiteral("电子书没有生成。"));
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("0/4"));
+        QCOMPARE(w->Panels[2]->text(), QStringLiteral("0 %"));
+        QVERIFY(!w->ProgressBar1->isVisible());
         QVERIFY(w->Panels[3]->text().endsWith(QStringLiteral("s.")));
         QVERIFY(!f.boxes.shown(QStringLiteral("电子书制作完成！")));
         QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
@@ -336,7 +339,7 @@ private slots:
         QTest::newRow("empty") << "" << "请选择目标位置！";
         QTest::newRow("backslash") << "\\" << "请选择目标位置！";
         QTest::newRow("missing folder") << "<dest>/missing/" << "目标位置不存在";
-        QTest::newRow("relative") << "books/" << "目标位置不存在";
+        QTest::newRow("relative") << "books/" << "目标位置无效：books/";
         QTest::newRow("a place no file can be made in") << "/proc/" << "无法写入目标位置";
         // The book's hidden part name must fit beside it as well.
         QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：“" + QString(83, QChar(0x4e66)) + ".CHM”";

@@ -498,7 +498,7 @@ QString NameTooLongText(const QString& name, int reserve)
     const qsizetype room = NAME_MAX - reserve;
     if (bytes <= room)
         return {};
-    return QStringLiteral("名称太长：“%1”\n\n它占 %2 个字节，这里最多可用 %3 个字节（一个汉字占 3 个字节），请改短后再试。")
+    return QStringLiteral("名称太长：\n“%1”\n\n它占 %2 个字节，这里最多可用 %3 个字节（一个汉字占 3 个字节），请改短后再试。")
         .arg(name)
         .arg(bytes)
         .arg(room);

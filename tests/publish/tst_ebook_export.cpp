@@ -212,6 +212,41 @@ private slots:
         f.verifyNoWorkFiles();
     }
 
+    // A category of many records: the counters of the pages and of the
+    // compiler's files grow past what the panels were drawn for, and each
+    // panel grows with its text rather than cutting it.
+    void largeCountsFitTheirPanels()
+    {
+        Fixture f;
+        QVERIFY(CurrentDB.begin());
+        for (int i = 0; i < 12000; ++i)
+            Project::record(CurrentDB, QStringLiteral("2024030100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
+                            QStringLiteral("记录 %1").arg(i), QStringLiteral("<p>x</p>"));
+        QVERIFY(CurrentDB.commit());
+        setChmCompilerProgram(writeScript(
+            f.destination.path(),
+            QStringLiteral("i=0; while [ $i -lt 12010 ]; do echo \"Note: Scanning file p$i.htm.\"; i=$((i+1)); done\n"
+                           "exec sleep 600")));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        QCOMPARE(w->TotalRecords(), 12004);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        auto fits = [&] {
+            for (const QLabel* panel : w->Panels)
+                if (panel->width() < panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth())
+                    return false;
+            return w->Panels[0]->geometry().right() < w->Panels[1]->geometry().left()
+                && w->Panels[3]->geometry().right() <= w->StatusBar->width();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(w->Panels[1]->text(), QStringLiteral("12005/12005"), 120000);
+        QVERIFY(fits());
+        // The bar lies over the first panel, whatever its width now.
+        QCOMPARE(w->ProgressBar1->width(), w->Panels[0]->width());
+        shot(w, QStringLiteral("ebook-large-counts"));
+        clickOn(w->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 120000);
+    }
+
     // A compiler found on the path as chmcmd, which names two pages, says
     // nothing until let go, names the rest and starts writing, then says
     // nothing again through a process of its own: the window counts the
@@ -342,7 +377,7 @@ private slots:
         QTest::newRow("relative") << "books/" << "目标位置无效：books/";
         QTest::newRow("a place no file can be made in") << "/proc/" << "无法写入目标位置";
         // The book's hidden part name must fit beside it as well.
-        QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：“" + QString(83, QChar(0x4e66)) + ".CHM”";
+        QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：\n“" + QString(83, QChar(0x4e66)) + ".CHM”";
     }
     void destinationIsCheckedBeforeAnythingRuns()
     {

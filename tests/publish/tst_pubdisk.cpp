@@ -231,7 +231,7 @@ private slots:
         clickOn(w->Label1.at(5));
         clickOn(w->cmdFinish);
         QCOMPARE(f.boxes.seen.size(), 3);
-        QVERIFY2(f.boxes.seen.at(2).prompt.startsWith(QStringLiteral("名称太长：“") + longTitle + QStringLiteral(".DSK”")),
+        QVERIFY2(f.boxes.seen.at(2).prompt.startsWith(QStringLiteral("名称太长：\n“") + longTitle + QStringLiteral(".DSK”")),
                  qPrintable(f.boxes.seen.at(2).prompt));
         QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList({"pics"}));
         f.boxes.seen.removeLast();

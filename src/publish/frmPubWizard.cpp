@@ -524,9 +524,14 @@ void frmPubWizard::jobRunning(bool running)
     cmdFinish->setEnabled(!running);
 }
 
-void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
+void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& jobError)
 {
     jobRunning(false);
+    // The job wrote under the hidden work name; the user knows the place by
+    // the name they gave it.
+    QString error = jobError;
+    if (!m_stagingFolder.isEmpty())
+        error.replace(QDir::cleanPath(m_stagingFolder), QDir::cleanPath(m_targetFolder));
     if (!ok) {
         // What the job wrote goes; the target stays as it was before.
         removeRecursive(m_stagingFolder);

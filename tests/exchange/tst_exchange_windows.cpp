@@ -282,6 +282,7 @@ private slots:
         QVERIFY2(prompts.at(0).startsWith(QStringLiteral("导出失败，没有生成数据交换文件：\n") + disk.path() + QStringLiteral("/顶层.ZIP")),
                  qPrintable(prompts.at(0)));
         QVERIFY2(prompts.at(0).contains(QStringLiteral("磁盘空间不足")), qPrintable(prompts.at(0)));
+        QVERIFY2(!prompts.at(0).contains(QStringLiteral("vnkpart")), qPrintable(prompts.at(0))); // no hidden work name
         QCOMPARE(w->panel(1), QStringLiteral("导出失败，没有生成数据交换文件。"));
         QCOMPARE(w->panel(2), QStringLiteral("0/3"));
         QCOMPARE(w->panel(3), QStringLiteral("0 %"));

@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace vnk {
 
@@ -63,10 +62,13 @@ bool mergeInto(const QString& from, const QString& to, QString* error)
 QString MakeStagingFolder(const QString& target, QString* error)
 {
     const QFileInfo info(withoutSlash(target));
+    errno = 0;
     QTemporaryDir dir(PublicationStagingTemplate(info.filePath()));
+    const int why = errno;
     if (!dir.isValid()) {
         if (error)
-            *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2").arg(info.absolutePath(), dir.errorString());
+            *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2")
+                         .arg(info.absolutePath(), why != 0 ? SystemErrorText(why) : dir.errorString());
         return {};
     }
     dir.setAutoRemove(false);

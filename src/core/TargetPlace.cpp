@@ -72,8 +72,6 @@ TargetPlace CheckTargetPlace(const QString& typed, const QString& name, TargetKi
         place.refusal = QStringLiteral("已有同名文件夹，无法保存文件：%1\n请选择其他位置。").arg(shown);
     else if (kind == TargetKind::File && info.exists() && !info.isFile())
         place.refusal = QStringLiteral("已有同名的特殊文件，无法保存文件：%1\n请选择其他位置。").arg(shown);
-    else if (isInsideFolder(realPath(DataFolder()), target))
-        place.refusal = QStringLiteral("目标“%1”包含程序的数据文件夹（%2），不能写入。\n请选择其他位置。").arg(shown, DataFolder());
     if (place.ok())
         place.path = QDir::cleanPath(shown);
     return place;

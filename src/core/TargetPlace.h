@@ -25,7 +25,7 @@ QString TargetFolderRefusal(const QString& typed);
 
 // The folder checked as above, joined with `name`; what has that name there
 // already must be of the job's kind (a folder, or a plain file it replaces),
-// never a link, and the data folder must not lie inside it.
+// never a link.
 TargetPlace CheckTargetPlace(const QString& typed, const QString& name, TargetKind kind);
 
 } // namespace vnk

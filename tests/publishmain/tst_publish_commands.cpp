@@ -24,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QWindow>
 
+#include <sys/stat.h>
+
 using namespace vnk;
 using namespace publishtest;
 
@@ -193,6 +195,8 @@ private slots:
             *row("a link under the name") << int(road) << "<root>/pub" << "<root>/pub" << "是一个链接" << (road == Road::Disk);
             *row("the wrong kind under the name") << int(road) << "<root>/pub/" << "<root>/pub"
                                                    << (folderKind ? "已有同名文件，" : "已有同名文件夹，") << (road == Road::Disk);
+            if (!folderKind)
+                *row("a pipe under the name") << int(road) << "<root>/pub" << "<root>/pub" << "已有同名的特殊文件" << false;
             *row("a file as the place") << int(road) << "<root>/pub/afile" << "" << "目标位置不是文件夹" << true;
             *row("the projects folder") << int(road) << "<projects>/" << "" << "项目数据文件夹之内" << true;
             *row("the project") << int(road) << "<project>" << "" << "项目数据文件夹之内" << true;
@@ -228,6 +232,8 @@ private slots:
         const QString underName = root.filePath(QStringLiteral("pub/") + name);
         if (refusal == QStringLiteral("是一个链接"))
             QVERIFY(QFile::link(root.filePath(QStringLiteral("elsewhere")), underName));
+        else if (refusal.startsWith(QStringLiteral("已有同名的特殊文件")))
+            QCOMPARE(::mkfifo(QFile::encodeName(underName).constData(), 0600), 0);
         else if (refusal.startsWith(QStringLiteral("已有同名文件夹")))
             QVERIFY(QDir().mkpath(underName));
         else if (refusal.startsWith(QStringLiteral("已有同名文件")))

@@ -33,22 +33,24 @@ QString TypedFolder(const QString& typed)
     return typed.trimmed();
 }
 
+// Every refusal puts the path on a line of its own: a long path cannot
+// wrap, and would otherwise break the words before it.
 QString TargetFolderRefusal(const QString& typed)
 {
     const QString folder = TypedFolder(typed);
     if (folder.isEmpty())
         return QStringLiteral("请选择目标位置！");
     if (!QDir::isAbsolutePath(folder))
-        return QStringLiteral("目标位置无效：%1\n请输入以“/”开头的完整路径，或点击浏览选择一个文件夹。").arg(folder);
+        return QStringLiteral("目标位置无效：\n%1\n\n请输入以“/”开头的完整路径，或点击浏览选择一个文件夹。").arg(folder);
     const QFileInfo info(folder);
     if (!info.exists())
-        return QStringLiteral("目标位置不存在：%1\n请重新选择。").arg(folder);
+        return QStringLiteral("目标位置不存在：\n%1\n\n请重新选择。").arg(folder);
     if (!info.isDir())
-        return QStringLiteral("目标位置不是文件夹：%1\n请重新选择。").arg(folder);
+        return QStringLiteral("目标位置不是文件夹：\n%1\n\n请重新选择。").arg(folder);
     // Inside PROJECTS/ a folder would be taken for a project (and opened and
     // edited as one); inside a project it would mix with its data.
     if (isInsideFolder(realPath(folder), realPath(ProjectsFolder())))
-        return QStringLiteral("目标位置在项目数据文件夹之内：%1\n发布和导出的内容不能放在项目文件夹（%2）里，请选择其他位置。")
+        return QStringLiteral("目标位置在项目数据文件夹之内：\n%1\n\n发布和导出的内容不能放在项目文件夹（%2）里，请选择其他位置。")
             .arg(folder, ProjectsFolder());
     return {};
 }
@@ -65,13 +67,13 @@ TargetPlace CheckTargetPlace(const QString& typed, const QString& name, TargetKi
     const QString target = joined(realPath(TypedFolder(typed)), name);
     const QFileInfo info(target);
     if (info.isSymLink())
-        place.refusal = QStringLiteral("“%1”是一个链接，不能用作目标。\n请选择其他位置，或删除这个链接。").arg(shown);
+        place.refusal = QStringLiteral("这个名称是一个链接，不能用作目标：\n%1\n\n请选择其他位置，或删除这个链接。").arg(shown);
     else if (kind == TargetKind::Folder && info.exists() && !info.isDir())
-        place.refusal = QStringLiteral("已有同名文件，无法创建文件夹：%1\n请选择其他位置，或修改名称。").arg(shown);
+        place.refusal = QStringLiteral("已有同名文件，无法创建文件夹：\n%1\n\n请选择其他位置，或修改名称。").arg(shown);
     else if (kind == TargetKind::File && info.isDir())
-        place.refusal = QStringLiteral("已有同名文件夹，无法保存文件：%1\n请选择其他位置。").arg(shown);
+        place.refusal = QStringLiteral("已有同名文件夹，无法保存文件：\n%1\n\n请选择其他位置。").arg(shown);
     else if (kind == TargetKind::File && info.exists() && !info.isFile())
-        place.refusal = QStringLiteral("已有同名的特殊文件，无法保存文件：%1\n请选择其他位置。").arg(shown);
+        place.refusal = QStringLiteral("已有同名的特殊文件，无法保存文件：\n%1\n\n请选择其他位置。").arg(shown);
     if (place.ok())
         place.path = QDir::cleanPath(shown);
     return place;

@@ -210,7 +210,7 @@ private slots:
         click(w->cmdExport);
         typeInto(w->Text1[1], QStringLiteral("2024-3-7x"));
         click(w->cmdExport);
-        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("请选择目标位置！"), QStringLiteral("目标位置不存在：") + env.home.path() + QStringLiteral("/no such folder/\n请重新选择。"),
+        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("请选择目标位置！"), QStringLiteral("目标位置不存在：\n") + env.home.path() + QStringLiteral("/no such folder/\n\n请重新选择。"),
                                                QStringLiteral("空记录集，导出任务失败！"),
                                                QStringLiteral("“到”的日期“2024-3-7x”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！")}));
         QVERIFY(w->isVisible());

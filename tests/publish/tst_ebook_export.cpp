@@ -374,7 +374,7 @@ private slots:
         QTest::newRow("empty") << "" << "请选择目标位置！";
         QTest::newRow("backslash") << "\\" << "请选择目标位置！";
         QTest::newRow("missing folder") << "<dest>/missing/" << "目标位置不存在";
-        QTest::newRow("relative") << "books/" << "目标位置无效：books/";
+        QTest::newRow("relative") << "books/" << "目标位置无效：\nbooks/";
         QTest::newRow("a place no file can be made in") << "/proc/" << "无法写入目标位置";
         // The book's hidden part name must fit beside it as well.
         QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：\n“" + QString(83, QChar(0x4e66)) + ".CHM”";

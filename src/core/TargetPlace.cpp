@@ -30,6 +30,9 @@ QString joined(const QString& folder, const QString& name)
 
 QString TypedFolder(const QString& typed)
 {
+    // A folder whose own name begins or ends with a blank is taken as typed.
+    if (!typed.trimmed().isEmpty() && QFileInfo(typed).isDir())
+        return typed;
     return typed.trimmed();
 }
 

@@ -15,7 +15,8 @@ struct TargetPlace {
     bool ok() const { return refusal.isEmpty(); }
 };
 
-// The typed folder, blanks around it removed (blanks inside a name stay).
+// The typed folder, blanks around it removed (blanks inside a name stay, and
+// so do those of a folder that has them at the end of its name).
 QString TypedFolder(const QString& typed);
 
 // "" when `typed` names an existing folder outside the data folder's

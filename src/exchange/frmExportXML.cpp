@@ -270,7 +270,7 @@ void frmExportXML::FinishExport()
     const int answer = MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbYesNo | vbQuestion,
                               QStringLiteral("Velnomark"), this);
     if (answer == vbYes)
-        openFolder(InPath->text().trimmed());
+        openFolder(TypedFolder(InPath->text()));
     Form_Unload();
 }
 

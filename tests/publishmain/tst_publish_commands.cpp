@@ -192,6 +192,8 @@ private slots:
             *row("folder without a final slash") << int(road) << "<root>/pub" << "<root>/pub" << "" << false;
             *row("folder with a final slash") << int(road) << "<root>/pub/" << "<root>/pub" << "" << false;
             *row("blanks around, a blank inside") << int(road) << "  <root>/my pub/  " << "<root>/my pub" << "" << false;
+            if (road == Road::Export)
+                *row("a folder whose name ends in a blank") << int(road) << "<root>/end " << "<root>/end " << "" << false;
             *row("a link under the name") << int(road) << "<root>/pub" << "<root>/pub" << "是一个链接" << (road == Road::Disk);
             *row("the wrong kind under the name") << int(road) << "<root>/pub/" << "<root>/pub"
                                                    << (folderKind ? "已有同名文件，" : "已有同名文件夹，") << (road == Road::Disk);
@@ -228,6 +230,7 @@ private slots:
         QDir().mkpath(root.filePath(QStringLiteral("pub")));
         QDir().mkpath(root.filePath(QStringLiteral("my pub")));
         QDir().mkpath(root.filePath(QStringLiteral("elsewhere")));
+        QDir().mkpath(root.filePath(QStringLiteral("end ")));
         writeFile(root.filePath(QStringLiteral("pub/afile")), "a file");
         const QString underName = root.filePath(QStringLiteral("pub/") + name);
         if (refusal == QStringLiteral("是一个链接"))
@@ -330,8 +333,8 @@ private slots:
                 QVERIFY2(QFileInfo(result).isDir() && !entriesOf(result).isEmpty(), qPrintable(result));
             else
                 QVERIFY2(QFileInfo(result).isFile() && QFileInfo(result).size() > 0, qPrintable(result));
-            QCOMPARE(entriesOf(root.path()), QStringList({"elsewhere", "my pub", "pub"}));
-            QStringList expected = folder.endsWith(QStringLiteral("my pub")) ? QStringList() : QStringList({"afile"});
+            QCOMPARE(entriesOf(root.path()), QStringList({"elsewhere", "end ", "my pub", "pub"}));
+            QStringList expected = folder.endsWith(QStringLiteral("/pub")) ? QStringList({"afile"}) : QStringList();
             expected << name;
             expected.sort();
             QCOMPARE(entriesOf(folder), expected);

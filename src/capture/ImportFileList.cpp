@@ -210,7 +210,7 @@ void frmImportFiles::SearchFolderTree()
     connect(&showFolder, &QTimer::timeout, this, [this, search] {
         std::lock_guard lock(search->lock);
         if (!search->folder.isEmpty())
-            lblHint->setText(QStringLiteral("搜索目录:") + search->folder);
+            showHint(QStringLiteral("搜索目录:") + search->folder, true);
     });
     showFolder.start();
     runBeside(
@@ -229,7 +229,7 @@ void frmImportFiles::SearchFolderTree()
     const FolderSearchResult& found = search->found;
     if (found.stopped || m_searchStop)
         return;
-    lblHint->setText(QStringLiteral("正在将查找到的文件信息添加到列表中..."));
+    showHint(QStringLiteral("正在将查找到的文件信息添加到列表中..."), false);
     FillFileList(found.files);
     QString hint = QStringLiteral("搜索 ") + QString::number(found.folderCount) + QStringLiteral(" 个目录，找到 ")
                    + QString::number(found.files.size()) + QStringLiteral(" 个文件。");
@@ -237,7 +237,7 @@ void frmImportFiles::SearchFolderTree()
         hint += QStringLiteral("另有 %1 个文件无法读取，未列出。").arg(found.unreadable.size());
     if (!found.unreachable.isEmpty())
         hint += QStringLiteral("%1 个文件夹无法进入。").arg(found.unreachable.size());
-    lblHint->setText(hint);
+    showHint(hint, false);
     const QStringList left = found.unreachable + found.unreadable;
     if (!left.isEmpty()) {
         // Never left out without a word: the user can rename or move them
@@ -249,6 +249,30 @@ void frmImportFiles::SearchFolderTree()
                    + (left.size() > shown.size() ? QStringLiteral("\r\n……") : QString()),
                vbExclamation, QStringLiteral("Velnomark"), this);
     }
+}
+
+void frmImportFiles::showHint(const QString& text, bool path)
+{
+    const QRect hintPlace = twipsRect(120, 3570, 4660, 300);
+    const QRect listPlace = twipsRect(120, 1020, 4660, 2490);
+    const QFontMetrics metrics = lblHint->fontMetrics();
+    const int room = hintPlace.width() - 2 * lblHint->margin() - 4;
+    int lines = 1;
+    QString shown = text;
+    if (path) {
+        // A path keeps its start and its end, the whole on the tooltip.
+        shown = metrics.elidedText(text, Qt::ElideMiddle, room);
+    } else {
+        // A sentence is read whole: the lines it needs come from the list above.
+        const int height = metrics.boundingRect(QRect(0, 0, room, 10000), Qt::TextWordWrap, text).height();
+        lines = qBound(1, (height + metrics.lineSpacing() - 1) / metrics.lineSpacing(), 4);
+    }
+    const int extra = qMax(0, lines * metrics.lineSpacing() + 4 - hintPlace.height());
+    lblHint->setWordWrap(!path);
+    lblHint->setGeometry(hintPlace.adjusted(0, -extra, 0, 0));
+    lvwList->setGeometry(listPlace.adjusted(0, 0, 0, -extra));
+    lblHint->setToolTip(shown == text ? QString() : text);
+    lblHint->setText(shown);
 }
 
 void frmImportFiles::FillFileList(const QStringList& paths)
@@ -292,7 +316,7 @@ void frmImportFiles::FillFileList(const QStringList& paths)
     lvwList->addTopLevelItems(rows);
     if (!paths.isEmpty()) {
         const FileInfo last = GetFileInfo(paths.last());
-        lblHint->setText(last.Folder + last.Name);
+        showHint(last.Folder + last.Name, true);
     }
 }
 

@@ -111,6 +111,9 @@ private:
     void SearchSingleFolder();
     void SearchFolderTree();
     void FillFileList(const QStringList& paths);
+    // The hint bar under the list: a path on its one line, cut in the middle
+    // when long; a sentence whole, the bar growing up into the list for it.
+    void showHint(const QString& text, bool path);
     void setAllTicks(bool ticked);
     // The import runs on from event to event: a document read beside the
     // window, then written; no wait of it sits on the window's thread.

@@ -159,7 +159,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     XmlDbWriter writer;
     if (!writer.open(document)) {
         result.status = ExportResult::DocumentFailed;
-        result.detail = writer.errorString();
+        result.detail = DiskFullText(writer.errorString(), job.workFolder);
         return result;
     }
     writer.writeNodes(exportedNodes(db, job.selection.code));
@@ -214,7 +214,7 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     if (!writer.finish()) {
         QFile::remove(document);
         result.status = ExportResult::DocumentFailed;
-        result.detail = writer.errorString();
+        result.detail = DiskFullText(writer.errorString(), job.workFolder);
         return result;
     }
 

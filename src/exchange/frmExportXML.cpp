@@ -4,6 +4,7 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/TargetPlace.h"
 #include "core/util/Browse.h"
 #include "exchange/MonthPicker.h"
 #include "exchange/PackageExport.h"
@@ -130,13 +131,16 @@ void frmExportXML::cmdExport_Click()
 {
     if (isRunning())
         return;
-    const QString folder = InPath->text().trimmed();
+    const QString folder = TypedFolder(InPath->text());
     if (folder.isEmpty() || folder == QLatin1String("/") || folder == QLatin1String("\\")) {
         MsgBox(QStringLiteral("请选择目标位置！"), vbOKOnly, QStringLiteral("Velnomark"), this);
         return;
     }
-    if (!QFileInfo(folder).isDir()) {
-        MsgBox(QStringLiteral("目标位置不存在，请重新选择！"), vbOKOnly, QStringLiteral("Velnomark"), this);
+    // The place and the package's name are judged now, before the job runs.
+    const TargetPlace place =
+        CheckTargetPlace(folder, QFileInfo(PackagePath(folder, m_nodeText)).fileName(), TargetKind::File);
+    if (!place.ok()) {
+        MsgBox(place.refusal, vbExclamation, QStringLiteral("Velnomark"), this);
         return;
     }
     // A place that cannot take the package is said now, before the package is written.
@@ -188,6 +192,7 @@ void frmExportXML::cmdExport_Click()
     setPanel(3, QStringLiteral("0 %"));
     setPanel(4, QStringLiteral("0.00 s"));
     frame1->hide();
+    lstLog->clear();
     Frame2->show();
     Frame2->raise();
     cmdExport->setEnabled(false);
@@ -196,7 +201,7 @@ void frmExportXML::cmdExport_Click()
 
     job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
     job.workFolder = work->path();
-    job.packagePath = PackagePath(folder, m_nodeText);
+    job.packagePath = place.path;
     JobFeed& feed = this->feed();
     job.onRecord = [&feed](qint64 number, qint64 total, const QString& title) {
         if (!title.isEmpty())
@@ -240,8 +245,13 @@ void frmExportXML::cmdExport_Click()
                vbCritical, QStringLiteral("Velnomark"), this);
         break;
     }
-    // Back to the choices, to try again.
+    // Back to the choices, to try again; the panels tell of the failure,
+    // not of the last step the job reached.
     jobTold();
+    setPanel(1, QStringLiteral("导出失败，没有生成数据交换文件。"));
+    setPanel(2, QStringLiteral("0/") + QString::number(count));
+    setPanel(3, QStringLiteral("0 %"));
+    ProgressBar1->setValue(0);
     ProgressBar1->hide();
     Frame2->hide();
     frame1->show();
@@ -260,7 +270,7 @@ void frmExportXML::FinishExport()
     const int answer = MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbYesNo | vbQuestion,
                               QStringLiteral("Velnomark"), this);
     if (answer == vbYes)
-        openFolder(InPath->text().trimmed());
+        openFolder(TypedFolder(InPath->text()));
     Form_Unload();
 }
 

@@ -463,6 +463,20 @@ QString SystemErrorText(int error)
         return QStringLiteral("不是文件夹");
     case EIO:
         return QStringLiteral("读写错误");
+    case EISDIR:
+        return QStringLiteral("是一个文件夹");
+    case EEXIST:
+    case ENOTEMPTY:
+        return QStringLiteral("已有同名的文件或文件夹");
+    case ELOOP:
+        return QStringLiteral("链接层次太多");
+    case EXDEV:
+        return QStringLiteral("不能跨磁盘移动");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正在使用中");
+    case EFBIG:
+        return QStringLiteral("文件太大");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -511,7 +525,7 @@ QString NameTooLongText(const QString& name, int reserve)
     const qsizetype room = NAME_MAX - reserve;
     if (bytes <= room)
         return {};
-    return QStringLiteral("名称太长：“%1”\n\n它占 %2 个字节，这里最多可用 %3 个字节（一个汉字占 3 个字节），请改短后再试。")
+    return QStringLiteral("名称太长：\n“%1”\n\n它占 %2 个字节，这里最多可用 %3 个字节（一个汉字占 3 个字节），请改短后再试。")
         .arg(name)
         .arg(bytes)
         .arg(room);

@@ -288,7 +288,8 @@ bool EBookExport::placeBook(const QString& compiled, QString* error)
     QFile::remove(part);
     if (!QFile::rename(compiled, part) && !XcopyFile(compiled, part, {}, error)) {
         QFile::remove(part);
-        *error = DiskFullText(*error, target.absolutePath());
+        // Named as the user knows the book, not by its hidden work name.
+        *error = DiskFullText(error->replace(part, m_destination), target.absolutePath());
         return false;
     }
     if (!replaceFile(part, m_destination, error)) {

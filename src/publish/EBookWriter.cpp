@@ -5,6 +5,7 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 #include "platform/Gbk.h"
 #include "publish/EBookPage.h"
 #include "publish/EBookTexts.h"
@@ -172,7 +173,7 @@ private:
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0)
-            return QString::fromLocal8Bit(strerror(errno));
+            return SystemErrorText(errno);
         qsizetype done = 0;
         while (done < bytes.size()) {
             const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
@@ -181,12 +182,12 @@ private:
             if (n <= 0) {
                 const int why = n < 0 ? errno : ENOSPC;
                 ::close(fd);
-                return QString::fromLocal8Bit(strerror(why));
+                return SystemErrorText(why);
             }
             done += n;
         }
         if (::close(fd) != 0 && errno != EINTR)
-            return QString::fromLocal8Bit(strerror(errno));
+            return SystemErrorText(errno);
         return {};
     }
 

@@ -1,6 +1,7 @@
 #include "publish/PublishStaging.h"
 
 #include "core/StagingLeftovers.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 namespace vnk {
 
@@ -27,7 +27,8 @@ bool renameOver(const QString& from, const QString& to, QString* error)
 {
     if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
         return true;
-    *error = QStringLiteral("无法移动 %1 到 %2（%3）").arg(from, to, QString::fromLocal8Bit(std::strerror(errno)));
+    // Named by the place the user chose: the hidden work name means nothing to them.
+    *error = QStringLiteral("无法把发布的内容放到 %1（%2）").arg(to, SystemErrorText(errno));
     return false;
 }
 
@@ -43,7 +44,12 @@ bool mergeInto(const QString& from, const QString& to, QString* error)
         QDir().rmdir(from);
         return true;
     }
-    // A file over a file; a file and a folder of one name: the new one wins.
+    // A file over a file; a file and a folder of one name; a link: the new
+    // one wins, and a link goes as a link, never followed.
+    if (target.isSymLink() && std::remove(QFile::encodeName(to).constData()) != 0) {
+        *error = QStringLiteral("无法替换 %1（%2）").arg(to, SystemErrorText(errno));
+        return false;
+    }
     if (target.isDir() && !target.isSymLink() && !removeRecursive(to)) {
         *error = QStringLiteral("无法替换 %1").arg(to);
         return false;
@@ -56,10 +62,13 @@ bool mergeInto(const QString& from, const QString& to, QString* error)
 QString MakeStagingFolder(const QString& target, QString* error)
 {
     const QFileInfo info(withoutSlash(target));
+    errno = 0;
     QTemporaryDir dir(PublicationStagingTemplate(info.filePath()));
+    const int why = errno;
     if (!dir.isValid()) {
         if (error)
-            *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2").arg(info.absolutePath(), dir.errorString());
+            *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2")
+                         .arg(info.absolutePath(), why != 0 ? SystemErrorText(why) : dir.errorString());
         return {};
     }
     dir.setAutoRemove(false);

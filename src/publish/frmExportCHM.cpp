@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/Templates.h"
+#include "core/TargetPlace.h"
 #include "core/util/Browse.h"
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
@@ -80,6 +81,9 @@ CommandButton* button(QWidget* parent, const QString& caption, const QRect& plac
     return b;
 }
 
+// The status panels' designed widths, in twips.
+constexpr int kPanelWidths[4] = {3570, 1050, 750, 1020};
+
 } // namespace
 
 frmExportCHM* frmExportCHM::Open(QWidget* mainWindow, CategoryTree* tree)
@@ -137,7 +141,6 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     StatusBar = new QWidget(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setGeometry(twipsRect(0, 4050, 6390, 255));
-    const int widths[4] = {3570, 1050, 750, 1020};
     int left = 0;
     for (int i = 0; i < 4; ++i) {
         Panels[i] = new QLabel(StatusBar);
@@ -145,8 +148,8 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
         Panels[i]->setFrameShape(QFrame::Panel);
         Panels[i]->setFrameShadow(QFrame::Sunken);
         Panels[i]->setTextFormat(Qt::PlainText);
-        Panels[i]->setGeometry(twipsRect(left, 0, widths[i], 255));
-        left += widths[i];
+        Panels[i]->setGeometry(twipsRect(left, 0, kPanelWidths[i], 255));
+        left += kPanelWidths[i];
     }
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -217,7 +220,7 @@ void frmExportCHM::cmdBrowseInPath_Click()
 
 void frmExportCHM::cmdExport_Click()
 {
-    const QString inPath = InPath->text();
+    const QString inPath = TypedFolder(InPath->text());
     if (inPath.isEmpty() || inPath == QLatin1String("\\") || inPath == QLatin1String("/")) {
         MsgBox(QStringLiteral("请选择目标位置！"), vbOKOnly, {}, this);
         return;
@@ -226,21 +229,22 @@ void frmExportCHM::cmdExport_Click()
         return;
     const QString fileName = m_node.text + QStringLiteral(".CHM");
     if (!isPlainName(fileName)) {
-        MsgBox(QStringLiteral("“%1”不能用作文件名，请先给分类改名。").arg(m_node.text), vbExclamation, {}, this);
+        showRefused(QStringLiteral("“%1”不能用作文件名，请先给分类改名。").arg(m_node.text));
         return;
     }
     // The book is first written beside itself as ".<name>.part".
     if (const QString tooLong = NameTooLongText(fileName, kBookPartNameReserve); !tooLong.isEmpty()) {
-        MsgBox(tooLong + QStringLiteral("\n请先给分类改名。"), vbExclamation, {}, this);
+        showRefused(tooLong + QStringLiteral("\n请先给分类改名。"));
         return;
     }
-    // The text is used as typed: without a final "/" the name runs on after
-    // the folder's last component.
-    const QFileInfo target(inPath + fileName);
-    if (!QDir::isAbsolutePath(inPath) || !QFileInfo(target.absolutePath()).isDir()) {
-        MsgBox(QStringLiteral("目标位置不存在：") + target.absolutePath(), vbExclamation, {}, this);
+    // The book goes into the folder typed, under the category's name; the
+    // place is judged now, not after the compile.
+    const TargetPlace place = CheckTargetPlace(inPath, fileName, TargetKind::File);
+    if (!place.ok()) {
+        showRefused(place.refusal);
         return;
     }
+    const QFileInfo target(place.path);
     // A target that cannot take the book is found now, not after the
     // compile. Every text of the pages is in the database: a bound from its
     // size costs nothing; the records' own sizes are summed only when that
@@ -255,7 +259,7 @@ void frmExportCHM::cmdExport_Click()
             problem = CheckRoomToWrite(folder, workBytes);
         }
         if (!problem.isEmpty()) {
-            MsgBox(problem, vbExclamation, {}, this);
+            showRefused(problem);
             return;
         }
     }
@@ -354,6 +358,44 @@ void frmExportCHM::showElapsed()
     if (m_stopping)
         return; // the time of a run that is over
     Panels[3]->setText(QString::number(m_clock.elapsed() / 1000.0, 'f', 2) + QStringLiteral("s."));
+    fitPanels();
+}
+
+void frmExportCHM::fitPanels()
+{
+    int widths[4];
+    int rest = StatusBar->width();
+    for (int i = 3; i >= 1; --i) {
+        const QLabel* p = Panels[i];
+        const int needed = p->fontMetrics().horizontalAdvance(p->text()) + 2 * p->frameWidth() + 6;
+        widths[i] = qMax(twipsToPixels(kPanelWidths[i]), needed);
+        rest -= widths[i];
+    }
+    widths[0] = qMax(rest, twipsToPixels(1000));
+    int left = 0;
+    for (int i = 0; i < 4; ++i) {
+        Panels[i]->setGeometry(left, 0, widths[i], StatusBar->height());
+        left += widths[i];
+    }
+    ProgressBar1->setGeometry(StatusBar->x(), StatusBar->y(), widths[0], StatusBar->height());
+}
+
+void frmExportCHM::showNoProgress(const QString& step)
+{
+    ProgressBar1->setRange(0, int(qMin<qint64>(m_total + 10, INT_MAX)));
+    ProgressBar1->setValue(0);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->hide();
+    Panels[0]->setText(step);
+    Panels[1]->setText(QStringLiteral("0/") + QString::number(m_total));
+    Panels[2]->setText(QStringLiteral("0 %"));
+    fitPanels();
+}
+
+void frmExportCHM::showRefused(const QString& why)
+{
+    showNoProgress(QStringLiteral("没有开始制作电子书。"));
+    MsgBox(why, vbExclamation, {}, this);
 }
 
 void frmExportCHM::log(const QString& text)
@@ -377,10 +419,10 @@ void frmExportCHM::jobFinished(const EBookExport::Result& result)
     if (!result.ok) {
         // Said in words either way; the book's place holds no part of a book.
         if (result.stopped) {
-            showStep(QStringLiteral("已停止。"));
+            showNoProgress(QStringLiteral("已停止，没有生成电子书。"));
             MsgBox(QStringLiteral("电子书制作已停止，没有生成电子书。"), vbInformation, QStringLiteral("Velnomark"), this);
         } else {
-            showStep(QStringLiteral("电子书没有生成。"));
+            showNoProgress(QStringLiteral("电子书没有生成。"));
             log(result.message + QLatin1Char('\n'));
             MsgBox(result.message, vbCritical, {}, this);
         }

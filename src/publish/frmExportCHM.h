@@ -73,6 +73,14 @@ private:
     void showStep(const QString& text);
     void showElapsed();
     void log(const QString& text);
+    // No job ran, or the one that ran did not end: the bar and the panels
+    // go back to the start, the first one says `step`.
+    void showNoProgress(const QString& step);
+    // A job refused before it began: said in the window and in a message.
+    void showRefused(const QString& why);
+    // Panels 2 to 4 as wide as their texts need (at least as designed), the
+    // first panel and the bar over it taking the rest.
+    void fitPanels();
     void jobFinished(const EBookExport::Result& result);
 
     QPointer<QWidget> m_mainWindow;

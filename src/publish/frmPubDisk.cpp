@@ -4,6 +4,7 @@
 
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/TargetPlace.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
@@ -77,7 +78,7 @@ frmPubDisk::frmPubDisk(QWidget* mainWindow)
 
     // The rest of the load: the title (and so the preview), the location.
     txtDiskTitle->setText(SysSettings.LastProject);
-    txtLocation->setText(ProgramFolderLocation());
+    txtLocation->setText(DefaultPublicationLocation());
     connect(cmdFinish, &QPushButton::clicked, this, &frmPubDisk::cmdFinish_Click);
 }
 
@@ -281,6 +282,18 @@ void frmPubDisk::showBackground()
     imgBackground->show();
 }
 
+QString frmPubDisk::stepRefusal(int step) const
+{
+    if (step != 1)
+        return {};
+    // The title is asked for by the job button; here only the place counts.
+    if (TrimBlanks(txtDiskTitle->text()).isEmpty())
+        return TypedFolder(txtLocation->text()).isEmpty() ? QString() : TargetFolderRefusal(txtLocation->text());
+    QString error;
+    MakePublicationFolder(txtLocation->text(), txtDiskTitle->text(), QStringLiteral(".DSK"), &error);
+    return error;
+}
+
 void frmPubDisk::cmdFinish_Click()
 {
     if (isPublishing())
@@ -288,6 +301,7 @@ void frmPubDisk::cmdFinish_Click()
     closeDatabases();
     const QString picture = chkBgImage->isChecked() ? txtBgImage->text() : QString();
     if (TrimBlanks(txtDiskTitle->text()).isEmpty()) {
+        showRefused();
         MsgBox(QStringLiteral("请输入光盘名称（Disk Title）！"), vbOKOnly, {}, this);
         return;
     }

@@ -51,6 +51,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    QString stepRefusal(int step) const override;
 
 private:
     void buildPages();

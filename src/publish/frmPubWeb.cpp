@@ -4,6 +4,7 @@
 
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "core/TargetPlace.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"
@@ -39,7 +40,7 @@ frmPubWeb::frmPubWeb(QWidget* mainWindow)
     txtProjectName->setText(SysSettings.LastProject);
     lblWelcome->setText(QStringLiteral("点击 下一步 发布项目：") + SysSettings.LastProject);
     lblStatus[1]->clear();
-    txtLocation->setText(ProgramFolderLocation());
+    txtLocation->setText(DefaultPublicationLocation());
     comAllowDownload->setCurrentIndex(0);
     comAllowCopyText->setCurrentIndex(0);
     Load_SkinScheme();
@@ -145,16 +146,27 @@ void frmPubWeb::skinClick()
     Image1->setPixmap(QPixmap(preview));
 }
 
+QString frmPubWeb::stepRefusal(int step) const
+{
+    // The name comes on a later page: here the folder alone is checked, and
+    // the whole place again by the job button.
+    if (step != 1 || TypedFolder(txtLocation->text()).isEmpty())
+        return {};
+    return TargetFolderRefusal(txtLocation->text());
+}
+
 void frmPubWeb::cmdFinish_Click()
 {
     if (isPublishing())
         return;
     if (TrimBlanks(txtProjectName->text()).isEmpty()) {
+        showRefused();
         MsgBox(QStringLiteral("请输入数据库名称（Disk Title）！"), vbOKOnly, {}, this);
         return;
     }
     int maxPerPage = 0;
     if (!parseMaxPerPage(txtMaxPerPage->text(), &maxPerPage)) {
+        showRefused();
         MsgBox(QStringLiteral("每页显示条目数必须是 1 到 10000 之间的整数，请修改。"), vbExclamation, {}, this);
         return;
     }

@@ -40,6 +40,7 @@ public:
 
 protected:
     void jobRunning(bool running) override;
+    QString stepRefusal(int step) const override;
 
 private:
     void buildPages();

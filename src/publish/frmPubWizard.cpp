@@ -4,6 +4,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/StagingLeftovers.h"
+#include "core/TargetPlace.h"
 #include "core/WorkJournal.h"
 #include "core/util/Browse.h"
 #include "core/util/FileMan.h"
@@ -70,9 +71,12 @@ void setFill(QFrame* box, const QColor& colour)
 
 } // namespace
 
-QString ProgramFolderLocation()
+QString DefaultPublicationLocation()
 {
-    return DataFolder() + QLatin1Char('/');
+    // Made here so that the proposed place is one the check accepts; a
+    // failure shows when the place is checked.
+    QDir().mkpath(ProgramTempFolder());
+    return ProgramTempFolder() + QLatin1Char('/');
 }
 
 QString MakePublicationFolder(const QString& location, const QString& name, const QString& extension, QString* error)
@@ -82,26 +86,17 @@ QString MakePublicationFolder(const QString& location, const QString& name, cons
             *error = message;
         return QString();
     };
-    QString base = location;
-    if (base.isEmpty()) {
-        base = ProgramTempFolder() + QLatin1Char('/');
-        QDir().mkpath(base); // in the user's data folder; a failure shows below
-    }
+    const QString base = TypedFolder(location).isEmpty() ? DefaultPublicationLocation() : location;
     // Blanks around a title are no part of a folder's name.
     const QString folderName = TrimBlanks(name) + extension;
     if (!isPlainName(folderName))
         return fail(QStringLiteral("“%1”不能用作文件夹名称，请修改。").arg(name));
     if (const QString tooLong = NameTooLongText(folderName, kStagingNameReserve); !tooLong.isEmpty())
         return fail(tooLong);
-    if (!QDir::isAbsolutePath(base))
-        return fail(QStringLiteral("发布位置无效：%1\n请选择一个文件夹。").arg(base));
-    const QString path = QDir::cleanPath(base + folderName);
-    const QFileInfo info(path);
-    if (!QFileInfo(info.absolutePath()).isDir())
-        return fail(QStringLiteral("发布位置不存在：%1").arg(info.absolutePath()));
-    if (info.exists() && !info.isDir())
-        return fail(QStringLiteral("已有同名文件，无法创建文件夹：%1").arg(path));
-    return path + QLatin1Char('/');
+    const TargetPlace place = CheckTargetPlace(base, folderName, TargetKind::Folder);
+    if (!place.ok())
+        return fail(place.refusal);
+    return place.path + QLatin1Char('/');
 }
 
 frmPubWizard::frmPubWizard(QWidget* mainWindow, const WizardStyle& style)
@@ -319,6 +314,11 @@ void frmPubWizard::cmdNext_Click()
     const int n = currentStep() + 1;
     if (n > lastStep())
         return;
+    if (const QString refusal = stepRefusal(n - 1); !refusal.isEmpty()) {
+        // Said on the page where it can be mended, before any work.
+        ask(refusal, vbExclamation);
+        return;
+    }
     goToStep(n, m_style.nextPrefix);
     if (n == lastStep())
         cmdNext->setEnabled(false);
@@ -462,6 +462,7 @@ QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const
                                                const QString& name, const QString& extension, qint64 bytes)
 {
     if (!missing.isEmpty()) {
+        showRefused();
         MsgBox(QStringLiteral("无法发布，找不到以下文件：\n") + missing.join(QLatin1Char('\n')), vbCritical, {}, this);
         return {};
     }
@@ -487,10 +488,20 @@ QString frmPubWizard::preparePublicationFolder(const QStringList& missing, const
         }
     }
     if (target.isEmpty() || m_stagingFolder.isEmpty()) {
+        showRefused();
         MsgBox(error, vbExclamation, {}, this);
         return {};
     }
     return target;
+}
+
+void frmPubWizard::showRefused()
+{
+    // What an earlier run showed is over: the window tells of this one.
+    ProgressBar1->setValue(0);
+    lblStatus[0]->setText(QStringLiteral("发布没有开始。"));
+    if (lblStatus[1])
+        lblStatus[1]->clear();
 }
 
 void frmPubWizard::closeDatabases()
@@ -513,9 +524,14 @@ void frmPubWizard::jobRunning(bool running)
     cmdFinish->setEnabled(!running);
 }
 
-void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& error)
+void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& jobError)
 {
     jobRunning(false);
+    // The job wrote under the hidden work name; the user knows the place by
+    // the name they gave it.
+    QString error = jobError;
+    if (!m_stagingFolder.isEmpty())
+        error.replace(QDir::cleanPath(m_stagingFolder), QDir::cleanPath(m_targetFolder));
     if (!ok) {
         // What the job wrote goes; the target stays as it was before.
         removeRecursive(m_stagingFolder);
@@ -548,6 +564,10 @@ void frmPubWizard::showPendingEnd()
 void frmPubWizard::showJobEnd(const JobEnd& end)
 {
     if (end.stopped || !end.ok) {
+        // The bar and the file line of the run that did not end are no measure of anything.
+        ProgressBar1->setValue(0);
+        if (lblStatus[1])
+            lblStatus[1]->clear();
         if (end.stopped) {
             lblStatus[0]->setText(QStringLiteral("发布已停止。"));
             ask(QStringLiteral("发布已停止，没有留下未完成的内容：\n") + m_targetFolder, vbInformation);

@@ -131,6 +131,11 @@ protected:
     // Runs the job's steps; Finish_Job follows when every one has done its
     // work, a message when one failed.
     void runJob(const QString& targetFolder, const QList<PublishStep>& steps);
+    // Why the page of `step` cannot be left by Next (the place typed on it
+    // is refused, say); "" when it can.
+    virtual QString stepRefusal(int step) const { Q_UNUSED(step); return {}; }
+    // A job refused before it began: the bar and the texts of an earlier run go.
+    void showRefused();
     // Called when the job starts and ends: the web wizard locks its buttons.
     virtual void jobRunning(bool running);
 
@@ -178,13 +183,14 @@ private:
     std::optional<JobEnd> m_pendingEnd;
 };
 
-// The program folder with a final "/": the location the wizards start with.
-QString ProgramFolderLocation();
-// The folder a publication goes to: location, name and extension joined as
-// typed (an empty location stands for the program's TEMP folder), with a
-// final "/"; it is not made here. Empty, with `error` set, when it cannot
-// be: the name is no file name, the folder that would hold it does not
-// exist, or a file has the name.
+// The data folder's TEMP/ with a final "/", made when missing: the place
+// the wizards propose.
+QString DefaultPublicationLocation();
+// The folder a publication goes to: the location joined with the name and
+// extension (an empty location stands for DefaultPublicationLocation()),
+// with a final "/"; it is not made here. Empty, with `error` set, when it
+// cannot be: the name is no folder name, or the place is refused
+// (CheckTargetPlace).
 QString MakePublicationFolder(const QString& location, const QString& name, const QString& extension,
                               QString* error);
 

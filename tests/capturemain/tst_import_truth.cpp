@@ -159,6 +159,13 @@ private slots:
         QCOMPARE(wiz->lvwList->topLevelItem(0)->text(0), QStringLiteral("ok.txt"));
         QVERIFY2(wiz->lblHint->text().contains(QStringLiteral("找到 1 个文件。另有 1 个文件无法读取，未列出。2 个文件夹无法进入。")),
                  qPrintable(wiz->lblHint->text()));
+        // The whole sentence is in sight: the bar has the lines it needs, below the list.
+        const QRect room = wiz->lblHint->contentsRect();
+        const QRect needed = wiz->lblHint->fontMetrics().boundingRect(room, wiz->lblHint->wordWrap() ? Qt::TextWordWrap : 0,
+                                                                     wiz->lblHint->text());
+        QVERIFY(needed.width() <= room.width() && needed.height() <= room.height());
+        QVERIFY(wiz->lvwList->geometry().bottom() < wiz->lblHint->geometry().top());
+        shot(wiz, QStringLiteral("wizard-long-hint"));
         QCOMPARE(boxes.prompts().size(), 1);
         for (const QString& named : {root + QStringLiteral("/报告.txt"), root + QStringLiteral("/资料/"), firstTooLong})
             QVERIFY2(boxes.shown(named), qPrintable(named.left(200)));

@@ -30,9 +30,11 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QRadioButton>
+#include <QRandomGenerator>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QWindow>
 #include <QtTest>
@@ -208,7 +210,7 @@ private slots:
         click(w->cmdExport);
         typeInto(w->Text1[1], QStringLiteral("2024-3-7x"));
         click(w->cmdExport);
-        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("请选择目标位置！"), QStringLiteral("目标位置不存在，请重新选择！"),
+        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("请选择目标位置！"), QStringLiteral("目标位置不存在：\n") + env.home.path() + QStringLiteral("/no such folder/\n\n请重新选择。"),
                                                QStringLiteral("空记录集，导出任务失败！"),
                                                QStringLiteral("“到”的日期“2024-3-7x”不是有效的日期。\n请按 yyyy-mm-dd 的格式输入日期！")}));
         QVERIFY(w->isVisible());
@@ -245,6 +247,49 @@ private slots:
         QCOMPARE(entryNames(out + QStringLiteral("顶层.ZIP")),
                  (QStringList{QStringLiteral("20240102030406100.png"), QStringLiteral("20240102030406101.png"),
                               QStringLiteral("20240102030406102.png"), QStringLiteral("XMLDB.XML")}));
+        QVERIFY(shell.main.isEnabled());
+    }
+
+    // A package that cannot be written whole (the disk fills during the
+    // zip): the window goes back to its choices and its panels tell of the
+    // failure, not of the last member the job was adding.
+    void aFailedExportSaysSoInItsWindow()
+    {
+        SmallFileSystem disk(256 << 10);
+        if (!disk.ok())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own: ") + disk.why()));
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        fillSource(source);
+        // Stored files that do not compress, more than the disk holds.
+        for (int i = 0; i < 3; ++i) {
+            QByteArray noise(200 << 10, Qt::Uninitialized);
+            for (char& c : noise)
+                c = char(QRandomGenerator::global()->generate());
+            source.storeFile(QStringLiteral("20240102030406%1.png").arg(100 + i), noise);
+        }
+        QVERIFY(Load_DB());
+        Shell shell;
+        Boxes boxes;
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        w->openFolder = [](const QString&) {};
+        typeInto(w->InPath, disk.path() + QLatin1Char('/'));
+        click(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning() && w->frame1->isVisible(), 60000);
+        shoot(w, QStringLiteral("export-failed"));
+        const QStringList prompts = boxes.prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts.at(0).startsWith(QStringLiteral("导出失败，没有生成数据交换文件：\n") + disk.path() + QStringLiteral("/顶层.ZIP")),
+                 qPrintable(prompts.at(0)));
+        QVERIFY2(prompts.at(0).contains(QStringLiteral("磁盘空间不足")), qPrintable(prompts.at(0)));
+        QVERIFY2(!prompts.at(0).contains(QStringLiteral("vnkpart")), qPrintable(prompts.at(0))); // no hidden work name
+        QCOMPARE(w->panel(1), QStringLiteral("导出失败，没有生成数据交换文件。"));
+        QCOMPARE(w->panel(2), QStringLiteral("0/3"));
+        QCOMPARE(w->panel(3), QStringLiteral("0 %"));
+        QVERIFY(!w->ProgressBar1->isVisible());
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        QVERIFY(w->cmdExport->isEnabled());
+        w->close();
         QVERIFY(shell.main.isEnabled());
     }
 

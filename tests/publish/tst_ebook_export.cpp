@@ -159,8 +159,11 @@ private slots:
         QCOMPARE(w->txtMessage->toPlainText().split(QLatin1Char('\n')).mid(0, 5),
                  QStringList({" 春晓", " 静夜思", " 登鹳雀楼", " 红楼梦", " [VNK] 正在编译网页文件..."}));
         shot(w, QStringLiteral("ebook-after-failed-compile"));
-        QCOMPARE(w->Panels[1]->text(), QStringLiteral("4/4"));
-        QCOMPARE(w->Panels[2]->text(), QStringLiteral("100%"));
+        // The window tells of the failure, not of the pages the run had reached.
+        QCOMPARE(w->Panels[0]->text(), QStringLiteral("电子书没有生成。"));
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("0/4"));
+        QCOMPARE(w->Panels[2]->text(), QStringLiteral("0 %"));
+        QVERIFY(!w->ProgressBar1->isVisible());
         QVERIFY(w->Panels[3]->text().endsWith(QStringLiteral("s.")));
         QVERIFY(!f.boxes.shown(QStringLiteral("电子书制作完成！")));
         QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
@@ -207,6 +210,41 @@ private slots:
         QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作已停止，没有生成电子书。")}));
         QVERIFY(!QFileInfo::exists(f.destination.path() + QStringLiteral("/文学.CHM")));
         f.verifyNoWorkFiles();
+    }
+
+    // A category of many records: the counters of the pages and of the
+    // compiler's files grow past what the panels were drawn for, and each
+    // panel grows with its text rather than cutting it.
+    void largeCountsFitTheirPanels()
+    {
+        Fixture f;
+        QVERIFY(CurrentDB.begin());
+        for (int i = 0; i < 12000; ++i)
+            Project::record(CurrentDB, QStringLiteral("2024030100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
+                            QStringLiteral("记录 %1").arg(i), QStringLiteral("<p>x</p>"));
+        QVERIFY(CurrentDB.commit());
+        setChmCompilerProgram(writeScript(
+            f.destination.path(),
+            QStringLiteral("i=0; while [ $i -lt 12010 ]; do echo \"Note: Scanning file p$i.htm.\"; i=$((i+1)); done\n"
+                           "exec sleep 600")));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        QCOMPARE(w->TotalRecords(), 12004);
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        auto fits = [&] {
+            for (const QLabel* panel : w->Panels)
+                if (panel->width() < panel->fontMetrics().horizontalAdvance(panel->text()) + 2 * panel->frameWidth())
+                    return false;
+            return w->Panels[0]->geometry().right() < w->Panels[1]->geometry().left()
+                && w->Panels[3]->geometry().right() <= w->StatusBar->width();
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(w->Panels[1]->text(), QStringLiteral("12005/12005"), 120000);
+        QVERIFY(fits());
+        // The bar lies over the first panel, whatever its width now.
+        QCOMPARE(w->ProgressBar1->width(), w->Panels[0]->width());
+        shot(w, QStringLiteral("ebook-large-counts"));
+        clickOn(w->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 120000);
     }
 
     // A compiler found on the path as chmcmd, which names two pages, says
@@ -336,10 +374,10 @@ private slots:
         QTest::newRow("empty") << "" << "请选择目标位置！";
         QTest::newRow("backslash") << "\\" << "请选择目标位置！";
         QTest::newRow("missing folder") << "<dest>/missing/" << "目标位置不存在";
-        QTest::newRow("relative") << "books/" << "目标位置不存在";
+        QTest::newRow("relative") << "books/" << "目标位置无效：\nbooks/";
         QTest::newRow("a place no file can be made in") << "/proc/" << "无法写入目标位置";
         // The book's hidden part name must fit beside it as well.
-        QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：“" + QString(83, QChar(0x4e66)) + ".CHM”";
+        QTest::newRow("a category too long to name a book") << "<dest>/" << "名称太长：\n“" + QString(83, QChar(0x4e66)) + ".CHM”";
     }
     void destinationIsCheckedBeforeAnythingRuns()
     {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -231,7 +232,7 @@ private slots:
         clickOn(w->Label1.at(5));
         clickOn(w->cmdFinish);
         QCOMPARE(f.boxes.seen.size(), 3);
-        QVERIFY2(f.boxes.seen.at(2).prompt.startsWith(QStringLiteral("名称太长：“") + longTitle + QStringLiteral(".DSK”")),
+        QVERIFY2(f.boxes.seen.at(2).prompt.startsWith(QStringLiteral("名称太长：\n“") + longTitle + QStringLiteral(".DSK”")),
                  qPrintable(f.boxes.seen.at(2).prompt));
         QVERIFY(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden) == QStringList({"pics"}));
         f.boxes.seen.removeLast();
@@ -332,6 +333,53 @@ private slots:
         clickOn(w->cmdFinish);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(QFileInfo::exists(ProgramFolder() + QStringLiteral("/TEMP/书库.DSK/sysConfig.ini")));
+    }
+
+    // A run that fails on its way (a disk that has the room the files' sizes
+    // ask for, but a thousand small attachments take a block each) and then
+    // a place refused: each time the window says what happened, not where
+    // the run had got to.
+    void aFailedRunAndARefusalShowNoOldProgress()
+    {
+        Fixture f;
+        for (int i = 0; i < 1000; ++i)
+            writeFile(ProjectAttachmentFolder(f.name) + QStringLiteral("/2024010203040%1.txt").arg(i, 4, 10, QLatin1Char('0')),
+                      "ten bytes!");
+        const qint64 asked = PublicationBytes(f.name, true) + FolderBytes(PublishDiskFolder())
+                             + DiskListingBytes(ProjectDatabaseFile(f.name)) + kDiskFullBelow + (256 << 10);
+        SmallFileSystem disk(asked);
+        if (!disk.ok())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own: ") + disk.why()));
+        QPointer<frmPubDisk> w = f.open();
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, disk.path());
+        clickOn(w->Label1.at(5));
+        int highest = 0;
+        connect(w->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) { highest = qMax(highest, value); });
+        clickOn(w->cmdFinish);
+        QTRY_VERIFY_WITH_TIMEOUT(!w || (!w->isPublishing() && f.boxes.seen.size() == 1), 120000);
+        QVERIFY2(w, qPrintable(f.boxes.prompts().join(QLatin1Char('|'))));
+        const QString said = f.boxes.seen.at(0).prompt;
+        QVERIFY2(said.contains(QStringLiteral("磁盘空间不足")) && said.contains(QStringLiteral("发布失败，没有留下未完成的内容")),
+                 qPrintable(said));
+        QVERIFY2(highest > 10, qPrintable(QString::number(highest))); // it had gone some way
+        // Said of the place the user chose, never of the hidden folder the job wrote first.
+        QVERIFY2(said.contains(disk.path() + QStringLiteral("/书库.DSK/Attachment")) && !said.contains(QStringLiteral(".part")),
+                 qPrintable(said));
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->lblStatus[0]->text(), QStringLiteral("发布未完成。"));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, ProjectsFolder());
+        clickOn(w->Label1.at(5));
+        clickOn(w->cmdFinish);
+        QCOMPARE(f.boxes.seen.size(), 2);
+        QVERIFY2(f.boxes.seen.at(1).prompt.contains(QStringLiteral("项目数据文件夹之内")), qPrintable(f.boxes.seen.at(1).prompt));
+        QCOMPARE(w->ProgressBar1->value(), 0);
+        QCOMPARE(w->lblStatus[0]->text(), QStringLiteral("发布没有开始。"));
+        w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
     }
 
     void closingDuringTheJobStopsIt()

@@ -305,7 +305,8 @@ private slots:
     {
         Fixture f;
         QPointer<frmPubWeb> w = frmPubWeb::Open(&f.main);
-        QCOMPARE(w->txtLocation->text(), ProgramFolder() + QLatin1Char('/'));
+        QCOMPARE(w->txtLocation->text(), DataFolder() + QStringLiteral("/TEMP/"));
+        QVERIFY(QFileInfo(DataFolder() + QStringLiteral("/TEMP")).isDir());
         QString answer = QStringLiteral("/");
         w->browseForFolder = [&](QWidget*, const QString& prompt) {
             return prompt == QStringLiteral("请选择导出文件的目标位置") ? answer : QStringLiteral("wrong prompt");

@@ -407,7 +407,7 @@ private slots:
         const QString refused = vnk::NameTooLongText(name, 13);
         QCOMPARE(refused.isEmpty(), name.size() < 10);
         if (!refused.isEmpty())
-            QVERIFY2(refused.startsWith(QStringLiteral("名称太长：“") + name + QStringLiteral("”")), qPrintable(refused));
+            QVERIFY2(refused.startsWith(QStringLiteral("名称太长：\n“") + name + QStringLiteral("”")), qPrintable(refused));
     }
 
     // A folder that cannot be written is said in Chinese before anything

@@ -1,5 +1,6 @@
 #include "core/util/XcopyFile.h"
 
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 
@@ -115,7 +116,7 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         if (n < 0 && in.pos() == 0 && out.size() == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
             kernelCopies = false;
         else if (n < 0) {
-            const QString why = writeFailure(QString::fromLocal8Bit(std::strerror(errno)));
+            const QString why = writeFailure(SystemErrorText(errno));
             abandon();
             return fail(error, why);
         }

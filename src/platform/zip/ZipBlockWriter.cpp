@@ -1,5 +1,6 @@
 #include "platform/zip/ZipBlockWriter.h"
 
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/zip/DeflateBlock.h"
 
@@ -28,7 +29,7 @@ constexpr qint64 kOutputBuffer = 1 << 20;
 
 QString errnoText(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return SystemErrorText(error);
 }
 
 // One block of one member.

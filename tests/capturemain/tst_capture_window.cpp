@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
+#include "TestDrops.h"
 #include "TestHome.h"
 #include "LocalWebServer.h"
 #include "TestWait.h"
@@ -27,6 +28,8 @@
 #include "core/SysSettings.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/MainHold.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/convert/DocumentConverter.h"
 #include "platform/browser/WebBrowser.h"
@@ -50,7 +53,10 @@
 #include <QToolButton>
 #include <QWindow>
 #include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
+#include <cstdio>
 
 using namespace vnk;
 using namespace capturefixtures;
@@ -500,6 +506,97 @@ private slots:
         QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[0]), pngBytes());
         QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[1]), QByteArray("GIF89a-sub"));
         QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // What another program drags in is taken as a copy by every target it
+    // reaches, also when it proposes a move: the floating window and a text
+    // box of Qt's own. Each still takes the content.
+    void outsideDropsAreCopies()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        fw->browserCaption = [] { return QString(); };
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+
+        const DragAnswer onPicture = dragFromOutside(fw->Image1, &text);
+        QCOMPARE(onPicture.enterAction, Qt::CopyAction);
+        QCOMPARE(onPicture.told(), Qt::CopyAction);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("拖来的文字"));
+        click(d->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!fw->saveDialog(), 60000);
+
+        auto* search = f.w->findChild<QComboBox*>(QStringLiteral("txtSearchString"));
+        QVERIFY(search && search->lineEdit());
+        const DragAnswer onBox = dragFromOutside(search->lineEdit(), &text);
+        QCOMPARE(onBox.told(), Qt::CopyAction);
+        QCOMPARE(search->lineEdit()->text(), QStringLiteral("拖来的文字"));
+
+    }
+
+    // A drag that cannot be taken now is refused as it enters, with the
+    // reason at the pointer: while a job has the project, while a wait
+    // holds the input, and for a file whose name is no UTF-8. Nothing is
+    // taken or opened.
+    void refusedDragsSayWhyAsTheyEnter()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        {
+            Hold job(f.w.get(), MainHold::Job{QStringLiteral("数据库管理"), [] {}});
+            const DragAnswer refused = dragFromOutside(fw->Image1, &text);
+            QVERIFY(!refused.enterAccepted);
+            QVERIFY(!refused.dropped);
+            QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(QStringLiteral("「数据库管理」正在进行")), 60000);
+            QVERIFY(!fw->saveDialog());
+        }
+        {
+            const QString busy = QStringLiteral("正在导入单个 WORD 文档，请稍候。");
+            // A drag that entered before the wait began: its drop is refused,
+            // never swallowed (swallowed, it kept the last move's "copied").
+            const QPoint at = fw->Image1->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(fw->Image1, &enter);
+            QVERIFY(enter.isAccepted());
+            InputGate gate({}, busy);
+            QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+            drop.setAccepted(true);
+            QApplication::sendEvent(fw->Image1, &drop);
+            QVERIFY(!drop.isAccepted());
+            QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+            QVERIFY(!fw->saveDialog());
+            // A new drag is refused as it enters.
+            QToolTip::hideText();
+            QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().isEmpty(), 60000);
+            const DragAnswer refused = dragFromOutside(fw->Image1, &text);
+            QVERIFY(!refused.enterAccepted);
+            QTRY_COMPARE_WITH_TIMEOUT(wordAtPointer(), busy, 60000);
+
+        }
+        QTemporaryDir dir;
+        const QByteArray badName = QFile::encodeName(dir.path()) + "/\xFF\xFE" "bad.txt";
+        QFile bad;
+        QVERIFY(bad.open(std::fopen(badName.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        bad.close();
+        QMimeData files;
+        files.setData(QStringLiteral("text/uri-list"), "file://" + badName.toPercentEncoding("/") + "\r\n");
+        const DragAnswer refused = dragFromOutside(fw->Image1, &files);
+        QVERIFY(!refused.enterAccepted);
+        QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(QString::fromUtf8(badName)), 60000);
+        QVERIFY(!fw->saveDialog());
+
+        // Once nothing stands in the way, the same drag is taken.
+        QCOMPARE(dragFromOutside(fw->Image1, &text).told(), Qt::CopyAction);
+        QVERIFY(fw->saveDialog());
+        click(fw->saveDialog()->cmdCancel);
     }
 
     void floatWindowSwitchesAndMouse()

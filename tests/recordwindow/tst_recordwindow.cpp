@@ -628,19 +628,9 @@ private slots:
             QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
         }
         f.editListedRecord(f.second);
-        WebBrowser* editor = f.w->WebBrowser2;
-        // The editor's 源码 button, then the end of the source.
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_button__source')"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("source"),
-                                  kWait);
-        const QString source = "document.querySelector('textarea.cke_source')";
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, source));
-        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
         const QString typed = "<p><img src=\"" + QUrl::fromLocalFile(png).toString() + "\"><img src=\""
                               + QUrl::fromLocalFile(notes).toString() + "\"></p>";
-        typeText(editor->focusProxy(), typed);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(source + ".value").toString().contains(typed), kWait);
+        f.typeIntoSource(typed);
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
 
@@ -671,17 +661,7 @@ private slots:
         QFETCH(QString, opener);
         Fixture f;
         f.editListedRecord(f.second);
-        WebBrowser* editor = f.w->WebBrowser2;
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_button__source')"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("source"),
-                                  kWait);
-        const QString source = "document.querySelector('textarea.cke_source')";
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, source));
-        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
-        const QString typed = opener + "<style>body{background:#00ff00}</style>";
-        typeText(editor->focusProxy(), typed);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(source + ".value").toString().contains(typed), kWait);
+        f.typeIntoSource(opener + "<style>body{background:#00ff00}</style>");
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
         const QString content = f.field(f.second, "Content");

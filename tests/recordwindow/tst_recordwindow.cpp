@@ -2,6 +2,7 @@
 // the tool bars and the list with real clicks and keys, its addresses only
 // from the pages the program wrote for them.
 #include "RecordWindow.h"
+#include "TestDrops.h"
 #include "capture/SingleFileImport.h"
 #include "core/ProjectDb.h"
 #include "platform/MainHold.h"
@@ -646,6 +647,21 @@ private slots:
         QVERIFY(content.contains(QUrl::fromLocalFile(notes).toString()));
         QVERIFY(!content.contains(png));
     }
+    // Text another program drags into the editor's page is taken as a copy,
+    // also when it proposes a move: its source keeps the text.
+    void textDraggedIntoTheEditorIsACopy()
+    {
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        const QPoint at = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
+        const DragAnswer answer = dragFromOutside(editor, &text, at);
+        QCOMPARE(answer.told(), Qt::CopyAction);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("拖来的文字")), kWait);
+    }
+
     // Styles typed into the body's source, plain or after a comment form
     // that the browser ends at once, style the record once it is saved,
     // never the record page around it.

@@ -56,8 +56,11 @@ private slots:
                                 "<STYLE type=\"text/css\">p{x:1}</STYLE></head>"
                                 "<body bgcolor=yellow><p>t</p><style>i{y:2}</style></BODY></html>\n"),
                  wrapped.arg("<STYLE type=\"text/css\">.vnk-own-style p{x:1}</STYLE>"
-                             "<div bgcolor=yellow><p>t</p><style>.vnk-own-style i{y:2}</style></div>"));
+                             "<div style=\"background-color:yellow\"><p>t</p><style>.vnk-own-style i{y:2}</style></div>"));
         QCOMPARE(ScopeOwnStyles("<body style=\"background:red\">t</body>"), QStringLiteral("<div style=\"background:red\">t</div>"));
+        // The colours only a body honours become the block's style.
+        QCOMPARE(ScopeOwnStyles("<body bgcolor=\"ffffcc\" text=#000080 lang=zh style=\"margin:0\">t</body>"),
+                 QStringLiteral("<div style=\"background-color:#ffffcc;color:#000080;margin:0\" lang=zh>t</div>"));
         QCOMPARE(ScopeOwnStyles("<html><head><style>p{x:1}</style></head><body><p>t</p></body></html>"),
                  wrapped.arg("<style>.vnk-own-style p{x:1}</style><p>t</p>"));
         // Stored content saved again is neither scoped nor wrapped twice;

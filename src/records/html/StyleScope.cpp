@@ -154,6 +154,46 @@ StyleElement styleElementAt(const QString& html, const HtmlTag& tag)
     return {tag.start, tag.end, close, gt < 0 ? html.size() : gt + 1};
 }
 
+// A colour as a body's bgcolor or text attribute gives it, as CSS: the
+// characters a colour is written with, six bare hex digits with their "#".
+QString cssColour(const QString& value)
+{
+    QString colour;
+    for (const QChar c : decodeEntities(value).trimmed())
+        if (c.isLetterOrNumber() || QStringLiteral("#%(),. ").contains(c))
+            colour += c;
+    static const QRegularExpression bareHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    return bareHex.match(colour).hasMatch() ? QLatin1Char('#') + colour : colour;
+}
+
+// A body's start tag made a block's. Its attributes stay; the colours only a
+// body honours (bgcolor, text) become the block's style, or the content
+// would lose its background and its text colour.
+QString blockStartTag(const QString& html, const HtmlTag& body)
+{
+    QStringList css;
+    QList<TextEdit> edits;
+    for (const HtmlAttribute& a : body.attributes) {
+        const bool background = a.name == QLatin1String("bgcolor");
+        if (!background && a.name != QLatin1String("text") && a.name != QLatin1String("style"))
+            continue;
+        const QString value = a.name == QLatin1String("style") ? decodeEntities(a.value) : cssColour(a.value);
+        if (!value.trimmed().isEmpty())
+            css << (a.name == QLatin1String("style") ? value : (background ? QStringLiteral("background-color:")
+                                                                          : QStringLiteral("color:")) + value);
+        qsizetype from = a.start; // with the blanks before it
+        while (from > body.start && html[from - 1].isSpace())
+            --from;
+        edits.append({from - body.start, a.end - body.start, QString()});
+    }
+    QString tag = applyEdits(html.mid(body.start, body.end - body.start), edits).mid(5); // past "<body"
+    if (css.isEmpty())
+        return QStringLiteral("<div") + tag;
+    QString style = css.join(QLatin1Char(';'));
+    style.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return QStringLiteral("<div style=\"") + style.toHtmlEscaped() + QLatin1Char('"') + tag;
+}
+
 } // namespace
 
 QString ScopeStyleSheet(const QString& css, const QString& scope)
@@ -258,8 +298,10 @@ QString ScopeOwnStyles(const QString& html)
                     + html.mid(element.cssEnd, element.end - element.cssEnd);
         } else if (tag.name == QLatin1String("body") && bodyHasAttributes) {
             // Its attributes stay with the content, on a block of its own.
-            const qsizetype nameStart = tag.start + (tag.closing ? 2 : 1);
-            edits.append({nameStart, nameStart + 4, QStringLiteral("div")});
+            if (tag.closing)
+                edits.append({tag.start + 2, tag.start + 6, QStringLiteral("div")});
+            else
+                edits.append({tag.start, tag.end, blockStartTag(html, tag)});
         } else if (tag.name == QLatin1String("html") && !tag.closing && !tag.attributes.isEmpty()) {
             edits.append({tag.start, tag.end, QString()});
         }
@@ -295,8 +337,7 @@ QString ScopeOwnStyles(const QString& html)
             inner.append({e.start - body->end, e.end - body->end, e.text});
     QString shown = applyEdits(html.mid(body->end, bodyEnd - body->end), inner);
     if (!body->attributes.isEmpty())
-        shown = QStringLiteral("<div") + html.mid(body->start + 5, body->end - body->start - 5) + shown
-            + QStringLiteral("</div>");
+        shown = blockStartTag(html, *body) + shown + QStringLiteral("</div>");
     return wrapped(headStyles + shown);
 }
 

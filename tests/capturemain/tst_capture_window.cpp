@@ -599,6 +599,52 @@ private slots:
         click(fw->saveDialog()->cmdCancel);
     }
 
+    // While a Word document converts, a drag onto the floating window is
+    // refused as it enters, with what runs; the import then ends as it
+    // would, its failure told.
+    void dragDuringAWordImportIsRefusedWithAWord()
+    {
+        Fixture f;
+        MessageBoxes boxes;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        // A converter that converts nothing and ends when the test says.
+        QTemporaryDir bin;
+        const QString release = bin.filePath(QStringLiteral("release"));
+        const QString fake = testfiles::writeFile(
+            bin.filePath(QStringLiteral("soffice")),
+            QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do /bin/sleep 0.05; done\n").arg(release).toUtf8());
+        QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        NoConverter onlyTheFake(bin.path());
+        QTemporaryDir dir;
+        const QString doc = testfiles::writeFile(dir.filePath(QStringLiteral("a.doc")), "doc");
+        QTimer poll;
+        testfiles::answerFileDialog(doc, poll);
+
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        DragAnswer during;
+        QString word;
+        QTimer whileConverting;
+        connect(&whileConverting, &QTimer::timeout, [&] {
+            if (!MainHold::of(f.w.get())->jobNames().contains(QStringLiteral("导入单个 WORD 文档")))
+                return;
+            whileConverting.stop();
+            during = dragFromOutside(fw->Image1, &text);
+            word = wordAtPointer();
+            testfiles::writeFile(release, "");
+        });
+        whileConverting.start(50);
+        f.w->menus.File_Import_Word->trigger();
+        QVERIFY(!whileConverting.isActive());
+        QVERIFY(!during.enterAccepted);
+        QCOMPARE(word, QStringLiteral("正在导入单个 WORD 文档，请稍候。"));
+        QVERIFY(!fw->saveDialog());
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QCOMPARE(boxes.prompts().size(), 1);
+    }
+
     void floatWindowSwitchesAndMouse()
     {
         Fixture f;

@@ -119,12 +119,11 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
     // A job the program waits for until its outcome is told (the quit names
     // it); the window's close button meanwhile is refused by the gate, never
     // let through unasked.
-    Hold job(host.mainWindow,
-             MainHold::Job{wordDocument ? QStringLiteral("导入单个 WORD 文档") : QStringLiteral("导入单个 HTML 网页"),
-                           [] { DocumentConverter::cancel(); }});
+    const QString jobName = wordDocument ? QStringLiteral("导入单个 WORD 文档") : QStringLiteral("导入单个 HTML 网页");
+    Hold job(host.mainWindow, MainHold::Job{jobName, [] { DocumentConverter::cancel(); }});
     {
         Hourglass busy;
-        InputGate gate;
+        InputGate gate({}, QStringLiteral("正在%1，请稍候。").arg(jobName));
         runBeside([work, path, wordDocument] {
             QString page = path;
             if (wordDocument) {

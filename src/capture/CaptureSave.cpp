@@ -39,7 +39,7 @@ QString workedBeside(QWidget* owner, const std::function<QString()>& work)
 {
     auto out = std::make_shared<QString>();
     BusyWindow busy(owner ? owner->window() : nullptr);
-    InputGate gate;
+    InputGate gate({}, QStringLiteral("正在保存网页内容，请稍候。"));
     runBeside([out, work] { *out = work(); });
     return *out;
 }

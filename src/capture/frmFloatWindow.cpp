@@ -8,7 +8,9 @@
 #include "controls/common/WindowDrag.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "platform/DropRules.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 #include "records/html/ResourceLocaliser.h"
 
 #include <QAction>
@@ -137,25 +139,28 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter: {
         auto* e = static_cast<QDragEnterEvent*>(event);
-        // Nothing can be saved while no project is open.
-        if (m_host.projectOpen && !m_host.projectOpen()) {
-            e->ignore();
+        // Refused here, where the user still holds the drag, with the reason
+        // beside the pointer: refused at the drop, the source would have
+        // been told it was taken.
+        if (const QString why = refusalOf(e->mimeData()); !why.isEmpty()) {
+            refuseDrop(e);
+            SayAtPointer(why, Image1->mapToGlobal(e->position().toPoint()));
             return true;
         }
-        dragOver(e->mimeData());
-        e->acceptProposedAction();
+        if (acceptAsCopy(e))
+            dragOver(e->mimeData());
         return true;
     }
     case QEvent::DragMove:
-        static_cast<QDragMoveEvent*>(event)->acceptProposedAction();
+        acceptAsCopy(static_cast<QDragMoveEvent*>(event));
         return true;
     case QEvent::DragLeave:
         backToIdle();
         return true;
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
-        e->acceptProposedAction();
-        dropped(e->mimeData());
+        if (acceptAsCopy(e))
+            dropped(e->mimeData());
         return true;
     }
     case QEvent::MouseButtonPress: {
@@ -182,6 +187,21 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
     default:
         return QWidget::eventFilter(watched, event);
     }
+}
+
+QString frmFloatWindow::refusalOf(const QMimeData* data) const
+{
+    // Nothing can be saved while no project is open, nor while a job (a
+    // database manager's, an import) has the project.
+    if (m_host.mainWindow) {
+        if (const QStringList jobs = MainHold::of(m_host.mainWindow)->jobNames(); !jobs.isEmpty())
+            return QStringLiteral("「%1」正在进行，请等它完成后再拖放。").arg(jobs.first());
+    }
+    if (m_host.projectOpen && !m_host.projectOpen())
+        return QStringLiteral("没有打开的项目，拖放的内容无法保存。");
+    if (const QStringList unreadable = DroppedLocalFiles(data).unreadableNames; !unreadable.isEmpty())
+        return UnreadableNamesText(unreadable);
+    return {};
 }
 
 void frmFloatWindow::dragOver(const QMimeData* data)

@@ -62,6 +62,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // Why a drag cannot be taken now ("" when it can).
+    QString refusalOf(const QMimeData* data) const;
     void dragOver(const QMimeData* data);
     void dropped(const QMimeData* data);
     void backToIdle();

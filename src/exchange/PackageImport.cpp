@@ -8,6 +8,7 @@
 #include "platform/FileOps.h"
 #include "platform/ReadAhead.h"
 #include "platform/zip/ZipReader.h"
+#include "records/html/StyleScope.h"
 #include "records/keys/RecordKeys.h"
 #include "records/keys/StoredNames.h"
 
@@ -207,7 +208,8 @@ public:
         const QString reRooted =
             m_nodeCodes.contains(it.ClassID) ? ReRootedCode(it.ClassID, m_root, m_container) : m_container;
         const QVariant id = m_findRecord.scalar({it.IDKey});
-        QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
+        // A package made elsewhere may carry a page's own styles: they style the record alone.
+        QVariantList values = {it.Title,  it.Author, it.Keywords, ScopeOwnStyles(it.Content),
                                it.Others, it.Source, it.Creator,  it.Editor,
                                bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
         bool ok = false;

@@ -1,8 +1,10 @@
 #include "platform/WaitBeside.h"
 
+#include "platform/DropRules.h"
 #include "platform/ProgramTitle.h"
 
 #include <QApplication>
+#include <QDropEvent>
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -12,7 +14,8 @@
 
 namespace vnk {
 
-InputGate::InputGate(const QList<QWidget*>& open)
+InputGate::InputGate(const QList<QWidget*>& open, const QString& busyText)
+    : m_busyText(busyText.isEmpty() ? QStringLiteral("程序正在处理，请稍候。") : busyText)
 {
     for (QWidget* w : open)
         m_open.append(w);
@@ -46,6 +49,8 @@ bool InputGate::isUserInput(const QEvent* event)
     case QEvent::TouchEnd:
     case QEvent::TabletPress:
     case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
     case QEvent::Drop:
         return true;
     case QEvent::Close:
@@ -78,10 +83,25 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
         return false;
     if (isOpen(watched))
         return false;
-    // A close event comes accepted: dropped as it stands, the window would
-    // close without ever being asked (its own closeEvent never runs).
-    if (event->type() == QEvent::Close)
+    switch (event->type()) {
+    case QEvent::DragEnter:
+        SayAtPointer(m_busyText);
+        [[fallthrough]];
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        // Refused, not swallowed: a swallowed drop keeps the answer of the
+        // last move, and the source would hear "copied".
+        refuseDrop(static_cast<QDropEvent*>(event));
+        break;
+    case QEvent::Close:
+        // A close event comes accepted: dropped as it stands, the window
+        // would close without ever being asked (its own closeEvent never runs).
         event->ignore();
+        SayAtPointer(m_busyText);
+        break;
+    default:
+        break;
+    }
     return true;
 }
 

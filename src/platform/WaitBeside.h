@@ -16,9 +16,12 @@ namespace vnk {
 // While it lives, the user's clicks, keys, wheel turns and shortcuts aimed at
 // any window but the `open` ones (and what lies inside them) are dropped:
 // no other command starts meanwhile, and nothing is replayed afterwards.
+// A drag from elsewhere is refused as it enters (its source keeps what it
+// has), and a close from the window system is refused; both are told at the
+// pointer with `busyText`, which says what runs.
 class InputGate : public QObject {
 public:
-    explicit InputGate(const QList<QWidget*>& open = {});
+    explicit InputGate(const QList<QWidget*>& open = {}, const QString& busyText = {});
     ~InputGate() override;
     InputGate(const InputGate&) = delete;
     InputGate& operator=(const InputGate&) = delete;
@@ -31,6 +34,7 @@ protected:
 private:
     bool isOpen(QObject* target) const;
     QList<QPointer<QWidget>> m_open;
+    QString m_busyText;
 };
 
 // The busy pointer over one window; the box keeps its arrow.

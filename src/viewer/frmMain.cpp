@@ -5,6 +5,7 @@
 #include "common/DataDamage.h"
 #include "common/SavePage.h"
 #include "common/SingleInstance.h"
+#include "platform/DropRules.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"
@@ -70,6 +71,8 @@ void frmMain::setEndViewerHook(std::function<void()> hook)
 
 frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint)
 {
+    // What other programs drag in is taken as a copy, by every widget.
+    TakeOutsideDropsAsCopies();
     setObjectName(QStringLiteral("frmMain"));
     // The window's own caption; the drawn title bar shows the disk's title.
     setWindowTitle(QStringLiteral("Zeph_DisK1.0"));

@@ -1,4 +1,5 @@
 #include "TestDialogs.h"
+#include "TestDrops.h"
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
@@ -31,6 +32,7 @@
 
 #include <QtTest>
 #include <atomic>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace vnk;
@@ -297,6 +299,45 @@ private slots:
         QCOMPARE(f.rows().size(), 3);
         QCOMPARE(f.rows()[2][0].toString(), kKey);
         QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // Files another program drags in are copied, even when it proposes a
+    // move: the source keeps its file. A file whose name is not UTF-8 is
+    // named and refused at once, never listed (listed, it failed every later
+    // store as "not found"), and the other files of the drop are stored.
+    void droppedFilesAreCopiesAndNamesNoPathReachesAreRefused()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        const QByteArray badName = QFile::encodeName(f.files.path()) + "/\xFF\xFE" "bad.txt";
+        std::FILE* bad = std::fopen(badName.constData(), "w");
+        QVERIFY(bad && std::fputs("x", bad) >= 0 && std::fclose(bad) == 0);
+        const QString good = f.file("good.txt", "g");
+        QMimeData data;
+        data.setData("text/uri-list",
+                     "file://" + badName.toPercentEncoding("/") + "\r\n" + QUrl::fromLocalFile(good).toEncoded() + "\r\n");
+        const DragAnswer answer = dragFromOutside(f.list()->viewport(), &data);
+        QCOMPARE(answer.enterAction, Qt::CopyAction);
+        QCOMPARE(answer.told(), Qt::CopyAction);
+        // Each byte that is no UTF-8 shows as a "�".
+        const QString shownName = QString::fromUtf8(badName);
+        QVERIFY(shownName.endsWith(QStringLiteral("\uFFFDbad.txt")));
+        QCOMPARE(boxes.prompts(),
+                 QStringList{QStringLiteral("以下文件的名称不是 UTF-8 编码，程序无法读取，没有添加（请先给文件改名）：\r\n")
+                             + shownName});
+        QCOMPARE(f.rows().size(), 1);
+        QCOMPARE(f.rows()[0][2].toString(), QStringLiteral("good.txt"));
+        QCOMPARE(f.list()->topLevelItemCount(), 1);
+        QCOMPARE(f.pane->pendingCount(), 0);
+        QVERIFY(QFile::exists(good));
+
+        // The next drop does not bring it back.
+        QMimeData next;
+        next.setUrls({QUrl::fromLocalFile(f.file("next.txt", "n"))});
+        QCOMPARE(dragFromOutside(f.list()->viewport(), &next).told(), Qt::CopyAction);
+        QCOMPARE(boxes.prompts().size(), 1);
+        QCOMPARE(f.rows().size(), 2);
+        QCOMPARE(f.list()->topLevelItemCount(), 2);
     }
 
     // A folder dropped with files: the files are stored, the folder alone

@@ -32,6 +32,8 @@ private slots:
         QTest::newRow("comment marks that old pages wrap their rules in")
             << "<!--\np{x:1}\n-->" << "<!--\n.s p{x:1}\n-->";
         QTest::newRow("a rule left open selects nothing") << "p{x:1" << ".s p{x:1";
+        QTest::newRow("scoped before: stays") << ".s{x:1} .s p, .s.dark > i{x:2} .sx p{x:3}"
+                                              << ".s{x:1} .s p, .s.dark > i{x:2} .s .sx p{x:3}";
     }
     void styleSheet()
     {
@@ -47,16 +49,33 @@ private slots:
         QCOMPARE(ScopeOwnStyles("<style>body{background:#ffff00} p{color:red}</style><p style=\"x\">t</p>"),
                  wrapped.arg("<style>.vnk-own-style{background:#ffff00} .vnk-own-style p{color:red}</style>"
                              "<p style=\"x\">t</p>"));
-        // A whole page: an html tag with attributes goes, a body with
-        // attributes becomes a block with them; the rest stays (the browser
-        // drops a head inside a body).
-        QCOMPARE(ScopeOwnStyles("<HTML lang=zh><head><STYLE type=\"text/css\">p{x:1}</STYLE></head>"
-                                "<body bgcolor=yellow><p>t</p></BODY></html>"),
-                 wrapped.arg("<head><STYLE type=\"text/css\">.vnk-own-style p{x:1}</STYLE></head>"
-                             "<div bgcolor=yellow><p>t</p></div></html>"));
+        // A whole page: what its body holds after its style elements; the
+        // rest of its head and its html tags go, a body with attributes
+        // becomes a block with them.
+        QCOMPARE(ScopeOwnStyles("<!DOCTYPE html><HTML lang=zh><head><title>页</title><meta charset=utf-8>"
+                                "<STYLE type=\"text/css\">p{x:1}</STYLE></head>"
+                                "<body bgcolor=yellow><p>t</p><style>i{y:2}</style></BODY></html>\n"),
+                 wrapped.arg("<STYLE type=\"text/css\">.vnk-own-style p{x:1}</STYLE>"
+                             "<div style=\"background-color:yellow\"><p>t</p><style>.vnk-own-style i{y:2}</style></div>"));
         QCOMPARE(ScopeOwnStyles("<body style=\"background:red\">t</body>"), QStringLiteral("<div style=\"background:red\">t</div>"));
+        // The colours only a body honours become the block's style.
+        QCOMPARE(ScopeOwnStyles("<body bgcolor=\"ffffcc\" text=#000080 lang=zh style=\"margin:0\">t</body>"),
+                 QStringLiteral("<div style=\"background-color:#ffffcc;color:#000080;margin:0\" lang=zh>t</div>"));
         QCOMPARE(ScopeOwnStyles("<html><head><style>p{x:1}</style></head><body><p>t</p></body></html>"),
-                 wrapped.arg("<html><head><style>.vnk-own-style p{x:1}</style></head><body><p>t</p></body></html>"));
+                 wrapped.arg("<style>.vnk-own-style p{x:1}</style><p>t</p>"));
+        // Stored content saved again is neither scoped nor wrapped twice;
+        // text typed after the block stays outside it.
+        for (const char* page : {"<style>body{background:red} p{x:1}</style><p>t</p>",
+                                 "<html><head><style>p{x:1}</style></head><body bgcolor=red><p>t</p></body></html>"}) {
+            const QString once = ScopeOwnStyles(QString::fromUtf8(page));
+            QCOMPARE(ScopeOwnStyles(once), once);
+            QCOMPARE(ScopeOwnStyles(once + "<p>more</p>"), once + "<p>more</p>");
+        }
+        // A style that hides behind a comment form the browser ends at once
+        // is a style element all the same.
+        for (const char* comment : {"<!-->", "<!--->", "<!-- x --!>"})
+            QCOMPARE(ScopeOwnStyles(QString::fromUtf8(comment) + "<style>body{background:red}</style>x"),
+                     wrapped.arg(QString::fromUtf8(comment) + "<style>.vnk-own-style{background:red}</style>x"));
         // "<style>" as text or inside a comment or a value is no style element.
         for (const char* plain : {"<p>a &lt;style&gt; b</p>", "<!-- <style>p{}</style> -->", "<a title=\"<style>\">x</a>",
                                   "<textarea><style>p{}</style></textarea>", "plain text",

@@ -6,6 +6,7 @@
 #include "MainWindowFixture.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
+#include "TestDrops.h"
 #include "TestHome.h"
 #include "SmallFileSystem.h"
 #include "LocalWebServer.h"
@@ -30,6 +31,8 @@
 #include "core/dbmanager/frmDbManage.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/MainHold.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/convert/DocumentConverter.h"
 #include "platform/browser/WebBrowser.h"
@@ -54,7 +57,10 @@
 #include <QWindow>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QToolTip>
 #include <QtTest>
+#include <cstdio>
 
 using namespace vnk;
 using namespace capturefixtures;
@@ -604,6 +610,143 @@ private slots:
                     .value(0)
                     .contains(QStringLiteral("繁體中文網頁")));
         QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // What another program drags in is taken as a copy by every target it
+    // reaches, also when it proposes a move: the floating window and a text
+    // box of Qt's own. Each still takes the content.
+    void outsideDropsAreCopies()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        fw->browserCaption = [] { return QString(); };
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+
+        const DragAnswer onPicture = dragFromOutside(fw->Image1, &text);
+        QCOMPARE(onPicture.enterAction, Qt::CopyAction);
+        QCOMPARE(onPicture.told(), Qt::CopyAction);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        QCOMPARE(d->txtTitle->text(), QStringLiteral("拖来的文字"));
+        click(d->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!fw->saveDialog(), 60000);
+
+        auto* search = f.w->findChild<QComboBox*>(QStringLiteral("txtSearchString"));
+        QVERIFY(search && search->lineEdit());
+        const DragAnswer onBox = dragFromOutside(search->lineEdit(), &text);
+        QCOMPARE(onBox.told(), Qt::CopyAction);
+        QCOMPARE(search->lineEdit()->text(), QStringLiteral("拖来的文字"));
+
+    }
+
+    // A drag that cannot be taken now is refused as it enters, with the
+    // reason at the pointer: while a job has the project, while a wait
+    // holds the input, and for a file whose name is no UTF-8. Nothing is
+    // taken or opened.
+    void refusedDragsSayWhyAsTheyEnter()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        {
+            Hold job(f.w.get(), MainHold::Job{QStringLiteral("数据库管理"), [] {}});
+            const DragAnswer refused = dragFromOutside(fw->Image1, &text);
+            QVERIFY(!refused.enterAccepted);
+            QVERIFY(!refused.dropped);
+            QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(QStringLiteral("「数据库管理」正在进行")), 60000);
+            QVERIFY(!fw->saveDialog());
+        }
+        {
+            const QString busy = QStringLiteral("正在导入单个 WORD 文档，请稍候。");
+            // A drag that entered before the wait began: its drop is refused,
+            // never swallowed (swallowed, it kept the last move's "copied").
+            const QPoint at = fw->Image1->rect().center();
+            QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+            QApplication::sendEvent(fw->Image1, &enter);
+            QVERIFY(enter.isAccepted());
+            InputGate gate({}, busy);
+            QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+            drop.setAccepted(true);
+            QApplication::sendEvent(fw->Image1, &drop);
+            QVERIFY(!drop.isAccepted());
+            QCOMPARE(drop.dropAction(), Qt::IgnoreAction);
+            QVERIFY(!fw->saveDialog());
+            // A new drag is refused as it enters.
+            QToolTip::hideText();
+            QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().isEmpty(), 60000);
+            const DragAnswer refused = dragFromOutside(fw->Image1, &text);
+            QVERIFY(!refused.enterAccepted);
+            QTRY_COMPARE_WITH_TIMEOUT(wordAtPointer(), busy, 60000);
+
+        }
+        QTemporaryDir dir;
+        const QByteArray badName = QFile::encodeName(dir.path()) + "/\xFF\xFE" "bad.txt";
+        QFile bad;
+        QVERIFY(bad.open(std::fopen(badName.constData(), "w"), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle));
+        bad.close();
+        QMimeData files;
+        files.setData(QStringLiteral("text/uri-list"), "file://" + badName.toPercentEncoding("/") + "\r\n");
+        const DragAnswer refused = dragFromOutside(fw->Image1, &files);
+        QVERIFY(!refused.enterAccepted);
+        QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(QString::fromUtf8(badName)), 60000);
+        QVERIFY(!fw->saveDialog());
+
+        // Once nothing stands in the way, the same drag is taken.
+        QCOMPARE(dragFromOutside(fw->Image1, &text).told(), Qt::CopyAction);
+        QVERIFY(fw->saveDialog());
+        click(fw->saveDialog()->cmdCancel);
+    }
+
+    // While a Word document converts, a drag onto the floating window is
+    // refused as it enters, with what runs; the import then ends as it
+    // would, its failure told.
+    void dragDuringAWordImportIsRefusedWithAWord()
+    {
+        Fixture f;
+        MessageBoxes boxes;
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = f.floatWindow();
+        QVERIFY(fw && fw->isVisible());
+        // A converter that converts nothing and ends when the test says.
+        QTemporaryDir bin;
+        const QString release = bin.filePath(QStringLiteral("release"));
+        const QString fake = testfiles::writeFile(
+            bin.filePath(QStringLiteral("soffice")),
+            QStringLiteral("#!/bin/sh\nwhile [ ! -e '%1' ]; do /bin/sleep 0.05; done\n").arg(release).toUtf8());
+        QVERIFY(QFile::setPermissions(fake, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        NoConverter onlyTheFake(bin.path());
+        QTemporaryDir dir;
+        const QString doc = testfiles::writeFile(dir.filePath(QStringLiteral("a.doc")), "doc");
+        QTimer poll;
+        testfiles::answerFileDialog(doc, poll);
+
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        DragAnswer during;
+        QString word;
+        QTimer whileConverting;
+        connect(&whileConverting, &QTimer::timeout, [&] {
+            if (!MainHold::of(f.w.get())->jobNames().contains(QStringLiteral("导入单个 WORD 文档")))
+                return;
+            whileConverting.stop();
+            during = dragFromOutside(fw->Image1, &text);
+            word = wordAtPointer();
+            testfiles::writeFile(release, "");
+        });
+        whileConverting.start(50);
+        f.w->menus.File_Import_Word->trigger();
+        QVERIFY(!whileConverting.isActive());
+        QVERIFY(!during.enterAccepted);
+        QCOMPARE(word, QStringLiteral("正在导入单个 WORD 文档，请稍候。"));
+        QVERIFY(!fw->saveDialog());
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QCOMPARE(boxes.prompts().size(), 1);
     }
 
     void floatWindowSwitchesAndMouse()

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
+#include "TestDrops.h"
+
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -238,13 +240,16 @@ private slots:
     void closeButtonDuringAGatedWait()
     {
         struct Gate : InputGate {
+            using InputGate::InputGate;
             using InputGate::eventFilter;
-        } gate;
+        } gate({}, QStringLiteral("正在导入单个 WORD 文档，请稍候。"));
         QWidget main;
         QCloseEvent fromWindowSystem;
         QSpontaneKeyEvent::setSpontaneous(&fromWindowSystem);
         QVERIFY(gate.eventFilter(&main, &fromWindowSystem));
         QVERIFY(!fromWindowSystem.isAccepted());
+        // Refused with a word: the user is told what runs.
+        QTRY_COMPARE_WITH_TIMEOUT(wordAtPointer(), QStringLiteral("正在导入单个 WORD 文档，请稍候。"), 60000);
         QCloseEvent fromProgram;
         QVERIFY(!gate.eventFilter(&main, &fromProgram));
     }

@@ -168,6 +168,20 @@ struct Fixture {
         typeText(surface, text);
         QTRY_VERIFY_WITH_TIMEOUT(body().contains(text), kWait);
     }
+    // The editor's 源码 button, then `text` typed at the end of the source.
+    void typeIntoSource(const QString& text)
+    {
+        WebBrowser* editor = w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("source"),
+                                  kWait);
+        const QString source = "document.querySelector('textarea.cke_source')";
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, source));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+        typeText(editor->focusProxy(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(source + ".value").toString().contains(text), kWait);
+    }
     // Typed at the end of the box `name`.
     void typeIntoBox(const QString& name, const QString& text)
     {

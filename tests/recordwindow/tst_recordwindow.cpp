@@ -2,6 +2,8 @@
 // the tool bars and the list with real clicks and keys, its addresses only
 // from the pages the program wrote for them.
 #include "RecordWindow.h"
+#include "TestDrops.h"
+#include "capture/SingleFileImport.h"
 #include "core/ProjectDb.h"
 #include "platform/MainHold.h"
 
@@ -627,19 +629,9 @@ private slots:
             QVERIFY(text.open(QIODevice::WriteOnly) && text.write("not a picture") > 0);
         }
         f.editListedRecord(f.second);
-        WebBrowser* editor = f.w->WebBrowser2;
-        // The editor's 源码 button, then the end of the source.
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_button__source')"));
-        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("source"),
-                                  kWait);
-        const QString source = "document.querySelector('textarea.cke_source')";
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, source));
-        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
         const QString typed = "<p><img src=\"" + QUrl::fromLocalFile(png).toString() + "\"><img src=\""
                               + QUrl::fromLocalFile(notes).toString() + "\"></p>";
-        typeText(editor->focusProxy(), typed);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(source + ".value").toString().contains(typed), kWait);
+        f.typeIntoSource(typed);
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
 
@@ -655,6 +647,118 @@ private slots:
         QVERIFY(content.contains(QUrl::fromLocalFile(notes).toString()));
         QVERIFY(!content.contains(png));
     }
+    // Text another program drags into the editor's page is taken as a copy,
+    // also when it proposes a move: its source keeps the text.
+    void textDraggedIntoTheEditorIsACopy()
+    {
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        const QPoint at = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
+        const DragAnswer answer = dragFromOutside(editor, &text, at);
+        QCOMPARE(answer.told(), Qt::CopyAction);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("拖来的文字")), kWait);
+    }
+
+    // Styles typed into the body's source, plain or after a comment form
+    // that the browser ends at once, style the record once it is saved,
+    // never the record page around it.
+    void stylesTypedIntoTheSourceStayInTheRecord_data()
+    {
+        QTest::addColumn<QString>("opener");
+        QTest::newRow("plain") << QString();
+        QTest::newRow("<!-->") << QStringLiteral("<!-->");
+        QTest::newRow("<!--->") << QStringLiteral("<!--->");
+    }
+    void stylesTypedIntoTheSourceStayInTheRecord()
+    {
+        QFETCH(QString, opener);
+        Fixture f;
+        f.editListedRecord(f.second);
+        f.typeIntoSource(opener + "<style>body{background:#00ff00}</style>");
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
+        const QString content = f.field(f.second, "Content");
+        QVERIFY2(content.contains(".vnk-own-style{background:#00ff00}"), qPrintable(content));
+
+        // The record page: the record's block is green, the page is not.
+        f.w->Toolbar->button(4)->click();
+        WebBrowser* view = f.w->WebBrowser1;
+        const auto background = [view](const char* element) {
+            return view->evaluate(QStringLiteral("(function(){var e=%1;return e?getComputedStyle(e).backgroundColor:'none';})()")
+                                      .arg(QLatin1String(element)))
+                .toString();
+        };
+        const QString lime = QStringLiteral("rgb(0, 255, 0)");
+        QTRY_COMPARE_WITH_TIMEOUT(background("document.querySelector('#iContent .vnk-own-style')"), lime, kWait);
+        QVERIFY(background("document.body") != lime);
+        QVERIFY(background("document.getElementById('iContent')") != lime);
+    }
+
+    // An imported page with its own styles keeps its look through an edit
+    // and a save: its background and its borders stay where they were (a
+    // picture of the record page, before and after).
+    void importedStyledPageKeepsItsLookThroughASave()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("styled.htm");
+        {
+            QFile page(file);
+            QVERIFY(page.open(QIODevice::WriteOnly));
+            page.write("<html><head><meta charset=\"utf-8\"><title>\xe6\xa0\xb7\xe5\xbc\x8f</title>"
+                       "<style>body{background:#00ff00} p{border:4px solid #ff0000;color:#0000ff}</style></head>"
+                       "<body><p>\xe5\xb8\xa6\xe6\xa0\xb7\xe5\xbc\x8f\xe7\x9a\x84\xe6\xad\xa3\xe6\x96\x87</p></body></html>");
+        }
+        const ImportedPage imported = ReadImportedPage(file);
+        QVERIFY(imported.ok);
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {imported.content, f.second}));
+
+        WebBrowser* view = f.w->WebBrowser1;
+        struct Look {
+            int lime = 0;
+            int red = 0;
+        };
+        const auto look = [view] {
+            const QImage shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            Look l;
+            for (int y = 0; y < shot.height(); ++y) {
+                const QRgb* line = reinterpret_cast<const QRgb*>(shot.constScanLine(y));
+                for (int x = 0; x < shot.width(); ++x) {
+                    l.lime += line[x] == qRgb(0, 255, 0);
+                    l.red += line[x] == qRgb(255, 0, 0);
+                }
+            }
+            return l;
+        };
+        const auto near = [](int a, int b) { return std::abs(a - b) <= std::max(a, b) / 20; };
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.clickRecord(f.second);
+        QTRY_VERIFY_WITH_TIMEOUT(look().lime > 1000 && look().red > 100, kWait);
+        const Look before = look();
+        testShot(view, "styled-page-before");
+
+        f.editRecord(f.second);
+        f.typeIntoBody(QStringLiteral("改"));
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(" 修改记录已经保存 "), kWait);
+        const QString content = f.field(f.second, "Content");
+        QVERIFY2(content.contains(QStringLiteral("改")), qPrintable(content));
+        QCOMPARE(content.count("vnk-own-style\""), 1);
+        QVERIFY2(!content.contains("<title", Qt::CaseInsensitive) && !content.contains("<html", Qt::CaseInsensitive),
+                 qPrintable(content));
+
+        f.w->Toolbar->button(4)->click();
+        QTRY_VERIFY_WITH_TIMEOUT(view->evaluate("document.getElementById('iContent').textContent").toString().contains(
+                                     QStringLiteral("改")),
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(near(look().lime, before.lime) && near(look().red, before.red), kWait);
+        testShot(view, "styled-page-after");
+    }
+
     // Pictures stored at a save change their sources in the editor in
     // place: the same elements stay (with the caret and the undo steps), the
     // keys typed after the save stay and count as a change, and a save

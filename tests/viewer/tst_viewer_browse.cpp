@@ -4,6 +4,7 @@
 #include "DiskFixture.h"
 #include "ViewerInput.h"
 #include "ViewerRun.h"
+#include "../support/TestDrops.h"
 
 #include "platform/Gbk.h"
 #include "platform/browser/WebBrowser.h"
@@ -107,6 +108,18 @@ private slots:
         // Nothing in the disk folder was written, added or removed.
         QCOMPARE(m_disk->checksums(), m_sums);
         m_disk.reset();
+    }
+
+    // Text another program drags in is taken as a copy, also when it
+    // proposes a move: its source keeps the text.
+    void textDraggedInIsACopy()
+    {
+        QLineEdit* box = w().txtSearchString->lineEdit();
+        QVERIFY(box);
+        QMimeData text;
+        text.setText(QStringLiteral("小说"));
+        QCOMPARE(dragFromOutside(box, &text).told(), Qt::CopyAction);
+        QCOMPARE(box->text(), QStringLiteral("小说"));
     }
 
     void treeAndListings()

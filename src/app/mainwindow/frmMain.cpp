@@ -15,6 +15,7 @@
 #include "platform/MainHold.h"
 #include "core/tray/SystrayMenu.h"
 #include "core/tray/Tray.h"
+#include "platform/DropRules.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
@@ -43,6 +44,8 @@ static QRect toPixels(const TwipRect& r)
 
 frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
 {
+    // What other programs drag in is taken as a copy, by every widget.
+    TakeOutsideDropsAsCopies();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ProgramTitle());
     resize(twipsToPixels(14205), twipsToPixels(8580));

@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "core/util/Browse.h"
 #include "platform/CopyBeside.h"
+#include "platform/DropRules.h"
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
@@ -145,22 +146,20 @@ bool AttachmentPane::eventFilter(QObject* watched, QEvent* event)
         break;
     }
     case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDropEvent*>(event);
-        drag->setDropAction(Qt::CopyAction);
-        drag->accept();
+    case QEvent::DragMove:
+        // The files are copied into the project: their owner keeps them.
+        acceptAsCopy(static_cast<QDropEvent*>(event));
         return true;
-    }
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
-        drop->setDropAction(Qt::CopyAction);
-        drop->accept();
-        QStringList paths;
-        if (drop->mimeData()->hasUrls())
-            for (const QUrl& url : drop->mimeData()->urls())
-                if (url.isLocalFile())
-                    paths << url.toLocalFile();
-        AddFilesToAttachmentList(paths);
+        if (!acceptAsCopy(drop))
+            return true;
+        const DroppedFiles files = DroppedLocalFiles(drop->mimeData());
+        // A name no path of ours reaches could never be stored: named now,
+        // never listed.
+        if (!files.unreadableNames.isEmpty())
+            MsgBox(UnreadableNamesText(files.unreadableNames), vbOKOnly | vbExclamation, QStringLiteral("VNK2"));
+        AddFilesToAttachmentList(files.paths);
         storeForCurrentRecord(QStringLiteral("非法文件，请重试！"));
         return true;
     }

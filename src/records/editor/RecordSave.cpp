@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/DateText.h"
 #include "records/html/HtmlScan.h"
+#include "records/html/StyleScope.h"
 
 #include <QRegularExpression>
 
@@ -86,7 +87,8 @@ RecordValues fullSaveValues(const EditorFields& f, const QString& content, const
     v.title = cutStoredText(EscapeKana(f.title, true), 100);
     v.author = cutStoredText(f.author, 100);
     v.keywords = cutStoredText(f.keywords, 100);
-    v.content = EscapeKana(body, true);
+    // Styles typed into the source or pasted with a page style the record, never the page around it.
+    v.content = EscapeKana(ScopeOwnStyles(body), true);
     v.others = EscapeKana(f.others, true);
     v.source = storedSource(f.source);
     return v;
@@ -163,7 +165,7 @@ bool saveRecordFields(Database& db, qint64 id, const EditorFields& f)
 
 bool saveRecordContent(Database& db, qint64 id, const QString& content)
 {
-    if (!db.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {content, id}))
+    if (!db.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {ScopeOwnStyles(content), id}))
         return false;
     return db.changes() == 1;
 }

@@ -76,7 +76,8 @@ bool sameFieldSaveFields(const RecordValues& a, const RecordValues& b);
 // the row is missing.
 bool saveRecordFields(Database& db, qint64 id, const RecordValues& values);
 bool saveRecordFields(Database& db, qint64 id, const EditorFields& fields);
-// The highlight save: `content` goes into Content as it is. False when the row is missing.
+// The highlight save: `content` goes into Content as it is, its own styles
+// kept to it. False when the row is missing.
 bool saveRecordContent(Database& db, qint64 id, const QString& content);
 
 } // namespace vnk

@@ -80,11 +80,25 @@ const QRegularExpression& rootCompound()
     return re;
 }
 
+// A selector that starts with the scope itself was scoped before (content
+// stored already, saved again): scoped once more it would select nothing.
+bool scopedAlready(const QString& selector, const QString& scope)
+{
+    if (!selector.startsWith(scope))
+        return false;
+    if (selector.size() == scope.size())
+        return true;
+    const QChar next = selector[scope.size()];
+    return !(next.isLetterOrNumber() || next == QLatin1Char('-') || next == QLatin1Char('_'));
+}
+
 QString scopeSelector(const QString& selector, const QString& scope)
 {
     QString rest = selector.trimmed();
     if (rest.isEmpty())
         return selector;
+    if (scopedAlready(rest, scope))
+        return rest;
     QString suffix;
     bool rooted = false;
     for (;;) {
@@ -121,6 +135,63 @@ bool startsWithWord(QStringView text, QLatin1String word)
 {
     return text.startsWith(word, Qt::CaseInsensitive)
         && (text.size() == word.size() || !(text[word.size()].isLetterOrNumber() || text[word.size()] == QLatin1Char('-')));
+}
+
+// A style element: its start tag, its sheet and its end tag.
+struct StyleElement {
+    qsizetype start = 0;
+    qsizetype cssStart = 0;
+    qsizetype cssEnd = 0;
+    qsizetype end = 0;
+};
+
+StyleElement styleElementAt(const QString& html, const HtmlTag& tag)
+{
+    const qsizetype close = html.indexOf(QLatin1String("</style"), tag.end, Qt::CaseInsensitive);
+    if (close < 0)
+        return {tag.start, tag.end, html.size(), html.size()};
+    const qsizetype gt = html.indexOf(QLatin1Char('>'), close);
+    return {tag.start, tag.end, close, gt < 0 ? html.size() : gt + 1};
+}
+
+// A colour as a body's bgcolor or text attribute gives it, as CSS: the
+// characters a colour is written with, six bare hex digits with their "#".
+QString cssColour(const QString& value)
+{
+    QString colour;
+    for (const QChar c : decodeEntities(value).trimmed())
+        if (c.isLetterOrNumber() || QStringLiteral("#%(),. ").contains(c))
+            colour += c;
+    static const QRegularExpression bareHex(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    return bareHex.match(colour).hasMatch() ? QLatin1Char('#') + colour : colour;
+}
+
+// A body's start tag made a block's. Its attributes stay; the colours only a
+// body honours (bgcolor, text) become the block's style, or the content
+// would lose its background and its text colour.
+QString blockStartTag(const QString& html, const HtmlTag& body)
+{
+    QStringList css;
+    QList<TextEdit> edits;
+    for (const HtmlAttribute& a : body.attributes) {
+        const bool background = a.name == QLatin1String("bgcolor");
+        if (!background && a.name != QLatin1String("text") && a.name != QLatin1String("style"))
+            continue;
+        const QString value = a.name == QLatin1String("style") ? decodeEntities(a.value) : cssColour(a.value);
+        if (!value.trimmed().isEmpty())
+            css << (a.name == QLatin1String("style") ? value : (background ? QStringLiteral("background-color:")
+                                                                          : QStringLiteral("color:")) + value);
+        qsizetype from = a.start; // with the blanks before it
+        while (from > body.start && html[from - 1].isSpace())
+            --from;
+        edits.append({from - body.start, a.end - body.start, QString()});
+    }
+    QString tag = applyEdits(html.mid(body.start, body.end - body.start), edits).mid(5); // past "<body"
+    if (css.isEmpty())
+        return QStringLiteral("<div") + tag;
+    QString style = css.join(QLatin1Char(';'));
+    style.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return QStringLiteral("<div style=\"") + style.toHtmlEscaped() + QLatin1Char('"') + tag;
 }
 
 } // namespace
@@ -200,33 +271,74 @@ QString ScopeOwnStyles(const QString& html)
 {
     const QString scope = QLatin1Char('.') + QLatin1String(kOwnStyleClass);
     const QList<HtmlTag> tags = scanTags(html);
+    const HtmlTag* body = nullptr;
     // Bare body and html tags give the page nothing: they stay as written.
     bool bodyHasAttributes = false;
-    for (const HtmlTag& tag : tags)
-        bodyHasAttributes |= tag.name == QLatin1String("body") && !tag.closing && !tag.attributes.isEmpty();
+    for (const HtmlTag& tag : tags) {
+        if (tag.name == QLatin1String("body") && !tag.closing) {
+            bodyHasAttributes |= !tag.attributes.isEmpty();
+            if (!body)
+                body = &tag;
+        }
+    }
     QList<TextEdit> edits;
     bool styled = false;
+    bool newStyles = false; // rules that were not scoped before
+    QString headStyles;     // a whole page's style elements before its body
     for (const HtmlTag& tag : tags) {
         if (tag.name == QLatin1String("style") && !tag.closing) {
-            const qsizetype close = html.indexOf(QLatin1String("</style"), tag.end, Qt::CaseInsensitive);
-            const qsizetype end = close < 0 ? html.size() : close;
-            edits.append({tag.end, end, ScopeStyleSheet(html.mid(tag.end, end - tag.end), scope)});
+            const StyleElement element = styleElementAt(html, tag);
+            const QString css = html.mid(element.cssStart, element.cssEnd - element.cssStart);
+            const QString scoped = ScopeStyleSheet(css, scope);
+            edits.append({element.cssStart, element.cssEnd, scoped});
             styled = true;
+            newStyles |= scoped != css;
+            if (body && tag.start < body->start)
+                headStyles += html.mid(element.start, element.cssStart - element.start) + scoped
+                    + html.mid(element.cssEnd, element.end - element.cssEnd);
         } else if (tag.name == QLatin1String("body") && bodyHasAttributes) {
             // Its attributes stay with the content, on a block of its own.
-            const qsizetype nameStart = tag.start + (tag.closing ? 2 : 1);
-            edits.append({nameStart, nameStart + 4, QStringLiteral("div")});
+            if (tag.closing)
+                edits.append({tag.start + 2, tag.start + 6, QStringLiteral("div")});
+            else
+                edits.append({tag.start, tag.end, blockStartTag(html, tag)});
         } else if (tag.name == QLatin1String("html") && !tag.closing && !tag.attributes.isEmpty()) {
             edits.append({tag.start, tag.end, QString()});
         }
     }
     if (edits.isEmpty())
         return html;
-    const QString scoped = applyEdits(html, edits);
     if (!styled)
-        return scoped;
-    return QStringLiteral("<div class=\"") + QLatin1String(kOwnStyleClass) + QStringLiteral("\">") + scoped
-        + QStringLiteral("</div>");
+        return applyEdits(html, edits);
+    const auto wrapped = [](const QString& content) {
+        return QStringLiteral("<div class=\"") + QLatin1String(kOwnStyleClass) + QStringLiteral("\">") + content
+            + QStringLiteral("</div>");
+    };
+    if (!body) {
+        // Content of a record: its styles in place. Styles scoped before
+        // (a stored record saved again) are wrapped already.
+        const QString scoped = applyEdits(html, edits);
+        return newStyles ? wrapped(scoped) : scoped;
+    }
+    // A whole page: stored is what its body shows, after the page's style
+    // elements. The rest of its head (a title, meta tags, links) and its html
+    // and body tags would come out of the editor as stray blocks.
+    qsizetype bodyEnd = html.size();
+    for (const HtmlTag& tag : tags) {
+        if (tag.start > body->start && tag.closing
+            && (tag.name == QLatin1String("body") || tag.name == QLatin1String("html"))) {
+            bodyEnd = tag.start;
+            break;
+        }
+    }
+    QList<TextEdit> inner;
+    for (const TextEdit& e : std::as_const(edits))
+        if (e.start >= body->end && e.end <= bodyEnd)
+            inner.append({e.start - body->end, e.end - body->end, e.text});
+    QString shown = applyEdits(html.mid(body->end, bodyEnd - body->end), inner);
+    if (!body->attributes.isEmpty())
+        shown = blockStartTag(html, *body) + shown + QStringLiteral("</div>");
+    return wrapped(headStyles + shown);
 }
 
 } // namespace vnk

@@ -12,11 +12,14 @@ inline constexpr char kOwnStyleClass[] = "vnk-own-style";
 
 // Makes `html` style itself only. Each of its style elements gets its rules
 // scoped to a block of the class kOwnStyleClass, which then wraps the whole
-// content; rules for html, body and :root apply to that block. Its body tags
-// become div tags and its html tags go, since the browser would hand their
-// attributes (a background, a colour) to the page's own body and html.
-// `@import` rules go: they would bring in a sheet that is not scoped. HTML
-// without style elements, body or html tags comes back as it was.
+// content; rules for html, body and :root apply to that block. A whole page
+// keeps its style elements and what its body holds: the rest of its head
+// goes, its body tag becomes a div tag (the browser would hand a body's
+// attributes, a background, a colour, to the record page's own body). Rules
+// scoped before stay as they are, so content stored once and saved again is
+// neither scoped nor wrapped twice. `@import` rules go: they would bring in a
+// sheet that is not scoped. HTML without style elements, body or html tags
+// comes back as it was.
 QString ScopeOwnStyles(const QString& html);
 
 // The style sheet `css` with every selector made to select only inside

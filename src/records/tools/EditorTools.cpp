@@ -129,7 +129,7 @@ void EditorTools::ConvertChineseText(const QString& direction)
         // A long body takes the conversion a second or more: beside the
         // window, which paints under the busy pointer and starts nothing.
         BusyWindow busy(m_editor->window());
-        InputGate gate;
+        InputGate gate({}, QStringLiteral("正在进行简繁转换，请稍候。"));
         runBeside([&] { converted = ConvertChinese(content.value, to, &ok); });
     }
     if (!ok) {

@@ -191,14 +191,17 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
 
 QString frmFloatWindow::refusalOf(const QMimeData* data) const
 {
-    // Nothing can be saved while no project is open, nor while a job (a
-    // database manager's, an import) has the project.
-    if (m_host.mainWindow) {
-        if (const QStringList jobs = MainHold::of(m_host.mainWindow)->jobNames(); !jobs.isEmpty())
-            return QStringLiteral("「%1」正在进行，请等它完成后再拖放。").arg(jobs.first());
-    }
-    if (m_host.projectOpen && !m_host.projectOpen())
+    // Nothing can be saved while the project's database is closed: no
+    // project is open, or a job (a database manager's, a publication's)
+    // has closed it, and then that job is named. A job that leaves the
+    // database open (a batch import) leaves the capture free.
+    if (m_host.projectOpen && !m_host.projectOpen()) {
+        if (m_host.mainWindow) {
+            if (const QStringList jobs = MainHold::of(m_host.mainWindow)->jobNames(); !jobs.isEmpty())
+                return QStringLiteral("「%1」正在进行，请等它完成后再拖放。").arg(jobs.first());
+        }
         return QStringLiteral("没有打开的项目，拖放的内容无法保存。");
+    }
     if (const QStringList unreadable = DroppedLocalFiles(data).unreadableNames; !unreadable.isEmpty())
         return UnreadableNamesText(unreadable);
     return {};

@@ -655,12 +655,31 @@ private slots:
         QMimeData text;
         text.setText(QStringLiteral("拖来的文字"));
         {
+            // A job that closed the project's database, as the database
+            // manager's do, is named.
             Hold job(f.w.get(), MainHold::Job{QStringLiteral("数据库管理"), [] {}});
+            CloseAllDB();
             const DragAnswer refused = dragFromOutside(fw->Image1, &text);
             QVERIFY(!refused.enterAccepted);
             QVERIFY(!refused.dropped);
             QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(QStringLiteral("「数据库管理」正在进行")), 60000);
             QVERIFY(!fw->saveDialog());
+            QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+        }
+        {
+            // A job that leaves the database open (a batch import) leaves
+            // the capture free: the drag is taken.
+            Hold job(f.w.get(), MainHold::Job{QStringLiteral("批量导入"), [] {}});
+            QToolTip::hideText();
+            QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().isEmpty(), 60000);
+            QMimeData idle;
+            idle.setText(QStringLiteral("拖来的文字"));
+            QDragEnterEvent enter(fw->Image1->rect().center(), Qt::CopyAction | Qt::MoveAction, &idle, Qt::LeftButton, {});
+            QApplication::sendEvent(fw->Image1, &enter);
+            QVERIFY(enter.isAccepted());
+            QCOMPARE(enter.dropAction(), Qt::CopyAction);
+            QDragLeaveEvent leave;
+            QApplication::sendEvent(fw->Image1, &leave);
         }
         {
             const QString busy = QStringLiteral("正在导入单个 WORD 文档，请稍候。");

@@ -365,9 +365,12 @@ private slots:
         QVERIFY(w().webBrowser->isPrinting());
         // The window manager's close (Alt+F4).
         QVERIFY(!w().close());
-        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("真要退出吗？")});
+        // The question names the print it waits for.
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？")});
         QCOMPARE(m_run->ended, 0);
         QVERIFY(w().printBox() && w().printBox()->isVisible());
+        QCOMPARE(w().printBox()->findChild<QLabel*>(QStringLiteral("printText"))->text(),
+                 QStringLiteral("正在打印，打印结束后退出……"));
         // A second close meanwhile asks nothing more.
         QVERIFY(!w().close());
         QCOMPARE(boxes.seen.size(), 1);

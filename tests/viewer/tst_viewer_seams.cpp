@@ -3,6 +3,7 @@
 // process dying while it prints. Driven through the real window, with the
 // real question answered by its buttons.
 #include "../support/EngineTrap.h"
+#include "../support/SmallFileSystem.h"
 #include "DiskFixture.h"
 #include "ViewerInput.h"
 #include "ViewerRun.h"
@@ -330,6 +331,86 @@ private slots:
         QFile f(pdf);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().startsWith("%PDF"));
+    }
+
+    // 打印 to a file on a disk that fills up: the print says so and leaves
+    // no file; the next 打印, to another folder, writes its whole PDF.
+    void printOntoAFullDiskThenElsewhere()
+    {
+        SmallFileSystem small(4096);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        MessageBoxes boxes;
+        clickRow(w(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
+        {
+            PrintDialogAnswer dialog(small.path() + QStringLiteral("/满.pdf"));
+            clickAction(w().Toolbar, QStringLiteral("Print"));
+            QCOMPARE(dialog.shown(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty(), 60000);
+        }
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("磁盘空间不足")), qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
+
+        QTemporaryDir out;
+        const QString pdf = out.filePath("elsewhere.pdf");
+        PrintDialogAnswer dialog(pdf);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 60000);
+        QCOMPARE(boxes.seen.size(), 2);
+        QVERIFY(boxes.seen[1].prompt.endsWith(QDir::toNativeSeparators(pdf)));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().trimmed().endsWith("%%EOF"));
+    }
+
+    // The report's page process dies between two print parts, twice: the
+    // viewer stays, each print says once that it failed and how many sheets
+    // its file keeps (a PDF that opens), and the report shows again.
+    void reportPrintKilledBetweenParts()
+    {
+        DiskFixture disk;
+        showReportOf(disk, int(8 * kReportPartRows + 300));   // three print parts
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        for (int round = 0; round < 2; ++round) {
+            boxes.seen.clear();
+            const QString pdf = out.filePath(QStringLiteral("report%1.pdf").arg(round));
+            PrintDialogAnswer dialog(pdf);
+            qint64 killed = 0;
+            // Killed the moment the second part starts, before the page is asked for it.
+            QMetaObject::Connection watch = connect(w().webBrowser, &WebBrowser::printProgress, this, [&](int part, int, int) {
+                if (part == 1 && !killed) {
+                    killed = w().webBrowser->page()->renderProcessPid();
+                    ::kill(pid_t(killed), SIGKILL);
+                }
+            });
+            clickAction(w().Toolbar, QStringLiteral("Print"));
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty(), 300000);
+            disconnect(watch);
+            QVERIFY(killed > 0);
+            QVERIFY(!w().printBox());
+            QVERIFY(w().isEnabled());
+            QVERIFY(w().isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->page()->renderProcessPid() > 0
+                                         && w().webBrowser->page()->renderProcessPid() != killed
+                                         && w().webBrowser->isDocumentComplete(), 60000);
+            QCOMPARE(boxes.seen.size(), 1);
+            QPdfDocument kept;
+            QCOMPARE(kept.load(pdf), QPdfDocument::Error::None);
+            QVERIFY(kept.pageCount() > 0);
+            QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("只有失败之前打印的 %1 页").arg(kept.pageCount())),
+                     qPrintable(boxes.seen[0].prompt));
+        }
+        m_run.reset();
     }
 
     // The window closed while 打印 prints, and 是 to the question: the page

@@ -373,6 +373,22 @@ private slots:
         QCOMPARE(done.pageCount(), 1);
         QVERIFY(!box());
         QVERIFY(f.w->isEnabled());
+
+        // 取消 before the first sheet: nothing is written, the file there stays as it was.
+        QFile before(pdf);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray kept = before.readAll();
+        before.close();
+        f.boxes.seen.clear();
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(dialogs, 3);
+        QVERIFY(box());
+        QTest::mouseClick(box()->findChild<QAbstractButton*>(QStringLiteral("printCancel")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("打印已取消")), 60000);
+        QCOMPARE(f.boxes.prompts(), QStringList{QStringLiteral("打印已取消，没有写出文件。")});
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        QCOMPARE(before.readAll(), kept);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
     }
 
     // The view page's process has died once; while 另存为 waits for the page

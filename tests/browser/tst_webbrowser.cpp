@@ -112,6 +112,7 @@ class TestWebBrowser : public QObject {
             "var colours=['#ff0000','#00ff00','#0000ff'], pages=[2,1,1];"
             "function printParts(){return 3;}"
             "function printPart(k){"
+            " if(k===window.hangAt){for(;;){}}"
             " if(k<0){document.body.firstElementChild.outerHTML=\"<p id='whole'>whole</p>\";return;}"
             " var h='';for(var i=0;i<pages[k];++i)h+=\"<div class='sheet' style='background:\"+colours[k]+\"'></div>\";"
             " document.body.firstElementChild.outerHTML='<div>'+h+'</div>';}"
@@ -841,9 +842,17 @@ private slots:
     // The page's process dies between two parts of a print, twice in a row:
     // the program stays, each print ends with one word, the file keeps the
     // sheets of the part printed before (a PDF that opens), the page shows
-    // again, and a print after it is whole.
+    // again, and a print after it is whole. It dies before the page is asked
+    // for the next part, or while the page lays it out.
+    void pageProcessDiesBetweenParts_data()
+    {
+        QTest::addColumn<bool>("whileLaidOut");
+        QTest::newRow("before the part is asked for") << false;
+        QTest::newRow("while the part is laid out") << true;
+    }
     void pageProcessDiesBetweenParts()
     {
+        QFETCH(bool, whileLaidOut);
         write(pageInParts(), DocumentOptions::programPage());
         QTemporaryDir dir;
         QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
@@ -852,11 +861,18 @@ private slots:
             printed.clear();
             qint64 killed = 0;
             // Killed the moment the second part starts, before the page is asked for it.
+            // Laid out: the page keeps busy in the part's layout until its process is killed,
+            // after the page was asked for it.
+            if (whileLaidOut)
+                QCOMPARE(number(QStringLiteral("window.hangAt = 1")), 1);
             QMetaObject::Connection watch = connect(m_browser.get(), &WebBrowser::printProgress, this, [&](int part, int, int) {
-                if (part == 1 && !killed) {
-                    killed = b().page()->renderProcessPid();
+                if (part != 1 || killed)
+                    return;
+                killed = b().page()->renderProcessPid();
+                if (whileLaidOut)
+                    QTimer::singleShot(0, this, [killed] { ::kill(pid_t(killed), SIGKILL); });
+                else
                     ::kill(pid_t(killed), SIGKILL);
-                }
             });
             const QString pdf = dir.filePath(QStringLiteral("parts%1.pdf").arg(round));
             QVERIFY(b().printToFile(pdf));

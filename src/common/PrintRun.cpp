@@ -179,20 +179,20 @@ void PrintRun::setQuitting()
 
 void PrintRun::finishRun(bool ok)
 {
-    if (!isRunning())
+    if (!isRunning() || m_ending)
         return;
+    m_ending = true;
     if (m_box) {
         m_box->hide();
         m_box->deleteLater();
     }
-    m_hold.release();
     const bool stopped = !ok && m_browser && m_browser->lastPrintStopped();
     const QString written = m_browser ? m_browser->lastPrintFile() : QString();
     const int pages = m_browser ? m_browser->lastPrintPages() : 0;
     // A failed print is told by the browser itself; after a confirmed quit
     // nothing more is said.
+    QString text;
     if (!m_quitting && (ok || stopped)) {
-        QString text;
         if (stopped && !written.isEmpty())
             text = QStringLiteral("打印已取消：文件中只有取消之前打印的 %1 页。\n%2").arg(pages).arg(nativePath(written));
         else if (stopped)
@@ -201,16 +201,21 @@ void PrintRun::finishRun(bool ok)
             text = QStringLiteral("打印完成：已送往打印机“%1”。").arg(m_printerName);
         else
             text = QStringLiteral("打印完成：已写入文件\n%1").arg(nativePath(written.isEmpty() ? m_file : written));
-        tell(text);
     }
-    emit ended(ok);
-}
-
-void PrintRun::tell(const QString& text)
-{
-    const QPointer<QWidget> window(m_window);
-    QTimer::singleShot(0, this, [window, text] {
-        WebBrowser::whenNoPageWaits(window, [window, text] { MsgBox(text, vbInformation, kCaption, window); });
+    // The end is told from the event loop, outside every page wait, and the
+    // window is held until it has been: a program that ends after the print
+    // (a quit waits for its jobs) ends once its end has been said.
+    const QPointer<PrintRun> self(this);
+    QTimer::singleShot(0, this, [self, text, ok] {
+        WebBrowser::whenNoPageWaits(self, [self, text, ok] {
+            if (!text.isEmpty())
+                MsgBox(text, vbInformation, kCaption, self->m_window);
+            if (!self)
+                return;
+            self->m_ending = false;
+            self->m_hold.release();
+            emit self->ended(ok);
+        });
     });
 }
 

@@ -46,7 +46,6 @@ signals:
 private:
     void begin(const QString& file);
     void finishRun(bool ok);
-    void tell(const QString& text);
 
     QPointer<WebBrowser> m_browser;
     QPointer<QWidget> m_window;
@@ -56,6 +55,7 @@ private:
     QString m_printerName;
     bool m_asking = false;
     bool m_quitting = false;
+    bool m_ending = false;   // its end is being told; the window stays held until then
 };
 
 } // namespace vnk

@@ -391,6 +391,44 @@ private slots:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
     }
 
+    // The program asked to end while 打印 prints: the question names the
+    // print; after 是 the print stops, its end is told, and only then does
+    // the program end. The file keeps the sheets printed, whole, or is not made.
+    void quitDuringPrint()
+    {
+        Fixture f;
+        int ended = 0;
+        QStringList saidBeforeTheEnd;
+        f.w->setEndProgram([&] {
+            ++ended;
+            saidBeforeTheEnd = f.boxes.prompts();
+        });
+        QString sheets;
+        for (int i = 0; i < 60; ++i)
+            sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
+        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("长页"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("退出.pdf"));
+        f.w->WebBrowser1->printer()->setOutputFormat(QPrinter::PdfFormat);
+        f.w->WebBrowser1->printer()->setOutputFileName(pdf);
+        PrintDialogAccepter answer;
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(answer.dialogs, 1);
+        QVERIFY(shownWindow(QStringLiteral("printProgress")));
+        f.w->close();   // as the window manager closes it; the question is answered 是
+        QVERIFY(!f.boxes.seen.isEmpty());
+        QVERIFY2(f.boxes.seen[0].prompt.contains(QStringLiteral("打印")), qPrintable(f.boxes.seen[0].prompt));
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 120000);
+        QVERIFY(!f.w->WebBrowser1->isPrinting());
+        QCOMPARE(saidBeforeTheEnd.filter(QStringLiteral("打印已取消")).size(), 1);
+        if (QFileInfo::exists(pdf)) {
+            QPdfDocument kept;
+            QCOMPARE(kept.load(pdf), QPdfDocument::Error::None);
+            QVERIFY(kept.pageCount() > 0 && kept.pageCount() < 60);
+        }
+    }
+
     // The view page's process has died once; while 另存为 waits for the page
     // shown again, its new process dies too. The wait ends, the window
     // answers, the user is told once, and nothing is saved.

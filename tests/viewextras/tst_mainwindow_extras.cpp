@@ -94,6 +94,14 @@ struct Fixture {
         QVERIFY(a);
         QTest::mouseClick(w->tbrAttachment->widgetForAction(a), Qt::LeftButton);
     }
+    // A page "长页" of 60 sheets in the view.
+    void showLongPage()
+    {
+        QString sheets;
+        for (int i = 0; i < 60; ++i)
+            sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
+        w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
+    }
     QString viewTitle() { return w->WebBrowser1->evaluate(QStringLiteral("document.title")).toString(); }
 };
 
@@ -316,10 +324,7 @@ private slots:
     void printBoxAndItsCancel()
     {
         Fixture f;
-        QString sheets;
-        for (int i = 0; i < 60; ++i)
-            sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
-        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
+        f.showLongPage();
         QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("长页"), 60000);
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("长页.pdf"));
@@ -403,10 +408,7 @@ private slots:
             ++ended;
             saidBeforeTheEnd = f.boxes.prompts();
         });
-        QString sheets;
-        for (int i = 0; i < 60; ++i)
-            sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
-        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
+        f.showLongPage();
         QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("长页"), 60000);
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("退出.pdf"));

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -410,6 +411,32 @@ private slots:
             QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("只有失败之前打印的 %1 页").arg(kept.pageCount())),
                      qPrintable(boxes.seen[0].prompt));
         }
+        m_run.reset();
+    }
+
+    // The report prints in parts: the range of sheets the print dialog
+    // shows (2 to 3) holds for it.
+    void reportPrintedWithARange()
+    {
+        DiskFixture disk;
+        showReportOf(disk, int(8 * kReportPartRows + 300));   // three print parts
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        const QString pdf = out.filePath("range.pdf");
+        QPrinter* printer = w().webBrowser->printer();
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(2, 3);
+        PrintDialogAnswer dialog(pdf);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
+        QCOMPARE(printer->printRange(), QPrinter::PageRange);
+        QPdfDocument printed;
+        QCOMPARE(printed.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 2);
         m_run.reset();
     }
 

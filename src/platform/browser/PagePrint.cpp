@@ -272,6 +272,7 @@ bool PagePrint::beginOutput()
         m_writer->setResolution(m_settings->resolution());
         m_writer->setPageLayout(m_settings->pageLayout());
         m_writer->setCreator(QStringLiteral("Velnomark"));
+        m_writer->setTitle(m_settings->docName());
         m_device = m_writer.get();
     }
     if (!m_painter.begin(m_device)) {

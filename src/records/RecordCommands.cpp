@@ -1,6 +1,7 @@
 #include "records/RecordCommands.h"
 
 #include "catalog/RecordList.h"
+#include "common/PrintRun.h"
 #include "core/RunState.h"
 #include "core/commands/AddressRouter.h"
 #include "core/commands/CommandRegistry.h"
@@ -88,7 +89,9 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
     // The record page's menu.
     registry.add(QStringLiteral("mnuWebBrowserContext_SelectAll"), [pane] { pane->viewBrowser()->selectAll(); });
     registry.add(QStringLiteral("mnuWebBrowserContext_Copy"), [pane] { pane->viewBrowser()->copy(); });
-    registry.add(QStringLiteral("mnuWebBrowserContext_Pint"), [pane] { pane->viewBrowser()->print(); });
+    registry.add(QStringLiteral("mnuWebBrowserContext_Pint"), [pane] {
+        PrintRun::of(pane->viewBrowser(), pane->viewBrowser()->window())->start();
+    });
     // Saving the page, the picture viewer and adding attachments are the view
     // extras' commands; their items here run them by key.
     for (QAction* a : pane->pageActions())

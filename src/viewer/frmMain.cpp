@@ -3,6 +3,7 @@
 #include "controls/common/WindowDrag.h"
 #include "controls/resizer/Resizer.h"
 #include "common/DataDamage.h"
+#include "common/PrintRun.h"
 #include "common/SavePage.h"
 #include "common/SingleInstance.h"
 #include "platform/DropRules.h"
@@ -432,7 +433,10 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     // A running report goes on while the question stands; its end waits for the answer.
     const QPointer<frmMain> self(this);
-    const int answer = MsgBox(QStringLiteral("真要退出吗？"), vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this);
+    // A print under way is named: the viewer waits for its end.
+    const QString question = printRunning() ? QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？")
+                                            : QStringLiteral("真要退出吗？");
+    const int answer = MsgBox(question, vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this);
     if (!self)
         return;
     if (answer != vbYes) {
@@ -447,8 +451,7 @@ void frmMain::closeEvent(QCloseEvent* event)
         if (reportJobRunning())
             m_report->stop();
         if (printRunning()) {
-            if (auto* text = m_printBox->findChild<QLabel*>(QStringLiteral("printText")))
-                text->setText(QStringLiteral("正在打印，打印结束后退出……"));
+            m_printRun->setQuitting();
         } else {
             hide();
         }

@@ -28,6 +28,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace vnk {
+class PrintRun;
 class Resizer;
 class SingleInstance;
 class WebBrowser;
@@ -101,7 +102,7 @@ public:
     bool reportJobRunning() const;
     // A print was started and has not yet ended; its box stands meanwhile.
     bool printRunning() const;
-    QWidget* printBox() const { return m_printBox; }
+    QWidget* printBox() const;
 
     // ---- public operations -------------------------------------------------------------
     void ShowWebView();
@@ -135,7 +136,7 @@ private:
     void showReportEnd();
     // frmMainPrint.cpp: every print asks where, shows that it runs and tells its end
     void PrintPage();
-    void startPrintRun(const QString& file);
+    PrintRun* printRun();
     void printRunEnded(bool ok);
     void ShowAbout();
     void CloseDiskDB();
@@ -190,12 +191,8 @@ private:
     qint64 m_reportStarted = 0;
     // The quit was confirmed: the viewer ends once nothing runs any more.
     bool m_quitting = false;
-    // The print under way: its box, the hold on the window, where it writes.
-    QPointer<QWidget> m_printBox;
-    Hold m_printHold;
-    QString m_printFile;
-    QString m_printerName;
-    bool m_printAsking = false;   // the print dialog or its question is open
+    // 打印 and the print under way (made on the first 打印).
+    PrintRun* m_printRun = nullptr;
 };
 
 } // namespace vnk::viewer

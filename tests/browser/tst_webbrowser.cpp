@@ -1,5 +1,6 @@
 // The embedded browser over the real engine: one executable, since each one
 // starts the engine's processes.
+#include "SmallFileSystem.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
 #include "platform/Forms.h"
@@ -16,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPdfDocument>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPushButton>
@@ -79,6 +82,46 @@ class TestWebBrowser : public QObject {
         bool ok = false;
         const int n = b().evaluate(script, &ok).toInt();
         return ok ? n : -1;
+    }
+
+    // A page of `sheets` sheets of dense text, each sheet drawn large in a PDF.
+    static QString denseSheets(int sheets)
+    {
+        QString html = QStringLiteral("<html><head><style>@page{margin:10mm} body{margin:0;font-size:9px}"
+                                      " div.sheet{height:270mm;overflow:hidden;break-after:page}</style></head><body>");
+        quint32 seed = 7;
+        for (int sheet = 0; sheet < sheets; ++sheet) {
+            html += QStringLiteral("<div class='sheet'>");
+            for (int i = 0; i < 4000; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                html += QChar(0x4e00 + int((seed >> 8) % 2000));
+                if (i % 7 == 0)
+                    html += QLatin1Char(' ');
+            }
+            html += QStringLiteral("</div>");
+        }
+        return html + QStringLiteral("</body></html>");
+    }
+    // A page printed in three parts of 2, 1 and 1 sheets; "whole" shows when it is not printing.
+    static QString pageInParts()
+    {
+        return QStringLiteral(
+            "<html><head><style>@page{margin:10mm} body{margin:0}"
+            " div.sheet{height:250mm;break-after:page;print-color-adjust:exact;-webkit-print-color-adjust:exact}"
+            "</style></head><body><p id='whole'>whole</p><script>"
+            "var colours=['#ff0000','#00ff00','#0000ff'], pages=[2,1,1];"
+            "function printParts(){return 3;}"
+            "function printPart(k){"
+            " if(k===window.hangAt){for(;;){}}"
+            " if(k<0){document.body.firstElementChild.outerHTML=\"<p id='whole'>whole</p>\";return;}"
+            " var h='';for(var i=0;i<pages[k];++i)h+=\"<div class='sheet' style='background:\"+colours[k]+\"'></div>\";"
+            " document.body.firstElementChild.outerHTML='<div>'+h+'</div>';}"
+            "</script></body></html>");
+    }
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
 private slots:
@@ -733,6 +776,209 @@ private slots:
         QVERIFY(waitUntil([&] { return b().elementValue("whole") == QStringLiteral("whole"); }));
         QCoreApplication::processEvents();
         QVERIFY(m_boxes.isEmpty());
+    }
+
+    // A print whose file cannot be written says so, in words, and leaves no
+    // file (nor its work file); it stops at the sheet that failed. The next
+    // print, elsewhere, writes its whole PDF: one failure spoils nothing.
+    void printWhoseFileCannotBeWritten_data()
+    {
+        QTest::addColumn<bool>("full");
+        QTest::newRow("disk full after a sheet") << true;
+        QTest::newRow("read-only") << false;
+    }
+    void printWhoseFileCannotBeWritten()
+    {
+        QFETCH(bool, full);
+        write(denseSheets(4), DocumentOptions::recordPage());
+        QTemporaryDir dir;
+        QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
+        // The room one sheet takes, measured: the small disk holds one and a half.
+        b().printer()->setPageRanges(QPageRanges());
+        QVERIFY(b().printToFile(dir.filePath("one.pdf")));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QVERIFY(printed[0][0].toBool());
+        const qint64 whole = QFileInfo(dir.filePath("one.pdf")).size();
+        QVERIFY(whole > 0);
+        SmallFileSystem small(std::max<qint64>(whole * 3 / 8, 64 * 1024),
+                              full ? SmallFileSystem::Writable : SmallFileSystem::ReadOnly);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+
+        printed.clear();
+        int mostSheets = 0;
+        QMetaObject::Connection watch = connect(m_browser.get(), &WebBrowser::printProgress, this,
+                                                [&](int, int, int sheets) { mostSheets = std::max(mostSheets, sheets); });
+        const QString pdf = small.path() + QStringLiteral("/打印.pdf");
+        QVERIFY(b().printToFile(pdf));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        disconnect(watch);
+        QCOMPARE(printed[0][0].toBool(), false);
+        QVERIFY(!b().lastPrintStopped());
+        QVERIFY(waitUntil([&] { return !m_boxes.isEmpty(); }));
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY2(m_boxes[0].prompt.startsWith(QStringLiteral("打印失败：无法写入文件")), qPrintable(m_boxes[0].prompt));
+        QVERIFY2(m_boxes[0].prompt.contains(full ? QStringLiteral("磁盘空间不足") : QStringLiteral("只读文件系统")),
+                 qPrintable(m_boxes[0].prompt));
+        QVERIFY(mostSheets < 4);   // it did not count on past the full disk
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(b().lastPrintFile().isEmpty());
+
+        m_boxes.clear();
+        printed.clear();
+        QVERIFY(b().printToFile(dir.filePath("next.pdf")));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QVERIFY(printed[0][0].toBool());
+        QCOMPARE(b().lastPrintFile(), dir.filePath("next.pdf"));
+        QVERIFY(fileBytes(dir.filePath("next.pdf")).trimmed().endsWith("%%EOF"));
+        QPdfDocument next;
+        QCOMPARE(next.load(dir.filePath("next.pdf")), QPdfDocument::Error::None);
+        QCOMPARE(next.pageCount(), 4);
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // The page's process dies between two parts of a print, twice in a row:
+    // the program stays, each print ends with one word, the file keeps the
+    // sheets of the part printed before (a PDF that opens), the page shows
+    // again, and a print after it is whole. It dies before the page is asked
+    // for the next part, or while the page lays it out.
+    void pageProcessDiesBetweenParts_data()
+    {
+        QTest::addColumn<bool>("whileLaidOut");
+        QTest::newRow("before the part is asked for") << false;
+        QTest::newRow("while the part is laid out") << true;
+    }
+    void pageProcessDiesBetweenParts()
+    {
+        QFETCH(bool, whileLaidOut);
+        write(pageInParts(), DocumentOptions::programPage());
+        QTemporaryDir dir;
+        QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
+        for (int round = 0; round < 2; ++round) {
+            m_boxes.clear();
+            printed.clear();
+            qint64 killed = 0;
+            // Killed the moment the second part starts, before the page is asked for it.
+            // Laid out: the page keeps busy in the part's layout until its process is killed,
+            // after the page was asked for it.
+            if (whileLaidOut)
+                QCOMPARE(number(QStringLiteral("window.hangAt = 1")), 1);
+            QMetaObject::Connection watch = connect(m_browser.get(), &WebBrowser::printProgress, this, [&](int part, int, int) {
+                if (part != 1 || killed)
+                    return;
+                killed = b().page()->renderProcessPid();
+                if (whileLaidOut)
+                    QTimer::singleShot(0, this, [killed] { ::kill(pid_t(killed), SIGKILL); });
+                else
+                    ::kill(pid_t(killed), SIGKILL);
+            });
+            const QString pdf = dir.filePath(QStringLiteral("parts%1.pdf").arg(round));
+            QVERIFY(b().printToFile(pdf));
+            QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+            disconnect(watch);
+            QVERIFY(killed > 0);
+            QCOMPARE(printed[0][0].toBool(), false);
+            QVERIFY(waitUntil([&] { return !m_boxes.isEmpty(); }));
+            QVERIFY2(m_boxes[0].prompt.startsWith(QStringLiteral("打印失败：显示页面的进程意外结束。")),
+                     qPrintable(m_boxes[0].prompt));
+            QVERIFY2(m_boxes[0].prompt.contains(QStringLiteral("只有失败之前打印的 2 页")), qPrintable(m_boxes[0].prompt));
+            QPdfDocument kept;
+            QCOMPARE(kept.load(pdf), QPdfDocument::Error::None);
+            QCOMPARE(kept.pageCount(), 2);
+            QVERIFY(waitUntil([&] {
+                const qint64 now = b().page()->renderProcessPid();
+                return now > 0 && now != killed && b().elementValue("whole") == QStringLiteral("whole");
+            }));
+            QCOMPARE(m_boxes.size(), 1);
+        }
+        printed.clear();
+        QVERIFY(b().printToFile(dir.filePath("whole.pdf")));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QVERIFY(printed[0][0].toBool());
+        QPdfDocument whole;
+        QCOMPARE(whole.load(dir.filePath("whole.pdf")), QPdfDocument::Error::None);
+        QCOMPARE(whole.pageCount(), 4);
+        QCOMPARE(m_boxes.size(), 1);
+    }
+
+    // The user's range of sheets holds for a page printed in parts; a stop
+    // before the first sheet leaves no file.
+    void pageRangeAndStopOfAPageInParts()
+    {
+        write(pageInParts(), DocumentOptions::programPage());
+        QTemporaryDir dir;
+        QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
+        QPageRanges ranges;
+        ranges.addRange(2, 3);
+        b().printer()->setPageRanges(ranges);
+        b().printer()->setOutputFormat(QPrinter::PdfFormat);
+        b().printer()->setOutputFileName(dir.filePath("range.pdf"));
+        b().printWithoutDialog();
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QVERIFY(printed[0][0].toBool());
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(dir.filePath("range.pdf")), QPdfDocument::Error::None);
+        QCOMPARE(pdf.pageCount(), 2);
+        // Sheet 2 is the first part's second (red), sheet 3 the second part's (green).
+        const QList<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 255, 0)};
+        for (int page = 0; page < 2; ++page) {
+            const QRgb centre = pdf.render(page, QSize(100, 141)).pixel(50, 70);
+            QVERIFY2(qAbs(qRed(centre) - qRed(expected[page])) < 40 && qAbs(qGreen(centre) - qGreen(expected[page])) < 40,
+                     qPrintable(QStringLiteral("page %1: %2").arg(page).arg(centre, 8, 16)));
+        }
+        b().printer()->setPageRanges(QPageRanges());
+
+        // Stopped before its first sheet: no file, and no failure told.
+        printed.clear();
+        b().printer()->setOutputFileName(dir.filePath("none.pdf"));
+        b().printWithoutDialog();
+        b().stopPrint();
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        QVERIFY(b().lastPrintStopped());
+        QCOMPARE(b().lastPrintPages(), 0);
+        QVERIFY(b().lastPrintFile().isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("range.pdf")});
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // The page's process dies again while a read waits on the page: the wait
+    // ends at once without an answer, and the loss is told once, after it,
+    // never over the wait.
+    void pageLostDuringAWait()
+    {
+        b().writeDocument(QStringLiteral("<html><body><p id='p'>等</p></body></html>"), DocumentOptions::recordPage());
+        QCOMPARE(b().elementValue("p"), QStringLiteral("等"));
+        QVERIFY(killPageAndSeeItBack(QStringLiteral("等")));
+        const qint64 second = b().page()->renderProcessPid();
+        // Killed once the wait's box shows (the page keeps busy until then).
+        bool boxSeen = false;
+        QTimer killer;
+        connect(&killer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmPageWaitProgress") && w->isVisible() && !boxSeen) {
+                    boxSeen = true;
+                    ::kill(pid_t(second), SIGKILL);
+                }
+        });
+        killer.start(20);
+        bool ok = true;
+        b().setScriptTimeout(600000);
+        // A script that keeps the page busy until its process is gone.
+        b().evaluate(QStringLiteral("(function(){for(;;){}})()"), &ok);
+        b().setScriptTimeout(10000);
+        killer.stop();
+        QVERIFY(boxSeen);
+        QVERIFY(!ok);
+        QVERIFY(!b().lastCallStopped());
+        QCOMPARE(m_boxes.size(), 0);
+        QVERIFY(waitUntil([&] { return !m_boxes.isEmpty(); }));
+        QVERIFY2(m_boxes[0].prompt.startsWith(QStringLiteral("无法显示页面")), qPrintable(m_boxes[0].prompt));
+        QCoreApplication::processEvents();
+        QCOMPARE(m_boxes.size(), 1);
+        QVERIFY(b().isPageLost());
     }
 
     void contextMenuSignal()

@@ -3,6 +3,7 @@
 // process dying while it prints. Driven through the real window, with the
 // real question answered by its buttons.
 #include "../support/EngineTrap.h"
+#include "../support/SmallFileSystem.h"
 #include "DiskFixture.h"
 #include "ViewerInput.h"
 #include "ViewerRun.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPdfDocument>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -332,6 +334,112 @@ private slots:
         QVERIFY(f.readAll().startsWith("%PDF"));
     }
 
+    // 打印 to a file on a disk that fills up: the print says so and leaves
+    // no file; the next 打印, to another folder, writes its whole PDF.
+    void printOntoAFullDiskThenElsewhere()
+    {
+        SmallFileSystem small(4096);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        MessageBoxes boxes;
+        clickRow(w(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
+        {
+            PrintDialogAnswer dialog(small.path() + QStringLiteral("/满.pdf"));
+            clickAction(w().Toolbar, QStringLiteral("Print"));
+            QCOMPARE(dialog.shown(), 1);
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty(), 60000);
+        }
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("磁盘空间不足")), qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QVERIFY(!w().printBox());
+        QVERIFY(w().isEnabled());
+
+        QTemporaryDir out;
+        const QString pdf = out.filePath("elsewhere.pdf");
+        PrintDialogAnswer dialog(pdf);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 60000);
+        QCOMPARE(boxes.seen.size(), 2);
+        QVERIFY(boxes.seen[1].prompt.endsWith(QDir::toNativeSeparators(pdf)));
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().trimmed().endsWith("%%EOF"));
+    }
+
+    // The report's page process dies between two print parts, twice: the
+    // viewer stays, each print says once that it failed and how many sheets
+    // its file keeps (a PDF that opens), and the report shows again.
+    void reportPrintKilledBetweenParts()
+    {
+        DiskFixture disk;
+        showReportOf(disk, int(8 * kReportPartRows + 300));   // three print parts
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        for (int round = 0; round < 2; ++round) {
+            boxes.seen.clear();
+            const QString pdf = out.filePath(QStringLiteral("report%1.pdf").arg(round));
+            PrintDialogAnswer dialog(pdf);
+            qint64 killed = 0;
+            // Killed the moment the second part starts, before the page is asked for it.
+            QMetaObject::Connection watch = connect(w().webBrowser, &WebBrowser::printProgress, this, [&](int part, int, int) {
+                if (part == 1 && !killed) {
+                    killed = w().webBrowser->page()->renderProcessPid();
+                    ::kill(pid_t(killed), SIGKILL);
+                }
+            });
+            clickAction(w().Toolbar, QStringLiteral("Print"));
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty(), 300000);
+            disconnect(watch);
+            QVERIFY(killed > 0);
+            QVERIFY(!w().printBox());
+            QVERIFY(w().isEnabled());
+            QVERIFY(w().isVisible());
+            QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->page()->renderProcessPid() > 0
+                                         && w().webBrowser->page()->renderProcessPid() != killed
+                                         && w().webBrowser->isDocumentComplete(), 60000);
+            QCOMPARE(boxes.seen.size(), 1);
+            QPdfDocument kept;
+            QCOMPARE(kept.load(pdf), QPdfDocument::Error::None);
+            QVERIFY(kept.pageCount() > 0);
+            QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("只有失败之前打印的 %1 页").arg(kept.pageCount())),
+                     qPrintable(boxes.seen[0].prompt));
+        }
+        m_run.reset();
+    }
+
+    // The report prints in parts: the range of sheets the print dialog
+    // shows (2 to 3) holds for it.
+    void reportPrintedWithARange()
+    {
+        DiskFixture disk;
+        showReportOf(disk, int(8 * kReportPartRows + 300));   // three print parts
+        if (QTest::currentTestFailed()) {
+            m_run.reset();
+            return;
+        }
+        MessageBoxes boxes;
+        QTemporaryDir out;
+        const QString pdf = out.filePath("range.pdf");
+        QPrinter* printer = w().webBrowser->printer();
+        printer->setPrintRange(QPrinter::PageRange);
+        printer->setFromTo(2, 3);
+        PrintDialogAnswer dialog(pdf);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
+        QCOMPARE(printer->printRange(), QPrinter::PageRange);
+        QPdfDocument printed;
+        QCOMPARE(printed.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(printed.pageCount(), 2);
+        m_run.reset();
+    }
+
     // The window closed while 打印 prints, and 是 to the question: the page
     // is not taken away under the print; the viewer ends once the print has
     // ended (its file whole), or once the page's process died under it.
@@ -365,9 +473,12 @@ private slots:
         QVERIFY(w().webBrowser->isPrinting());
         // The window manager's close (Alt+F4).
         QVERIFY(!w().close());
-        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("真要退出吗？")});
+        // The question names the print it waits for.
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？")});
         QCOMPARE(m_run->ended, 0);
         QVERIFY(w().printBox() && w().printBox()->isVisible());
+        QCOMPARE(w().printBox()->findChild<QLabel*>(QStringLiteral("printText"))->text(),
+                 QStringLiteral("正在打印，打印结束后退出……"));
         // A second close meanwhile asks nothing more.
         QVERIFY(!w().close());
         QCOMPARE(boxes.seen.size(), 1);

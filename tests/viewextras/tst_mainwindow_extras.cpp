@@ -33,6 +33,10 @@
 #include "records/RecordPane.h"
 
 #include <QPrintDialog>
+#include <QPrinter>
+#include <QPdfDocument>
+#include <QLabel>
+#include <QAbstractButton>
 #include <QTemporaryDir>
 #include <QScreen>
 #include <QWebEnginePage>
@@ -90,8 +94,41 @@ struct Fixture {
         QVERIFY(a);
         QTest::mouseClick(w->tbrAttachment->widgetForAction(a), Qt::LeftButton);
     }
+    // A page "长页" of 60 sheets in the view.
+    void showLongPage()
+    {
+        QString sheets;
+        for (int i = 0; i < 60; ++i)
+            sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
+        w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
+    }
     QString viewTitle() { return w->WebBrowser1->evaluate(QStringLiteral("document.title")).toString(); }
 };
+
+// Answers every print dialog 打印 as it stands (to the printer's PDF file), and counts them.
+struct PrintDialogAccepter {
+    int dialogs = 0;
+    QTimer poll;
+    PrintDialogAccepter()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->accept();
+            }
+        });
+        poll.start(20);
+    }
+};
+
+// The window of that name that shows, if any.
+QWidget* shownWindow(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == name && w->isVisible())
+            return w;
+    return nullptr;
+}
 
 frmFullImage* openViewer()
 {
@@ -280,6 +317,186 @@ private slots:
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
+    // 打印 in the main window shows the print box: how far the print is,
+    // the window held meanwhile, a second 打印 told that one runs, 取消 ends
+    // it with the sheets printed so far in the file, and a print to its end
+    // is told with the file's name.
+    void printBoxAndItsCancel()
+    {
+        Fixture f;
+        f.showLongPage();
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("长页"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("长页.pdf"));
+        QPrinter* printer = f.w->WebBrowser1->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        PrintDialogAccepter answer;
+        const int& dialogs = answer.dialogs;
+        const auto box = [] { return shownWindow(QStringLiteral("printProgress")); };
+        // 取消 clicked the moment the box says two sheets are printed.
+        QString saidAtTheClick;
+        QMetaObject::Connection watch = connect(f.w->WebBrowser1, &WebBrowser::printProgress, this, [&] {
+            QWidget* shown = box();
+            auto* step = shown ? shown->findChild<QLabel*>(QStringLiteral("printStep")) : nullptr;
+            auto* cancel = shown ? shown->findChild<QAbstractButton*>(QStringLiteral("printCancel")) : nullptr;
+            if (!saidAtTheClick.isEmpty() || !step || !cancel || !step->text().contains(QStringLiteral("已打印 2 页")))
+                return;
+            saidAtTheClick = step->text();
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        });
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(dialogs, 1);
+        QVERIFY(box());
+        QVERIFY(!f.w->isEnabled());
+        // Another 打印 meanwhile asks nothing and says that one runs.
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(dialogs, 1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("正在打印")), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("打印已取消")), 120000);
+        disconnect(watch);
+        QVERIFY(saidAtTheClick.contains(QStringLiteral("已打印 2 页")));
+        QVERIFY(!box());
+        QVERIFY(f.w->isEnabled());
+        const QString told = f.boxes.prompts().filter(QStringLiteral("打印已取消")).first();
+        QPdfDocument stopped;
+        QCOMPARE(stopped.load(pdf), QPdfDocument::Error::None);
+        QVERIFY2(stopped.pageCount() >= 2 && stopped.pageCount() < 60, qPrintable(QString::number(stopped.pageCount())));
+        QVERIFY2(told.contains(QStringLiteral("只有取消之前打印的 %1 页").arg(stopped.pageCount())) && told.contains(pdf),
+                 qPrintable(told));
+
+        // A short page printed to its end: told with the file's name.
+        f.w->ShowHtmlPage(QStringLiteral("<html><head><title>短页</title></head><body><p>短</p></body></html>"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("短页"), 60000);
+        f.boxes.seen.clear();
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(dialogs, 2);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("打印完成")), 60000);
+        QVERIFY2(f.boxes.prompts().first().endsWith(pdf), qPrintable(f.boxes.prompts().first()));
+        QPdfDocument done;
+        QCOMPARE(done.load(pdf), QPdfDocument::Error::None);
+        QCOMPARE(done.pageCount(), 1);
+        QVERIFY(!box());
+        QVERIFY(f.w->isEnabled());
+
+        // 取消 before the first sheet: nothing is written, the file there stays as it was.
+        QFile before(pdf);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray kept = before.readAll();
+        before.close();
+        f.boxes.seen.clear();
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(dialogs, 3);
+        QVERIFY(box());
+        QTest::mouseClick(box()->findChild<QAbstractButton*>(QStringLiteral("printCancel")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("打印已取消")), 60000);
+        QCOMPARE(f.boxes.prompts(), QStringList{QStringLiteral("打印已取消，没有写出文件。")});
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        QCOMPARE(before.readAll(), kept);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QFileInfo(pdf).fileName()});
+    }
+
+    // The program asked to end while 打印 prints: the question names the
+    // print; after 是 the print stops, its end is told, and only then does
+    // the program end. The file keeps the sheets printed, whole, or is not made.
+    void quitDuringPrint()
+    {
+        Fixture f;
+        int ended = 0;
+        QStringList saidBeforeTheEnd;
+        f.w->setEndProgram([&] {
+            ++ended;
+            saidBeforeTheEnd = f.boxes.prompts();
+        });
+        f.showLongPage();
+        QTRY_COMPARE_WITH_TIMEOUT(f.viewTitle(), QStringLiteral("长页"), 60000);
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("退出.pdf"));
+        f.w->WebBrowser1->printer()->setOutputFormat(QPrinter::PdfFormat);
+        f.w->WebBrowser1->printer()->setOutputFileName(pdf);
+        PrintDialogAccepter answer;
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(answer.dialogs, 1);
+        QVERIFY(shownWindow(QStringLiteral("printProgress")));
+        f.w->close();   // as the window manager closes it; the question is answered 是
+        QVERIFY(!f.boxes.seen.isEmpty());
+        QVERIFY2(f.boxes.seen[0].prompt.contains(QStringLiteral("打印")), qPrintable(f.boxes.seen[0].prompt));
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 120000);
+        QVERIFY(!f.w->WebBrowser1->isPrinting());
+        QCOMPARE(saidBeforeTheEnd.filter(QStringLiteral("打印已取消")).size(), 1);
+        if (QFileInfo::exists(pdf)) {
+            QPdfDocument kept;
+            QCOMPARE(kept.load(pdf), QPdfDocument::Error::None);
+            QVERIFY(kept.pageCount() > 0 && kept.pageCount() < 60);
+        }
+    }
+
+    // The view page's process has died once; while 另存为 waits for the page
+    // shown again, its new process dies too. The wait ends, the window
+    // answers, the user is told once, and nothing is saved.
+    void viewPageLostDuringSaveAs_data()
+    {
+        QTest::addColumn<bool>("word");
+        QTest::newRow("HTML") << false;
+        QTest::newRow("WORD") << true;
+    }
+    void viewPageLostDuringSaveAs()
+    {
+        QFETCH(bool, word);
+        Fixture f;
+        f.clickNode(QStringLiteral("C01"));
+        f.clickRecord(QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
+                                     QStringLiteral("第一篇")), 60000);
+        QTemporaryDir out;
+        int asked = 0;
+        f.w->viewExtras->saver->chooseWordFile = [&](const QString&) {
+            ++asked;
+            return out.filePath("page.doc");
+        };
+        QFile::remove(SavePageAs::SaveAsPath());
+        const qint64 first = f.w->WebBrowser1->page()->renderProcessPid();
+        QVERIFY(first > 0);
+        // The page is shown again in a new process, held still until it is killed.
+        qint64 second = 0;
+        bool killed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            const qint64 now = f.w->WebBrowser1->page()->renderProcessPid();
+            if (!second && now > 0 && now != first) {
+                second = now;
+                ::kill(pid_t(second), SIGSTOP);
+            }
+            // Killed once the save's wait for the page shows its box.
+            if (second && !killed && shownWindow(QStringLiteral("frmPageWaitProgress"))) {
+                killed = true;
+                ::kill(pid_t(second), SIGKILL);
+            }
+        });
+        poll.start(5);
+        QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(second > 0, 60000);
+        if (word)
+            f.w->menus.File_Saveas_Doc->trigger();   // returns once the save has ended
+        else
+            f.w->menus.File_Saveas_Htm->trigger();
+        QVERIFY(killed);
+        QTRY_COMPARE_WITH_TIMEOUT(f.boxes.seen.size(), 1, 60000);
+        QVERIFY2(f.boxes.seen[0].prompt.startsWith(QStringLiteral("无法显示页面")), qPrintable(f.boxes.seen[0].prompt));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.boxes.seen.size(), 1);
+        QVERIFY(!QFileInfo::exists(SavePageAs::SaveAsPath()));
+        QCOMPARE(asked, 0);
+        QVERIFY(!QFileInfo::exists(out.filePath("page.doc")));
+        QVERIFY(f.w->isEnabled());
+        QVERIFY(!QApplication::activeModalWidget());
+        // The window answers: another record shows.
+        f.clickNode(QStringLiteral("C0201"));
+        f.clickRecord(QStringLiteral("第二篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
+                                     QStringLiteral("第二篇")), 60000);
+    }
+
     // The page's process dies while 打印 prints: the window stays, the user
     // is told, the page shows again, and the next print makes its PDF.
     // Run in a process of its own: the engine may trap when the page's
@@ -296,16 +513,9 @@ private slots:
         QTemporaryDir out;
         const QString pdf = out.filePath("page.pdf");
         f.w->WebBrowser1->printer()->setOutputFileName(pdf);
-        int dialogs = 0;
-        QTimer poll;
         // The print dialog is answered 打印 as it stands (to the PDF file).
-        connect(&poll, &QTimer::timeout, [&] {
-            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                ++dialogs;
-                dialog->accept();
-            }
-        });
-        poll.start(20);
+        PrintDialogAccepter answer;
+        const int& dialogs = answer.dialogs;
         const qint64 renderer = f.w->WebBrowser1->page()->renderProcessPid();
         QVERIFY(renderer > 0);
         // Held still before the print starts, the page's process dies while
@@ -328,7 +538,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
         QVERIFY(ended[0][0].toBool());
         QVERIFY(QFileInfo(pdf).size() > 0);
-        QCOMPARE(f.boxes.seen.size(), 1);
+        // Its end is told, and nothing else.
+        QTRY_COMPARE_WITH_TIMEOUT(f.boxes.seen.size(), 2, 60000);
+        QVERIFY2(f.boxes.seen[1].prompt.startsWith(QStringLiteral("打印完成")), qPrintable(f.boxes.seen[1].prompt));
     }
 };
 

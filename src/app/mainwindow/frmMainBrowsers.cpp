@@ -3,6 +3,7 @@
 #include "app/mainwindow/frmMain.h"
 
 #include "catalog/CatalogAddresses.h"
+#include "common/PrintRun.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
@@ -130,7 +131,8 @@ void frmMain::mnuSysConfig_Click()
 
 void frmMain::PrintPage()
 {
-    WebBrowser1->print();
+    // The print box and its end, as the viewer shows them; made on the first 打印.
+    PrintRun::of(WebBrowser1, this)->start();
 }
 
 } // namespace vnk

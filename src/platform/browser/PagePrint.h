@@ -6,32 +6,49 @@
 // For each part the engine gives a PDF in memory, and its pages are drawn
 // one by one onto the printer. Memory stays within one part, whatever the
 // length of the page.
+//
+// Each print draws on a device of its own, made from the settings of the
+// printer it is given: a PDF file is written under a hidden name beside it,
+// every write checked, and put in place only whole; a printer gets a fresh
+// printer object. A failed print so never spoils the next one.
 #include <QObject>
 #include <QPainter>
+#include <QPageRanges>
 #include <QPointer>
 #include <QString>
 #include <memory>
 
+class QPagedPaintDevice;
 class QPdfDocument;
+class QPdfWriter;
 class QPrinter;
+class QFile;
 class QTimer;
 class QWebEnginePage;
 
 namespace vnk {
 
+class CheckedFile;
+
 class PagePrint : public QObject {
     Q_OBJECT
 public:
     enum class Result { Printed, Failed, Stopped };
+    enum class Output {
+        FromSettings,   // a device of its own, made from the printer's settings
+        OntoPrinter,    // drawn onto the printer itself (a preview's)
+    };
 
     // Neither the page nor the printer is owned; both must outlive the print
-    // or be let go first (abandon()).
-    PagePrint(QWebEnginePage* page, QPrinter* printer, QObject* parent = nullptr);
+    // or be let go first (abandon()). `pdfFile`, when given, is the file
+    // printed to whatever the printer's own output.
+    PagePrint(QWebEnginePage* page, QPrinter* printer, Output output = Output::FromSettings,
+              const QString& pdfFile = {}, QObject* parent = nullptr);
     ~PagePrint() override;
 
     void start();
-    // Ends the print after the page being drawn: the printer job is ended
-    // (a PDF file then holds the pages printed so far); `finished(Stopped)`.
+    // Ends the print after the page being drawn: a PDF file then holds the
+    // pages printed so far (none printed: no file); `finished(Stopped)`.
     void stop();
     // The page is gone (its process died): no call reaches it any more, the
     // job ends at once; `finished(Failed)`.
@@ -42,6 +59,13 @@ public:
     int parts() const { return m_parts; }
     int pagesPrinted() const { return m_pagesPrinted; }
     QString failure() const { return m_failure; }
+    // The PDF file the print went to ("" for a printer).
+    QString pdfFile() const { return m_pdfPath; }
+    // After the end: the PDF file was put in place (whole, or with the pages
+    // printed before a stop or a failure).
+    bool fileWritten() const { return m_fileWritten; }
+    // The page did not answer a call of this print (its process died).
+    bool pageFailed() const { return m_pageFailed; }
 
     // The raster the PDF pages are drawn at, at most: enough for print, and
     // one page's picture stays a few tens of megabytes.
@@ -58,9 +82,26 @@ private:
     void partArrived(const QByteArray& pdf);
     void drawNextPage();
     void finish(Result result, const QString& failure = {});
+    void pageGone();
+    // The page can take a call: not gone, its process running.
+    bool pageAnswers() const;
+    bool beginOutput();
+    // The file's writes so far all went to disk; else the failure is set.
+    bool writesHeld();
+    QString writeFailureText() const;
+    void endOutput(Result& result);
+    // Starts the next sheet; false (the failure set) when the device refused.
+    bool nextSheet();
 
     QPointer<QWebEnginePage> m_page;
-    QPrinter* m_printer;
+    QPrinter* m_settings;
+    Output m_output;
+    QString m_pdfPath;
+    QPageRanges m_ranges;
+    std::unique_ptr<QPrinter> m_ownPrinter;
+    std::unique_ptr<CheckedFile> m_file;   // the hidden file the PDF goes to first
+    std::unique_ptr<QPdfWriter> m_writer;
+    QPagedPaintDevice* m_device = nullptr;
     QPainter m_painter;
     std::unique_ptr<QPdfDocument> m_pdf;
     std::unique_ptr<QByteArray> m_pdfBytes;
@@ -68,9 +109,13 @@ private:
     bool m_running = false;
     bool m_inParts = false;   // the page laid out a part of its own
     bool m_stopAsked = false;
+    bool m_fileWritten = false;
+    bool m_pageFailed = false;
+    bool m_writeFailed = false;
     int m_part = 0;
     int m_parts = 1;
     int m_pdfPage = 0;
+    int m_sheet = 0;          // sheets of the whole page seen so far, printed or not
     int m_pagesPrinted = 0;
     QString m_failure;
 };

@@ -88,7 +88,41 @@ QString jsonText(const QJsonValue& value)
     return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
+// The page waits under way, in every browser, and what waits for their end.
+int g_pageWaits = 0;
+QList<QPair<QPointer<QObject>, std::function<void()>>> g_afterPageWaits;
+
+void runAfterPageWaits()
+{
+    QTimer::singleShot(0, qApp, [] {
+        while (g_pageWaits == 0 && !g_afterPageWaits.isEmpty()) {
+            const auto next = g_afterPageWaits.takeFirst();
+            if (next.first)
+                next.second();
+        }
+    });
+}
+
 } // namespace
+
+void WebBrowser::whenNoPageWaits(QObject* context, std::function<void()> work)
+{
+    if (!context)
+        return;
+    if (g_pageWaits == 0 && g_afterPageWaits.isEmpty()) {
+        work();
+        return;
+    }
+    g_afterPageWaits.append({QPointer<QObject>(context), std::move(work)});
+}
+
+void WebBrowser::tellWhenNoPageWaits(QWidget* from, const QString& text)
+{
+    const QPointer<QWidget> self(from);
+    QTimer::singleShot(0, from, [self, text] {
+        whenNoPageWaits(self, [self, text] { MsgBox(text, vbExclamation, {}, self->window()); });
+    });
+}
 
 WebBrowser::WebBrowser(QWidget* parent)
     : QWebEngineView(parent)
@@ -289,7 +323,20 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     const QUrl url = m_loading ? m_expectedUrl : m_page->url();
     qWarning("WebBrowser: the page's process ended (status %d, code %d) showing %s", int(status), exitCode,
              qPrintable(url.toString()));
-    if (m_printing) {
+    if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
+        m_rendererLosses = 0;
+    m_rendererLostUrl = url;
+    const bool lostAgain = url.isEmpty() || ++m_rendererLosses > 1;
+    // A wait on the page whose script went to the dead process gets no
+    // answer: it ends now, as a failure. One still waiting for the load
+    // is served by the page loaded again, unless it is not.
+    if (m_abortWait)
+        m_abortWait(lostAgain);
+    // A print that has just ended for this death (it heard of it first) is
+    // treated as one still running: its page is replaced, its word said.
+    const bool printTold = m_printing || m_printEndedByPage;
+    m_printEndedByPage = false;
+    if (printTold) {
         // A print whose process died never ends of itself (a page of
         // thousands of print pages runs it out of memory), and the engine
         // then refuses every later print of that page: the print ends here,
@@ -301,20 +348,21 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
         old->forgetOwner();
         old->setParent(vnk::browserProfile());
         attachPage();
+        // The print's failure says that the page is lost as well: one word.
+        m_lossToldWithPrint = lostAgain;
         if (m_pagePrint)
             m_pagePrint->abandon();
+        m_lossToldWithPrint = false;
+        m_printEndedByPage = false;
     }
-    if (url.isEmpty() || !sameAddress(url, m_rendererLostUrl))
-        m_rendererLosses = 0;
-    m_rendererLostUrl = url;
-    if (url.isEmpty() || ++m_rendererLosses > 1) {
+    if (lostAgain) {
         m_pageLost = true;
         settle(false);
         QPointer<WebBrowser> self(this);
-        QTimer::singleShot(0, this, [self, url] {
-            if (self)
-                self->tellPageLost(url);
-        });
+        if (!printTold)
+            QTimer::singleShot(0, this, [self, url] {
+                whenNoPageWaits(self, [self, url] { self->tellPageLost(url); });
+            });
         return;
     }
     QPointer<WebBrowser> self(this);
@@ -445,16 +493,25 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         return {};
     }
     m_inSyncCall = true;
+    ++g_pageWaits;
 
     struct State {
         bool done = false;
         bool abandoned = false;
+        bool sent = false;   // the script went to the page's process
+        bool lost = false;   // that process died before it answered
         QVariant value;
         QEventLoop* loop = nullptr;
     };
     auto state = std::make_shared<State>();
     QEventLoop loop;
     state->loop = &loop;
+    m_abortWait = [state](bool lostForGood) {
+        if (state->abandoned || !(state->sent || lostForGood))
+            return;
+        state->lost = true;
+        state->loop->quit();
+    };
     // The answer has m_timeoutMs from the moment the page is ready and the
     // script sent; the page itself may take longer to load and be ready.
     QTimer timer;
@@ -470,8 +527,15 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     whenComplete([self, state, script, answerTimer] {
         if (state->abandoned || !self)
             return;
+        if (self->m_pageLost) {
+            // The page was lost for good meanwhile: nothing will answer.
+            state->lost = true;
+            state->loop->quit();
+            return;
+        }
         if (answerTimer)
             answerTimer->start(self->m_timeoutMs);
+        state->sent = true;
         self->m_page->runJavaScript(script, [state](const QVariant& value) {
             if (state->abandoned)
                 return;
@@ -524,12 +588,18 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         }
     }
     state->abandoned = true;
+    // An empty answer the engine gave for a process that died is no answer.
+    if (state->lost)
+        state->done = false;
+    if (--g_pageWaits == 0 && !g_afterPageWaits.isEmpty())
+        runAfterPageWaits();
     if (!self)
         return {};
+    m_abortWait = nullptr;
     m_lastCallStopped = stoppedByUser && !state->done;
     if (!state->done)
         qWarning("WebBrowser: a page call got no answer (%s; page %s, load %s%s)",
-                 timedOut ? "timed out" : m_lastCallStopped ? "stopped by the user" : "stopped", qPrintable(m_page->url().toString()),
+                 timedOut ? "timed out" : m_lastCallStopped ? "stopped by the user" : state->lost ? "the page's process died" : "stopped", qPrintable(m_page->url().toString()),
                  qPrintable(m_expectedUrl.toString()), m_loading ? ", still loading" : "");
     m_inSyncCall = false;
     if (!m_afterSync.isEmpty()) {
@@ -688,23 +758,37 @@ QVariant WebBrowser::callFunction(const QString& name, const QVariantList& args,
 
 // ---- commands --------------------------------------------------------------------
 
-void WebBrowser::startPrint(QPrinter* printer)
+void WebBrowser::startPrint(QPrinter* printer, PagePrint::Output output, const QString& pdfFile)
 {
     m_printing = true;
     m_lastPrintStopped = false;
+    m_lastPrintFile.clear();
+    m_lastPrintPages = 0;
+    m_printEndedByPage = false;
+    // A print asked for anew: a death of the page's process under it is a
+    // first again, whatever happened to that page before.
+    m_rendererLosses = 0;
     // Printed part by part through PDFs in memory (see PagePrint), never by
-    // the engine's own print, which lays out the whole page at once.
-    m_pagePrint = std::make_unique<PagePrint>(m_page, printer);
+    // the engine's own print, which lays out the whole page at once; each
+    // print on a device of its own.
+    m_pagePrint = std::make_unique<PagePrint>(m_page, printer, output, pdfFile);
     connect(m_pagePrint.get(), &PagePrint::progress, this, &WebBrowser::printProgress);
-    connect(m_pagePrint.get(), &PagePrint::finished, this, [this, printer](PagePrint::Result result) {
+    connect(m_pagePrint.get(), &PagePrint::finished, this, [this](PagePrint::Result result) {
         QString reason = m_pagePrint ? m_pagePrint->failure() : QString();
+        if (m_pagePrint) {
+            m_lastPrintPages = m_pagePrint->pagesPrinted();
+            m_lastPrintFile = m_pagePrint->fileWritten() ? m_pagePrint->pdfFile() : QString();
+            // Its page's process died: its page is replaced when the engine tells.
+            m_printEndedByPage = m_pagePrint->pageFailed();
+        }
+        if (m_lossToldWithPrint)
+            reason += QStringLiteral("\n页面无法再显示：显示页面的进程再次意外结束。");
         // A file the print failed in keeps the pages drawn before: said, so
         // that it is not taken for the whole.
-        if (result == PagePrint::Result::Failed && m_pagePrint && m_pagePrint->pagesPrinted() > 0
-            && printer->outputFormat() == QPrinter::PdfFormat && !printer->outputFileName().isEmpty())
+        if (result == PagePrint::Result::Failed && !m_lastPrintFile.isEmpty())
             reason += QStringLiteral("\n文件中只有失败之前打印的 %1 页：%2")
-                          .arg(m_pagePrint->pagesPrinted())
-                          .arg(QDir::toNativeSeparators(printer->outputFileName()));
+                          .arg(m_lastPrintPages)
+                          .arg(QDir::toNativeSeparators(m_lastPrintFile));
         endPrint(result, reason);
     });
     m_pagePrint->start();
@@ -723,22 +807,14 @@ void WebBrowser::endPrint(PagePrint::Result result, const QString& reason)
     // Let go once out of its own signal.
     if (m_pagePrint)
         m_pagePrint.release()->deleteLater();
-    if (m_jobPrinter)
-        QTimer::singleShot(0, this, [this] {
-            if (!m_printing)
-                m_jobPrinter.reset();
-        });
     const bool ok = result == PagePrint::Result::Printed;
     emit printEnded(ok);
     if (ok || m_lastPrintStopped)
         return;
-    // Told once the engine's callback is over; the page itself is shown again
-    // by the renderer's restart.
-    const QString text = QStringLiteral("打印失败：") + (reason.isEmpty() ? QStringLiteral("没有得到可打印的页面。") : reason);
-    QTimer::singleShot(0, this, [self = QPointer<WebBrowser>(this), text] {
-        if (self)
-            MsgBox(text, vbExclamation, {}, self->window());
-    });
+    // Told once the engine's callback is over and no page wait runs; the
+    // page itself is shown again by the renderer's restart.
+    tellWhenNoPageWaits(this, QStringLiteral("打印失败：")
+                                  + (reason.isEmpty() ? QStringLiteral("没有得到可打印的页面。") : reason));
 }
 
 void WebBrowser::print()
@@ -746,25 +822,21 @@ void WebBrowser::print()
     if (m_printing)
         return;
     QPrintDialog dialog(&m_printer, this);
-    if (dialog.exec() == QDialog::Accepted)
-        startPrint(&m_printer);
+    if (dialog.exec() == QDialog::Accepted && !m_printing)
+        startPrint(&m_printer, PagePrint::Output::FromSettings);
 }
 
 void WebBrowser::printWithoutDialog()
 {
     if (!m_printing)
-        startPrint(&m_printer);
+        startPrint(&m_printer, PagePrint::Output::FromSettings);
 }
 
 bool WebBrowser::printToFile(const QString& filePath)
 {
-    if (m_printing)
+    if (m_printing || filePath.isEmpty())
         return false;
-    m_jobPrinter = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    m_jobPrinter->setOutputFormat(QPrinter::PdfFormat);
-    m_jobPrinter->setOutputFileName(filePath);
-    m_jobPrinter->setPageLayout(m_printer.pageLayout());
-    startPrint(m_jobPrinter.get());
+    startPrint(&m_printer, PagePrint::Output::FromSettings, filePath);
     return true;
 }
 
@@ -781,7 +853,7 @@ void WebBrowser::printPreview()
             ok = done;
             loop.quit();
         });
-        startPrint(printer);
+        startPrint(printer, PagePrint::Output::OntoPrinter);
         loop.exec();
         // Nothing to preview: the box goes, the failure has been told.
         if (!ok)
@@ -857,10 +929,8 @@ void WebBrowser::acceptSave(QWebEngineDownloadRequest* request)
             if (!replaces)
                 QFile::remove(path);
             // Told from the event loop, not inside the engine's report.
-            QTimer::singleShot(0, this, [this, path, text] {
-                MsgBox(QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path) + QStringLiteral("\r\n") + text,
-                       vbOKOnly | vbExclamation, {}, this);
-            });
+            tellWhenNoPageWaits(this, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path)
+                                          + QStringLiteral("\r\n") + text);
         }
         emit saveFinished(ok, path);
     });

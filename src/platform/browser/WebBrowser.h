@@ -123,6 +123,9 @@ public:
     // A wait past a moment shows a box with 取消: the last call's false `ok`
     // came from the user's stop, not from the page.
     bool lastCallStopped() const { return m_lastCallStopped; }
+    // The page's process died again: nothing shows until the next load, and
+    // the user has been told (a caller whose call failed says nothing more).
+    bool isPageLost() const { return m_pageLost; }
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
     int scriptTimeout() const { return m_timeoutMs; }
@@ -134,8 +137,8 @@ public:
     void print();                               // the print dialog, then print
     // Prints to printer() as it stands (its printer or its file), without a dialog.
     void printWithoutDialog();
-    // Prints to a PDF file through the same printer path, without a dialog;
-    // printEnded tells the end.
+    // Prints to a PDF file with the printer's page settings, without a
+    // dialog; printEnded tells the end.
     bool printToFile(const QString& filePath);
     void printPreview();
     // A print (or a preview's paint) has started and not yet ended.
@@ -144,6 +147,17 @@ public:
     // then comes with lastPrintStopped() true, and no failure is told.
     void stopPrint();
     bool lastPrintStopped() const { return m_lastPrintStopped; }
+    // The PDF file the last print put in place ("" when none: a printer, or
+    // no sheet printed, or a write that failed), and the sheets it printed.
+    QString lastPrintFile() const { return m_lastPrintFile; }
+    int lastPrintPages() const { return m_lastPrintPages; }
+    // Runs `work` (while `context` lives) at once when no page wait is under
+    // way in any browser, else once the last has ended: no message opens
+    // inside a wait, whose box alone takes input.
+    static void whenNoPageWaits(QObject* context, std::function<void()> work);
+    // Says `text` in a message box over `from`'s window, from the event loop
+    // and outside every page wait.
+    static void tellWhenNoPageWaits(QWidget* from, const QString& text);
     void pageSetup();
     void saveAs();                              // asks for the file
     bool saveTo(const QString& filePath,
@@ -206,7 +220,7 @@ private:
     void startDeferredLoad();
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
-    void startPrint(QPrinter* printer);
+    void startPrint(QPrinter* printer, PagePrint::Output output, const QString& pdfFile = {});
     void endPrint(PagePrint::Result result, const QString& reason);
     void tellPageLost(const QUrl& url);
     // A new page for the view, wired to this browser.
@@ -235,10 +249,16 @@ private:
     QList<std::function<void()>> m_pending;     // until the document is complete
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits
     QPrinter m_printer;
-    std::unique_ptr<QPrinter> m_jobPrinter;   // kept until printing ends
     std::unique_ptr<PagePrint> m_pagePrint;   // the print running
     bool m_printing = false;
     bool m_lastPrintStopped = false;
+    QString m_lastPrintFile;
+    int m_lastPrintPages = 0;
+    bool m_printEndedByPage = false;   // the last print ended for its page's death, not yet heard of here
+    bool m_lossToldWithPrint = false;  // the print ending now says that the page is lost
+    // Ends the synchronous call that waits, when the page's process dies
+    // (true: lost for good, nothing will load it again).
+    std::function<void(bool)> m_abortWait;
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
     bool m_downloadsMissing = false; // the desktop's download folder did not exist before it

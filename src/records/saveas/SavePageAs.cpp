@@ -60,8 +60,9 @@ bool SavePageAs::WriteSaveAsCopy(QString* html)
     bool ok = false;
     const QString outer = m_view->evaluate(QStringLiteral("document.documentElement.outerHTML"), &ok).toString();
     if (!ok || outer.isEmpty()) {
-        // The user's 取消 of the wait stops the save without a word.
-        if (!ok && m_view->lastCallStopped())
+        // The user's 取消 of the wait stops the save without a word; a page
+        // lost for good is told by the browser.
+        if (!ok && (m_view->lastCallStopped() || m_view->isPageLost()))
             return false;
         MsgBox(QStringLiteral("无法读取当前页面，请稍后再试。"), vbOKOnly | vbExclamation);
         return false;

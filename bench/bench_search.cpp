@@ -108,6 +108,8 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
         {0, QStringLiteral("knowledge"), QStringLiteral("%knowledge%")},
         {0, QStringLiteral("记录"), QStringLiteral("%记录%")},
         {0, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {0, QStringLiteral("Café"), QStringLiteral("%Café%")},
+        {0, QStringLiteral("ＡＢＣ"), QStringLiteral("%ＡＢＣ%")},
         {1, QStringLiteral("network"), QStringLiteral("%network%")},
         {1, QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")},
         {1, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},

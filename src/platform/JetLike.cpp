@@ -162,13 +162,11 @@ JetPattern::JetPattern(const QByteArray& utf8Pattern)
             longestStart = runStart;
         }
         m_required = longest;
-        if (m_required.empty()) {
-            for (const Token& t : m_tokens)
-                if (t.kind == Token::Literal) {
-                    m_requiredLetter = foldingTo(t.ch);
-                    break;
-                }
-        }
+        for (const Token& t : m_tokens)
+            if (t.kind == Token::Literal && t.ch >= 128 && !caseless(t.ch)) {
+                m_requiredLetter = foldingTo(t.ch);
+                break;
+            }
         // "*" + single characters + "*" (a searched word with "?" or "#"):
         // each place of the run in the text fixes where a match would start.
         const size_t n = m_tokens.size();
@@ -423,14 +421,14 @@ bool JetPattern::matches(const char* utf8Text, size_t length) const
 {
     if (m_fast)
         return matchSegments(utf8Text, length);
-    if (m_anchoredByRun)
-        return matchAroundRun(utf8Text, length);
-    if (!m_required.empty() && !findSegment(utf8Text, utf8Text + length, m_required))
-        return false;
     if (!m_requiredLetter.empty()
         && std::none_of(m_requiredLetter.begin(), m_requiredLetter.end(), [&](const std::string& form) {
                return memmem(utf8Text, length, form.data(), form.size()) != nullptr;
            }))
+        return false;
+    if (m_anchoredByRun)
+        return matchAroundRun(utf8Text, length);
+    if (!m_required.empty() && !findSegment(utf8Text, utf8Text + length, m_required))
         return false;
     return matchGeneral(utf8Text, length);
 }

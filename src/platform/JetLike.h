@@ -37,9 +37,9 @@ private:
     std::vector<std::string> m_segments; // ASCII letters lowered
     // General form: a literal run every match holds (ASCII letters lowered).
     std::string m_required;
-    // Without such a run: a letter every match holds, as each of the
-    // characters that fold to it is written in UTF-8 (a text with none of
-    // them is refused before it is decoded).
+    // A letter outside ASCII that changes case, which every match holds:
+    // each of the characters that fold to it as written in UTF-8 (a text
+    // with none of them is refused before it is decoded).
     std::vector<std::string> m_requiredLetter;
     // "*", characters and single wildcards, "*": matched where the run stands.
     bool m_anchoredByRun = false;

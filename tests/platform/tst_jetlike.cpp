@@ -71,6 +71,10 @@ private slots:
         QTest::newRow("accented letters only") << "É*É" << "éTÉ" << true;
         QTest::newRow("accented letters only, no end") << "É*É" << "éTE" << false;
         QTest::newRow("final sigma stays itself") << "*ς*" << "ΣΑΣ" << false;
+        QTest::newRow("fullwidth beside ascii") << "*Ａb*" << "xａB" << true;
+        QTest::newRow("fullwidth beside ascii, apart") << "*Ａb*" << "ａ b" << false;
+        QTest::newRow("ascii run, one unknown, fullwidth") << "*net?Ｗ*" << "NETxｗ" << true;
+        QTest::newRow("ascii run, one unknown, no fullwidth") << "*net?Ｗ*" << "NETxw" << false;
     }
     void table()
     {

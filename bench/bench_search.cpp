@@ -1,6 +1,8 @@
 // The search bar as a user runs it on the large project (typed, Enter, until
 // the list shows its rows and the status bar its count), alternated with
-// SQLite's own LIKE over the same column; keyword extraction over a long text.
+// SQLite's own LIKE over the same column, and the search's condition alone
+// (our like() on the window's connection) beside SQLite's LIKE, which tells
+// the matching from the listing; keyword extraction over a long text.
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
 
@@ -106,9 +108,12 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
         {0, QStringLiteral("knowledge"), QStringLiteral("%knowledge%")},
         {0, QStringLiteral("记录"), QStringLiteral("%记录%")},
         {0, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {0, QStringLiteral("Café"), QStringLiteral("%Café%")},
+        {0, QStringLiteral("ＡＢＣ"), QStringLiteral("%ＡＢＣ%")},
         {1, QStringLiteral("network"), QStringLiteral("%network%")},
         {1, QStringLiteral("Kno?ledge"), QStringLiteral("%Kno_ledge%")},
         {1, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
+        {1, QStringLiteral("Café"), QStringLiteral("%Café%")},
         {2, QStringLiteral("作者"), QStringLiteral("%作者%")},
         {2, QStringLiteral("zqxjv"), QStringLiteral("%zqxjv%")},
         {3, QStringLiteral("library"), QStringLiteral("%library%")},
@@ -120,7 +125,12 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
     for (const Case& c : cases) {
         const QString column = SearchFieldName(c.field);
         const QString fieldName = w->fraSearch->comFields->itemText(c.field);
-        std::vector<double> ours, theirs, theirsCached;
+        std::vector<double> ours, theirs, theirsCached, condition, conditionNative;
+        // The search's own condition as the list reads it, on the window's
+        // connection (our like()), beside SQLite's LIKE on a connection with
+        // the same page cache: how much of the click is the matching.
+        const ListQuery where = SearchWhere(c.typed, column, ScopeAllCategories, QString());
+        const QString conditionSql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
         // Only the indexed fields can live in the cache; a content or author
         // scan reads far more than it holds.
         const bool indexed = c.field == 0 || c.field == 3;
@@ -145,6 +155,13 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
                 nativeSearch(cached, column, c.like);
                 theirsCached.push_back(since(t));
             }
+            t.restart();
+            std::vector<qint64> ids;
+            CurrentDB.readIntegers(conditionSql, where.params, ids);
+            condition.push_back(since(t));
+            t.restart();
+            nativeSearch(cached, column, c.like);
+            conditionNative.push_back(since(t));
             t.restart();
             searchBar(*w, c.typed);
             // The list is filled when Enter returns; then it and the count paint.
@@ -173,6 +190,10 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
                    .arg(first >= 0 ? QStringLiteral("; first search %1 ms").arg(first, 0, 'f', 1) : QString())
                    .arg(busy.shown > busyBefore ? QStringLiteral("; busy box shown %1 times").arg(busy.shown - busyBefore) : QString()),
                QStringLiteral("<= 1.25 x SQLite, no busy box"));
+        report(QStringLiteral("  its condition alone, our like() (median)"), median(condition),
+               QStringLiteral("ours %1, SQLite's LIKE with our page cache %2: %3 x")
+                   .arg(spread(condition), spread(conditionNative))
+                   .arg(median(condition) / std::max(0.001, median(conditionNative)), 0, 'f', 2));
     }
     sqlite3_close(native);
     sqlite3_close(cached);

@@ -2,6 +2,8 @@
 
 #include <QChar>
 #include <cstring>
+#include <algorithm>
+#include <unordered_map>
 
 namespace vnk {
 
@@ -15,6 +17,39 @@ static char32_t foldCase(char32_t c)
 static bool caseless(char32_t c)
 {
     return QChar::toLower(c) == c && QChar::toUpper(c) == c;
+}
+
+// Every character outside ASCII whose lower case is another character, by
+// that lower case: made once, on the first pattern that needs it.
+static const std::unordered_map<char32_t, std::vector<char32_t>>& otherCases()
+{
+    static const std::unordered_map<char32_t, std::vector<char32_t>> table = [] {
+        std::unordered_map<char32_t, std::vector<char32_t>> t;
+        for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+            if (c >= 0xD800 && c <= 0xDFFF)
+                continue;
+            const char32_t lower = QChar::toLower(c);
+            if (lower != c)
+                t[lower].push_back(c);
+        }
+        return t;
+    }();
+    return table;
+}
+
+// The UTF-8 forms of every character that folds to `folded`.
+static std::vector<std::string> foldingTo(char32_t folded)
+{
+    std::vector<char32_t> chars;
+    if (foldCase(folded) == folded)
+        chars.push_back(folded);
+    const auto& table = otherCases();
+    if (const auto it = table.find(folded); it != table.end())
+        chars.insert(chars.end(), it->second.begin(), it->second.end());
+    std::vector<std::string> forms;
+    for (char32_t c : chars)
+        forms.push_back(QString::fromUcs4(&c, 1).toStdString());
+    return forms;
 }
 
 static std::u32string decodeUtf8(const char* s, size_t n)
@@ -127,6 +162,11 @@ JetPattern::JetPattern(const QByteArray& utf8Pattern)
             longestStart = runStart;
         }
         m_required = longest;
+        for (const Token& t : m_tokens)
+            if (t.kind == Token::Literal && t.ch >= 128 && !caseless(t.ch)) {
+                m_requiredLetter = foldingTo(t.ch);
+                break;
+            }
         // "*" + single characters + "*" (a searched word with "?" or "#"):
         // each place of the run in the text fixes where a match would start.
         const size_t n = m_tokens.size();
@@ -381,6 +421,11 @@ bool JetPattern::matches(const char* utf8Text, size_t length) const
 {
     if (m_fast)
         return matchSegments(utf8Text, length);
+    if (!m_requiredLetter.empty()
+        && std::none_of(m_requiredLetter.begin(), m_requiredLetter.end(), [&](const std::string& form) {
+               return memmem(utf8Text, length, form.data(), form.size()) != nullptr;
+           }))
+        return false;
     if (m_anchoredByRun)
         return matchAroundRun(utf8Text, length);
     if (!m_required.empty() && !findSegment(utf8Text, utf8Text + length, m_required))

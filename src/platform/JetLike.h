@@ -37,6 +37,10 @@ private:
     std::vector<std::string> m_segments; // ASCII letters lowered
     // General form: a literal run every match holds (ASCII letters lowered).
     std::string m_required;
+    // A letter outside ASCII that changes case, which every match holds:
+    // each of the characters that fold to it as written in UTF-8 (a text
+    // with none of them is refused before it is decoded).
+    std::vector<std::string> m_requiredLetter;
     // "*", characters and single wildcards, "*": matched where the run stands.
     bool m_anchoredByRun = false;
     size_t m_codePointsBeforeRun = 0;

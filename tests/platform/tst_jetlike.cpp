@@ -57,6 +57,24 @@ private slots:
         QTest::newRow("unclosed bracket literal") << "a[b" << "A[B" << true;
         QTest::newRow("all letters scan") << "*network*" << "a NETWORK b" << true;
         QTest::newRow("all letters scan no") << "*network*" << "a NETWOR b" << false;
+        // Patterns with no ASCII or caseless character to look for first:
+        // every spelling of a letter in another case is still found.
+        QTest::newRow("fullwidth, other case") << "*ＡＢＣ*" << "关于ａｂｃ的记录" << true;
+        QTest::newRow("fullwidth, mixed case") << "*ａＢｃ*" << "ＡｂＣ" << true;
+        QTest::newRow("fullwidth, not there") << "*ＡＢＣ*" << "ABC ａｂ ｃ" << false;
+        QTest::newRow("fullwidth at the very end") << "*Ｃ" << "记录ｃ" << true;
+        QTest::newRow("cyrillic, other case") << "*привет*" << "ПРИВЕТ, мир" << true;
+        QTest::newRow("cyrillic with one unknown") << "*При?ет*" << "xпРИвЕТ" << true;
+        QTest::newRow("cyrillic, only other letters") << "*привет*" << "пока" << false;
+        QTest::newRow("title case letter, upper in text") << "*ǅ*" << "aǄb" << true;
+        QTest::newRow("title case letter, lower in text") << "*Ǆ*" << "ǆ" << true;
+        QTest::newRow("accented letters only") << "É*É" << "éTÉ" << true;
+        QTest::newRow("accented letters only, no end") << "É*É" << "éTE" << false;
+        QTest::newRow("final sigma stays itself") << "*ς*" << "ΣΑΣ" << false;
+        QTest::newRow("fullwidth beside ascii") << "*Ａb*" << "xａB" << true;
+        QTest::newRow("fullwidth beside ascii, apart") << "*Ａb*" << "ａ b" << false;
+        QTest::newRow("ascii run, one unknown, fullwidth") << "*net?Ｗ*" << "NETxｗ" << true;
+        QTest::newRow("ascii run, one unknown, no fullwidth") << "*net?Ｗ*" << "NETxw" << false;
     }
     void table()
     {

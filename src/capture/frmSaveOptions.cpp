@@ -15,6 +15,7 @@
 #include "core/tray/Tray.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
 
 #include <QCheckBox>
@@ -199,6 +200,8 @@ void frmSaveOptions::showOwned()
     // only that one, so the job keeps the main window; its save goes into
     // the open project, which no job lets change while it runs.
     ShowOverOwner(this, m_float ? m_float->host().mainWindow.data() : nullptr);
+    // The capture lives only in this dialog: a quit meanwhile drops it.
+    MainHold::setLostOnQuit(this, QStringLiteral("「保存选项」中捕获的内容"));
 }
 
 void frmSaveOptions::Fill_TreeCategories()

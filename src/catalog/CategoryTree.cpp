@@ -15,6 +15,7 @@
 #include <QDragEnterEvent>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -201,6 +202,21 @@ void CategoryTree::Treeview_NodeClick()
 {
     if (m_list && !m_list->rightButtonFlag())
         return; // a right press selects a node without listing it
+    chooseNode();
+}
+
+void CategoryTree::keyPressEvent(QKeyEvent* event)
+{
+    // Otherwise the tree would mark one category while the list and the
+    // search bar's scope box still stood for the one clicked before.
+    QTreeWidgetItem* before = currentItem();
+    QTreeWidget::keyPressEvent(event);
+    if (currentItem() && currentItem() != before)
+        chooseNode();
+}
+
+void CategoryTree::chooseNode()
+{
     // Another category leaves the record in the editor: asked with the node
     // it was written under still selected (a new record saved on the way
     // goes there), and put back when the user stays.

@@ -96,6 +96,8 @@ signals:
     void excludeSubclassChanged(bool on);
 
 protected:
+    // A node reached with the keys is chosen as a click chooses it.
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -112,6 +114,8 @@ private:
                          const QString& fullText, const QString& fullTitle);
     bool afterLabelEdit(QTreeWidgetItem* node, const QString& text);
     void runNodeClick();
+    // The chosen node listed, after the question about the record being edited.
+    void chooseNode();
     void setDropHighlight(QTreeWidgetItem* node);
     void autoScrollRule(int y);
     void autoScrollTick();

@@ -267,6 +267,17 @@ void frmExportXML::showLines(const QStringList& lines)
 void frmExportXML::FinishExport()
 {
     setWindowTitle(QStringLiteral("相关文件已全部导出 ：）"));
+    // Ended in the program's quit (or under its question, answered first):
+    // told, and no folder is opened.
+    const QPointer<frmExportXML> self(this);
+    WaitForAloneQuestion();
+    if (!self)
+        return;
+    if (MainHold* hold = MainHold::of(parentWidget()); hold && hold->quitting()) {
+        MsgBox(QStringLiteral(" 导出作业完成！"), vbInformation, QStringLiteral("Velnomark"), this);
+        Form_Unload();
+        return;
+    }
     const int answer = MsgBox(QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"), vbYesNo | vbQuestion,
                               QStringLiteral("Velnomark"), this);
     if (answer == vbYes)

@@ -202,9 +202,14 @@ void waitForAloneQuestion()
 }
 
 int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* parent,
-               const std::function<void()>& answered = {});
+               const std::function<void(int)>& answered = {});
 
 } // namespace
+
+void WaitForAloneQuestion()
+{
+    waitForAloneQuestion();
+}
 
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
 {
@@ -212,11 +217,20 @@ int MsgBox(const QString& prompt, int style, const QString& title, QWidget* pare
     return showMsgBox(prompt, style, title, parent);
 }
 
-int MsgBoxAlone(const QString& prompt, int style, const QString& title, QWidget* parent)
+int MsgBoxAlone(const QString& prompt, int style, const QString& title, QWidget* parent,
+                const std::function<void(int)>& onAnswer)
 {
     waitForAloneQuestion();
     g_aloneOpen = true;
-    const int answer = showMsgBox(prompt, style, title, parent, aloneAnswered);
+    bool told = false;
+    const int answer = showMsgBox(prompt, style, title, parent, [&](int given) {
+        told = true;
+        if (onAnswer)
+            onAnswer(given);
+        aloneAnswered();
+    });
+    if (!told && onAnswer)
+        onAnswer(answer);
     if (g_aloneOpen)
         aloneAnswered();
     return answer;
@@ -225,7 +239,7 @@ int MsgBoxAlone(const QString& prompt, int style, const QString& title, QWidget*
 namespace {
 
 int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* parent,
-               const std::function<void()>& answered)
+               const std::function<void(int)>& answered)
 {
     MsgBoxRequest request{prompt, style, title.isEmpty() ? programTitle() : title};
     if (handlerSlot())
@@ -281,18 +295,20 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
     int defaultIndex = (style & vbDefaultButton3) ? 2 : (style & vbDefaultButton2) ? 1 : 0;
     if (defaultIndex < buttons.size())
         box.setDefaultButton(qobject_cast<QPushButton*>(buttons[defaultIndex]));
-    if (answered)
-        QObject::connect(&box, &QDialog::finished, answered);
-    box.exec();
-    const int index = buttons.indexOf(box.clickedButton());
-    if (index < 0) {
+    const auto resultOf = [&](QAbstractButton* clicked) {
+        const int index = buttons.indexOf(clicked);
+        if (index >= 0)
+            return choices[index].result;
         // Closed with Escape or the close button: the cancelling answer.
         for (const Choice& c : choices)
             if (c.result == vbCancel || c.result == vbNo)
                 return c.result;
         return choices.first().result;
-    }
-    return choices[index].result;
+    };
+    if (answered)
+        QObject::connect(&box, &QDialog::finished, [&] { answered(resultOf(box.clickedButton())); });
+    box.exec();
+    return resultOf(box.clickedButton());
 }
 
 } // namespace

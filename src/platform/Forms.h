@@ -47,7 +47,12 @@ int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = {
 // A question answered alone (the quit question): while it is open, every
 // other message box waits until it has been answered and shows then, so
 // that a click meant for one never answers the other.
-int MsgBoxAlone(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr);
+// `onAnswer` hears the answer before the waiting boxes show.
+int MsgBoxAlone(const QString& prompt, int style = vbOKOnly, const QString& title = {}, QWidget* parent = nullptr,
+                const std::function<void(int)>& onAnswer = {});
+// Returns once no question asked alone is open: a box whose words depend on
+// its answer (a job's end during the quit question) is made after it.
+void WaitForAloneQuestion();
 // Tests replace the dialog with a handler that records the request and answers.
 using MsgBoxHandler = std::function<int(const MsgBoxRequest&)>;
 void setMsgBoxHandler(MsgBoxHandler handler);

@@ -74,13 +74,44 @@ QList<MainHold::Job> MainHold::jobs() const
     return list;
 }
 
+QList<MainHold::Job> MainHold::runningJobs() const
+{
+    QList<Job> list;
+    for (const Job& job : jobs())
+        if (!job.ended)
+            list << job;
+    return list;
+}
+
 QStringList MainHold::jobNames() const
 {
     QStringList names;
-    for (const Hold* h : m_holds)
-        if (!h->m_job.name.isEmpty() && !names.contains(h->m_job.name))
-            names << h->m_job.name;
+    for (const Job& job : runningJobs())
+        if (!names.contains(job.name))
+            names << job.name;
     return names;
+}
+
+namespace {
+const char kLostOnQuit[] = "vnkLostOnQuit";
+} // namespace
+
+void MainHold::setLostOnQuit(QWidget* holdingWindow, const QString& what)
+{
+    if (holdingWindow)
+        holdingWindow->setProperty(kLostOnQuit, what.isEmpty() ? QVariant() : QVariant(what));
+}
+
+QStringList MainHold::lostOnQuit() const
+{
+    QStringList lost;
+    for (const Hold* h : m_holds) {
+        const QWidget* w = h->m_holdingWindow;
+        const QString what = w ? w->property(kLostOnQuit).toString() : QString();
+        if (!what.isEmpty() && !lost.contains(what))
+            lost << what;
+    }
+    return lost;
 }
 
 void MainHold::stopJobsAndWait()
@@ -216,6 +247,15 @@ void Hold::release()
         on->giveBack(this);
     }
     m_on = nullptr;
+}
+
+void Hold::setJobEnded(bool ended)
+{
+    if (m_job.name.isEmpty() || m_job.ended == ended)
+        return;
+    m_job.ended = ended;
+    if (MainHold* on = m_on)
+        emit on->jobsChanged();
 }
 
 void Hold::moveFrom(Hold& other)

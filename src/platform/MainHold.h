@@ -25,6 +25,11 @@ public:
     struct Job {
         QString name;               // said to the user: "批量导入", "导出数据", …
         std::function<void()> stop; // asks the job to stop; its end gives the hold back
+        // The job cannot be stopped halfway: the quit waits for it to end
+        // (`stop` only asks it to go once it has).
+        bool waited = false;
+        // Its work is over; it holds on only while its end is told.
+        bool ended = false;
     };
 
     // The hold of the top-level window of `widget`, made on first use and
@@ -36,10 +41,24 @@ public:
     int count() const { return int(m_holds.size()); }
     // The names of every holder, for tests and diagnostics.
     QStringList holders() const;
-    // The running jobs among the holders, oldest first.
+    // The jobs among the holders, oldest first: those at work and those
+    // whose end is still being told (a quit waits for both).
     QList<Job> jobs() const;
+    // The jobs still at work, and their names.
+    QList<Job> runningJobs() const;
     QStringList jobNames() const;
-    bool hasJobs() const { return !jobNames().isEmpty(); }
+    bool hasJobs() const { return !jobs().isEmpty(); }
+
+    // What a window holding the main window would lose if the program ended
+    // now ("保存选项" and the content it has not saved): the quit question
+    // names it. An empty text takes the note back.
+    static void setLostOnQuit(QWidget* holdingWindow, const QString& what);
+    QStringList lostOnQuit() const;
+
+    // The reader confirmed the quit: a job ending now tells its end and
+    // asks nothing more (no folder to open).
+    void setQuitting() { m_quitting = true; }
+    bool quitting() const { return m_quitting; }
 
     // Asks every running job to stop and turns the event loop until each has
     // given its hold back (its end, with its own word to the user, included).
@@ -66,6 +85,7 @@ private:
 
     QPointer<QWidget> m_window;
     QList<Hold*> m_holds;
+    bool m_quitting = false;
 };
 
 // One hold taken on a main window: given back when released, moved from or
@@ -85,6 +105,9 @@ public:
     Hold& operator=(const Hold&) = delete;
 
     void release();
+    // The job's work is over (or, false, at work again): kept while its end
+    // is told, it is no longer named as running.
+    void setJobEnded(bool ended = true);
     bool isActive() const { return m_on != nullptr; }
     const QString& holder() const { return m_holder; }
 

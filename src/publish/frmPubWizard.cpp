@@ -532,6 +532,8 @@ void frmPubWizard::jobFinished(bool ok, bool stopped, const QString& jobError)
     QString error = jobError;
     if (!m_stagingFolder.isEmpty())
         error.replace(QDir::cleanPath(m_stagingFolder), QDir::cleanPath(m_targetFolder));
+    // Its end is told next: a quit waits for that, but no longer names the job.
+    m_jobHold.setJobEnded();
     if (!ok) {
         // What the job wrote goes; the target stays as it was before.
         removeRecursive(m_stagingFolder);
@@ -601,6 +603,17 @@ void frmPubWizard::stopForExit()
 void frmPubWizard::Finish_Job()
 {
     unsetCursor();
+    // Ended in the program's quit (or under its question, answered first):
+    // told, and no folder is opened.
+    const QPointer<frmPubWizard> self(this);
+    WaitForAloneQuestion();
+    if (!self)
+        return;
+    if (MainHold* hold = MainHold::of(m_mainWindow); hold && hold->quitting()) {
+        ask(QStringLiteral(" 发布作业完成！"), vbInformation, QStringLiteral("Zeph_DB"));
+        close();
+        return;
+    }
     const int answer = ask(QStringLiteral(" 发布作业完成！是否打开目标文件夹？"), vbYesNo | vbQuestion, QStringLiteral("Zeph_DB"));
     if (answer == vbYes)
         openFolder(m_targetFolder);

@@ -117,8 +117,10 @@ SearchListing DiskDatabase::search(const QString& code, const QString& expressio
                           + QStringLiteral(" AS SELECT ID, ClassID, Title, TimeEdit FROM tblMain WHERE ") + scope
                           + QStringLiteral(" AND (") + condition.text + QStringLiteral(") ORDER BY ") + kByTitle,
                       params)) {
-        out.error = m_db.damaged() ? DatabaseDamageMessage(DamagedData::Disk)
-                                   : QStringLiteral("检索表达式无法执行：") + m_db.lastError();
+        // The expression was checked above: what the engine refuses now is
+        // the file (damaged, or replaced by another without our tables),
+        // said as a listing's failure is.
+        out.error = ReadFailureMessage(m_db.lastError(), m_db.damaged(), DamagedData::Disk);
         return out;
     }
     auto temp = std::make_shared<TempTable>(&m_db, name);

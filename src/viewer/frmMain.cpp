@@ -54,12 +54,20 @@ QIcon standardIcon(QStyle::StandardPixmap which)
     return QApplication::style()->standardIcon(which);
 }
 
-QAction* keyedAction(QToolBar* bar, const QString& key, const QIcon& icon, const QString& caption, const QString& tip)
+// A tool bar button a keyboard reaches: by Tab, and by its shortcut, which
+// its tip names.
+QAction* keyedAction(QToolBar* bar, const QString& key, const QIcon& icon, const QString& caption, const QString& tip,
+                     const QKeySequence& shortcut = {})
 {
     QAction* a = bar->addAction(icon, caption);
     a->setObjectName(key);
     a->setData(key);
-    a->setToolTip(tip);
+    a->setShortcut(shortcut);
+    a->setToolTip(shortcut.isEmpty() ? tip
+                                     : tip + QStringLiteral(" (") + shortcut.toString(QKeySequence::NativeText)
+                                           + QStringLiteral(")"));
+    if (QWidget* button = bar->widgetForAction(a))
+        button->setFocusPolicy(Qt::TabFocus);
     return a;
 }
 
@@ -88,6 +96,8 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
 
 frmMain::~frmMain()
 {
+    if (m_reportShowing)
+        QApplication::restoreOverrideCursor();
     // Listings drop their temporary tables while the database is still open.
     m_listModel->setRows({});
     m_rsRecords = {};
@@ -221,6 +231,21 @@ void frmMain::buildControls()
                         Qt::Edges(Qt::BottomEdge), Qt::TopEdge | Qt::LeftEdge, Qt::BottomEdge | Qt::LeftEdge,
                         Qt::BottomEdge | Qt::RightEdge})
         m_edgeGrips << new EdgeGrip(e, this);
+    setKeyboardOrder();
+}
+
+void frmMain::setKeyboardOrder()
+{
+    // Tab goes from the tree and the list to the page, then along the tool
+    // bars to the search area, as the eye reads the window.
+    QList<QWidget*> order{TreeView, ListView, webBrowser};
+    for (QToolBar* bar : {Toolbar, tbrRecords})
+        for (QAction* a : bar->actions())
+            if (QWidget* button = bar->widgetForAction(a))
+                order << button;
+    order << txtFields << txtSearchString;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void frmMain::buildFrame1()
@@ -234,15 +259,15 @@ void frmMain::buildFrame1()
     Toolbar->setIconSize(QSize(16, 16));
     Toolbar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     keyedAction(Toolbar, QStringLiteral("WebView"), standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("页面"),
-                QStringLiteral("显示当前"));
+                QStringLiteral("显示当前"), QKeySequence(Qt::Key_F5));
     keyedAction(Toolbar, QStringLiteral("CreateReoprt"), standardIcon(QStyle::SP_FileDialogDetailedView),
-                QStringLiteral("报表"), QStringLiteral("创建报表"));
+                QStringLiteral("报表"), QStringLiteral("创建报表"), QKeySequence(Qt::CTRL | Qt::Key_R));
     keyedAction(Toolbar, QStringLiteral("SaveWeb"), standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("保存"),
-                QStringLiteral("保存当前页"));
+                QStringLiteral("保存当前页"), QKeySequence(Qt::CTRL | Qt::Key_S));
     keyedAction(Toolbar, QStringLiteral("Print"), standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("打印"),
-                QStringLiteral("打印当前"));
+                QStringLiteral("打印当前"), QKeySequence(Qt::CTRL | Qt::Key_P));
     keyedAction(Toolbar, QStringLiteral("Help"), standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("帮助"),
-                QStringLiteral("帮助"));
+                QStringLiteral("帮助"), QKeySequence(Qt::Key_F1));
     keyedAction(Toolbar, QStringLiteral("About"), standardIcon(QStyle::SP_MessageBoxInformation), QStringLiteral("关于"),
                 QStringLiteral("关于..."));
     connect(Toolbar, &QToolBar::actionTriggered, this, [this](QAction* a) { Toolbar_ButtonClick(a->data().toString()); });
@@ -252,13 +277,13 @@ void frmMain::buildFrame1()
     tbrRecords->setIconSize(QSize(16, 16));
     tbrRecords->setToolButtonStyle(Qt::ToolButtonIconOnly);
     keyedAction(tbrRecords, QStringLiteral("First"), standardIcon(QStyle::SP_MediaSkipBackward), QString(),
-                QStringLiteral("首记录"));
+                QStringLiteral("首记录"), QKeySequence(Qt::ALT | Qt::Key_Home));
     keyedAction(tbrRecords, QStringLiteral("Previous"), standardIcon(QStyle::SP_MediaSeekBackward), QString(),
-                QStringLiteral("上一记录"));
+                QStringLiteral("上一记录"), QKeySequence(Qt::ALT | Qt::Key_PageUp));
     keyedAction(tbrRecords, QStringLiteral("Next"), standardIcon(QStyle::SP_MediaSeekForward), QString(),
-                QStringLiteral("下一记录"));
+                QStringLiteral("下一记录"), QKeySequence(Qt::ALT | Qt::Key_PageDown));
     keyedAction(tbrRecords, QStringLiteral("Last"), standardIcon(QStyle::SP_MediaSkipForward), QString(),
-                QStringLiteral("尾记录"));
+                QStringLiteral("尾记录"), QKeySequence(Qt::ALT | Qt::Key_End));
     connect(tbrRecords, &QToolBar::actionTriggered, this,
             [this](QAction* a) { tbrRecords_ButtonClick(a->data().toString()); });
 
@@ -370,6 +395,9 @@ void frmMain::showEvent(QShowEvent* event)
     if (m_shownOnce)
         return;
     m_shownOnce = true;
+    // The keys start in the tree: an arrow moves through the categories,
+    // never the field box's choice.
+    TreeView->setFocus(Qt::OtherFocusReason);
     // Told once the window stands, not behind the start-up window.
     if (!m_startMessages.isEmpty())
         QTimer::singleShot(0, this, [this] {
@@ -473,6 +501,8 @@ void frmMain::quitWhenIdle()
 
 void frmMain::Quit()
 {
+    if (std::exchange(m_reportShowing, false))
+        QApplication::restoreOverrideCursor();
     CloseDiskDB();
     EndViewer();
     hide();

@@ -97,7 +97,7 @@ public:
     // The report file the report button writes.
     QString reportPath() const { return TempFolder + QStringLiteral("REPORT.HTM"); }
     // A report is being made, or made and its end not yet shown.
-    bool reportRunning() const { return m_report != nullptr; }
+    bool reportRunning() const { return m_report != nullptr || m_reportShowing; }
     // Its job is still at work (its end then not yet come).
     bool reportJobRunning() const;
     // A print was started and has not yet ended; its box stands meanwhile.
@@ -125,6 +125,7 @@ private:
     // frmMain.cpp: load, database, tool bars, shutdown
     void buildControls();
     void buildFrame1();
+    void setKeyboardOrder();
     void Form_Load();
     bool OpenDiskDB();
     void Toolbar_ButtonClick(const QString& key);
@@ -134,6 +135,9 @@ private:
     void tellReportProgress();
     void reportEnded();
     void showReportEnd();
+    // The report's page loading in the browser, the window held meanwhile.
+    void showReportPage();
+    void reportPageShown();
     // frmMainPrint.cpp: every print asks where, shows that it runs and tells its end
     void PrintPage();
     PrintRun* printRun();
@@ -189,6 +193,7 @@ private:
     // under it, or act on a listing the report no longer reads.
     Hold m_reportHold;
     qint64 m_reportStarted = 0;
+    bool m_reportShowing = false;   // its page is loading; the pointer says busy
     // The quit was confirmed: the viewer ends once nothing runs any more.
     bool m_quitting = false;
     // 打印 and the print under way (made on the first 打印).

@@ -36,7 +36,7 @@ bool frmMain::reportJobRunning() const
 
 void frmMain::CreateReport()
 {
-    if (m_report || !m_dbOpen || m_listModel->rowCount() == 0)
+    if (m_report || m_reportShowing || !m_dbOpen || m_listModel->rowCount() == 0)
         return;
     const QTreeWidgetItem* node = TreeView->currentItem();
     const std::shared_ptr<ListResult> rows = m_listModel->rows();
@@ -129,11 +129,13 @@ void frmMain::reportEnded()
 void frmMain::showReportEnd()
 {
     const std::unique_ptr<ReportJob> job = std::move(m_report);
-    m_reportHold.release();
-    toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(true);
     const ReportJob::Outcome& outcome = job->outcome();
     if (outcome.report.lastId)
         SelRecordID = QString::number(outcome.report.lastId);
+    if (outcome.report.failure.failed || outcome.report.file.isEmpty() || !outcome.written) {
+        m_reportHold.release();
+        toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(true);
+    }
     if (outcome.report.failure.failed) {
         ReportReadFailure(outcome.report.failure.error, outcome.report.failure.damaged, this, DamagedData::Disk);
         return;
@@ -145,7 +147,46 @@ void frmMain::showReportEnd()
                vbExclamation, QStringLiteral("Zeph_DB"), this);
         return;
     }
+    showReportPage();
+}
+
+void frmMain::showReportPage()
+{
+    // A long report takes the engine a few seconds to read: the window
+    // stays held and says it is busy until the page stands.
+    m_reportShowing = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
     webBrowser->navigate(QUrl::fromLocalFile(reportPath()));
+    const QPointer<frmMain> self(this);
+    QTimer::singleShot(kReportBoxDelayMs, this, [this] {
+        if (!m_reportShowing || m_reportBox || m_quitting || QApplication::activeModalWidget())
+            return;
+        auto* box = new QProgressDialog(QStringLiteral("正在显示报表……"), QString(), 0, 0, this);
+        box->setObjectName(QStringLiteral("reportProgress"));
+        box->setWindowTitle(QStringLiteral("报表"));
+        box->setWindowModality(Qt::WindowModal);
+        box->setCancelButton(nullptr);
+        m_reportBox = box;
+        box->show();
+    });
+    webBrowser->whenComplete([self] {
+        if (self)
+            self->reportPageShown();
+    });
+}
+
+void frmMain::reportPageShown()
+{
+    if (!m_reportShowing)
+        return;
+    m_reportShowing = false;
+    QApplication::restoreOverrideCursor();
+    if (m_reportBox) {
+        m_reportBox->hide();
+        m_reportBox->deleteLater();
+    }
+    m_reportHold.release();
+    toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(true);
     emit reportWritten(reportPath());
 }
 

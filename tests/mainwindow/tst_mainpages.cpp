@@ -10,6 +10,7 @@
 #include "core/Md5.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "core/SysSettings.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "app/mainwindow/frmMain.h"
 #include "platform/Forms.h"
@@ -122,6 +123,28 @@ private slots:
         f.w->StatusBar_PanelClick(7);
         QCOMPARE(f.w->Toolbar->value(8), 1 - before);
         QCOMPARE(f.w->fraBottom->height() > 0, before == 0);
+    }
+
+    // A category reached with the arrow keys is listed and becomes the
+    // search scope, as a clicked one does: the box never names another
+    // category than the one the tree marks.
+    void treeKeysMoveTheScope()
+    {
+        Fixture f;
+        CategoryTree* tree = f.w->TreeView;
+        tree->expandAll();
+        QTreeWidgetItem* first = tree->nodeByKey("C01");
+        QVERIFY(first);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(first).center());
+        QCOMPARE(f.w->fraSearch->comClass->currentText(), QStringLiteral("甲"));
+        QCOMPARE(f.listTitles(), QStringList{"知识管理"});
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(tree), 30000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(tree->selectedKey(), QStringLiteral("C02"));
+        QCOMPARE(f.w->fraSearch->comClass->currentText(), QStringLiteral("乙"));
+        QCOMPARE(SysSettings.LastNode, QStringLiteral("02"));
+        QCOMPARE(f.listTitles().size(), 2);
+        QVERIFY(f.listTitles().contains("Qt 笔记"));
     }
 
     void optionsPageSaves()

@@ -7,10 +7,12 @@
 #include "capture/CaptureCommands.h"
 #include "capture/frmFloatWindow.h"
 #include "capture/frmImportFiles.h"
+#include "capture/frmSaveOptions.h"
 #include "catalog/CategoryTree.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "core/AppPaths.h"
 #include "core/dbmanager/frmDbManage.h"
+#include "core/tray/ExitRoutine.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "exchange/JobFeed.h"
@@ -30,6 +32,7 @@
 #include <QCloseEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -314,7 +317,7 @@ private slots:
                 alone = true;
                 press(box, QStringLiteral("是"));
             } else if (box->text().contains(QStringLiteral("发布作业完成"))) {
-                press(box, QStringLiteral("否"));
+                press(box, QStringLiteral("确定"));
             }
         });
         startWizard(f, wizard.data());
@@ -323,10 +326,66 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.ended, 1, 60000);
         QVERIFY(alone);
         QVERIFY(!stacked);
+        // Its end is told; no folder is offered in the middle of the quit.
         QCOMPARE(seen, QStringList({QStringLiteral("「光盘版发布」正在进行。真要退出吗？退出将停止它。"),
-                                    QStringLiteral(" 发布作业完成！是否打开目标文件夹？")}));
+                                    QStringLiteral(" 发布作业完成！")}));
         QVERIFY(QFileInfo::exists(f.place.path() + QStringLiteral("/书库.DSK/Database/database.mdb")));
         QCOMPARE(f.staged(), QStringList());
+    }
+
+    // What the question says of the jobs at work (a job the quit waits for
+    // marked "wait:") and of what is unsaved.
+    void questionWording_data()
+    {
+        QTest::addColumn<QStringList>("jobs");
+        QTest::addColumn<QStringList>("lost");
+        QTest::addColumn<QString>("question");
+        const QString capture = QStringLiteral("「保存选项」中捕获的内容");
+        QTest::newRow("nothing") << QStringList{} << QStringList{} << kQuit;
+        QTest::newRow("two stopped") << QStringList{"导出数据", "批量导入"} << QStringList{}
+                                     << QStringLiteral("「导出数据」、「批量导入」正在进行。真要退出吗？退出将停止它们。");
+        QTest::newRow("waited") << QStringList{"wait:数据库管理"} << QStringList{}
+                                << QStringLiteral("「数据库管理」正在进行。真要退出吗？退出将等待它完成。");
+        QTest::newRow("both") << QStringList{"wait:数据库管理", "导出数据"} << QStringList{}
+                              << QStringLiteral("「导出数据」、「数据库管理」正在进行。真要退出吗？退出将停止「导出数据」，并等待「数据库管理」完成。");
+        QTest::newRow("unsaved") << QStringList{"导出数据"} << QStringList{capture}
+                                 << QStringLiteral("「导出数据」正在进行。真要退出吗？退出将停止它。"
+                                                   "「保存选项」中捕获的内容尚未保存，退出将丢弃它。");
+    }
+
+    void questionWording()
+    {
+        QFETCH(QStringList, jobs);
+        QFETCH(QStringList, lost);
+        QFETCH(QString, question);
+        QList<MainHold::Job> running;
+        for (const QString& job : jobs)
+            running << MainHold::Job{job.startsWith("wait:") ? job.mid(5) : job, {}, job.startsWith("wait:")};
+        QCOMPARE(ExitQuestion(running, lost), question);
+    }
+
+    // 退出 while the capture's save dialog is open: the question says the
+    // captured content is not saved and will be dropped.
+    void quitWithTheCaptureUnsaved()
+    {
+        Fixture f;
+        frmFloatWindow* fw = floatWindowOf(&f.w);
+        QVERIFY(fw && fw->isVisible());
+        fw->browserCaption = [] { return QStringLiteral("页 - 浏览器"); };
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<p>选中的部分</p>"));
+        const QPoint at = fw->Image1->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &selection, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fw->Image1, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &selection, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(fw->Image1, &drop);
+        QTRY_VERIFY_WITH_TIMEOUT(fw->saveDialog() && fw->saveDialog()->isVisible(), 60000);
+        const qsizetype asked = f.boxes.seen.size();
+        f.closeMain();
+        QTRY_COMPARE_WITH_TIMEOUT(f.ended, 1, 60000);
+        QCOMPARE(f.boxes.prompts().mid(asked).value(0),
+                 QStringLiteral("真要退出吗？「保存选项」中捕获的内容尚未保存，退出将丢弃它。"));
     }
 
     // The batch import, whose window is another's: once it holds the main
@@ -381,8 +440,9 @@ private slots:
         frmDbManage* manager = Fixture::shown<frmDbManage>();
         QVERIFY(manager);
         QSignalSpy finished(manager, &frmDbManage::jobFinished);
+        // A backup cannot stop halfway: the question says the quit waits for it.
         quitOnceAJobHolds(f, way, [&] { clickOn(manager->cmdBackupDB); }, [&] { return !finished.isEmpty(); },
-                          QStringLiteral("数据库管理"));
+                          QStringLiteral("数据库管理"), QStringLiteral("退出将等待它完成。"));
         // A stopped backup leaves no part of a copy beside the database.
         for (const QFileInfo& file : sortedEntries(ProjectDatabaseFolder(f.name)))
             QVERIFY2(!file.fileName().contains(QStringLiteral("part")), qPrintable(file.fileName()));
@@ -393,7 +453,8 @@ private:
     // as soon as the job holds the main window. Skipped where that job ends
     // without holding it as a job.
     void quitOnceAJobHolds(Fixture& f, const QString& way, const std::function<void()>& start,
-                           const std::function<bool()>& jobEnded, const QString& kind)
+                           const std::function<bool()>& jobEnded, const QString& kind,
+                           const QString& what = QStringLiteral("退出将停止它。"))
     {
         QString job;
         qsizetype asked = -1;
@@ -415,7 +476,7 @@ private:
             QSKIP(qPrintable(kind + QStringLiteral(" does not hold the main window as a job here.")));
         QTRY_COMPARE_WITH_TIMEOUT(f.ended, 1, 120000);
         const QStringList prompts = f.boxes.prompts().mid(asked);
-        QCOMPARE(prompts.value(0), QStringLiteral("「%1」正在进行。真要退出吗？退出将停止它。").arg(job));
+        QCOMPARE(prompts.value(0), QStringLiteral("「%1」正在进行。真要退出吗？%2").arg(job, what));
         QCOMPARE(prompts.filter(kQuit).size(), 1);
         QVERIFY2(prompts.size() >= 2, qPrintable(prompts.join(QLatin1Char('|')))); // its outcome, told
         QCOMPARE(f.staged(), QStringList());

@@ -9,6 +9,7 @@
 #include <QEventLoop>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -202,6 +203,36 @@ private slots:
         window.release();
         QVERIFY(w.main.isEnabled());
         hold->stopJobsAndWait(); // nothing runs: returns at once
+    }
+
+    // A job whose work is over while its end is still told: no longer named
+    // as running, but still a job the quit waits for; at work again when a
+    // second job follows on in the same hold. A window's note of what a
+    // quit would drop is read while it holds.
+    void endedJobsAndLostWork()
+    {
+        Windows w;
+        MainHold* hold = MainHold::of(&w.main);
+        QSignalSpy changed(hold, &MainHold::jobsChanged);
+        Hold job(&w.main, MainHold::Job{QStringLiteral("数据库管理"), {}, true});
+        QCOMPARE(hold->jobNames(), QStringList{QStringLiteral("数据库管理")});
+        QVERIFY(hold->runningJobs().value(0).waited);
+        job.setJobEnded();
+        QVERIFY(hold->jobNames().isEmpty());
+        QVERIFY(hold->hasJobs());
+        QCOMPARE(changed.count(), 2);
+        job.setJobEnded(false);
+        QCOMPARE(hold->jobNames(), QStringList{QStringLiteral("数据库管理")});
+        job.release();
+        QVERIFY(!hold->hasJobs());
+
+        QWidget dialog(&w.main, Qt::Window);
+        MainHold::setLostOnQuit(&dialog, QStringLiteral("捕获的内容"));
+        QVERIFY(hold->lostOnQuit().isEmpty());
+        Hold shown(&w.main, QStringLiteral("保存选项"), &dialog);
+        QCOMPARE(hold->lostOnQuit(), QStringList{QStringLiteral("捕获的内容")});
+        shown.release();
+        QVERIFY(hold->lostOnQuit().isEmpty());
     }
 
     // A stop asked from inside a job's own nested wait (a close that came

@@ -6,6 +6,7 @@
 #include "ViewerRun.h"
 #include "../support/TestDrops.h"
 
+#include "platform/FileOps.h"
 #include "platform/Gbk.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
@@ -18,7 +19,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 
 using namespace vnk;
@@ -52,7 +55,8 @@ void fillDisk(DiskFixture& disk)
     disk.addRecord({"01", QStringLiteral("甲 概论"),
                     QStringLiteral("<p id='text'>network and web</p><p><img id='pic' src='%1'></p>"
                                    "<p><a id='web' href='http://example.com/a'>web link</a> "
-                                   "<a id='sec' href='https://example.com/s'>secure link</a></p>")
+                                   "<a id='sec' href='https://example.com/s'>secure link</a> "
+                                   "<a id='att' href='20080305140300999.doc'>missing attachment</a></p>")
                         .arg(kPicture),
                     QStringLiteral("作者甲"), {}, QStringLiteral("http://example.com/source")});
     disk.addRecord({"0101", QStringLiteral("乙 小说"), QStringLiteral("<p>小说 network</p><script>window.recordScript = 1;</script>")});
@@ -369,6 +373,103 @@ private slots:
         QCOMPARE(shownTitle(w()), QStringLiteral("甲 概论"));   // the viewer stays where it was
         for (const char* scheme : {"http", "https"})
             QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    // A help page or an attachment that is not there is said on a page of
+    // our own, in Chinese, naming the file: never the engine's English page.
+    void missingPagesSaidInChinese()
+    {
+        const QString help = resolveCaseInsensitive(m_disk->folder(), QStringLiteral("HELP/HELP.HTM"));
+        QFile helpFile(help);
+        QVERIFY(helpFile.open(QIODevice::ReadOnly));
+        const QByteArray helpBytes = helpFile.readAll();
+        helpFile.close();
+        QVERIFY(QFile::remove(help));
+        clickAction(w().Toolbar, "Help");
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "failure"), QStringLiteral("无法显示页面"), 60000);
+        QVERIFY2(pageText(w(), "why").startsWith(QStringLiteral("找不到这个文件")), qPrintable(pageText(w(), "why")));
+        QCOMPARE(pageText(w(), "where"), QDir::toNativeSeparators(help));
+        QVERIFY(!w().webBrowser->documentText().contains(QStringLiteral("ERR_")));
+        m_disk->writeFile(QStringLiteral("HELP/HELP.HTM"), helpBytes);
+
+        clickNode(w(), "C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 3, 60000);
+        clickRow(w(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("甲 概论"), 60000);
+        QWidget* page = w().webBrowser->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, elementCenter(w(), "att"));
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "failure"), QStringLiteral("无法显示页面"), 60000);
+        QVERIFY2(pageText(w(), "where").endsWith(QStringLiteral("20080305140300999.doc")), qPrintable(pageText(w(), "where")));
+        QVERIFY(!w().webBrowser->documentText().contains(QStringLiteral("ERR_")));
+
+        // The help button shows the help page again.
+        clickAction(w().Toolbar, "Help");
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url() == QUrl::fromLocalFile(help) && w().webBrowser->isDocumentComplete(), 60000);
+        QVERIFY(pageText(w(), "failure").isEmpty());
+    }
+
+    // A reader without a mouse: the keys start in the tree (an arrow there
+    // moves through the categories, never the field box's choice), Tab
+    // reaches every tool bar button and Space presses it, and the buttons'
+    // keys, named in their tips, do what the buttons do.
+    void keyboardOnly()
+    {
+        w().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(w().TreeView), 60000);
+        const auto key = [](int k, Qt::KeyboardModifiers m = {}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        };
+        key(Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()),
+                                  (QStringList{QStringLiteral("丙 长篇"), QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}),
+                                  60000);
+        QCOMPARE(w().txtFields->currentText(), QStringLiteral("标题"));
+        key(Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(w().ListView));
+        // The list's focus stands on its first row: Down goes to the second.
+        key(Qt::Key_Down);
+        QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), QStringLiteral("乙 小说"), 60000);
+
+        // The record keys walk the listing; F1 shows the help, F5 the record again.
+        const QList<QPair<QKeySequence, QString>> walk = {
+            {QKeySequence(Qt::ALT | Qt::Key_End), QStringLiteral("甲 概论")},
+            {QKeySequence(Qt::ALT | Qt::Key_PageUp), QStringLiteral("乙 小说")},
+            {QKeySequence(Qt::ALT | Qt::Key_Home), QStringLiteral("丙 长篇")},
+            {QKeySequence(Qt::ALT | Qt::Key_PageDown), QStringLiteral("乙 小说")},
+            {QKeySequence(Qt::Key_F1), QString()},
+            {QKeySequence(Qt::Key_F5), QStringLiteral("乙 小说")},
+        };
+        for (const auto& [keys, title] : walk) {
+            const QKeyCombination k = keys[0];
+            key(k.key(), k.keyboardModifiers());
+            if (title.isEmpty())
+                QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->url().fileName() == QStringLiteral("HELP.HTM")
+                                             && w().webBrowser->isDocumentComplete(), 60000);
+            else
+                QTRY_COMPARE_WITH_TIMEOUT(shownTitle(w()), title, 60000);
+        }
+        QAction* report = w().toolbarAction(QStringLiteral("CreateReoprt"));
+        QCOMPARE(report->toolTip(), QStringLiteral("创建报表 (Ctrl+R)"));
+        QCOMPARE(w().recordsAction(QStringLiteral("Last"))->toolTip(), QStringLiteral("尾记录 (Alt+End)"));
+
+        // From the search box back along the tool bars to 报表, and Space.
+        clickSearchBox(w());
+        QStringList passed;
+        for (int i = 0; i < 10; ++i) {
+            key(Qt::Key_Backtab, Qt::ShiftModifier);
+            if (auto* button = qobject_cast<QToolButton*>(QApplication::focusWidget()))
+                passed << button->defaultAction()->objectName();
+        }
+        QCOMPARE(passed, (QStringList{"Last", "Next", "Previous", "First", "About", "Help", "Print", "SaveWeb", "CreateReoprt"}));
+        QSignalSpy written(&w(), &frmMain::reportWritten);
+        key(Qt::Key_Space);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
+        // Ctrl+R makes it again.
+        w().ListView->setFocus();
+        key(Qt::Key_R, Qt::ControlModifier);
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 60000);
     }
 
     void report()

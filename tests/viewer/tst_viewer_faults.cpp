@@ -144,6 +144,27 @@ private slots:
         QVERIFY2(told.contains(QStringLiteral("缺少资料表 tblDiskListing")), qPrintable(told));
         QVERIFY2(!told.contains(QStringLiteral("no such")), qPrintable(told));
         QCOMPARE(w.listModel()->rowCount(), 0);
+
+        // Replaced again, by a database without the records' table: the
+        // search through the search box blames the file, in Chinese, not the
+        // expression the reader typed.
+        QTemporaryDir strangerDir;
+        const QString strangerFile = strangerDir.filePath("stranger.db");
+        {
+            Database stranger;
+            QVERIFY(stranger.open(strangerFile, Database::Mode::Create));
+            QVERIFY(stranger.execute("CREATE TABLE notes (x TEXT)"));
+        }
+        QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(target.write(readAll(strangerFile)) > 0);
+        target.close();
+        search(w, "body");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 3, 60000);
+        const QString searchTold = boxes.seen[2].prompt;
+        QVERIFY2(searchTold.contains(QStringLiteral("光盘数据库中缺少资料表 tblMain")), qPrintable(searchTold));
+        QVERIFY2(!searchTold.contains(QStringLiteral("检索表达式")), qPrintable(searchTold));
+        QVERIFY2(!searchTold.contains(QStringLiteral("no such")), qPrintable(searchTold));
+        QCOMPARE(w.listModel()->rowCount(), 0);
     }
 
     // A settings file over 1 MiB is damaged: defaults and a message; one of

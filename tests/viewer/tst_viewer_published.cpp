@@ -87,7 +87,11 @@ private slots:
             const QString help = w.webBrowser->evaluate("document.body.innerText").toString();
             for (QToolBar* bar : {w.Toolbar, w.tbrRecords})
                 for (QAction* a : bar->actions()) {
-                    const QString name = a->text().isEmpty() ? a->toolTip() : a->text();
+                    // A tip ends with the button's key, which the help names apart.
+                    const QString tip = a->shortcut().isEmpty()
+                        ? a->toolTip()
+                        : a->toolTip().chopped(a->shortcut().toString(QKeySequence::NativeText).size() + 3);
+                    const QString name = a->text().isEmpty() ? tip : a->text();
                     QVERIFY2(help.contains(QStringLiteral("“%1”").arg(name)), qPrintable(name));
                 }
             QVERIFY(help.contains(QStringLiteral("按回车")));

@@ -90,14 +90,17 @@ class TestViewerSeams : public QObject {
 
     // The viewer on `disk`, made here with `count` records in one category,
     // showing their report.
-    void showReportOf(DiskFixture& disk, int count)
+    // `longTitles` gives every row a title of several lines.
+    void showReportOf(DiskFixture& disk, int count, bool longTitles = false)
     {
         m_run.reset();
         disk.writeIni({{"DatabaseName", QStringLiteral("长报表")}});
         disk.addCategory("01", QStringLiteral("记录"));
         QVERIFY(disk.db().begin());
         for (int i = 0; i < count; ++i)
-            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0')), "x"});
+            disk.addRecord({"01", QStringLiteral("r%1").arg(i, 5, 10, QLatin1Char('0'))
+                                      + (longTitles ? QStringLiteral(" 一个很长的标题").repeated(30) : QString()),
+                            "x"});
         QVERIFY(disk.db().commit());
         disk.seal();
         m_run = std::make_unique<ViewerRun>(disk);
@@ -149,6 +152,39 @@ private slots:
         clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
         QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 60000);
         QCOMPARE(held.starts.load(), 2);
+    }
+
+    // The report's end is shown once its page stands: until then the
+    // pointer says busy and the window is held; the button comes back with
+    // the page, never over an empty one.
+    void reportHeldUntilItsPageShows()
+    {
+        QAction* report = w().toolbarAction(QStringLiteral("CreateReoprt"));
+        QSignalSpy written(&w(), &frmMain::reportWritten);
+        bool busyWhileLoading = false, loadSeen = false;
+        connect(w().webBrowser, &QWebEngineView::loadStarted, this, [&] {
+            loadSeen = true;
+            // The engine may report a start again later, the page standing by then.
+            busyWhileLoading = busyWhileLoading
+                               || QApplication::overrideCursor()
+                               && QApplication::overrideCursor()->shape() == Qt::WaitCursor && !w().isEnabled();
+        });
+        int backs = 0;
+        bool pageStoodAtBack = false;
+        connect(report, &QAction::changed, this, [&] {
+            if (!report->isEnabled() || backs++ > 0)
+                return;
+            pageStoodAtBack = w().webBrowser->isDocumentComplete()
+                              && w().webBrowser->url() == QUrl::fromLocalFile(w().reportPath()) && w().isEnabled()
+                              && !QApplication::overrideCursor();
+        });
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(backs > 0, 60000);
+        QVERIFY(loadSeen);
+        QVERIFY(busyWhileLoading);
+        QVERIFY(pageStoodAtBack);
+        QCOMPARE(written.count(), 1);
+        QCOMPARE(w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part').length")).toInt(), 1);
     }
 
     // The window closed while a report runs. The quit
@@ -502,12 +538,13 @@ private slots:
 
     // A report of several parts: the page lays out only the parts near the
     // view (the first at the top, the last after End, never all of them),
-    // and it prints whole.
+    // and it prints whole. Its rows are taller than a line: the first End
+    // still brings the last row into view.
     void reportShownInParts()
     {
         DiskFixture disk;
         const int count = int(2 * kReportPartRows + 300);
-        showReportOf(disk, count);
+        showReportOf(disk, count, true);
         if (QTest::currentTestFailed()) {
             m_run.reset();
             return;
@@ -531,6 +568,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, 60000);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         QTRY_VERIFY_WITH_TIMEOUT(rowShown(count), 60000);
+        const auto lastRowInView = [&] {
+            return w().webBrowser->evaluate(QStringLiteral(
+                "(function () { var tds = document.querySelectorAll('div.part td:first-child');"
+                " for (var i = 0; i < tds.length; ++i) if (tds[i].textContent === '%1') {"
+                "   var r = tds[i].getBoundingClientRect(); return r.top >= 0 && r.bottom <= window.innerHeight; }"
+                " return false; })()").arg(count)).toBool();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(lastRowInView(), 60000);
         QVERIFY(!rowShown(1));
         QVERIFY(shownParts() < 3);
 

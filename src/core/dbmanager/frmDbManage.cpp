@@ -229,12 +229,15 @@ void frmDbManage::startJob(Job job, const QString& backupName)
         // A job of the database cannot be stopped halfway: the program's
         // quit waits for it, and hears its outcome.
         m_jobHold = Hold(m_mainWindow,
-                         MainHold::Job{QStringLiteral("数据库管理"), [self = QPointer<frmDbManage>(this)] {
+                         MainHold::Job{QStringLiteral("数据库管理"),
+                                       [self = QPointer<frmDbManage>(this)] {
                                            if (self)
                                                self->m_quitWaits = true;
-                                       }},
+                                       },
+                                       true},
                          this);
     }
+    m_jobHold.setJobEnded(false);
     // Every database of the window's thread closes before a file is touched;
     // the job opens its own connection on its own thread.
     emit databaseClosed();
@@ -261,6 +264,9 @@ void frmDbManage::startJob(Job job, const QString& backupName)
 
 void frmDbManage::jobDone(const JobResult& result, bool damaged)
 {
+    // Its outcome is told next: the quit waits for that, but no longer
+    // names the job as running.
+    m_jobHold.setJobEnded();
     const Job job = m_job;
     m_job = Job::None;
     prgJob->setVisible(false);

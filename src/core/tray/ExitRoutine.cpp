@@ -15,23 +15,52 @@
 
 namespace vnk {
 
-QString ExitQuestion(const QStringList& runningJobs)
+namespace {
+QString quoted(const QStringList& names)
 {
-    const QString question = QStringLiteral("真要退出吗？");
-    if (runningJobs.isEmpty())
-        return question;
-    QStringList named;
-    for (const QString& job : runningJobs)
-        named << QStringLiteral("「") + job + QStringLiteral("」");
-    return named.join(QStringLiteral("、")) + QStringLiteral("正在进行。") + question
-        + (runningJobs.size() == 1 ? QStringLiteral("退出将停止它。") : QStringLiteral("退出将停止它们。"));
+    QStringList out;
+    for (const QString& name : names)
+        out << QStringLiteral("「") + name + QStringLiteral("」");
+    return out.join(QStringLiteral("、"));
+}
+} // namespace
+
+QString ExitQuestion(const QList<MainHold::Job>& runningJobs, const QStringList& lost)
+{
+    QStringList stopped, waited;
+    for (const MainHold::Job& job : runningJobs) {
+        QStringList& list = job.waited ? waited : stopped;
+        if (!list.contains(job.name))
+            list << job.name;
+    }
+    QString text;
+    if (!stopped.isEmpty() || !waited.isEmpty())
+        text = quoted(stopped + waited) + QStringLiteral("正在进行。");
+    text += QStringLiteral("真要退出吗？");
+    const auto them = [](const QStringList& names) {
+        return names.size() == 1 ? QStringLiteral("它") : QStringLiteral("它们");
+    };
+    if (!stopped.isEmpty() && !waited.isEmpty())
+        text += QStringLiteral("退出将停止%1，并等待%2完成。").arg(quoted(stopped), quoted(waited));
+    else if (!stopped.isEmpty())
+        text += QStringLiteral("退出将停止%1。").arg(them(stopped));
+    else if (!waited.isEmpty())
+        text += QStringLiteral("退出将等待%1完成。").arg(them(waited));
+    for (const QString& what : lost)
+        text += what + QStringLiteral("尚未保存，退出将丢弃它。");
+    return text;
 }
 
 bool ConfirmExit(QWidget* parent)
 {
-    const MainHold* hold = parent ? MainHold::of(parent) : nullptr;
-    return MsgBoxAlone(ExitQuestion(hold ? hold->jobNames() : QStringList()), vbQuestion | vbYesNo, ProgramTitle(),
-                       parent)
+    const QPointer<MainHold> hold = parent ? MainHold::of(parent) : nullptr;
+    // A job's end waiting under the question reads the answer first.
+    return MsgBoxAlone(hold ? ExitQuestion(hold->runningJobs(), hold->lostOnQuit()) : ExitQuestion({}), vbQuestion | vbYesNo,
+                       ProgramTitle(), parent,
+                       [hold](int answer) {
+                           if (answer == vbYes && hold)
+                               hold->setQuitting();
+                       })
         == vbYes;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/MainHold.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -7,8 +9,10 @@ class QWidget;
 
 namespace vnk {
 
-// The quit question: "真要退出吗？", after the names of the jobs that run.
-QString ExitQuestion(const QStringList& runningJobs);
+// The quit question: "真要退出吗？", after the names of the jobs at work,
+// and what the quit does to them (stops them, or waits for those that
+// cannot stop) and to what open windows have not saved (`lost`).
+QString ExitQuestion(const QList<MainHold::Job>& runningJobs, const QStringList& lost = {});
 
 // Asks the quit question over `parent`, naming the running jobs of its main
 // window (MainHold), alone: any other message box waits until it has been

@@ -71,6 +71,8 @@ BrowserPage::BrowserPage(WebBrowser* owner)
     s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
     s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    // A load that fails is told on a page of our own (WebBrowser).
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
 }
 
 bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)

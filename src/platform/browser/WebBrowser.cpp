@@ -1,4 +1,5 @@
 #include "platform/browser/WebBrowser.h"
+#include "platform/browser/LoadFailurePage.h"
 
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
@@ -309,7 +310,38 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
         });
         return;
     }
-    settle(info.status() == QWebEngineLoadingInfo::LoadSucceededStatus);
+    const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
+    settle(ok);
+    if (!ok)
+        showLoadFailure(info);
+}
+
+void WebBrowser::showLoadFailure(const QWebEngineLoadingInfo& info)
+{
+    // A file that is not there (a help page, an attachment link) is said in
+    // our words, not on the engine's English page. A load stopped for
+    // another, and a written document of ours, are no such failure; a file
+    // beside a written document is.
+    constexpr int kAborted = -3;
+    if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || info.errorCode() == kAborted)
+        return;
+    const QUrl url = info.url();
+    QString localPath;
+    if (url.scheme() == QLatin1String(kDocScheme)) {
+        const QString path = url.path(QUrl::FullyDecoded);
+        const WrittenDocument* doc = DocumentStore::instance().find(DocumentStore::idFromUrl(url));
+        if (path.isEmpty() || path == QLatin1String("/") || !doc)
+            return;
+        localPath = doc->baseFolder.isEmpty() ? path.mid(1) : doc->baseFolder + path;
+    }
+    const int code = info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain ? 0 : info.errorCode();
+    QPointer<WebBrowser> self(this);
+    const quint64 loads = m_loadsStarted;
+    QTimer::singleShot(0, this, [self, url, code, localPath, loads] {
+        // Nothing else was asked for meanwhile.
+        if (self && self->m_loadsStarted == loads)
+            self->writeDocument(LoadFailurePage(url, code, localPath), DocumentOptions::recordPage());
+    });
 }
 
 void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)

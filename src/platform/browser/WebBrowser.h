@@ -212,6 +212,8 @@ private:
     void askAgainIfLost();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void settle(bool ok);
+    // A load that failed shows our own page in place of the engine's.
+    void showLoadFailure(const QWebEngineLoadingInfo& info);
     void onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
     // Runs `work` now, or after the synchronous call that is waiting.
     void afterSyncCall(std::function<void()> work);

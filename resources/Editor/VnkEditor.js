@@ -101,6 +101,7 @@
         loaded = value;
         pending = value;
         var mine = ++loads;
+        showLoading();
         if (!editor || !ready) return;
         setTimeout(function () {
             if (mine === loads && editor && ready && !writing) putBody(value, mine);
@@ -135,6 +136,8 @@
     function bodyIn(mine) {
         if (mine !== loads) return;
         pending = null;
+        // Editable again before the watcher starts: that is no change.
+        showLoading();
         changed = false;
         editor.resetDirty();
         watch();
@@ -328,9 +331,11 @@
             // The source view of a long body is a text box of megabytes that
             // the engine lays out whole: minutes for a few megabytes, with
             // the editor held meanwhile. Such a body opens in the editing
-            // surface, by the quick way above; leaving the source view writes
-            // only the short body it showed.
+            // surface, by the quick way above. Leaving the source view puts
+            // the text it shows through the editor's whole conversion (for a
+            // long text, a wait without end): that text is emptied first.
             writing = true;
+            if (editor.editable()) editor.editable().setData('');
             editor.setMode('wysiwyg', function () {
                 writing = false;
                 if (pending !== null) putBody(pending, loads);
@@ -403,6 +408,7 @@
             dropRunsOnTheWayOut();
             ready = true;
             document.body.setAttribute('data-editor-ready', 'true');
+            showLoading();
             fitHeight();
             var body = pending !== null ? pending : loaded;
             pending = null;
@@ -520,6 +526,31 @@
         }
     };
 
+    // While a body is on its way in (fetched, or being put in), the surface
+    // shows the body before it, or none: it is not editable then, and a veil
+    // with a word says that the body is loading. Keys typed meanwhile can
+    // land in no body.
+    var veil = null;
+    function loading() {
+        return !ready || arriving || pending !== null;
+    }
+    function showLoading() {
+        var on = loading();
+        if (editor && ready && editor.readOnly !== on) editor.setReadOnly(on);
+        if (!veil) return;
+        if (on && editor && editor.container) {
+            var r = editor.container.$.getBoundingClientRect();
+            veil.style.top = Math.max(0, r.top) + 'px';
+        }
+        veil.style.display = on ? 'flex' : 'none';
+    }
+
+    // While the program's main window is held by a job (an import, a
+    // backup), the page takes no input: it looks so.
+    window.vnkHeld = function (held) {
+        document.body.classList.toggle('vnk-held', !!held);
+    };
+
     // For the program's waits: true once the editing surface is up.
     window.vnkEditorReady = function () { return ready; };
     // True once the body last handed over is in the editing surface.
@@ -547,6 +578,7 @@
         var full = wantsFullPage();
         var mine = ++arrivals;
         arriving = true;
+        showLoading();
         var request = new XMLHttpRequest();
         request.open('GET', address);
         request.onload = function () {
@@ -592,6 +624,7 @@
             // A body set here replaces one on its way.
             ++arrivals;
             arriving = false;
+            showLoading();
             takeBody(field('content1').value, wantsFullPage());
         });
         var buttons = document.querySelectorAll('[data-command]');
@@ -601,6 +634,11 @@
                 command(this.getAttribute('data-command'));
             });
         }
+        veil = document.createElement('div');
+        veil.id = 'vnkLoading';
+        veil.className = 'vnk-veil';
+        veil.textContent = '正在载入正文，请稍候……';
+        document.body.appendChild(veil);
         fullPage = wantsFullPage();
         create();
         window.addEventListener('resize', fitHeight);

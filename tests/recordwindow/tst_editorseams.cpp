@@ -13,6 +13,10 @@
 #include "exchange/frmImportXML.h"
 
 #include <QComboBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
 
 static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
 static const QString kChangedElsewhere = QStringLiteral("该记录已被修改");
@@ -74,6 +78,28 @@ class TestEditorSeams : public QObject {
         return html;
     }
     static QString editorMode(Fixture& f) { return f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.mode").toString(); }
+
+    // Kills the editor page's process as the kernel's out-of-memory killer
+    // does; its id, or 0 when there was none to kill.
+    static qint64 killEditorPage(Fixture& f)
+    {
+        const qint64 pid = f.w->WebBrowser2->page()->renderProcessPid();
+        return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0 ? pid : 0;
+    }
+    // The editor back on record `id` in a new page process, its body in.
+    static void seeEditorBack(Fixture& f, qint64 killed, const QString& title)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTRY_VERIFY_WITH_TIMEOUT(editor->page()->renderProcessPid() > 0 && editor->page()->renderProcessPid() != killed,
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), title, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+    }
+    static bool toldThat(Fixture& f, const QString& words)
+    {
+        return std::any_of(f.messages.cbegin(), f.messages.cend(), [&](const QString& m) { return m.contains(words); });
+    }
 
 private slots:
     // A record of P in the editor, typed into, then Q opened (No at the
@@ -478,6 +504,89 @@ private slots:
         f.editRecord(f.first);
         QVERIFY(!f.body().contains(QStringLiteral("模板前写的")));
         QVERIFY(f.messages.isEmpty());
+    }
+
+    // The editor page's process dies at some moment. No save ever writes a
+    // surface that was not filled from the record: the editor comes back
+    // filled with the record (what was typed and not saved cannot be read
+    // from a dead process), the user is told, the window answers, and the
+    // next save stores exactly the record and what was typed after.
+    void theEditorPageDies_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("idle") << QStringLiteral("idle");
+        QTest::newRow("after typing") << QStringLiteral("typed");
+        QTest::newRow("during a save") << QStringLiteral("saving");
+        QTest::newRow("twice in a row") << QStringLiteral("twice");
+    }
+    void theEditorPageDies()
+    {
+        QFETCH(QString, moment);
+        Fixture f;
+        WebBrowser* editor = f.w->WebBrowser2;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        f.editListedRecord(f.first);
+        const QStringList stored = f.row(f.first);
+        const QString storedBody = f.field(f.first, "Content");
+        f.messages.clear();
+
+        qint64 killed = 0;
+        if (moment == QLatin1String("saving")) {
+            // Killed while the save waits for the page to copy the body out.
+            f.typeIntoBox("keywords", QStringLiteral(" kw"));
+            QVERIFY(editor->evaluate("(function(){document.getElementById('gethtml').addEventListener('click',"
+                                     "function(){var t=Date.now()+60000;while(Date.now()<t);});return true;})()")
+                        .toBool());
+            QTimer killer;
+            connect(&killer, &QTimer::timeout, this, [&] {
+                for (QWidget* box : QApplication::topLevelWidgets())
+                    if (!killed && box->isVisible() && box->objectName() == QLatin1String("frmPageWaitProgress"))
+                        killed = killEditorPage(f);
+            });
+            killer.start(50);
+            f.pressSave();
+            QTRY_VERIFY_WITH_TIMEOUT(killed != 0, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("记录没有保存")), kWait);
+            QVERIFY(!f.messages.contains(kSaved));
+        } else {
+            if (moment == QLatin1String("typed"))
+                f.typeIntoBody(QStringLiteral("未存"));
+            killed = killEditorPage(f);
+            QVERIFY(killed);
+        }
+        QCOMPARE(f.row(f.first), stored);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QVERIFY(f.body().contains(QStringLiteral("知识管理")));
+        QVERIFY(!f.body().contains(QStringLiteral("未存")));
+        QCOMPARE(editor->elementValue("keywords"), QStringLiteral("知识"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
+
+        if (moment == QLatin1String("twice")) {
+            // Shown anew and dead again: the editor closes, told, and 编辑
+            // opens the record in a fresh page.
+            f.messages.clear();
+            killed = killEditorPage(f);
+            QVERIFY(killed);
+            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("再次意外结束，编辑器已关闭")), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
+            QCOMPARE(f.row(f.first), stored);
+            f.editRecord(f.first);
+            QVERIFY(f.body().contains(QStringLiteral("知识管理")));
+        }
+
+        f.typeIntoBody(QStringLiteral("Q补充"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("第一篇的正文：知识管理")) && saved.contains(QStringLiteral("Q补充")),
+                 qPrintable(saved));
+        QVERIFY(!saved.contains(QStringLiteral("未存")));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
+        QVERIFY(saved != storedBody);
+        // The window answers: another record comes into the editor.
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "exchange/PackageExport.h"
 #include "exchange/frmExportXML.h"
 #include "exchange/frmImportXML.h"
+#include "platform/MainHold.h"
 
 #include <QComboBox>
 #include <QTimer>
@@ -95,6 +96,15 @@ class TestEditorSeams : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), title, kWait);
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+    }
+    // Typed where the user clicks, in the part of a long body in sight.
+    static void typeWhereClicked(Fixture& f, const QString& text)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        typeText(editor->focusProxy(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(text), kWait);
     }
     static bool toldThat(Fixture& f, const QString& words)
     {
@@ -587,6 +597,111 @@ private slots:
         // The window answers: another record comes into the editor.
         f.clickRecord(f.second);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+    }
+
+    // A long record: 编辑, 源码, the mode button to the record page and back
+    // to the editor. The body comes back in the editing surface with its
+    // buttons live, and what is typed there is what is saved.
+    void aLongBodyBackFromTheSourceViewSavesWhatItShows()
+    {
+        Fixture f;
+        const QString body = longBody();
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.first});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+        QTest::mouseClick(mode, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
+        QTest::mouseClick(mode, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mode->isChecked(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("wysiwyg"), kWait);
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_off')").toBool());
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__bold').classList.contains('cke_button_off')").toBool());
+        QCOMPARE(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                 QStringLiteral("none"));
+
+        typeWhereClicked(f, QStringLiteral("SRCON"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY(saved.contains(QStringLiteral("SRCON")));
+        QVERIFY(saved.contains(QStringLiteral("第0段：知识管理")));
+        QVERIFY(saved.size() >= body.size() - body.count(QLatin1Char('\n')));
+    }
+
+    // From one long record to another while the second's body is on its
+    // way (held here until the test lets it come): the boxes show the
+    // second record at once, the first's body stays veiled and takes no key,
+    // and a key typed meanwhile is in neither record nor on screen.
+    void aKeyTypedWhileALongBodyLoadsLandsNowhere()
+    {
+        Fixture f;
+        const QString firstBody = longBody();
+        const QString secondBody = longBody().replace(QStringLiteral("知识管理"), QStringLiteral("乙记录"));
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {firstBody, f.first});
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {secondBody, f.second});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        // The next body's fetch waits until vnkHold is false: a body that
+        // takes seconds to come, as a record of megabytes does.
+        QVERIFY(editor->evaluate("(function(){window.vnkHold=true;var send=XMLHttpRequest.prototype.send;"
+                                 "XMLHttpRequest.prototype.send=function(){var x=this,a=arguments;"
+                                 "(function later(){if(window.vnkHold)setTimeout(later,20);else send.apply(x,a);})();};"
+                                 "return true;})()")
+                    .toBool());
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QVERIFY(!editor->evaluate("vnkBodyLoaded()").toBool());
+        QVERIFY(f.body().contains(QStringLiteral("知识管理")));
+        QCOMPARE(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                 QStringLiteral("flex"));
+        QCOMPARE(editor->evaluate("CKEDITOR.instances.editorArea.editable().$.isContentEditable").toBool(), false);
+
+        QWidget* surface = editor->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        typeText(surface, QStringLiteral("KEYX"));
+        // The key went through the window system before this read.
+        QVERIFY(editor->evaluate("true").toBool());
+        QVERIFY(!f.body().contains(QStringLiteral("KEYX")));
+
+        QVERIFY(editor->evaluate("(function(){window.vnkHold=false;return true;})()").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("乙记录")));
+        QVERIFY(!f.body().contains(QStringLiteral("KEYX")));
+        QCOMPARE(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                 QStringLiteral("none"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QCOMPARE(f.field(f.second, "Content"), secondBody);
+        QCOMPARE(f.field(f.first, "Content"), firstBody);
+        // Editable again once its body is in.
+        typeWhereClicked(f, QStringLiteral("乙后"));
+    }
+
+    // While a job holds the main window, the editor looks held: veiled, its
+    // boxes grey; live again once the job gives the window back.
+    void theEditorLooksHeldWhileAJobHoldsTheWindow()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        const QString veiled = QStringLiteral("document.body.classList.contains('vnk-held')"
+                                              "&&getComputedStyle(document.body,'::after').position=='fixed'");
+        QVERIFY(!editor->evaluate(veiled).toBool());
+        {
+            Hold job(f.w.get(), MainHold::Job{QStringLiteral("批量导入"), [] {}});
+            QTRY_VERIFY_WITH_TIMEOUT(!f.w->isEnabled(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(veiled).toBool(), kWait);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->evaluate(veiled).toBool(), kWait);
+        f.typeIntoBody(QStringLiteral("放开后"));
     }
 };
 

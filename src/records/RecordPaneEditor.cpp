@@ -503,6 +503,10 @@ bool RecordPane::SaveRecord(bool leaving)
         status(5, QStringLiteral("ClassName: ") + m_tree->currentItem()->text(0));
     }
 
+    // Storing the pictures and writing the row of a long record take a good
+    // part of a second on the window's thread: the wait shows (the pointer),
+    // and goes before any message.
+    std::optional<Hourglass> busy(std::in_place);
     const QString body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
     RecordValues values = fullSaveValues(fields, body, prefix);
     QString savedBody = body;
@@ -515,10 +519,14 @@ bool RecordPane::SaveRecord(bool leaving)
     }
 
     if (insert) {
+        busy.reset();
         if (!insertNewRecord(values, leaving))
             return false;
     } else {
-        if (!updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime())) {
+        const bool written =
+            updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime());
+        busy.reset();
+        if (!written) {
             MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
             return false;
         }

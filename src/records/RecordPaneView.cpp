@@ -256,8 +256,16 @@ void RecordPane::SaveMarkedContent()
         MsgBox(QStringLiteral("无法读取页面内容，标记没有保存。"), vbExclamation);
         return;
     }
-    const QString content = unprefixRecordHtml(withoutPageMarks(html.toString()), recordPagePaths(SysSettings.LastProject));
-    if (!saveRecordContent(CurrentDB, m_pageRecordId, content)) {
+    bool saved = false;
+    {
+        // A long body's marks take a good part of a second to take off and
+        // write: the wait shows (the pointer), and goes before any message.
+        Hourglass busy;
+        const QString content =
+            unprefixRecordHtml(withoutPageMarks(html.toString()), recordPagePaths(SysSettings.LastProject));
+        saved = saveRecordContent(CurrentDB, m_pageRecordId, content);
+    }
+    if (!saved) {
         MsgBox(QStringLiteral("标记没有保存：") + CurrentDB.lastError(), vbExclamation);
         return;
     }

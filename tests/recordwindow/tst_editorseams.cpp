@@ -80,6 +80,14 @@ class TestEditorSeams : public QObject {
     }
     static QString editorMode(Fixture& f) { return f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.mode").toString(); }
 
+    // A click on 源码: the editor shows the body's source.
+    static void openSourceView(Fixture& f)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+    }
     // Kills the editor page's process as the kernel's out-of-memory killer
     // does; its id, or 0 when there was none to kill.
     static qint64 killEditorPage(Fixture& f)
@@ -188,9 +196,9 @@ private slots:
         {
             Database src;
             QVERIFY(src.open(ProjectDatabaseFile("Src")));
-            QVERIFY(src.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')"));
+            QVERIFY(src.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料'),('0101','移入类')"));
             QVERIFY(src.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
-                                "('20260101000000101','01','导入的标题','<p>导入的正文</p>','知识','2026-03-01 00:00:00')"));
+                                "('20260101000000101','0101','导入的标题','<p>导入的正文</p>','知识','2026-03-01 00:00:00')"));
             ExportJob job;
             job.attachmentFolder = ProjectAttachmentFolder("Src");
             job.workFolder = f.home.path() + QStringLiteral("/work");
@@ -231,6 +239,10 @@ private slots:
 
         // The editor shows the record as stored now.
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("导入的标题"), kWait);
+        const QString movedTo = CurrentDB.scalar("SELECT Category FROM tblCategory WHERE ClassID = ?", {f.field(f.first, "ClassID")}).toString();
+        // Moved by the package into another category: the category box follows.
+        QCOMPARE(movedTo, QStringLiteral("移入类"));
+        QCOMPARE(f.w->WebBrowser2->elementValue("category"), movedTo);
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         QVERIFY(f.body().contains(QStringLiteral("导入的正文")));
         QVERIFY(!f.body().contains(QStringLiteral("导入前写的")));
@@ -379,9 +391,7 @@ private slots:
         CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.second});
         f.editListedRecord(f.first);
         WebBrowser* editor = f.w->WebBrowser2;
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_button__source')"));
-        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+        openSourceView(f);
 
         f.clickRecord(f.second);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
@@ -610,9 +620,7 @@ private slots:
         f.editListedRecord(f.first);
         WebBrowser* editor = f.w->WebBrowser2;
         QToolButton* mode = f.w->Toolbar->button(4);
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_button__source')"));
-        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+        openSourceView(f);
         QTest::mouseClick(mode, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
         QTest::mouseClick(mode, Qt::LeftButton);
@@ -702,6 +710,27 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->evaluate(veiled).toBool(), kWait);
         f.typeIntoBody(QStringLiteral("放开后"));
+    }
+
+    // A save of a long record stores its pictures and writes its row on the
+    // window's thread: the wait shows meanwhile, and is gone with the save.
+    void aSaveShowsItsWait()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        std::optional<Qt::CursorShape> during;
+        f.w->recordPane->setPictureStore([&](const QString& html) {
+            during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            return html;
+        });
+        f.typeIntoBody(QStringLiteral("等一下"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(during.has_value());
+        QCOMPARE(*during, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("等一下")));
     }
 };
 

@@ -414,6 +414,27 @@
             pending = null;
             loadBody(body);
         });
+        // A long paste (a body of megabytes) goes through the editor's
+        // filters for many seconds, during which the page paints nothing:
+        // the veil says so first, and the paste goes on once it is shown.
+        var passing = null;
+        editor.on('paste', function (evt) {
+            var data = evt.data;
+            if (data === passing || typeof data.dataValue !== 'string' || data.dataValue.length <= kLongBody) return;
+            evt.cancel();
+            pasting = true;
+            showLoading();
+            setTimeout(function () {
+                passing = data;
+                try {
+                    if (editor) editor.fire('paste', data);
+                } finally {
+                    passing = null;
+                    pasting = false;
+                    showLoading();
+                }
+            }, 50);
+        }, null, null, 2);   // once the clipboard's data is read (1), before the filters
         // The tool bar's save button saves through the program.
         editor.on('save', function (evt) {
             evt.cancel();
@@ -531,13 +552,16 @@
     // with a word says that the body is loading. Keys typed meanwhile can
     // land in no body.
     var veil = null;
+    var pasting = false;  // a long paste waits for the veil to show
     function loading() {
         return !ready || arriving || pending !== null;
     }
     function showLoading() {
         var on = loading();
-        if (editor && ready && editor.readOnly !== on) editor.setReadOnly(on);
+        if (editor && ready && editor.editable() && editor.readOnly !== on) editor.setReadOnly(on);
         if (!veil) return;
+        on = on || pasting;
+        veil.textContent = pasting ? '正在粘贴，请稍候……' : '正在载入正文，请稍候……';
         if (on && editor && editor.container) {
             var r = editor.container.$.getBoundingClientRect();
             veil.style.top = Math.max(0, r.top) + 'px';

@@ -265,6 +265,10 @@ std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& name
 
 bool RecordPane::insertIntoEditor(const QString& html)
 {
+    // A page coming back after its process died is refilled next: what it
+    // took now would go with the refill.
+    if (m_contents == Contents::Lost)
+        return false;
     return m_editorPage.insertHTML(html) && m_editorPage.isShown();
 }
 

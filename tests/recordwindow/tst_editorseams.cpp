@@ -14,6 +14,7 @@
 #include "platform/MainHold.h"
 
 #include <QComboBox>
+#include <QMimeData>
 #include <QTimer>
 
 #include <algorithm>
@@ -731,6 +732,33 @@ private slots:
         QCOMPARE(*during, Qt::WaitCursor);
         QVERIFY(!QApplication::overrideCursor());
         QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("等一下")));
+    }
+
+    // A paste of a long body: the veil says the paste is under way before
+    // the editor's filters hold the page, and the pasted body is saved.
+    void aLongPasteShowsItsWait()
+    {
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QVERIFY(editor->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
+                                 "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
+                                 ".observe(v,{attributes:true,childList:true});return true;})()")
+                    .toBool());
+        auto* data = new QMimeData;
+        data->setHtml(longBody().replace(QStringLiteral("知识管理"), QStringLiteral("粘贴的")));
+        data->setText(QStringLiteral("粘贴的"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        typeWhereClicked(f, QStringLiteral("贴前"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第3000段：粘贴的")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                                  QStringLiteral("none"), kWait);
+        QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("第3000段：粘贴的")));
     }
 };
 

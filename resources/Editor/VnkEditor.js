@@ -435,6 +435,21 @@
                 }
             }, 50);
         }, null, null, 2);   // once the clipboard's data is read (1), before the filters
+        // Ctrl+End in a long body: the engine cannot place the caret inside
+        // a run left out of layout, and puts it at the start of the last
+        // run, hundreds of paragraphs before the end. The caret goes to the
+        // body's real end here, with the end in sight.
+        editor.on('key', function (evt) {
+            if (evt.data.keyCode !== CKEDITOR.CTRL + 35 || !longBody || editor.mode !== 'wysiwyg') return;
+            var body = editor.editable();
+            if (!body || !body.hasClass('vnk-long')) return;
+            var win = editor.window.$;
+            win.scrollTo(0, win.document.documentElement.scrollHeight);
+            var range = editor.createRange();
+            range.moveToElementEditEnd(body);
+            range.select();
+            evt.cancel();
+        });
         // The tool bar's save button saves through the program.
         editor.on('save', function (evt) {
             evt.cancel();

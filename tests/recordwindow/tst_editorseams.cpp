@@ -689,8 +689,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
         QCOMPARE(f.field(f.second, "Content"), secondBody);
         QCOMPARE(f.field(f.first, "Content"), firstBody);
-        // Editable again once its body is in.
-        typeWhereClicked(f, QStringLiteral("乙后"));
+        // Editable again once its body is in. Ctrl+End shows the caret at
+        // the body's end, and what is typed then lands there.
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(surface, Qt::Key_End, Qt::ControlModifier);
+        // The caret in the last paragraph, laid out and in sight.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("(function(){var w=CKEDITOR.instances.editorArea.window.$;"
+                                                  "var last=w.document.body.lastElementChild.lastElementChild;"
+                                                  "var s=w.getSelection(),r=last.getBoundingClientRect();"
+                                                  "return s.rangeCount>0&&last.contains(s.anchorNode)&&r.height>0"
+                                                  "&&r.top<w.innerHeight&&r.bottom>0;})()")
+                                     .toBool(),
+                                 kWait);
+        typeText(surface, QStringLiteral("乙后"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("乙后")), kWait);
+        const QString now = f.body();
+        QVERIFY2(now.indexOf(QStringLiteral("乙后")) > now.lastIndexOf(QStringLiteral("段：")), qPrintable(now.right(200)));
     }
 
     // While a job holds the main window, the editor looks held: veiled, its

@@ -101,6 +101,7 @@
         loaded = value;
         pending = value;
         var mine = ++loads;
+        showLoading();
         if (!editor || !ready) return;
         setTimeout(function () {
             if (mine === loads && editor && ready && !writing) putBody(value, mine);
@@ -135,6 +136,8 @@
     function bodyIn(mine) {
         if (mine !== loads) return;
         pending = null;
+        // Editable again before the watcher starts: that is no change.
+        showLoading();
         changed = false;
         editor.resetDirty();
         watch();
@@ -328,9 +331,11 @@
             // The source view of a long body is a text box of megabytes that
             // the engine lays out whole: minutes for a few megabytes, with
             // the editor held meanwhile. Such a body opens in the editing
-            // surface, by the quick way above; leaving the source view writes
-            // only the short body it showed.
+            // surface, by the quick way above. Leaving the source view puts
+            // the text it shows through the editor's whole conversion (for a
+            // long text, a wait without end): that text is emptied first.
             writing = true;
+            if (editor.editable()) editor.editable().setData('');
             editor.setMode('wysiwyg', function () {
                 writing = false;
                 if (pending !== null) putBody(pending, loads);
@@ -403,10 +408,47 @@
             dropRunsOnTheWayOut();
             ready = true;
             document.body.setAttribute('data-editor-ready', 'true');
+            showLoading();
             fitHeight();
             var body = pending !== null ? pending : loaded;
             pending = null;
             loadBody(body);
+        });
+        // A long paste (a body of megabytes) goes through the editor's
+        // filters for many seconds, during which the page paints nothing:
+        // the veil says so first, and the paste goes on once it is shown.
+        var passing = null;
+        editor.on('paste', function (evt) {
+            var data = evt.data;
+            if (data === passing || typeof data.dataValue !== 'string' || data.dataValue.length <= kLongBody) return;
+            evt.cancel();
+            pasting = true;
+            showLoading();
+            setTimeout(function () {
+                passing = data;
+                try {
+                    if (editor) editor.fire('paste', data);
+                } finally {
+                    passing = null;
+                    pasting = false;
+                    showLoading();
+                }
+            }, 50);
+        }, null, null, 2);   // once the clipboard's data is read (1), before the filters
+        // Ctrl+End in a long body: the engine cannot place the caret inside
+        // a run left out of layout, and puts it at the start of the last
+        // run, hundreds of paragraphs before the end. The caret goes to the
+        // body's real end here, with the end in sight.
+        editor.on('key', function (evt) {
+            if (evt.data.keyCode !== CKEDITOR.CTRL + 35 || !longBody || editor.mode !== 'wysiwyg') return;
+            var body = editor.editable();
+            if (!body || !body.hasClass('vnk-long')) return;
+            var win = editor.window.$;
+            win.scrollTo(0, win.document.documentElement.scrollHeight);
+            var range = editor.createRange();
+            range.moveToElementEditEnd(body);
+            range.select();
+            evt.cancel();
         });
         // The tool bar's save button saves through the program.
         editor.on('save', function (evt) {
@@ -520,6 +562,34 @@
         }
     };
 
+    // While a body is on its way in (fetched, or being put in), the surface
+    // shows the body before it, or none: it is not editable then, and a veil
+    // with a word says that the body is loading. Keys typed meanwhile can
+    // land in no body.
+    var veil = null;
+    var pasting = false;  // a long paste waits for the veil to show
+    function loading() {
+        return !ready || arriving || pending !== null;
+    }
+    function showLoading() {
+        var on = loading();
+        if (editor && ready && editor.editable() && editor.readOnly !== on) editor.setReadOnly(on);
+        if (!veil) return;
+        on = on || pasting;
+        veil.textContent = pasting ? '正在粘贴，请稍候……' : '正在载入正文，请稍候……';
+        if (on && editor && editor.container) {
+            var r = editor.container.$.getBoundingClientRect();
+            veil.style.top = Math.max(0, r.top) + 'px';
+        }
+        veil.style.display = on ? 'flex' : 'none';
+    }
+
+    // While the program's main window is held by a job (an import, a
+    // backup), the page takes no input: it looks so.
+    window.vnkHeld = function (held) {
+        document.body.classList.toggle('vnk-held', !!held);
+    };
+
     // For the program's waits: true once the editing surface is up.
     window.vnkEditorReady = function () { return ready; };
     // True once the body last handed over is in the editing surface.
@@ -547,6 +617,7 @@
         var full = wantsFullPage();
         var mine = ++arrivals;
         arriving = true;
+        showLoading();
         var request = new XMLHttpRequest();
         request.open('GET', address);
         request.onload = function () {
@@ -592,6 +663,7 @@
             // A body set here replaces one on its way.
             ++arrivals;
             arriving = false;
+            showLoading();
             takeBody(field('content1').value, wantsFullPage());
         });
         var buttons = document.querySelectorAll('[data-command]');
@@ -601,6 +673,11 @@
                 command(this.getAttribute('data-command'));
             });
         }
+        veil = document.createElement('div');
+        veil.id = 'vnkLoading';
+        veil.className = 'vnk-veil';
+        veil.textContent = '正在载入正文，请稍候……';
+        document.body.appendChild(veil);
         fullPage = wantsFullPage();
         create();
         window.addEventListener('resize', fitHeight);

@@ -81,6 +81,15 @@ public:
     bool SaveRecord(bool leaving = false);
     void SaveRecordField(const QString& fieldName);
 
+    // What the editor holds: nothing of a record; a record whose body is on
+    // its way into the editing surface (the surface is not editable, and
+    // reads give the body handed over); the record as filled or saved, with
+    // the user's edits; or nothing any more, its page's process having died
+    // (it is filled again from the record once its page is back). The saves,
+    // the refill and the question on leaving read this, and nothing else.
+    enum class Contents { Empty, Loading, Filled, Lost };
+    Contents editorContents() const { return m_contents; }
+
     // Whether the editor holds a record (or a new one) whose body or boxes
     // changed since it was loaded or saved.
     bool hasUnsavedChanges();
@@ -143,6 +152,12 @@ private:
     // when the page did not answer) when there is nothing to save from.
     std::optional<EditorFields> readEditorFields(const QStringList& names);
     void refillEditorAfterReload();
+    // The editor page's process died: what it showed is gone.
+    void editorProcessEnded();
+    // It died again after the page was shown anew: the editor closes.
+    void editorPageGone();
+    // The page said whether the body handed over is in the editing surface.
+    void noteBodyIn(bool in);
     QString prefillTitle(QString* address) const;
     bool insertNewRecord(const RecordValues& values, bool leaving);
     // The boxes as the program filled them last (or as a save found them).
@@ -170,7 +185,7 @@ private:
     quint64 m_recordDocument = 0;   // the record page written last
     qint64 m_pageRecordId = 0;      // the record that page shows
     qint64 m_editorRecordId = 0;    // the record the editor was filled with
-    bool m_editorFilled = false;    // the editor holds what the program put there
+    Contents m_contents = Contents::Empty;
     QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save
     RecordValues m_stored;          // the editor's record as stored (none for a new record)
 };

@@ -19,6 +19,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QTreeWidgetItem>
 
 namespace vnk {
@@ -45,6 +46,8 @@ void editorNotReady()
     MsgBox(QStringLiteral("编辑页面没有响应，记录没有保存。"), vbExclamation);
 }
 
+const char kEditorLostSave[] = "编辑页面的进程意外结束，编辑器中的内容已不存在，记录没有保存。";
+
 } // namespace
 
 void RecordPane::loadEditorPage()
@@ -53,31 +56,95 @@ void RecordPane::loadEditorPage()
         m_editorPage.load(QStringLiteral("WebEditor.htm"), {{QStringLiteral("EditorStyle"), editorStyle()}});
     if (m_router && document)
         m_router->pageWritten(m_editor, document, PageKind::Editor);
-    m_editorFilled = false;
+    m_contents = Contents::Empty;
 }
 
-// A new editor page (another look) gets back what the old one held.
+// A page shown anew gets back the record the editor held: after a new look
+// of the editor, or after its page's process died and the page came back
+// (then nothing typed since the last fill or save can be read any more, and
+// the user is told so).
 void RecordPane::refillEditorAfterReload()
 {
-    if (m_editorValues.isEmpty() || !m_editorPage.isShown() || m_editorFilled)
+    if (m_editorValues.isEmpty() || !m_editorPage.isShown())
         return;
+    if (m_contents != Contents::Empty && m_contents != Contents::Lost)
+        return;
+    const bool lost = m_contents == Contents::Lost;
     bool hasSetHtml = false;
-    fillEditor(m_editorValues, &hasSetHtml);
+    const bool filled = fillEditor(m_editorValues, &hasSetHtml);
+    if (!lost)
+        return;
+    const QString title = m_editorValues.value(QStringLiteral("title")).toString();
+    const QString text = filled
+        ? QStringLiteral("编辑页面的进程意外结束，已重新载入。\n编辑器重新填入了“%1”上次打开或保存时的内容；"
+                         "之后未保存的修改无法取回。").arg(title)
+        : QStringLiteral("编辑页面的进程意外结束，编辑器没能重新填入“%1”。记录保持上次保存时的内容。").arg(title);
+    // Told once the page call of the fill has ended, not inside it.
+    QTimer::singleShot(0, this, [text] { MsgBox(text, vbExclamation); });
+}
+
+void RecordPane::editorProcessEnded()
+{
+    // A page that held a record (or was taking one) no longer does. The
+    // browser shows the page again, and the refill puts the record back.
+    if (!m_editorValues.isEmpty())
+        m_contents = Contents::Lost;
+}
+
+void RecordPane::editorPageGone()
+{
+    // The page died again once shown anew (a record that kills it each time,
+    // say): it is not filled again by itself, which could go on for ever.
+    // The editor closes on a fresh page; the record stays as stored, and the
+    // user opens it again with 编辑.
+    const bool held = !m_editorValues.isEmpty();
+    dropEditorRecord();
+    if (modeButtonDown() || SysMode != EditMode::View) {
+        SysMode = EditMode::View;
+        setModeDown(false);
+        showPane(false);
+    }
+    loadEditorPage();
+    if (held)
+        QTimer::singleShot(0, this, [] {
+            MsgBox(QStringLiteral("编辑页面的进程再次意外结束，编辑器已关闭。\n记录保持上次保存时的内容；"
+                                  "请点击“编辑”重新打开它。"),
+                   vbExclamation);
+        });
+}
+
+void RecordPane::noteBodyIn(bool in)
+{
+    if (in && m_contents == Contents::Loading)
+        m_contents = Contents::Filled;
 }
 
 bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
 {
     m_editorValues = values;
-    m_editorFilled = false;
+    // From here the page holds this record, on its way in; should its
+    // process die during the fill, it is lost and filled again later.
+    m_contents = Contents::Loading;
     // The call waits for a page that is still loading.
     const HostedEditorPage::Result r = m_editorPage.fillInputs(values, true);
     *hasSetHtml = r.hasElement;
-    m_editorFilled = r.ok && m_editorPage.isShown();
+    if (m_contents == Contents::Lost) {
+        // Died on the way: the record is the editor's still, and goes in
+        // once the page is back.
+        *hasSetHtml = true;
+        return true;
+    }
+    if (!r.ok || !m_editorPage.isShown()) {
+        m_contents = Contents::Empty;
+        return false;
+    }
+    if (!r.hasElement)
+        m_contents = Contents::Filled;
     // What the boxes show is what counts as unchanged (a text box drops line
     // breaks, for one).
     for (auto it = r.shown.cbegin(); it != r.shown.cend(); ++it)
         m_editorValues.insert(it.key(), it.value());
-    return m_editorFilled;
+    return true;
 }
 
 EditorFields RecordPane::shownFields() const
@@ -94,14 +161,16 @@ EditorFields RecordPane::shownFields() const
 
 bool RecordPane::hasUnsavedChanges()
 {
-    if (!m_editorFilled || !m_editorPage.isShown())
+    if ((m_contents != Contents::Loading && m_contents != Contents::Filled) || !m_editorPage.isShown())
         return false;
     QMap<QString, QString> boxes;
     bool bodyChanged = false;
     bool bodyInputAsHanded = false;
+    bool bodyIn = false;
     // A page that does not answer cannot be saved from either.
-    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged, &bodyInputAsHanded))
+    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged, &bodyInputAsHanded, &bodyIn))
         return false;
+    noteBodyIn(bodyIn);
     if (bodyChanged)
         return true;
     // The body's input changes only by a hand-over, which also sets what is
@@ -146,7 +215,7 @@ void RecordPane::recordRenamed(qint64 id)
 // writes back an older one.
 void RecordPane::showStoredTitle()
 {
-    if (!m_editorFilled)
+    if (m_contents != Contents::Loading && m_contents != Contents::Filled)
         return;
     const QString title = EscapeKana(m_stored.title, false);
     const HostedEditorPage::Result r = m_editorPage.fillInputs({{QStringLiteral("title"), title}}, false);
@@ -156,13 +225,19 @@ void RecordPane::showStoredTitle()
 
 bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml)
 {
-    // A page that was never filled (still loading, or a failed fill) holds
-    // nothing of the record: saving from it could only lose what is stored.
-    if (!m_editorFilled)
+    // A page that was never filled (a failed fill) or whose process died
+    // holds nothing of the record: saving from it could only lose what is
+    // stored. A body still on its way reads as the body handed over, which
+    // the surface, not editable meanwhile, cannot have changed.
+    if (m_contents != Contents::Loading && m_contents != Contents::Filled)
         return false;
     const HostedEditorPage::Result r = m_editorPage.readInputs(names, values, true);
     *hasGetHtml = r.hasElement;
-    return r.ok && m_editorPage.isShown();
+    // The page may have died during the read.
+    if (!r.ok || !m_editorPage.isShown() || m_contents == Contents::Lost)
+        return false;
+    noteBodyIn(r.bodyIn);
+    return true;
 }
 
 std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& names)
@@ -170,7 +245,10 @@ std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& name
     QMap<QString, QString> in;
     bool hasGetHtml = false;
     if (!readEditor(names, &in, &hasGetHtml)) {
-        editorNotReady();
+        if (m_contents == Contents::Lost)
+            MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation);
+        else
+            editorNotReady();
         return std::nullopt;
     }
     if (!hasGetHtml)
@@ -187,6 +265,10 @@ std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& name
 
 bool RecordPane::insertIntoEditor(const QString& html)
 {
+    // A page coming back after its process died is refilled next: what it
+    // took now would go with the refill.
+    if (m_contents == Contents::Lost)
+        return false;
     return m_editorPage.insertHTML(html) && m_editorPage.isShown();
 }
 
@@ -265,7 +347,7 @@ void RecordPane::dropEditorRecord()
     m_editorRecordId = 0;
     m_stored = {};
     m_editorValues.clear();
-    m_editorFilled = false;
+    m_contents = Contents::Empty;
 }
 
 void RecordPane::forgetProjectRecords()
@@ -425,6 +507,10 @@ bool RecordPane::SaveRecord(bool leaving)
         status(5, QStringLiteral("ClassName: ") + m_tree->currentItem()->text(0));
     }
 
+    // Storing the pictures and writing the row of a long record take a good
+    // part of a second on the window's thread: the wait shows (the pointer),
+    // and goes before any message.
+    std::optional<Hourglass> busy(std::in_place);
     const QString body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
     RecordValues values = fullSaveValues(fields, body, prefix);
     QString savedBody = body;
@@ -437,10 +523,14 @@ bool RecordPane::SaveRecord(bool leaving)
     }
 
     if (insert) {
+        busy.reset();
         if (!insertNewRecord(values, leaving))
             return false;
     } else {
-        if (!updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime())) {
+        const bool written =
+            updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime());
+        busy.reset();
+        if (!written) {
             MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
             return false;
         }
@@ -538,8 +628,11 @@ void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody
         m_editorPage.picturesStored(sources, edits, shown);
         return;
     }
-    if (m_editorPage.fillInputs({{QStringLiteral("content1"), shown}}, true).ok)
+    if (m_editorPage.fillInputs({{QStringLiteral("content1"), shown}}, true).ok) {
+        if (m_contents == Contents::Filled)
+            m_contents = Contents::Loading;
         m_editorPage.VerifyFocus();
+    }
 }
 
 void RecordPane::renameListItem(qint64 id, const QString& title)

@@ -10,6 +10,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "platform/Forms.h"
+#include "platform/MainHold.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/ResourceLocaliser.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QToolButton>
+#include <QWebEnginePage>
 
 namespace vnk {
 
@@ -59,8 +61,27 @@ RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, C
                 menu->popup(pos);
         });
     }
-    if (m_editor)
-        connect(m_editor, &WebBrowser::DocumentComplete, this, [this] { refillEditorAfterReload(); });
+    if (m_editor) {
+        const QPointer<QWidget> owner(window);
+        connect(m_editor, &WebBrowser::DocumentComplete, this, [this, owner] {
+            if (owner)
+                m_editorPage.showHeld(MainHold::of(owner)->isHeld());
+            refillEditorAfterReload();
+        });
+        // While a job holds the main window, the editor looks held too.
+        if (window)
+            connect(MainHold::of(window), &MainHold::heldChanged, this,
+                    [this](bool held) { m_editorPage.showHeld(held); });
+        connect(m_editor->page(), &QWebEnginePage::renderProcessTerminated, this,
+                [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                    if (status != QWebEnginePage::NormalTerminationStatus)
+                        editorProcessEnded();
+                });
+        connect(m_editor, &WebBrowser::pageProcessLost, this, [this](const QUrl&, bool& told) {
+            told = true;
+            editorPageGone();
+        });
+    }
     m_saveHtmlImages = [](const QString& html) { return SaveHtmlImages(html); };
 }
 
@@ -235,8 +256,16 @@ void RecordPane::SaveMarkedContent()
         MsgBox(QStringLiteral("无法读取页面内容，标记没有保存。"), vbExclamation);
         return;
     }
-    const QString content = unprefixRecordHtml(withoutPageMarks(html.toString()), recordPagePaths(SysSettings.LastProject));
-    if (!saveRecordContent(CurrentDB, m_pageRecordId, content)) {
+    bool saved = false;
+    {
+        // A long body's marks take a good part of a second to take off and
+        // write: the wait shows (the pointer), and goes before any message.
+        Hourglass busy;
+        const QString content =
+            unprefixRecordHtml(withoutPageMarks(html.toString()), recordPagePaths(SysSettings.LastProject));
+        saved = saveRecordContent(CurrentDB, m_pageRecordId, content);
+    }
+    if (!saved) {
         MsgBox(QStringLiteral("标记没有保存：") + CurrentDB.lastError(), vbExclamation);
         return;
     }

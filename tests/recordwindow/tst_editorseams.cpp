@@ -11,8 +11,14 @@
 #include "exchange/PackageExport.h"
 #include "exchange/frmExportXML.h"
 #include "exchange/frmImportXML.h"
+#include "platform/MainHold.h"
 
 #include <QComboBox>
+#include <QMimeData>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
 
 static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
 static const QString kChangedElsewhere = QStringLiteral("该记录已被修改");
@@ -74,6 +80,45 @@ class TestEditorSeams : public QObject {
         return html;
     }
     static QString editorMode(Fixture& f) { return f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.mode").toString(); }
+
+    // A click on 源码: the editor shows the body's source.
+    static void openSourceView(Fixture& f)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+    }
+    // Kills the editor page's process as the kernel's out-of-memory killer
+    // does; its id, or 0 when there was none to kill.
+    static qint64 killEditorPage(Fixture& f)
+    {
+        const qint64 pid = f.w->WebBrowser2->page()->renderProcessPid();
+        return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0 ? pid : 0;
+    }
+    // The editor back on record `id` in a new page process, its body in.
+    static void seeEditorBack(Fixture& f, qint64 killed, const QString& title)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTRY_VERIFY_WITH_TIMEOUT(editor->page()->renderProcessPid() > 0 && editor->page()->renderProcessPid() != killed,
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), title, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+    }
+    // Typed where the user clicks, in the part of a long body in sight.
+    static void typeWhereClicked(Fixture& f, const QString& text)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        typeText(editor->focusProxy(), text);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(text), kWait);
+    }
+    static bool toldThat(Fixture& f, const QString& words)
+    {
+        return std::any_of(f.messages.cbegin(), f.messages.cend(), [&](const QString& m) { return m.contains(words); });
+    }
 
 private slots:
     // A record of P in the editor, typed into, then Q opened (No at the
@@ -152,9 +197,9 @@ private slots:
         {
             Database src;
             QVERIFY(src.open(ProjectDatabaseFile("Src")));
-            QVERIFY(src.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料')"));
+            QVERIFY(src.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','资料'),('0101','移入类')"));
             QVERIFY(src.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, Keywords, TimeEdit) VALUES "
-                                "('20260101000000101','01','导入的标题','<p>导入的正文</p>','知识','2026-03-01 00:00:00')"));
+                                "('20260101000000101','0101','导入的标题','<p>导入的正文</p>','知识','2026-03-01 00:00:00')"));
             ExportJob job;
             job.attachmentFolder = ProjectAttachmentFolder("Src");
             job.workFolder = f.home.path() + QStringLiteral("/work");
@@ -195,6 +240,10 @@ private slots:
 
         // The editor shows the record as stored now.
         QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("导入的标题"), kWait);
+        const QString movedTo = CurrentDB.scalar("SELECT Category FROM tblCategory WHERE ClassID = ?", {f.field(f.first, "ClassID")}).toString();
+        // Moved by the package into another category: the category box follows.
+        QCOMPARE(movedTo, QStringLiteral("移入类"));
+        QCOMPARE(f.w->WebBrowser2->elementValue("category"), movedTo);
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         QVERIFY(f.body().contains(QStringLiteral("导入的正文")));
         QVERIFY(!f.body().contains(QStringLiteral("导入前写的")));
@@ -343,9 +392,7 @@ private slots:
         CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.second});
         f.editListedRecord(f.first);
         WebBrowser* editor = f.w->WebBrowser2;
-        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                          centreOf(editor, "document.querySelector('.cke_button__source')"));
-        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("source"), kWait);
+        openSourceView(f);
 
         f.clickRecord(f.second);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
@@ -478,6 +525,254 @@ private slots:
         f.editRecord(f.first);
         QVERIFY(!f.body().contains(QStringLiteral("模板前写的")));
         QVERIFY(f.messages.isEmpty());
+    }
+
+    // The editor page's process dies at some moment. No save ever writes a
+    // surface that was not filled from the record: the editor comes back
+    // filled with the record (what was typed and not saved cannot be read
+    // from a dead process), the user is told, the window answers, and the
+    // next save stores exactly the record and what was typed after.
+    void theEditorPageDies_data()
+    {
+        QTest::addColumn<QString>("moment");
+        QTest::newRow("idle") << QStringLiteral("idle");
+        QTest::newRow("after typing") << QStringLiteral("typed");
+        QTest::newRow("during a save") << QStringLiteral("saving");
+        QTest::newRow("twice in a row") << QStringLiteral("twice");
+    }
+    void theEditorPageDies()
+    {
+        QFETCH(QString, moment);
+        Fixture f;
+        WebBrowser* editor = f.w->WebBrowser2;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        f.editListedRecord(f.first);
+        const QStringList stored = f.row(f.first);
+        const QString storedBody = f.field(f.first, "Content");
+        f.messages.clear();
+
+        qint64 killed = 0;
+        if (moment == QLatin1String("saving")) {
+            // Killed while the save waits for the page to copy the body out.
+            f.typeIntoBox("keywords", QStringLiteral(" kw"));
+            QVERIFY(editor->evaluate("(function(){document.getElementById('gethtml').addEventListener('click',"
+                                     "function(){var t=Date.now()+60000;while(Date.now()<t);});return true;})()")
+                        .toBool());
+            QTimer killer;
+            connect(&killer, &QTimer::timeout, this, [&] {
+                for (QWidget* box : QApplication::topLevelWidgets())
+                    if (!killed && box->isVisible() && box->objectName() == QLatin1String("frmPageWaitProgress"))
+                        killed = killEditorPage(f);
+            });
+            killer.start(50);
+            f.pressSave();
+            QTRY_VERIFY_WITH_TIMEOUT(killed != 0, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("记录没有保存")), kWait);
+            QVERIFY(!f.messages.contains(kSaved));
+        } else {
+            if (moment == QLatin1String("typed"))
+                f.typeIntoBody(QStringLiteral("未存"));
+            killed = killEditorPage(f);
+            QVERIFY(killed);
+        }
+        QCOMPARE(f.row(f.first), stored);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QVERIFY(f.body().contains(QStringLiteral("知识管理")));
+        QVERIFY(!f.body().contains(QStringLiteral("未存")));
+        QCOMPARE(editor->elementValue("keywords"), QStringLiteral("知识"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
+
+        if (moment == QLatin1String("twice")) {
+            // Shown anew and dead again: the editor closes, told, and 编辑
+            // opens the record in a fresh page.
+            f.messages.clear();
+            killed = killEditorPage(f);
+            QVERIFY(killed);
+            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("再次意外结束，编辑器已关闭")), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
+            QCOMPARE(f.row(f.first), stored);
+            f.editRecord(f.first);
+            QVERIFY(f.body().contains(QStringLiteral("知识管理")));
+        }
+
+        f.typeIntoBody(QStringLiteral("Q补充"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("第一篇的正文：知识管理")) && saved.contains(QStringLiteral("Q补充")),
+                 qPrintable(saved));
+        QVERIFY(!saved.contains(QStringLiteral("未存")));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识"));
+        QVERIFY(saved != storedBody);
+        // The window answers: another record comes into the editor.
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+    }
+
+    // A long record: 编辑, 源码, the mode button to the record page and back
+    // to the editor. The body comes back in the editing surface with its
+    // buttons live, and what is typed there is what is saved.
+    void aLongBodyBackFromTheSourceViewSavesWhatItShows()
+    {
+        Fixture f;
+        const QString body = longBody();
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.first});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        openSourceView(f);
+        QTest::mouseClick(mode, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
+        QTest::mouseClick(mode, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(mode->isChecked(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editorMode(f), QStringLiteral("wysiwyg"), kWait);
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_off')").toBool());
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__bold').classList.contains('cke_button_off')").toBool());
+        QCOMPARE(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                 QStringLiteral("none"));
+
+        typeWhereClicked(f, QStringLiteral("SRCON"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY(saved.contains(QStringLiteral("SRCON")));
+        QVERIFY(saved.contains(QStringLiteral("第0段：知识管理")));
+        QVERIFY(saved.size() >= body.size() - body.count(QLatin1Char('\n')));
+    }
+
+    // From one long record to another while the second's body is on its
+    // way (held here until the test lets it come): the boxes show the
+    // second record at once, the first's body stays veiled and takes no key,
+    // and a key typed meanwhile is in neither record nor on screen.
+    void aKeyTypedWhileALongBodyLoadsLandsNowhere()
+    {
+        Fixture f;
+        const QString firstBody = longBody();
+        const QString secondBody = longBody().replace(QStringLiteral("知识管理"), QStringLiteral("乙记录"));
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {firstBody, f.first});
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {secondBody, f.second});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        // The next body's fetch waits until vnkHold is false: a body that
+        // takes seconds to come, as a record of megabytes does.
+        QVERIFY(editor->evaluate("(function(){window.vnkHold=true;var send=XMLHttpRequest.prototype.send;"
+                                 "XMLHttpRequest.prototype.send=function(){var x=this,a=arguments;"
+                                 "(function later(){if(window.vnkHold)setTimeout(later,20);else send.apply(x,a);})();};"
+                                 "return true;})()")
+                    .toBool());
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QVERIFY(!editor->evaluate("vnkBodyLoaded()").toBool());
+        QVERIFY(f.body().contains(QStringLiteral("知识管理")));
+        QCOMPARE(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                 QStringLiteral("flex"));
+        QCOMPARE(editor->evaluate("CKEDITOR.instances.editorArea.editable().$.isContentEditable").toBool(), false);
+
+        QWidget* surface = editor->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        typeText(surface, QStringLiteral("KEYX"));
+        // The key went through the window system before this read.
+        QVERIFY(editor->evaluate("true").toBool());
+        QVERIFY(!f.body().contains(QStringLiteral("KEYX")));
+
+        QVERIFY(editor->evaluate("(function(){window.vnkHold=false;return true;})()").toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("乙记录")));
+        QVERIFY(!f.body().contains(QStringLiteral("KEYX")));
+        QCOMPARE(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                 QStringLiteral("none"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QCOMPARE(f.field(f.second, "Content"), secondBody);
+        QCOMPARE(f.field(f.first, "Content"), firstBody);
+        // Editable again once its body is in. Ctrl+End shows the caret at
+        // the body's end, and what is typed then lands there.
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(surface, Qt::Key_End, Qt::ControlModifier);
+        // The caret in the last paragraph, laid out and in sight.
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("(function(){var w=CKEDITOR.instances.editorArea.window.$;"
+                                                  "var last=w.document.body.lastElementChild.lastElementChild;"
+                                                  "var s=w.getSelection(),r=last.getBoundingClientRect();"
+                                                  "return s.rangeCount>0&&last.contains(s.anchorNode)&&r.height>0"
+                                                  "&&r.top<w.innerHeight&&r.bottom>0;})()")
+                                     .toBool(),
+                                 kWait);
+        typeText(surface, QStringLiteral("乙后"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("乙后")), kWait);
+        const QString now = f.body();
+        QVERIFY2(now.indexOf(QStringLiteral("乙后")) > now.lastIndexOf(QStringLiteral("段：")), qPrintable(now.right(200)));
+    }
+
+    // While a job holds the main window, the editor looks held: veiled, its
+    // boxes grey; live again once the job gives the window back.
+    void theEditorLooksHeldWhileAJobHoldsTheWindow()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        const QString veiled = QStringLiteral("document.body.classList.contains('vnk-held')"
+                                              "&&getComputedStyle(document.body,'::after').position=='fixed'");
+        QVERIFY(!editor->evaluate(veiled).toBool());
+        {
+            Hold job(f.w.get(), MainHold::Job{QStringLiteral("批量导入"), [] {}});
+            QTRY_VERIFY_WITH_TIMEOUT(!f.w->isEnabled(), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate(veiled).toBool(), kWait);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->isEnabled(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->evaluate(veiled).toBool(), kWait);
+        f.typeIntoBody(QStringLiteral("放开后"));
+    }
+
+    // A save of a long record stores its pictures and writes its row on the
+    // window's thread: the wait shows meanwhile, and is gone with the save.
+    void aSaveShowsItsWait()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        std::optional<Qt::CursorShape> during;
+        f.w->recordPane->setPictureStore([&](const QString& html) {
+            during = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+            return html;
+        });
+        f.typeIntoBody(QStringLiteral("等一下"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(during.has_value());
+        QCOMPARE(*during, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("等一下")));
+    }
+
+    // A paste of a long body: the veil says the paste is under way before
+    // the editor's filters hold the page, and the pasted body is saved.
+    void aLongPasteShowsItsWait()
+    {
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QVERIFY(editor->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
+                                 "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
+                                 ".observe(v,{attributes:true,childList:true});return true;})()")
+                    .toBool());
+        auto* data = new QMimeData;
+        data->setHtml(longBody().replace(QStringLiteral("知识管理"), QStringLiteral("粘贴的")));
+        data->setText(QStringLiteral("粘贴的"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        typeWhereClicked(f, QStringLiteral("贴前"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第3000段：粘贴的")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
+                                  QStringLiteral("none"), kWait);
+        QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("第3000段：粘贴的")));
     }
 };
 

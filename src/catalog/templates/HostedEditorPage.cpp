@@ -57,7 +57,8 @@ const char kReadInputs[] =
     "var arriving=typeof vnkBodyArriving=='function'&&vnkBodyArriving();"
     "for(var i=0;i<l.length;i++){var n=l[i].name;if(names.indexOf(n)<0)continue;var v=String(l[i].value);"
     "out[n]=n=='content1'&&(arriving||typeof vnkIsHandedBody=='function'&&vnkIsHandedBody(v))?null:v;}"
-    "return out;}";
+    "return out;}"
+    "function bodyIn(){return typeof vnkBodyLoaded!='function'||vnkBodyLoaded();}";
 
 } // namespace
 
@@ -121,12 +122,12 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
 }
 
 bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
-                                   bool* bodyInputAsHanded)
+                                   bool* bodyInputAsHanded, bool* bodyIn)
 {
     const QString script = QStringLiteral(
         "(function(names){%1;var out=readInputs(names);"
         "var b=typeof vnkBodyChanged=='function'&&vnkBodyChanged();"
-        "return JSON.stringify({values:out,body:!!b});})(%2)")
+        "return JSON.stringify({values:out,body:!!b,bodyIn:bodyIn()});})(%2)")
                                .arg(QLatin1String(kReadInputs), jsonText(QJsonArray::fromStringList(names)));
     bool ok = false;
     const QJsonObject o = answer(m_browser, script, &ok);
@@ -134,6 +135,8 @@ bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QStri
         return false;
     takeValues(o.value(QLatin1String("values")).toObject(), names, values);
     *bodyChanged = o.value(QLatin1String("body")).toBool();
+    if (bodyIn)
+        *bodyIn = o.value(QLatin1String("bodyIn")).toBool();
     if (bodyInputAsHanded)
         *bodyInputAsHanded = names.contains(QLatin1String(kBodyInput))
             && o.value(QLatin1String("values")).toObject().value(QLatin1String(kBodyInput)).isNull();
@@ -182,6 +185,11 @@ void HostedEditorPage::picturesStored(const QMap<QString, QString>& sources, con
     m_handedBody = body;
 }
 
+void HostedEditorPage::showHeld(bool held)
+{
+    post(QStringLiteral("typeof vnkHeld=='function'&&vnkHeld(%1)").arg(held ? QStringLiteral("true") : QStringLiteral("false")));
+}
+
 bool HostedEditorPage::clearAllInputs()
 {
     bool ok = false;
@@ -198,12 +206,13 @@ HostedEditorPage::Result HostedEditorPage::readInputs(const QStringList& names, 
     const QString script = QStringLiteral(
         "(function(names,click){%1;var g=document.getElementById('gethtml');"
         "if(!g)return JSON.stringify({has:false});if(click)g.click();"
-        "return JSON.stringify({has:true,values:readInputs(names)});})(%2,%3)")
+        "return JSON.stringify({has:true,values:readInputs(names),bodyIn:bodyIn()});})(%2,%3)")
                                .arg(QLatin1String(kReadInputs), jsonText(QJsonArray::fromStringList(names)),
                                     copyBody ? QStringLiteral("true") : QStringLiteral("false"));
     Result r;
     const QJsonObject o = answer(m_browser, script, &r.ok);
     r.hasElement = o.value(QLatin1String("has")).toBool();
+    r.bodyIn = o.value(QLatin1String("bodyIn")).toBool();
     if (r.ok && r.hasElement && values)
         takeValues(o.value(QLatin1String("values")).toObject(), names, values);
     return r;

@@ -39,6 +39,9 @@ public:
         // the value given (a text input keeps no line breaks, for one), by
         // name; a body of megabytes is not sent back.
         QMap<QString, QString> shown;
+        // After a read: the body last handed over is in the editing surface
+        // (until then the surface is not editable and reads give that body).
+        bool bodyIn = false;
     };
     // Gives each input whose name is a key of `values` that value (all inputs
     // of one name); then, with `loadBody`, clicks "sethtml". The body (the
@@ -51,9 +54,10 @@ public:
     // out. The body's input ("content1") is not sent back while it holds the
     // body last handed over by fillInputs() or marked saved, or while that
     // body is on its way: `values` then has the program's own copy, and
-    // `bodyInputAsHanded` tells so. False when the page did not answer.
+    // `bodyInputAsHanded` tells so; `bodyIn` whether the body handed over is
+    // in the editing surface. False when the page did not answer.
     bool readChanges(const QStringList& names, QMap<QString, QString>* values, bool* bodyChanged,
-                     bool* bodyInputAsHanded = nullptr);
+                     bool* bodyInputAsHanded = nullptr, bool* bodyIn = nullptr);
     // The body as it stands, and the body's input, become the unchanged ones;
     // `body` is what the input holds (just read from it). Not waited for.
     void markBodySaved(const QString& body);
@@ -70,6 +74,9 @@ public:
         QString text;
     };
     void picturesStored(const QMap<QString, QString>& sources, const QList<BodyEdit>& edits, const QString& body);
+    // Shows the page held (veiled, taking no input) while the program's
+    // main window is held, or live again. Not waited for.
+    void showHeld(bool held);
     // Gives every input of the page an empty value.
     bool clearAllInputs();
     // With `copyBody`, clicks "gethtml" first; then reads the inputs named

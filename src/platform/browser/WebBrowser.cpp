@@ -553,6 +553,12 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         timedOut = true;
         loop.quit();
     });
+    // A page whose process dies answers nothing: the wait ends there.
+    bool pageDied = false;
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, &loop, [&] {
+        pageDied = true;
+        loop.quit();
+    });
     QPointer<WebBrowser> self(this);
     QPointer<QTimer> answerTimer(&timer);
     bool stoppedByUser = false;
@@ -588,7 +594,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
         patience.start(kJobBoxAfterMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!state->done && !timedOut && self) {
+        if (!state->done && !timedOut && !pageDied && self) {
             Hourglass busy;
             // The box belongs to the window: should the window go meanwhile,
             // the box goes with it.

@@ -57,6 +57,10 @@ QDateTime ParsePackageDate(const QString& text)
 
 namespace {
 
+// The page cache an import's connection has, in KiB: what the rows of a
+// package of some ten thousand records take, beyond which it writes out.
+constexpr int kImportCacheKiB = 64 * 1024;
+
 QString quoted(const QString& value)
 {
     return QStringLiteral("“") + value + QStringLiteral("”");
@@ -337,22 +341,26 @@ bool stageFiles(const QString& from, const QString& staged, const std::function<
 }
 
 // The checked items on their way from the reading to the writing. The
-// reader waits while it is full; either side may give up, and the other
-// then stops waiting.
+// reader waits while it is full, until the writer has taken half; either
+// side may give up, and the other then stops waiting. Each side wakes the
+// other only where it may be waiting (an empty queue, a queue taken down to
+// half): a wake-up for every item costs both threads a switch each time.
 class ItemQueue {
 public:
     // The reader's side. The nodes read so far go with the first item.
     bool push(const PackageItem& item, const QList<PackageNode>& nodes)
     {
         std::unique_lock lock(m_mutex);
-        m_space.wait(lock, [this] { return m_items.size() < kRoom || m_abandoned; });
+        if (m_items.size() >= kRoom)
+            m_space.wait(lock, [this] { return m_items.size() <= kRoom / 2 || m_abandoned; });
         if (m_abandoned)
             return false;
         if (!m_started)
             m_nodes = nodes;
         m_started = true;
         m_items.push_back(item);
-        m_ready.notify_one();
+        if (m_items.size() == 1)
+            m_ready.notify_one();
         return true;
     }
     void close()
@@ -385,7 +393,8 @@ public:
             return Closed;
         item = std::move(m_items.front());
         m_items.pop_front();
-        m_space.notify_one();
+        if (m_items.size() == kRoom / 2)
+            m_space.notify_one();
         return Taken;
     }
     QList<PackageNode> nodes()
@@ -564,6 +573,18 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     // The container's rows before the job: the commit adds one.
     const qint64 containerRowsBefore =
         db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {job.containerCode}).toLongLong();
+    // The transaction's pages stay in memory until the commit. A cache too
+    // small for them writes them out before it, and for rows the project
+    // has already each such write first waits for the journal on the disk.
+    struct LargerCache {
+        Database& db;
+        const qint64 before = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        explicit LargerCache(Database& d) : db(d)
+        {
+            db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kImportCacheKiB));
+        }
+        ~LargerCache() { db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(before)); }
+    } largerCache(db);
     // All rows go in within one transaction: whatever ends the job early
     // rolls them back.
     std::optional<Transaction> transaction(std::in_place, db);

@@ -41,7 +41,7 @@ namespace {
 
 using namespace vnk;
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 constexpr int kTextRecords = 5000;
 constexpr int kPictureRecords = 10000;
 constexpr int kPictures = 2000;

@@ -57,10 +57,6 @@ QDateTime ParsePackageDate(const QString& text)
 
 namespace {
 
-// The page cache an import's connection has, in KiB: what the rows of a
-// package of some ten thousand records take, beyond which it writes out.
-constexpr int kImportCacheKiB = 64 * 1024;
-
 QString quoted(const QString& value)
 {
     return QStringLiteral("“") + value + QStringLiteral("”");
@@ -618,18 +614,6 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         ~Abandon() { flag = true; }
     } abandon{abandoned};
 
-    // The transaction's pages stay in memory until the commit. A cache too
-    // small for them writes them out before it, and for rows the project
-    // has already each such write first waits for the journal on the disk.
-    struct LargerCache {
-        Database& db;
-        const qint64 before = db.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
-        explicit LargerCache(Database& d) : db(d)
-        {
-            db.execute(QStringLiteral("PRAGMA cache_size = -%1").arg(kImportCacheKiB));
-        }
-        ~LargerCache() { db.execute(QStringLiteral("PRAGMA cache_size = %1").arg(before)); }
-    } largerCache(db);
     // All rows go in within one transaction: whatever ends the job early
     // rolls them back.
     std::optional<Transaction> transaction(std::in_place, db);

@@ -210,13 +210,14 @@ QString megabytes(const QString& path)
     return QStringLiteral("%1 MB").arg(QFileInfo(path).size() / 1e6, 0, 'f', 1);
 }
 
-QString ratioGoal()
-{
-    return QStringLiteral("ratio <= 1.3");
-}
+// An export may cost a little more than zip -r of the same files (it reads
+// the records and writes the document first); an import reads, checks and
+// stores every record besides unpacking, and may cost up to twice unzip.
+constexpr double kExportGoal = 1.3;
+constexpr double kImportGoal = 2.0;
 
 void reportCase(const QString& what, const std::vector<double>& ours, const std::vector<double>& stalls,
-                const QString& reference, const std::vector<double>& theirs, const QString& size)
+                const QString& reference, const std::vector<double>& theirs, const QString& size, double goal)
 {
     const double ratio = median(ours) / median(theirs);
     report(what, median(ours),
@@ -224,7 +225,8 @@ void reportCase(const QString& what, const std::vector<double>& ours, const std:
                .arg(size, spread(ours), reference, spread(theirs))
                .arg(ratio, 0, 'f', 2)
                .arg(spread(stalls)),
-           ratioGoal() + (ratio <= 1.3 ? QStringLiteral(" (met)") : QStringLiteral(" (not met)")));
+           QStringLiteral("ratio <= %1").arg(goal, 0, 'f', 1)
+               + (ratio <= goal ? QStringLiteral(" (met)") : QStringLiteral(" (not met)")));
 }
 
 // Export of `nodeKey` of project `source` and import of its package into an
@@ -307,10 +309,10 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
         unzipAgain.push_back(timeUnzip());
     }
     const QString size = QStringLiteral("%1 records, %2 members, %3").arg(records).arg(members - 1).arg(megabytes(package));
-    reportCase(QStringLiteral("export through the window, ") + label, ex, exStall, QStringLiteral("zip -r"), zip, size);
-    reportCase(QStringLiteral("import through the window, ") + label, im, imStall, QStringLiteral("unzip"), unzip, size);
+    reportCase(QStringLiteral("export through the window, ") + label, ex, exStall, QStringLiteral("zip -r"), zip, size, kExportGoal);
+    reportCase(QStringLiteral("import through the window, ") + label, im, imStall, QStringLiteral("unzip"), unzip, size, kImportGoal);
     reportCase(QStringLiteral("import of records the project has, through the window, ") + label, again, againStall,
-               QStringLiteral("unzip"), unzipAgain, size);
+               QStringLiteral("unzip"), unzipAgain, size, kImportGoal);
     setMsgBoxHandler({});
     removeRecursive(scratch);
     removeRecursive(ProjectFolder(target));

@@ -170,9 +170,13 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
     const StoredFiles files(job.attachmentFolder);
     QStringList members;
     qint64 number = 0;
+    // The records by their numbers, chosen first: chosen by category and
+    // then put in order, the whole of their text would be sorted before
+    // the first one is read.
     Recordset rs = db.query(QStringLiteral("SELECT IDKey, ClassID, Title, Author, Keywords, Content, Others, Source, Creator,"
-                                           " Editor, BookMark, TimeCreate, TimeEdit FROM tblMain WHERE ")
-                                + where + QStringLiteral(" ORDER BY ID"),
+                                           " Editor, BookMark, TimeCreate, TimeEdit FROM tblMain WHERE ID IN"
+                                           " (SELECT ID FROM tblMain WHERE ")
+                                + where + QStringLiteral(") ORDER BY ID"),
                             params);
     for (; !rs.eof(); rs.moveNext()) {
         PackageItem item;

@@ -339,22 +339,26 @@ bool stageFiles(const QString& from, const QString& staged, const std::function<
 }
 
 // The checked items on their way from the reading to the writing. The
-// reader waits while it is full; either side may give up, and the other
-// then stops waiting.
+// reader waits while it is full, until the writer has taken half; either
+// side may give up, and the other then stops waiting. Each side wakes the
+// other only where it may be waiting (an empty queue, a queue taken down to
+// half): a wake-up for every item costs both threads a switch each time.
 class ItemQueue {
 public:
     // The reader's side. The nodes read so far go with the first item.
     bool push(const PackageItem& item, const QList<PackageNode>& nodes)
     {
         std::unique_lock lock(m_mutex);
-        m_space.wait(lock, [this] { return m_items.size() < kRoom || m_abandoned; });
+        if (m_items.size() >= kRoom)
+            m_space.wait(lock, [this] { return m_items.size() <= kRoom / 2 || m_abandoned; });
         if (m_abandoned)
             return false;
         if (!m_started)
             m_nodes = nodes;
         m_started = true;
         m_items.push_back(item);
-        m_ready.notify_one();
+        if (m_items.size() == 1)
+            m_ready.notify_one();
         return true;
     }
     void close()
@@ -387,7 +391,8 @@ public:
             return Closed;
         item = std::move(m_items.front());
         m_items.pop_front();
-        m_space.notify_one();
+        if (m_items.size() == kRoom / 2)
+            m_space.notify_one();
         return Taken;
     }
     QList<PackageNode> nodes()
@@ -541,31 +546,76 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         return failed(ImportResult::Unreadable, unreadableText(reader));
     };
 
-    // The rest shows on the progress bar until the records are counted; a
-    // job that ends early tells it to stop, and waits for it before the
-    // folder is emptied.
+    // The files go in with the rows, whatever ends the program meanwhile:
+    // first a note for the next start, then the files into a folder of their
+    // own beside the project's files (while the rows are written), then the
+    // commit that names them, and last the renames among them. A start after
+    // a kill finds the note and moves the staged files in if the rows were
+    // committed, else removes them. The container's rows before the job tell
+    // which: the commit adds one.
+    const qint64 containerRowsBefore =
+        db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {job.containerCode}).toLongLong();
+    QDir().mkpath(job.attachmentFolder);
+    const QString staged = QDir(job.attachmentFolder)
+                               .filePath(QStringLiteral(".import-")
+                                         + QString::number(QRandomGenerator::global()->generate64(), 36));
+    const auto journal =
+        WorkJournal::forStagedFiles(db.path(), job.containerCode, containerRowsBefore, staged, job.attachmentFolder);
+    if (!journal->isValid())
+        return failed(ImportResult::DatabaseFailed, QStringLiteral("无法记录导入作业，没有导入任何内容。\n") + journal->errorString());
+    if (!QDir().mkdir(staged))
+        return failed(ImportResult::DatabaseFailed,
+                      QStringLiteral("无法在附件文件夹中创建文件夹，没有导入任何内容：\n") + QDir::toNativeSeparators(staged));
+    // Removed with what it holds unless the rows that name its files were
+    // committed; after the files' unpacking has ended, and before the note.
+    struct StagedFolder {
+        QString path;
+        bool committed = false;
+        ~StagedFolder()
+        {
+            if (!committed)
+                removeRecursive(path);
+        }
+    } stagedFolder{staged};
+
+    // The other members are unpacked (unless they are already) and staged
+    // beside the reading and the rows. Until the records are counted they
+    // show on the progress bar; a job that ends early tells them to stop,
+    // and waits for them before the folders are emptied.
+    struct Staging {
+        UnzipResult unzipped;
+        bool staged = false;
+        QString notStaged; // the file that could not be moved; empty: stopped
+        qint64 files = 0;
+    };
     std::atomic<bool> counted{false}, abandoned{false};
-    std::future<UnzipResult> rest;
-    if (beside)
-        rest = std::async(std::launch::async, [&job, &counted, &abandoned] {
+    std::future<Staging> rest = std::async(std::launch::async, [&job, &counted, &abandoned, beside, staged] {
+        const auto stopped = [&] { return abandoned || (job.stopped && job.stopped()); };
+        Staging s;
+        if (beside) {
             UnzipHooks h;
             h.include = [](const QString& entry) { return !isDocumentName(entry); };
             h.progress = [&](qint64 done, qint64 total) {
-                if (abandoned || (job.stopped && job.stopped()))
+                if (stopped())
                     return false;
                 // The document's reading drives the bar where it is told.
                 return counted || job.onRead || !job.onUnzip || job.onUnzip(done, total);
             };
-            return UnzipPackage(job.packagePath, job.workFolder, h);
-        });
+            s.unzipped = UnzipPackage(job.packagePath, job.workFolder, h);
+            if (!s.unzipped.ok())
+                return s;
+        }
+        // Counted only: while the document is read, its reading is what the
+        // window tells.
+        const auto staging = [&](qint64 done, qint64) { s.files = done; };
+        s.staged = stageFiles(job.workFolder, staged, stopped, staging, s.notStaged);
+        return s;
+    });
     struct Abandon {
         std::atomic<bool>& flag;
         ~Abandon() { flag = true; }
     } abandon{abandoned};
 
-    // The container's rows before the job: the commit adds one.
-    const qint64 containerRowsBefore =
-        db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {job.containerCode}).toLongLong();
     // All rows go in within one transaction: whatever ends the job early
     // rolls them back.
     std::optional<Transaction> transaction(std::in_place, db);
@@ -713,46 +763,22 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         return databaseFailed(db);
     if (stopped)
         return failed(ImportResult::Stopped, stoppedText());
-    if (rest.valid()) {
-        const UnzipResult r = rest.get();
-        if (r.status == UnzipResult::Cancelled)
-            return failed(ImportResult::Stopped, stoppedText());
-        if (!r.ok())
-            return failed(ImportResult::UnzipFailed, UnzipMessage(r));
-    }
-
-    // The files go in with the rows, whatever ends the program meanwhile:
-    // first a note for the next start, then the files into a folder of their
-    // own beside the project's files, then the commit that names them, and
-    // last the renames among them. A start after a kill finds the note and
-    // moves the staged files in if the rows were committed, else removes them.
-    QDir().mkpath(job.attachmentFolder);
-    const QString staged = QDir(job.attachmentFolder)
-                               .filePath(QStringLiteral(".import-")
-                                         + QString::number(QRandomGenerator::global()->generate64(), 36));
-    const auto journal =
-        WorkJournal::forStagedFiles(db.path(), job.containerCode, containerRowsBefore, staged, job.attachmentFolder);
-    if (!journal->isValid())
-        return failed(ImportResult::DatabaseFailed, QStringLiteral("无法记录导入作业，没有导入任何内容。\n") + journal->errorString());
-    if (!QDir().mkdir(staged))
+    const Staging files = rest.get();
+    if (files.unzipped.status == UnzipResult::Cancelled)
+        return failed(ImportResult::Stopped, stoppedText());
+    if (!files.unzipped.ok())
+        return failed(ImportResult::UnzipFailed, UnzipMessage(files.unzipped));
+    if (!files.staged && files.notStaged.isEmpty())
+        return failed(ImportResult::Stopped, stoppedText());
+    if (!files.staged)
         return failed(ImportResult::DatabaseFailed,
-                      QStringLiteral("无法在附件文件夹中创建文件夹，没有导入任何内容：\n") + QDir::toNativeSeparators(staged));
-    QString notStaged;
-    const auto staging = [&](qint64 done, qint64 total) {
-        if (job.onFiles)
-            job.onFiles(done, total, false);
-    };
-    if (!stageFiles(job.workFolder, staged, job.stopped, staging, notStaged)) {
-        removeRecursive(staged);
-        if (notStaged.isEmpty())
-            return failed(ImportResult::Stopped, stoppedText());
-        return failed(ImportResult::DatabaseFailed,
-                      DiskFullText(QStringLiteral("不能把文件放入附件文件夹，没有导入任何内容：") + notStaged, job.attachmentFolder));
-    }
-    if (!transaction->commit()) {
-        removeRecursive(staged);
+                      DiskFullText(QStringLiteral("不能把文件放入附件文件夹，没有导入任何内容：") + files.notStaged,
+                                   job.attachmentFolder));
+    if (job.onFiles)
+        job.onFiles(files.files, files.files, false);
+    if (!transaction->commit())
         return databaseFailed(db);
-    }
+    stagedFolder.committed = true;
     result.categories = int(check.nodes.size());
     if (job.onFiles)
         job.onFiles(0, 0, true);

@@ -143,14 +143,30 @@ QString attribute(const QString& value)
     return QLatin1Char('"') + out + QLatin1Char('"');
 }
 
-QString plain(const QString& name, const QString& value)
+// An element appended to `out` in place: an item's line is made of
+// fifteen and more, and a text made and copied for each cost the export
+// more than its reading of the records.
+void plain(QString& out, QLatin1StringView name, const QString& value)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + escapedText(value) + QStringLiteral("</") + name + QLatin1Char('>');
+    out += QLatin1Char('<') + name + QLatin1Char('>');
+    if (standsAsIs(value, false))
+        out += value;
+    else
+        out += escapedText(value);
+    out += QLatin1String("</") + name + QLatin1Char('>');
 }
 
-QString wrapped(const QString& name, const QString& value)
+void wrapped(QString& out, QLatin1StringView name, const QString& value)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + cdata(value) + QStringLiteral("</") + name + QLatin1Char('>');
+    out += QLatin1Char('<') + name + QLatin1Char('>');
+    if (standsAsIs(value, true)) {
+        out += QLatin1String("<![CDATA[");
+        out += value;
+        out += QLatin1String("]]>");
+    } else {
+        out += cdata(value);
+    }
+    out += QLatin1String("</") + name + QLatin1Char('>');
 }
 
 } // namespace
@@ -167,33 +183,35 @@ QString xmlDbNodesLine(const QList<PackageNode>& nodes)
 
 QString xmlDbItemText(const PackageItem& item)
 {
-    QString t = QStringLiteral("<Item>");
-    t += plain(QStringLiteral("IDKey"), item.IDKey);
-    t += plain(QStringLiteral("ClassID"), item.ClassID);
-    t += wrapped(QStringLiteral("ClassName"), item.ClassName);
-    t += wrapped(QStringLiteral("ClassRoute"), item.ClassRoute);
-    t += wrapped(QStringLiteral("Title"), item.Title);
-    t += wrapped(QStringLiteral("Author"), item.Author);
-    t += wrapped(QStringLiteral("Keywords"), item.Keywords);
-    t += wrapped(QStringLiteral("Content"), item.Content);
-    t += wrapped(QStringLiteral("Others"), item.Others);
-    t += wrapped(QStringLiteral("Source"), item.Source);
-    t += wrapped(QStringLiteral("Creator"), item.Creator);
-    t += wrapped(QStringLiteral("Editor"), item.Editor);
-    t += wrapped(QStringLiteral("BookMark"), item.BookMark);
-    t += plain(QStringLiteral("TimeCreate"), item.TimeCreate);
-    t += plain(QStringLiteral("TimeEdit"), item.TimeEdit);
+    QString t;
+    t.reserve(512 + item.Content.size() + item.Title.size() + item.ClassRoute.size() + item.Others.size());
+    t += QLatin1String("<Item>");
+    plain(t, QLatin1StringView("IDKey"), item.IDKey);
+    plain(t, QLatin1StringView("ClassID"), item.ClassID);
+    wrapped(t, QLatin1StringView("ClassName"), item.ClassName);
+    wrapped(t, QLatin1StringView("ClassRoute"), item.ClassRoute);
+    wrapped(t, QLatin1StringView("Title"), item.Title);
+    wrapped(t, QLatin1StringView("Author"), item.Author);
+    wrapped(t, QLatin1StringView("Keywords"), item.Keywords);
+    wrapped(t, QLatin1StringView("Content"), item.Content);
+    wrapped(t, QLatin1StringView("Others"), item.Others);
+    wrapped(t, QLatin1StringView("Source"), item.Source);
+    wrapped(t, QLatin1StringView("Creator"), item.Creator);
+    wrapped(t, QLatin1StringView("Editor"), item.Editor);
+    wrapped(t, QLatin1StringView("BookMark"), item.BookMark);
+    plain(t, QLatin1StringView("TimeCreate"), item.TimeCreate);
+    plain(t, QLatin1StringView("TimeEdit"), item.TimeEdit);
     if (!item.attachments.isEmpty()) {
         t += QStringLiteral("<AttachmentList>");
         for (const PackageAttachment& a : item.attachments) {
             t += QStringLiteral("<Attachment>");
-            t += plain(QStringLiteral("ForeignKey"), a.ForeignKey);
-            t += plain(QStringLiteral("FileName"), a.FileName);
-            t += plain(QStringLiteral("FileSize"), a.FileSize);
-            t += plain(QStringLiteral("FileType"), a.FileType);
-            t += plain(QStringLiteral("FileTime"), a.FileTime);
-            t += wrapped(QStringLiteral("FileTitle"), a.FileTitle);
-            t += wrapped(QStringLiteral("FilePath"), a.FilePath);
+            plain(t, QLatin1StringView("ForeignKey"), a.ForeignKey);
+            plain(t, QLatin1StringView("FileName"), a.FileName);
+            plain(t, QLatin1StringView("FileSize"), a.FileSize);
+            plain(t, QLatin1StringView("FileType"), a.FileType);
+            plain(t, QLatin1StringView("FileTime"), a.FileTime);
+            wrapped(t, QLatin1StringView("FileTitle"), a.FileTitle);
+            wrapped(t, QLatin1StringView("FilePath"), a.FilePath);
             t += QStringLiteral("</Attachment>");
         }
         t += QStringLiteral("</AttachmentList>");

@@ -1,6 +1,7 @@
 // Package export and import between two projects: what leaves, what comes
 // back and where it lands, and packages that must change nothing.
 #include "CraftZip.h"
+#include "SmallFileSystem.h"
 #include "ProjectFixture.h"
 #include "exchange/PackageExport.h"
 #include "exchange/PackageImport.h"
@@ -461,6 +462,31 @@ private slots:
         QCOMPARE(filesBelow(target.attachments), QStringList{QStringLiteral("20240102030405951.png")});
         QCOMPARE(target.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY IDKey")),
                  (QStringList{QStringLiteral("20240102030405777|0201|第一条"), QStringLiteral("20240102030405778|0201|第二条")}));
+    }
+
+    // The package's files cannot all be set beside the project's (its
+    // attachment folder is full): the import says so and names the file,
+    // and neither a row nor a file of it stays.
+    void aFullAttachmentFolderRefusesThePackageAndKeepsNothing()
+    {
+        SmallFileSystem small(256 * 1024);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        TestHome home;
+        ProjectFixture target(home, QStringLiteral("目标"));
+        target.category(QStringLiteral("01"), QStringLiteral("一"));
+        const QStringList before = snapshot(target);
+        const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), packageXml(),
+                                             {{"20240102030405951.png", QByteArray(1 << 20, 'x')}});
+        ImportJob job = importJob(target, package, QStringLiteral("02"));
+        job.attachmentFolder = small.path();
+        const ImportResult r = ImportPackage(*target.db, job);
+        QCOMPARE(int(r.status), int(ImportResult::DatabaseFailed));
+        QVERIFY2(r.message.startsWith(QStringLiteral("磁盘空间不足："))
+                     && r.message.contains(QStringLiteral("不能把文件放入附件文件夹，没有导入任何内容：20240102030405951.png")),
+                 qPrintable(r.message));
+        QCOMPARE(snapshot(target), before);
+        QCOMPARE(QDir(small.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 };
 

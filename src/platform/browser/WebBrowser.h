@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
+
 namespace vnk {
 
 class BrowserPage;
@@ -241,6 +243,7 @@ private:
     bool m_lastPrintStopped = false;
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
+    std::shared_ptr<QTemporaryDir> m_saveStaging; // where the engine writes a web archive first
     bool m_downloadsMissing = false; // the desktop's download folder did not exist before it
 };
 

@@ -26,6 +26,8 @@ PACKAGES=(
   libchm-dev libchm-bin  # the tests read compiled e-books back as a reader does
   ckeditor               # CKEditor 4, the editor of the editor page set
   xdg-utils              # xdg-open: every "open" of a file, a folder or a link
+  # the tests of held windows run under a real X server and window manager
+  xvfb openbox x11-utils xdotool
   # the benchmarks compare with these
   zip unzip
 )

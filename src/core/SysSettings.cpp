@@ -7,6 +7,7 @@
 
 static_assert(vnk::kMaxConfigFileBytes == vnk::kMaxSettingsFileBytes, "config.xml is a settings file like any other");
 #include "platform/FileOps.h"
+#include "platform/RegularFile.h"
 
 #include <QDomDocument>
 #include <QFile>
@@ -15,6 +16,9 @@ static_assert(vnk::kMaxConfigFileBytes == vnk::kMaxSettingsFileBytes, "config.xm
 #include <QFileInfo>
 #include <QSet>
 #include <QXmlStreamReader>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vnk {
 
@@ -233,17 +237,63 @@ namespace {
 QString g_configRefusal;
 QString g_configDamage;
 
-// A damaged settings file is copied beside, under a name of its own, before
+// A damaged settings file is kept beside, under a name of its own, before
 // the defaults are written over it at the exit: nothing the user had is
-// lost, and the next start reads the new file and says nothing more.
+// lost. It is kept once, however many starts find it before an exit writes
+// the new file (a start ended by the login's ✕ or a kill writes nothing), and
+// keeping it costs no more than a settings file: a larger file is linked or
+// moved aside, never copied.
+QString keptName(const QString& path)
+{
+    return path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+// A copy of `path` kept earlier: the same file (a link) or the same bytes.
+QString alreadyKept(const QString& path)
+{
+    const QFileInfo file(path);
+    struct stat original {};
+    if (::stat(QFile::encodeName(path).constData(), &original) != 0)
+        return {};
+    QByteArray bytes;
+    const bool small = file.size() <= kMaxConfigFileBytes && readRegularFilePrefix(path, kMaxConfigFileBytes, bytes);
+    const QDir folder = file.dir();
+    for (const QFileInfo& kept : folder.entryInfoList({file.fileName() + QStringLiteral(".damaged-*")},
+                                                      QDir::Files | QDir::Hidden, QDir::Name)) {
+        struct stat st {};
+        if (kept.isSymLink() || ::lstat(QFile::encodeName(kept.filePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (st.st_dev == original.st_dev && st.st_ino == original.st_ino)
+            return kept.filePath();
+        QByteArray theirs;
+        if (small && st.st_size == original.st_size
+            && readRegularFilePrefix(kept.filePath(), kMaxConfigFileBytes, theirs) && theirs == bytes)
+            return kept.filePath();
+    }
+    return {};
+}
+
 void keepDamagedConfig(const QString& path)
 {
-    const QString kept = path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     g_configDamage = QStringLiteral("设置文件已损坏，无法读取：%1\n程序使用默认设置，退出时将写入新的设置文件。").arg(QDir::toNativeSeparators(path));
-    if (QFile::copy(path, kept))
+    QString kept = alreadyKept(path);
+    if (kept.isEmpty()) {
+        const QString name = keptName(path);
+        const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(name);
+        const bool small = QFileInfo(path).size() <= kMaxConfigFileBytes;
+        if ((small && QFile::copy(path, name)) || ::link(from.constData(), to.constData()) == 0
+            || (!small && ::rename(from.constData(), to.constData()) == 0))
+            kept = name;
+    }
+    if (!kept.isEmpty())
         g_configDamage += QStringLiteral("\n损坏的文件已另存为：%1").arg(QDir::toNativeSeparators(kept));
 }
 } // namespace
+
+static QString NotRegularConfigText(const QString& path)
+{
+    return QStringLiteral("“%1”不是普通文件（它是管道、设备或文件夹），程序不读取它。").arg(QDir::toNativeSeparators(path));
+}
 
 QString ConfigFileRefusal()
 {
@@ -265,6 +315,12 @@ void ReadConfig()
         return;
     if (const QString refusal = LinkRefusal(path); !refusal.isEmpty()) {
         g_configRefusal = refusal;
+        return;
+    }
+    // A pipe, socket, device or folder is no settings file: opening a pipe
+    // would wait for a writer for good. It is neither read nor kept.
+    if (info.exists() && !isRegularFile(path)) {
+        g_configRefusal = NotRegularConfigText(path);
         return;
     }
     const SettingsFileRead file = ReadSettingsFile(path, kMaxConfigFileBytes);
@@ -298,6 +354,11 @@ bool WriteConfig(QString* error)
     if (const QString refusal = LinkRefusal(ConfigFilePath()); !refusal.isEmpty()) {
         if (error)
             *error = refusal;
+        return false;
+    }
+    if (QFileInfo::exists(ConfigFilePath()) && !isRegularFile(ConfigFilePath())) {
+        if (error)
+            *error = NotRegularConfigText(ConfigFilePath());
         return false;
     }
     QDomDocument doc;

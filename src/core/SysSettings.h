@@ -67,10 +67,12 @@ int configValueCap(const QString& key);
 
 void SetDefaultConfig();
 // Reads config.xml in one pass. No file, a damaged file (not well formed,
-// another root, over kMaxConfigFileBytes) or a file that is a link: every
-// key keeps its default. ConfigFileRefusal() then holds the message for a
-// link, ConfigFileDamage() that for a damaged file (copied beside as
-// config.xml.damaged-<time>), which the caller shows.
+// another root, over kMaxConfigFileBytes), a file that is a link, or no
+// regular file at all (a pipe, a device): every key keeps its default.
+// ConfigFileRefusal() then holds the message for a link or a file that is
+// not regular (neither is read nor written), ConfigFileDamage() that for a
+// damaged file (kept beside once as config.xml.damaged-<time>), which the
+// caller shows.
 void ReadConfig();
 QString ConfigFileRefusal();
 QString ConfigFileDamage();

@@ -1,4 +1,5 @@
 #include "platform/MainHold.h"
+#include "platform/OwnedWindow.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -164,12 +165,8 @@ void MainHold::take(Hold* hold)
     // the held window itself (or a widget inside it) enables nothing.
     if (QWidget* w = hold->m_holdingWindow; w && w->isWindow() && w != m_window) {
         w->setEnabled(true);
-        if (m_window) {
-            m_window->winId();
-            w->winId();
-            if (QWindow* handle = w->windowHandle())
-                handle->setTransientParent(m_window->windowHandle());
-        }
+        if (m_window)
+            KeepInFrontOf(w, m_window);
     }
     if (!hold->m_job.name.isEmpty())
         emit jobsChanged();

@@ -14,4 +14,9 @@ namespace vnk {
 // asks): hidden, it would leave the user a disabled owner and nothing to click.
 void ShowOverOwner(QWidget* window, QWidget* owner);
 
+// Makes `window` transient for `owner`'s window, in the terms the window
+// manager reads (on X11, WM_TRANSIENT_FOR written at every show, whatever
+// the window's type), so that the window stays in front of the owner.
+void KeepInFrontOf(QWidget* window, QWidget* owner);
+
 } // namespace vnk

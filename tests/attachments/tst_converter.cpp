@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -117,6 +118,43 @@ private slots:
         QVERIFY(second.get().contains(">two<"));
     }
 
+    // Another program of the same user in the middle of a conversion that
+    // does not end: this one converts all the same, without waiting for it.
+    void anotherProgramsConversionHoldsNothing()
+    {
+        QTemporaryDir fakeBin;
+        const QString started = fakeBin.filePath("started");
+        const QString stop = fakeBin.filePath("stop");
+        // A converter that runs until the test lets it go.
+        writeFile(fakeBin.filePath("soffice"),
+                  QStringLiteral("#!/bin/sh\n: > '%1'\nwhile [ ! -e '%2' ]; do sleep 0.1; done\n").arg(started, stop).toUtf8());
+        QFile(fakeBin.filePath("soffice")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("PATH", fakeBin.path());
+        env.insert("VNK_CONVERT_ONE", writeFile(m_dir.filePath("other.txt"), "other"));
+        other.setProcessEnvironment(env);
+        other.setProcessChannelMode(QProcess::ForwardedChannels);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        struct LetGo {
+            QProcess& p;
+            QString stop;
+            ~LetGo()
+            {
+                writeFile(stop, "");
+                if (!p.waitForFinished(60000))
+                    p.kill();
+            }
+        } letGo{other, stop};
+        QVERIFY(other.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(started), 60000);
+
+        const auto mine = DocumentConverter::convert(writeFile(m_dir.filePath("mine.txt"), "mine"), "html", "html");
+        QVERIFY2(mine.ok, qPrintable(mine.error));
+        QVERIFY(QString::fromUtf8(readFile(mine.outputFile)).contains(">mine<"));
+        QVERIFY(other.state() == QProcess::Running); // its conversion was still on
+    }
+
     void failuresNeverHandBackAnEarlierOutput()
     {
         const auto missing = DocumentConverter::convert(m_dir.filePath("none.doc"), "html", "html");
@@ -139,12 +177,26 @@ private slots:
         QVERIFY(DocumentConverter::convert(ok, "html", "html").ok);
         const auto late = DocumentConverter::convert(ok, "html", "html", 1);
         QVERIFY(!late.ok);
+        QVERIFY(late.timedOut);
         QVERIFY(late.outputFile.isEmpty());
+        // It says that the time ran out, and what the user can do.
+        QVERIFY2(late.error.contains(QStringLiteral("规定时间（1 秒）")) && late.error.contains(QStringLiteral("分成几个较小的部分")),
+                 qPrintable(late.error));
         const auto again = DocumentConverter::convert(ok, "html", "html");
         QVERIFY2(again.ok, qPrintable(again.error));
         QVERIFY(QString::fromUtf8(readFile(again.outputFile)).contains(">fine<"));
     }
 };
 
-QTEST_GUILESS_MAIN(TestConverter)
+// Started again by the test as another program of the same user: converts
+// the file VNK_CONVERT_ONE names and ends.
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString one = qEnvironmentVariable("VNK_CONVERT_ONE");
+    if (!one.isEmpty())
+        return DocumentConverter::convert(one, "html", "html").ok ? 0 : 1;
+    TestConverter test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_converter.moc"

@@ -190,7 +190,8 @@ private slots:
         qputenv("PATH", path);
         QVERIFY(boxShown);
         QVERIFY(!r.ok);
-        QCOMPARE(r.error, QStringLiteral("文档转换组件没有在规定时间内完成转换。"));
+        QVERIFY(r.timedOut);
+        QVERIFY2(r.error.startsWith(QStringLiteral("文档转换组件没有在规定时间（3 秒）内完成转换，转换已停止。")), qPrintable(r.error));
     }
 
     // A web archive gets the mode of any file the user makes, and the save
@@ -257,7 +258,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 2, 60000);
         QVERIFY(!saved.last().first().toBool());
         QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
-        QCOMPARE(boxes.seen[1].prompt, QStringLiteral("无法保存文件：%1/page.mht\r\n磁盘空间不足：%1").arg(disk.path()));
+        QVERIFY2(boxes.seen[1].prompt.startsWith(QStringLiteral("无法保存文件：%1/page.mht\r\n磁盘空间不足：%1").arg(disk.path())),
+                 qPrintable(boxes.seen[1].prompt));
         QCOMPARE(onDisk(), onlyFiller);
 
         // As a Word document.
@@ -268,6 +270,35 @@ private slots:
             QVERIFY2(boxes.seen[2].prompt.contains(QStringLiteral("磁盘空间不足：") + disk.path()), qPrintable(boxes.seen[2].prompt));
             QCOMPARE(onDisk(), onlyFiller);
         }
+    }
+
+    // A web archive larger than the room left, on a disk with more than a
+    // little room: the full disk is said all the same, and nothing of the
+    // archive stays on the disk.
+    void aWebArchiveLargerThanTheRoomLeft()
+    {
+        SmallFileSystem disk(3 << 20);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        writeFile(disk.path() + "/filler", QByteArray(3 << 19, 'f')); // 1.5 MB left
+        Fixture f;
+        QSignalSpy done(&f.view, &WebBrowser::DocumentComplete);
+        f.view.writeDocument(QStringLiteral("<html><head><title>长</title></head><body><p>%1</p></body></html>")
+                                 .arg(QStringLiteral("很长的正文 long text ").repeated(50000)),
+                             DocumentOptions::recordPage(ProjectAttachmentFolder("P")));
+        QTRY_VERIFY_WITH_TIMEOUT(done.count() > 0, 60000);
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
+        QTimer poll;
+        answerFileDialog(disk.path() + "/page.mht", poll);
+        saver.File_Saveas_Htm_Click();
+        QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 60000);
+        QVERIFY(!saved.last().first().toBool());
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("无法保存文件：%1/page.mht\r\n磁盘空间不足：%1").arg(disk.path())),
+                 qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"filler"});
     }
 
     // The engine itself fails to write (a read-only file system refuses
@@ -284,7 +315,7 @@ private slots:
         QSignalSpy saved(&f.view, &WebBrowser::saveFinished);
         // The engine's web archive, and the page with its pictures written by us.
         const QList<QPair<QString, QString>> cases{
-            {"page.mht", QStringLiteral("无法保存文件：%1/page.mht\r\n没有写入的权限，或文件夹是只读的：%1").arg(disk.path())},
+            {"page.mht", QStringLiteral("无法保存文件：%1/page.mht\r\n无法写入文件：%1/page.mht（只读文件系统）").arg(disk.path())},
             {"page.htm", QStringLiteral("无法写入文件：%1/page").arg(disk.path())}};
         for (const auto& [name, told] : cases) {
             const int n = int(saved.count()) + 1;

@@ -173,6 +173,14 @@ private slots:
             QVERIFY2(ConfigFileDamage().startsWith(QStringLiteral("设置文件已损坏，无法读取：")), qPrintable(ConfigFileDamage()));
             QCOMPARE(kept.size(), 1);
             QCOMPARE(QFileInfo(QFileInfo(ConfigFilePath()).absolutePath() + QLatin1Char('/') + kept[0]).size(), qint64(file.size()));
+            // Later starts that find the same file keep no further copy.
+            for (int start = 0; start < 2; ++start) {
+                SetDefaultConfig();
+                ReadConfig();
+                QVERIFY2(ConfigFileDamage().contains(kept[0]), qPrintable(ConfigFileDamage()));
+            }
+            QCOMPARE(QDir(QFileInfo(ConfigFilePath()).absolutePath()).entryList({QStringLiteral("config.xml.damaged-*")}, QDir::Files),
+                     kept);
         } else {
             QCOMPARE(ConfigFileDamage(), QString());
             QVERIFY(kept.isEmpty());

@@ -1,3 +1,4 @@
+#include "SmallFileSystem.h"
 #include "TestDialogs.h"
 #include "TestHome.h"
 #include "TestPaths.h"
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <stdexcept>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace vnk;
 
@@ -305,22 +308,105 @@ private slots:
         QCOMPARE(raised.size(), 1); // its socket is elsewhere: nothing reached us
     }
 
-    // A settings file that is a link: the defaults, and the user is told.
-    void linkedSettingsFileIsRefusedWithAMessage()
+    // A settings file the start cannot use: the defaults, and the user is
+    // told at each start; a link or a pipe is never opened (a pipe would
+    // hold the start for good), a damaged file is kept beside once, however
+    // many starts end without the exit that writes the new file.
+    void settingsFileThatCannotBeRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<int>("keptCopies");
+        QTest::newRow("link") << "link" << "符号链接" << 0;
+        QTest::newRow("pipe") << "pipe" << "不是普通文件" << 0;
+        QTest::newRow("damaged") << "damaged" << "设置文件已损坏" << 1;
+    }
+    void settingsFileThatCannotBeRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, said);
+        QFETCH(int, keptCopies);
+        TestHome home;
+        const QByteArray theirs = "<SysInfo><UserName>theirs</UserName></SysInfo>";
+        if (kind == "link") {
+            const QString outside = home.path() + QStringLiteral("/theirs.xml");
+            QFile f(outside);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(theirs);
+            f.close();
+            QVERIFY(QFile::link(outside, ConfigFilePath()));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(ConfigFilePath()).constData(), 0600), 0);
+        } else {
+            writeConfig(QString::fromUtf8(theirs.left(30)));
+        }
+        const auto kept = [] {
+            return QDir(QFileInfo(ConfigFilePath()).path()).entryList({QStringLiteral("config.xml.damaged-*")}, QDir::AllEntries);
+        };
+        for (int start = 1; start <= 3; ++start) {
+            MessageBoxes boxes;
+            SplashRun run(lockName(home));
+            QCOMPARE(run.start(), frmSplash::Ready);
+            QCOMPARE(boxes.seen.size(), 1);
+            QVERIFY2(boxes.seen[0].prompt.contains(said), qPrintable(boxes.seen[0].prompt));
+            QCOMPARE(run.splash->txtUserName->text(), QStringLiteral("ANONYMOUS"));
+            QCOMPARE(kept().size(), keptCopies);
+            if (keptCopies)
+                QVERIFY2(boxes.seen[0].prompt.contains(kept().first()), qPrintable(boxes.seen[0].prompt));
+            run.splash->Command2_Click(); // ends without the exit's write
+        }
+        if (kind == "pipe")
+            QVERIFY(QFileInfo(ConfigFilePath()).exists() && !QFileInfo(ConfigFilePath()).isFile());
+    }
+
+    // A data folder on a file system mounted read-only: said at the start,
+    // once, in words; the start goes on to the login.
+    void readOnlyDataFolderIsSaidOnce()
     {
         TestHome home;
-        const QString outside = home.path() + QStringLiteral("/theirs.xml");
-        QFile f(outside);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("<SysInfo><UserName>theirs</UserName></SysInfo>");
-        f.close();
-        QVERIFY(QFile::link(outside, ConfigFilePath()));
+        SmallFileSystem disk(1 << 20);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        QVERIFY(QDir().mkpath(disk.path() + QStringLiteral("/PROJECTS/P")));
+        QCOMPARE(::mount(nullptr, QFile::encodeName(disk.path()).constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        const QByteArray saved = qgetenv("VELNOMARK_HOME");
+        qputenv("VELNOMARK_HOME", QFile::encodeName(disk.path()));
+        struct Restore {
+            QByteArray value;
+            ~Restore() { qputenv("VELNOMARK_HOME", value); }
+        } restore{saved};
         MessageBoxes boxes;
         SplashRun run(lockName(home));
         QCOMPARE(run.start(), frmSplash::Ready);
         QCOMPARE(boxes.seen.size(), 1);
-        QVERIFY(boxes.seen[0].prompt.contains(QStringLiteral("符号链接")));
-        QCOMPARE(run.splash->txtUserName->text(), QStringLiteral("ANONYMOUS"));
+        QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("数据文件夹无法写入：") + disk.path()), qPrintable(boxes.seen[0].prompt));
+        QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("只读文件系统")), qPrintable(boxes.seen[0].prompt));
+        QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
+    }
+
+    // A killed e-book left tens of thousands of pages: they go while the
+    // start-up window keeps answering, and the start goes on after them.
+    void manyLeftoversKeepTheWindowAnswering()
+    {
+        TestHome home;
+        const QString leftover = home.createProject(QStringLiteral("P")) + QStringLiteral("/.ebook-a1B2c3");
+        QVERIFY(QDir().mkpath(leftover));
+        for (int i = 0; i < 20000; ++i) {
+            QFile page(leftover + QStringLiteral("/%1.htm").arg(i));
+            QVERIFY(page.open(QIODevice::WriteOnly));
+        }
+        SplashRun run(lockName(home));
+        int answeredWhileThere = 0;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            if (QFileInfo::exists(leftover) && run.splash->isVisible())
+                ++answeredWhileThere;
+        });
+        look.start(0);
+        QCOMPARE(run.start(), frmSplash::Ready);
+        look.stop();
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(answeredWhileThere > 0);
     }
 
     void leftoverSocketFileDoesNotBlock()

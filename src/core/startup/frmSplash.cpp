@@ -5,7 +5,9 @@
 #include "core/SysSettings.h"
 #include "common/SingleInstance.h"
 #include "core/tray/Tray.h"
+#include "platform/FileNames.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QProgressBar>
+#include <QProgressDialog>
 #include "controls/commandbutton/CommandButton.h"
 #include "controls/maxbutton/TMaxButton.h"
 #include <QScreen>
@@ -185,9 +188,15 @@ frmSplash::StartupResult frmSplash::startUp()
         hide();
         return AnotherInstance;
     }
+    // A data folder that cannot be written keeps nothing of this run: said
+    // now, once, rather than at the first thing that fails to save.
+    if (const QString problem = FolderWriteProblem(DataFolder()); !problem.isEmpty())
+        MsgBox(QStringLiteral("数据文件夹无法写入：%1\n%2\n\n程序可以打开和查看已有的项目，但不能新建项目，也不能保存修改和设置。")
+                   .arg(QDir::toNativeSeparators(DataFolder()), problem.section(QLatin1Char('\n'), 1)),
+               vbExclamation, {}, this);
     // Only this copy uses the data folder now: work folders found there were
     // left by a copy that was killed.
-    RemoveWorkLeftovers();
+    removeLeftovers();
 
     DoEvents();
     if (m_endRequested)
@@ -243,6 +252,19 @@ frmSplash::StartupResult frmSplash::startUp()
     setStatusText(QString());
     m_state = WaitingForLogin;
     return Ready;
+}
+
+void frmSplash::removeLeftovers()
+{
+    // What a killed job left can be a great many files (an e-book's pages):
+    // they go beside the window, which keeps painting; a box says why the
+    // start waits when it takes a while.
+    QProgressDialog box(QStringLiteral("正在清理上次未正常结束时留下的临时文件，请稍候……"), QString(), 0, 0, this);
+    prepareJobBox(box, QStringLiteral("frmLeftovers"), kJobBoxAfterMs);
+    box.setCancelButton(nullptr);
+    BusyWindow busy(this);
+    runBeside([] { RemoveWorkLeftovers(); });
+    box.hide();
 }
 
 void frmSplash::showRefusal(const QString& message)

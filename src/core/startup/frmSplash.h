@@ -93,6 +93,7 @@ private:
     void buildControls();
     void placeOnScreen();
     void showRefusal(const QString& message);
+    void removeLeftovers();
 
     MainWindowHooks m_hooks;
     QString m_instanceName;

@@ -23,6 +23,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QProgressDialog>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
@@ -930,7 +931,20 @@ bool WebBrowser::saveTo(const QString& filePath, QWebEngineDownloadRequest::Save
     // wherever the page goes: one it made for nothing goes again at the end.
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     m_downloadsMissing = !downloads.isEmpty() && !QFileInfo::exists(downloads);
-    m_page->save(m_savePath, format);
+    // A web archive is one file: the engine writes it into a folder of this
+    // save, and our own writer puts it in place. A full disk is then said as
+    // every other write says it (the engine names no reason for it and
+    // removes its part before the room could be looked at), and a file it
+    // replaces stays until the new one is whole.
+    m_saveStaging.reset();
+    if (format == QWebEngineDownloadRequest::MimeHtmlSaveFormat) {
+        auto staging = std::make_shared<QTemporaryDir>(
+            QDir(privateWorkFolder(QStringLiteral("VelnomarkSave"))).filePath(QStringLiteral("save-XXXXXX")));
+        if (staging->isValid())
+            m_saveStaging = staging;
+    }
+    m_page->save(m_saveStaging ? QDir(m_saveStaging->path()).filePath(QFileInfo(m_savePath).fileName()) : m_savePath,
+                 format);
     return true;
 }
 
@@ -946,26 +960,35 @@ void WebBrowser::acceptSave(QWebEngineDownloadRequest* request)
     m_savePath.clear();
     const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
     const bool downloadsMissing = m_downloadsMissing;
-    request->setDownloadDirectory(QFileInfo(path).absolutePath());
-    request->setDownloadFileName(QFileInfo(path).fileName());
+    std::shared_ptr<QTemporaryDir> staging = std::move(m_saveStaging);
+    m_saveStaging.reset();
+    const QString written = staging ? QDir(staging->path()).filePath(QFileInfo(path).fileName()) : path;
     connect(request, &QWebEngineDownloadRequest::isFinishedChanged, this, [this, request, path, replaces, downloads,
-                                                                           downloadsMissing] {
+                                                                           downloadsMissing, staging, written]() mutable {
         if (!request->isFinished())
             return;
         if (downloadsMissing)
             QDir().rmdir(downloads); // only while empty
-        const bool ok = request->state() == QWebEngineDownloadRequest::DownloadCompleted && QFileInfo(path).isFile();
+        bool ok = request->state() == QWebEngineDownloadRequest::DownloadCompleted && QFileInfo(written).isFile();
+        QString placeError;
+        if (ok && staging)
+            ok = copyFileInPlace(written, path, &placeError);
+        QString text;
         if (ok) {
             // The engine writes a private file (0600); a saved page is read like any other file.
             giveUsualMode(path);
         } else {
             // The reason is read by its code: the engine's own text of it
             // may crash the program once the save has failed.
-            const QString text = saveFailureText(request->state(), request->interruptReason(),
-                                                 QFileInfo(path).absolutePath());
+            text = !placeError.isEmpty() ? placeError
+                                         : saveFailureText(request->state(), request->interruptReason(),
+                                                           QFileInfo(written).absolutePath());
             // What the failed save left is no page; a file it was to replace stays.
-            if (!replaces)
+            if (!replaces && !staging)
                 QFile::remove(path);
+        }
+        staging.reset(); // the engine's file goes now, not with the request
+        if (!ok) {
             // Told from the event loop, not inside the engine's report.
             tellWhenNoPageWaits(this, QStringLiteral("无法保存文件：") + QDir::toNativeSeparators(path)
                                           + QStringLiteral("\r\n") + text);

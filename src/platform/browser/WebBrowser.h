@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+class QTemporaryDir;
+
 namespace vnk {
 
 class BrowserPage;
@@ -263,6 +265,7 @@ private:
     std::function<void(bool)> m_abortWait;
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
+    std::shared_ptr<QTemporaryDir> m_saveStaging; // where the engine writes a web archive first
     bool m_downloadsMissing = false; // the desktop's download folder did not exist before it
 };
 

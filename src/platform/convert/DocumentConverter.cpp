@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QMutex>
 #include <QPointer>
 #include <QProcess>
@@ -39,6 +38,52 @@ std::atomic<bool> g_cancelled{false};
 constexpr int kStopBoxAfterMs = 400;
 
 QString workRoot() { return privateWorkFolder(QStringLiteral("VelnomarkConvert")); }
+
+// This program's own folder in the work root ("run-<pid>-XXXXXX"), made at
+// its first conversion and gone with the program: it holds the office
+// profile, which takes a few seconds to build once. LibreOffice lets one
+// process use a profile at a time, so a profile of the user's shared by two
+// programs would make either wait for the other's conversions. Called under
+// g_oneAtATime.
+QString programFolder(const QString& root)
+{
+    static std::unique_ptr<QTemporaryDir> folder;
+    if (!folder || !folder->isValid() || !QFileInfo(folder->path()).isDir())
+        folder = std::make_unique<QTemporaryDir>(
+            QDir(root).filePath(QStringLiteral("run-%1-XXXXXX").arg(QCoreApplication::applicationPid())));
+    return folder->isValid() ? folder->path() : QString();
+}
+
+// Folders left by programs that have ended: their profile ("run-<pid>-…")
+// and their conversions' output ("job-<pid>-…").
+void removeEndedProgramsFolders(const QString& root)
+{
+    for (const QFileInfo& entry : sortedEntries(root, QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isSymLink())
+            continue;
+        const QStringList parts = entry.fileName().split(QLatin1Char('-'));
+        bool number = false;
+        const qint64 pid = parts.value(1).toLongLong(&number);
+        const bool ours = parts.size() >= 3 && (parts.first() == QLatin1String("job") || parts.first() == QLatin1String("run"));
+        if (ours && number && pid > 0 && pid != QCoreApplication::applicationPid()
+            && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            removeRecursive(entry.filePath());
+    }
+}
+
+// Why a conversion ran out of time, and what the user can do about it.
+QString timeOutText(const QFileInfo& input, int timeoutMs)
+{
+    const int seconds = qMax(1, timeoutMs / 1000);
+    const QString limit = seconds >= 120 && seconds % 60 == 0 ? QStringLiteral("%1 分钟").arg(seconds / 60)
+                                                             : QStringLiteral("%1 秒").arg(seconds);
+    const double megabytes = input.size() / (1024.0 * 1024.0);
+    QString text = QStringLiteral("文档转换组件没有在规定时间（%1）内完成转换，转换已停止。").arg(limit);
+    if (megabytes >= 1.0)
+        text += QStringLiteral("\n要转换的内容有 %1 MB，内容越大、图片越多，转换所需的时间越长。").arg(megabytes, 0, 'f', 1);
+    text += QStringLiteral("\n可以把内容分成几个较小的部分分别转换；电脑繁忙时，也可以稍后再试。");
+    return text;
+}
 
 // soffice starts further processes of its own; they share its process group,
 // which is ended as a whole.
@@ -154,29 +199,17 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
     }
     QMutexLocker oneAtATime(&g_oneAtATime);
     g_runningThread = QThread::currentThreadId();
-    // Another program of this user (a second program folder, a test) may
-    // convert with the same profile: one at a time across processes too.
-    QLockFile crossProcess(QDir(workRoot()).filePath(QStringLiteral("convert.lock")));
-    crossProcess.setStaleLockTime(0); // stale only when its process is gone
-    if (!crossProcess.tryLock(timeoutMs)) {
-        g_runningThread = nullptr;
-        result.error = QStringLiteral("另一个文档正在转换，请稍后再试。");
-        return result;
-    }
     g_cancelled = false;
     struct Release {
         ~Release() { g_runningThread = nullptr; }
     } release;
 
     const QString root = workRoot();
-    // Output folders of programs that have ended go ("job-<pid>-XXXXXX").
-    for (const QFileInfo& entry : sortedEntries(root, QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QStringList parts = entry.fileName().split(QLatin1Char('-'));
-        bool number = false;
-        const qint64 pid = parts.value(1).toLongLong(&number);
-        if (parts.size() >= 2 && parts.first() == QLatin1String("job") && number
-            && pid != QCoreApplication::applicationPid() && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
-            removeRecursive(entry.filePath());
+    removeEndedProgramsFolders(root);
+    const QString own = programFolder(root);
+    if (own.isEmpty()) {
+        result.error = QStringLiteral("无法创建转换工作文件夹：") + root;
+        return result;
     }
     // This conversion's own folder: it goes when the caller lets go of the
     // result, whatever other conversions run meanwhile.
@@ -206,7 +239,7 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
     QProcess process;
     process.setProgram(soffice);
     QStringList arguments{QStringLiteral("-env:UserInstallation=")
-                              + QUrl::fromLocalFile(QDir(root).filePath(QStringLiteral("profile"))).toString(),
+                              + QUrl::fromLocalFile(QDir(own).filePath(QStringLiteral("profile"))).toString(),
                           QStringLiteral("--headless"), QStringLiteral("--invisible"), QStringLiteral("--nologo"),
                           QStringLiteral("--norestore"), QStringLiteral("--nolockcheck")};
     if (!inputFilter.isEmpty())
@@ -229,8 +262,8 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
     if (!finished) {
         killGroup(&process);
         process.waitForFinished(5000);
-        result.error = g_cancelled ? QStringLiteral("文档转换已取消。")
-                                   : QStringLiteral("文档转换组件没有在规定时间内完成转换。");
+        result.timedOut = !g_cancelled;
+        result.error = g_cancelled ? QStringLiteral("文档转换已取消。") : timeOutText(input, timeoutMs);
         return result;
     }
     // Its exit code says nothing: the output file is the only proof.

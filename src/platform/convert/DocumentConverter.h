@@ -10,9 +10,10 @@ namespace vnk {
 // --convert-to"). LibreOffice reports success even when it could not load
 // the input, and two conversions on one profile can silently produce nothing,
 // so every conversion:
-//   - runs alone (a second caller waits for the first to end),
-//   - uses a private profile of this user, never the user's own LibreOffice
-//     settings,
+//   - runs alone in this program (a second caller waits for the first to end),
+//   - uses a private profile of this program, never the user's own
+//     LibreOffice settings nor another program's (a second copy of the
+//     program converts at the same time without waiting for this one),
 //   - writes into a fresh output folder, so no earlier output is ever taken
 //     for this one,
 //   - succeeds only when the output file exists,
@@ -26,6 +27,7 @@ public:
         QString outputFile;   // in a fresh folder of its own, with whatever it wrote beside it
         QString error;        // for the user, when !ok
         bool missing = false; // no converter installed
+        bool timedOut = false; // ended at its time limit; `error` says why and what to do
         // The conversion's own work folder, holding outputFile: removed when
         // the last copy of the result goes.
         std::shared_ptr<QTemporaryDir> folder;

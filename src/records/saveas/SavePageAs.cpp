@@ -156,7 +156,10 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         result = DocumentConverter::convert(input.fileName(), QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"));
     }
     if (!result.ok) {
-        MsgBox(result.error, vbOKOnly | vbExclamation);
+        // A page too large to convert in time can still be kept whole.
+        const QString other = result.timedOut ? QStringLiteral("\n也可以用“另存为 HTML 网页”保存这一页，它不经过转换，很快就能完成。")
+                                              : QString();
+        MsgBox(result.error + other, vbOKOnly | vbExclamation);
         return;
     }
     QString error;

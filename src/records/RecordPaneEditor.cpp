@@ -536,8 +536,10 @@ bool RecordPane::SaveRecord(bool leaving)
         }
         if (!values.title.trimmed().isEmpty())
             renameListItem(m_editorRecordId, values.title);
-        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
     }
+    // What the editor holds is the saved record before anything is told: a
+    // page process that dies while the message is open is filled again
+    // from it, not from what was opened.
     m_editorValues.insert(QStringLiteral("title"), fields.title);
     m_editorValues.insert(QStringLiteral("author"), fields.author);
     m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
@@ -549,6 +551,8 @@ bool RecordPane::SaveRecord(bool leaving)
     if (insert)
         showStoredTitle();
     SysMode = EditMode::Edit;
+    if (!insert)
+        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
     return true;
 }
 

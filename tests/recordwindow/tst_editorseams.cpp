@@ -610,6 +610,46 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
     }
 
+    // The page's process dies while " 修改记录已经保存 " is open: the editor
+    // is filled again with what was just saved, and the next save keeps it.
+    void theEditorPageDiesWhileTheSaveIsTold()
+    {
+        Fixture f;
+        WebBrowser* editor = f.w->WebBrowser2;
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("新存"));
+        qint64 killed = 0;
+        f.answer = [&](const QString&) { return int(vbOK); };
+        setMsgBoxHandler([&](const MsgBoxRequest& r) {
+            f.messages << r.prompt;
+            if (r.prompt == kSaved && !killed) {
+                // The box's own event loop: the page dies and comes back
+                // while it is open.
+                killed = killEditorPage(f);
+                QTest::qWaitFor([&] {
+                    return editor->page()->renderProcessPid() > 0 && editor->page()->renderProcessPid() != killed
+                           && f.editorUp() && editor->evaluate("vnkBodyLoaded()").toBool();
+                }, kWait);
+            }
+            return int(vbOK);
+        });
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(killed);
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("新存")));
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("新存")), kWait);
+
+        f.typeIntoBody(QStringLiteral("Q补充"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("知识管理")) && saved.contains(QStringLiteral("新存"))
+                     && saved.contains(QStringLiteral("Q补充")),
+                 qPrintable(saved));
+    }
+
     // A long record: 编辑, 源码, the mode button to the record page and back
     // to the editor. The body comes back in the editing surface with its
     // buttons live, and what is typed there is what is saved.

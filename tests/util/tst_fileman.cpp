@@ -233,10 +233,12 @@ private slots:
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside"), src + QStringLiteral("/Sub/outlink")));
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside/secret.txt"), src + QStringLiteral("/filelink.txt")));
         QVERIFY(::mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600) == 0);
-        QFile dated(src + QStringLiteral("/a.txt"));
-        QVERIFY(dated.open(QIODevice::Append));
-        QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
-        dated.close();
+        // Dates kept both on a file replaced (a.txt) and on a new one (b.txt).
+        for (const char* name : {"/a.txt", "/b.txt"}) {
+            QFile dated(src + QLatin1String(name));
+            QVERIFY(dated.open(QIODevice::Append));
+            QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        }
 
         writeFile(dst + QStringLiteral("/a.txt"), "old A");
         writeFile(dst + QStringLiteral("/Sub/extra.txt"), "E");
@@ -250,7 +252,8 @@ private slots:
         QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), QByteArray("A"));
         QCOMPARE(readFile(dst + QStringLiteral("/Sub/extra.txt")), QByteArray("E"));
         QCOMPARE(readFile(dst + QStringLiteral("/Sub/Deeper/d.txt")), QByteArray("D"));
-        QCOMPARE(QFileInfo(dst + QStringLiteral("/a.txt")).lastModified(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        for (const char* name : {"/a.txt", "/b.txt"})
+            QCOMPARE(QFileInfo(dst + QLatin1String(name)).lastModified(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
         // Files first in name order, then each folder after its own contents.
         QCOMPARE(progress, (QStringList{"copying file: .hidden", "copying file: a.txt", "copying file: b.txt", "Empty",
                                         "copying file: c.txt", "copying file: d.txt", "Deeper", "Sub"}));

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -287,7 +288,6 @@ bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const
             copied[size_t(i)] = 1;
             if (!ok && !quit.exchange(true))
                 firstError = why;
-            changed.notify_one();
         }
         std::lock_guard<std::mutex> guard(lock);
         --running;
@@ -299,7 +299,10 @@ bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const
     qsizetype told = 0; // the files named so far, in order
     std::unique_lock<std::mutex> guard(lock);
     while (running > 0 || (told < files.size() && copied[size_t(told)])) {
-        changed.wait(guard, [&] { return running == 0 || (told < files.size() && copied[size_t(told)]); });
+        // The caller hears of the files a few times a second, not woken for
+        // each one: on two cores a wake for every small file costs as much
+        // as copying it.
+        changed.wait_for(guard, std::chrono::milliseconds(40), [&] { return running == 0; });
         QStringList done;
         while (told < files.size() && copied[size_t(told)])
             done << files.at(told++);

@@ -206,6 +206,13 @@ private slots:
 
         QVERIFY(!vnk::XcopyFile(dir.path() + QStringLiteral("/missing"), dst, {}, &error));
         QVERIFY(!error.isEmpty());
+        // A pipe is no file: refused at once, nothing waits for a writer.
+        const QString pipe = dir.path() + QStringLiteral("/pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        error.clear();
+        QVERIFY(!vnk::XcopyFile(pipe, dir.path() + QStringLiteral("/fromPipe"), {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/fromPipe")));
 
         // A link at the target is replaced by the file, not written through.
         const QString victim = dir.path() + QStringLiteral("/victim.txt");

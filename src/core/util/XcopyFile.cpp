@@ -82,7 +82,8 @@ int copyToNewFile(const QString& source, const QString& target, QString* error)
     struct stat existing;
     if (::lstat(to.constData(), &existing) == 0 || errno != ENOENT)
         return -1;
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
+    // Not held up by a pipe, which is then no file to copy.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return -1;
     struct stat st;

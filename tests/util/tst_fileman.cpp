@@ -206,6 +206,13 @@ private slots:
 
         QVERIFY(!vnk::XcopyFile(dir.path() + QStringLiteral("/missing"), dst, {}, &error));
         QVERIFY(!error.isEmpty());
+        // A pipe is no file: refused at once, nothing waits for a writer.
+        const QString pipe = dir.path() + QStringLiteral("/pipe");
+        QVERIFY(::mkfifo(QFile::encodeName(pipe).constData(), 0600) == 0);
+        error.clear();
+        QVERIFY(!vnk::XcopyFile(pipe, dir.path() + QStringLiteral("/fromPipe"), {}, &error));
+        QVERIFY(!error.isEmpty());
+        QVERIFY(!QFileInfo::exists(dir.path() + QStringLiteral("/fromPipe")));
 
         // A link at the target is replaced by the file, not written through.
         const QString victim = dir.path() + QStringLiteral("/victim.txt");
@@ -233,10 +240,12 @@ private slots:
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside"), src + QStringLiteral("/Sub/outlink")));
         QVERIFY(QFile::link(dir.path() + QStringLiteral("/outside/secret.txt"), src + QStringLiteral("/filelink.txt")));
         QVERIFY(::mkfifo(QFile::encodeName(src + QStringLiteral("/pipe")).constData(), 0600) == 0);
-        QFile dated(src + QStringLiteral("/a.txt"));
-        QVERIFY(dated.open(QIODevice::Append));
-        QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
-        dated.close();
+        // Dates kept both on a file replaced (a.txt) and on a new one (b.txt).
+        for (const char* name : {"/a.txt", "/b.txt"}) {
+            QFile dated(src + QLatin1String(name));
+            QVERIFY(dated.open(QIODevice::Append));
+            QVERIFY(dated.setFileTime(QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)), QFileDevice::FileModificationTime));
+        }
 
         writeFile(dst + QStringLiteral("/a.txt"), "old A");
         writeFile(dst + QStringLiteral("/Sub/extra.txt"), "E");
@@ -250,7 +259,8 @@ private slots:
         QCOMPARE(readFile(dst + QStringLiteral("/a.txt")), QByteArray("A"));
         QCOMPARE(readFile(dst + QStringLiteral("/Sub/extra.txt")), QByteArray("E"));
         QCOMPARE(readFile(dst + QStringLiteral("/Sub/Deeper/d.txt")), QByteArray("D"));
-        QCOMPARE(QFileInfo(dst + QStringLiteral("/a.txt")).lastModified(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
+        for (const char* name : {"/a.txt", "/b.txt"})
+            QCOMPARE(QFileInfo(dst + QLatin1String(name)).lastModified(), QDateTime(QDate(2020, 1, 2), QTime(3, 4, 5)));
         // Files first in name order, then each folder after its own contents.
         QCOMPARE(progress, (QStringList{"copying file: .hidden", "copying file: a.txt", "copying file: b.txt", "Empty",
                                         "copying file: c.txt", "copying file: d.txt", "Deeper", "Sub"}));

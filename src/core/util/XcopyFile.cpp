@@ -9,10 +9,12 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <condition_variable>
@@ -59,6 +61,99 @@ QString withoutTrailingSlash(const QString& path)
     return p;
 }
 
+// The copy failure said while the partial file still fills the disk, so a
+// full disk is named (the device's own text is then often "Unknown error").
+QString writeFailureText(const QString& target, const QString& reason)
+{
+    const QString failed = QStringLiteral("无法写入文件：%1").arg(target);
+    const QString full = DiskFullText(failed, QFileInfo(target).absolutePath());
+    return full != failed ? full : QStringLiteral("%1（%2）").arg(failed, reason);
+}
+
+// A plain file copied to a name where nothing stands yet, the common case of
+// a tree copied into a new folder: each path is looked up once and the
+// kernel copies the bytes, so a file costs about what it costs cp. Gives 1
+// when copied, 0 when it failed (`error` says why, no file is left), -1 when
+// this is not such a case (a link, a file or folder at the target, a source
+// that cannot be opened): the general copy below then decides and words it.
+int copyToNewFile(const QString& source, const QString& target, QString* error)
+{
+    const QByteArray to = QFile::encodeName(target);
+    struct stat existing;
+    if (::lstat(to.constData(), &existing) == 0 || errno != ENOENT)
+        return -1;
+    // Not held up by a pipe, which is then no file to copy.
+    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return -1;
+    }
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (out < 0) {
+        ::close(in);
+        return -1;
+    }
+    const auto failed = [&](const QString& why) {
+        ::close(out);
+        ::unlink(to.constData());
+        ::close(in);
+        if (error)
+            *error = why;
+        return 0;
+    };
+    bool kernelCopies = true;
+    off_t copied = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            copied += n;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            kernelCopies = false;
+        else if (n < 0)
+            return failed(writeFailureText(target, SystemErrorText(errno)));
+        break;
+    }
+    char buffer[64 * 1024];
+    while (!kernelCopies) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(QStringLiteral("无法读取文件：%1（%2）").arg(source, SystemErrorText(errno)));
+        if (n == 0)
+            break;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out, buffer + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return failed(writeFailureText(target, SystemErrorText(w < 0 ? errno : ENOSPC)));
+            written += w;
+        }
+    }
+    // The source's date and permissions, as the general copy keeps them.
+    const struct timespec times[2] = {{0, UTIME_NOW}, st.st_mtim};
+    ::futimens(out, times);
+    ::fchmod(out, st.st_mode & 0777);
+    if (::close(out) != 0) {
+        const int why = errno;
+        ::unlink(to.constData());
+        ::close(in);
+        if (error)
+            *error = writeFailureText(target, SystemErrorText(why));
+        return 0;
+    }
+    ::close(in);
+    return 1;
+}
+
 // Copies one regular file to `target`. Over an existing file the new content
 // is written beside it and renamed over it, so a failed copy never leaves a
 // half file where a good one stood. A new file is written in place (there is
@@ -68,6 +163,8 @@ QString withoutTrailingSlash(const QString& path)
 // modification time, so that a copied tree dates as its source does.
 bool copyOneFile(const QString& source, const QString& target, QString* error)
 {
+    if (const int copied = copyToNewFile(source, target, error); copied >= 0)
+        return copied == 1;
     const QFileInfo src(source);
     if (!src.isFile())
         return fail(error, QStringLiteral("找不到文件：%1").arg(source));
@@ -98,13 +195,7 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     };
     if (!(replacing ? safeOut.open(QIODevice::WriteOnly) : newOut.open(QIODevice::NewOnly | QIODevice::WriteOnly)))
         return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
-    // Said while the partial file still fills the disk, so a full disk is
-    // named (the device's own text is then often just "Unknown error").
-    const auto writeFailure = [&](const QString& reason) {
-        const QString failed = QStringLiteral("无法写入文件：%1").arg(target);
-        const QString full = DiskFullText(failed, QFileInfo(target).absolutePath());
-        return full != failed ? full : QStringLiteral("%1（%2）").arg(failed, reason);
-    };
+    const auto writeFailure = [&](const QString& reason) { return writeFailureText(target, reason); };
     // The kernel copies within itself, as cp does; where it cannot, a small
     // buffer of our own does (a large one per file costs more than a small
     // file's bytes).
@@ -198,7 +289,6 @@ bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const
             copied[size_t(i)] = 1;
             if (!ok && !quit.exchange(true))
                 firstError = why;
-            changed.notify_one();
         }
         std::lock_guard<std::mutex> guard(lock);
         --running;
@@ -210,7 +300,10 @@ bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const
     qsizetype told = 0; // the files named so far, in order
     std::unique_lock<std::mutex> guard(lock);
     while (running > 0 || (told < files.size() && copied[size_t(told)])) {
-        changed.wait(guard, [&] { return running == 0 || (told < files.size() && copied[size_t(told)]); });
+        // The caller hears of the files a few times a second, not woken for
+        // each one: on two cores a wake for every small file costs as much
+        // as copying it.
+        changed.wait_for(guard, std::chrono::milliseconds(40), [&] { return running == 0; });
         QStringList done;
         while (told < files.size() && copied[size_t(told)])
             done << files.at(told++);

@@ -103,7 +103,7 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             {
                 Database db;
                 db.open(ProjectDatabaseFile(copy));
-                Recordset rs = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'idx_tblMain_%'"));
+                Recordset rs = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND substr(name, 1, 12) = 'idx_tblMain_'"));
                 QStringList names;
                 for (; !rs.eof(); rs.moveNext())
                     names << rs.field(0).toString();

@@ -510,12 +510,23 @@ QString SqliteErrorText(int code, int systemError)
 
 QString FolderWriteProblem(const QString& folder)
 {
+    // A file without a name first: a program killed while it tries leaves
+    // nothing in the user's folder. A file system that has no such files
+    // gets a named one, removed at once.
+    const QByteArray where = QFile::encodeName(folder);
+    int fd = ::open(where.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return {};
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return QStringLiteral("无法写入目标位置：%1\n（%2）").arg(QDir::toNativeSeparators(folder), SystemErrorText(errno));
     QByteArray probe = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".vnk-probe-XXXXXX")));
-    const int fd = ::mkstemp(probe.data());
+    fd = ::mkstemp(probe.data());
     if (fd < 0)
         return QStringLiteral("无法写入目标位置：%1\n（%2）").arg(QDir::toNativeSeparators(folder), SystemErrorText(errno));
-    ::close(fd);
     ::unlink(probe.constData());
+    ::close(fd);
     return {};
 }
 

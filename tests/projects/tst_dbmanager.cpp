@@ -662,6 +662,92 @@ private slots:
         QVERIFY(RecordTotal > 0);
     }
 
+    // Backups copied in or removed by another program while the window is
+    // open: the list shows the folder as it is when the user comes back to
+    // the window or to its page, and a backup gone since it was listed is
+    // said in words, before the question or after it, with nothing replaced.
+    void restoreListIsReadAgainWhenTheUserComesBack()
+    {
+        TestHome home;
+        const QString file = makeProject(home, 30);
+        QVERIFY(Load_DB());
+        QWidget main;
+        main.show();
+        MessageBoxes box(vbYes);
+        const std::unique_ptr<frmDbManage> w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTabBar* tabs = w->tabstrp->tabBar();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(w->tabstrp->currentIndex(), 1);
+        QCOMPARE(w->File1->count(), 0);
+        const auto listed = [&] {
+            QStringList names;
+            for (int i = 0; i < w->File1->count(); ++i)
+                names << w->File1->item(i)->text();
+            return names;
+        };
+        const auto clickItem = [&](const QString& name) {
+            QListWidgetItem* item = w->File1->findItems(name, Qt::MatchExactly).value(0);
+            QVERIFY(item);
+            QTest::mouseClick(w->File1->viewport(), Qt::LeftButton, {}, w->File1->visualItemRect(item).center());
+            QCOMPARE(w->Label1[1]->text(), name);
+        };
+
+        // Copied in while another window had the focus.
+        main.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), 20000);
+        QVERIFY(QFile::copy(file, DBPath + QStringLiteral("2001-01-01.bak")));
+        QVERIFY(QFile::copy(file, DBPath + QStringLiteral("2002-02-02.bak")));
+        w->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(listed(), (QStringList{QStringLiteral("2001-01-01.bak"), QStringLiteral("2002-02-02.bak")}), 20000);
+        QCOMPARE(w->Label1[1]->text(), QStringLiteral("找到 2 个备份，请选择要恢复的数据库。"));
+
+        // Copied in while another page was shown; the selection stays.
+        clickItem(QStringLiteral("2002-02-02.bak"));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QVERIFY(QFile::copy(file, DBPath + QStringLiteral("2003-03-03.bak")));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(listed().size(), 3);
+        QCOMPARE(w->File1->currentItem()->text(), QStringLiteral("2002-02-02.bak"));
+        QVERIFY(w->File1->currentItem()->isSelected());
+
+        // Removed before the click on the button, then during the question.
+        const QByteArray before = fileBytes(file);
+        QVERIFY(QFile::remove(DBPath + QStringLiteral("2002-02-02.bak")));
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
+        QCOMPARE(box.seen.size(), 1);
+        QCOMPARE(box.seen[0].prompt, missingBackupText(QStringLiteral("2002-02-02.bak")));
+        QCOMPARE(box.seen[0].style & 0x7, int(vbOKOnly));
+        QCOMPARE(listed(), (QStringList{QStringLiteral("2001-01-01.bak"), QStringLiteral("2003-03-03.bak")}));
+        QCOMPARE(w->Label1[1]->text(), QStringLiteral("找到 2 个备份，请选择要恢复的数据库。"));
+
+        clickItem(QStringLiteral("2001-01-01.bak"));
+        box.answerFor = [&](const MsgBoxRequest& r) {
+            if ((r.style & 0x7) == vbYesNo)
+                QFile::remove(DBPath + QStringLiteral("2001-01-01.bak"));
+            return int(vbYes);
+        };
+        QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
+        QCOMPARE(box.seen.size(), 3);
+        QCOMPARE(box.seen[2].prompt, missingBackupText(QStringLiteral("2001-01-01.bak")));
+        QCOMPARE(listed(), QStringList{QStringLiteral("2003-03-03.bak")});
+        for (const MsgBoxRequest& r : box.seen)
+            QVERIFY2(!r.prompt.contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))) || r.prompt.contains(QStringLiteral("database.mdb")),
+                     qPrintable(r.prompt));
+        QVERIFY(finished.isEmpty());
+        QVERIFY(!w->isBusy());
+        QVERIFY(CurrentDB.isOpen());
+        QVERIFY(main.isEnabled());
+        QCOMPARE(fileBytes(file), before);
+
+        // A restore job whose backup went between the click and the job
+        // refuses in the same words and changes nothing.
+        const JobResult late = run([](FileJob& j) { return RestoreDatabase(DBPath, QStringLiteral("2001-01-01.bak"), j); });
+        QVERIFY(!late.ok);
+        QCOMPARE(late.message, missingBackupText(QStringLiteral("2001-01-01.bak")));
+        QCOMPARE(fileBytes(file), before);
+    }
+
     // A job starts only when the project may close (the save question was
     // not cancelled) and no other job holds the main window.
     void jobWaitsForTheProjectAndOtherJobs()

@@ -139,6 +139,12 @@ QStringList listBackups(const QString& databaseFolder)
     return names;
 }
 
+QString missingBackupText(const QString& backupName)
+{
+    return QStringLiteral("备份文件 ") + backupName
+           + QStringLiteral(" 已不在数据库文件夹中（可能已被移走或删除），没有恢复，当前数据库未作改动。");
+}
+
 JobResult BackupDatabase(const QString& databaseFolder, FileJob& job, const QDate& day)
 {
     QString problem;
@@ -182,7 +188,7 @@ JobResult RestoreDatabase(const QString& databaseFolder, const QString& backupNa
     const QFileInfo info(backup);
     if (!isPlainName(backupName) || info.isSymLink() || !info.isFile()
         || info.suffix().compare(QLatin1String("bak"), Qt::CaseInsensitive) != 0)
-        return JobResult::failure(QStringLiteral("未找到备份文件：") + backupName, vbExclamation);
+        return JobResult::failure(missingBackupText(backupName), vbExclamation);
     const QString database = databaseIn(databaseFolder);
     if (const QString refusal = LinkRefusal(database); !refusal.isEmpty())
         return JobResult::failure(refusal, vbCritical);

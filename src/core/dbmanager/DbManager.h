@@ -37,6 +37,9 @@ QString backupFileName(const QDate& day);
 QString asIsBackupFileName(const QDate& day);
 // The backups of a database folder, sorted by name (oldest day first).
 QStringList listBackups(const QString& databaseFolder);
+// The refusal of a restore whose backup is no longer in the folder (moved or
+// deleted by another program since it was listed).
+QString missingBackupText(const QString& backupName);
 
 // The jobs. Each runs on any thread, with connections of its own, and
 // expects the program's connections to the file to be closed. `job` hears

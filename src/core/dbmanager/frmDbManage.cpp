@@ -138,6 +138,13 @@ frmDbManage::frmDbManage(QWidget* mainWindow)
     connect(cmdRestoreDB, &QPushButton::clicked, this, &frmDbManage::cmdRestoreDB_Click);
     connect(cmdCompactDB, &QPushButton::clicked, this, &frmDbManage::cmdCompactDB_Click);
     connect(cmdRepairDB, &QPushButton::clicked, this, &frmDbManage::cmdRepairDB_Click);
+    // The folder may have changed behind the window (a backup copied in or
+    // removed by another program): the list is read again whenever the user
+    // comes back to it.
+    connect(tabstrp, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1)
+            refreshBackupList();
+    });
     connect(File1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { Label1[1]->setText(item->text()); });
     connect(CmdTabClose, &QPushButton::clicked, this, &QDialog::accept);
 }
@@ -156,6 +163,30 @@ void frmDbManage::fillBackupList(bool withCount)
     if (withCount)
         Label1[1]->setText(QStringLiteral("找到 ") + QString::number(File1->count())
                        + QStringLiteral(" 个备份，请选择要恢复的数据库。"));
+}
+
+// The list as the folder holds it now, read again only when it differs: the
+// selected backup stays selected while it is there, and the count is told
+// again when the list changed.
+void frmDbManage::refreshBackupList()
+{
+    if (isBusy() || !databaseJobsAvailable())
+        return;
+    const QStringList now = listBackups(DBPath);
+    QStringList shown;
+    for (int i = 0; i < File1->count(); ++i)
+        shown << File1->item(i)->text();
+    if (now == shown)
+        return;
+    const QListWidgetItem* current = File1->currentItem();
+    const QString selected = current && current->isSelected() ? current->text() : QString();
+    fillBackupList(true);
+    if (selected.isEmpty())
+        return;
+    if (QListWidgetItem* again = File1->findItems(selected, Qt::MatchExactly).value(0)) {
+        File1->setCurrentItem(again);
+        Label1[1]->setText(selected);
+    }
 }
 
 // A job reloads the project when it ends: what the editor holds unsaved is
@@ -401,9 +432,23 @@ void frmDbManage::cmdRestoreDB_Click()
     if (!item || !item->isSelected())
         return;
     const QString backup = item->text();
-    if (MsgBox(QStringLiteral("恢复将以备份 ") + backup + QStringLiteral(" 替换当前数据库 database.mdb，是否继续？"),
-               vbQuestion | vbYesNo | vbDefaultButton2, {}, this)
-        != vbYes)
+    // The backup chosen may have gone since the list was read: the user
+    // hears so, and the list shows what is there.
+    const auto gone = [this, &backup] {
+        if (listBackups(DBPath).contains(backup))
+            return false;
+        const QPointer<frmDbManage> self(this);
+        MsgBox(missingBackupText(backup), vbExclamation, {}, this);
+        if (self)
+            refreshBackupList();
+        return true;
+    };
+    if (gone())
+        return;
+    const QPointer<frmDbManage> self(this);
+    const int answer = MsgBox(QStringLiteral("恢复将以备份 ") + backup + QStringLiteral(" 替换当前数据库 database.mdb，是否继续？"),
+                              vbQuestion | vbYesNo | vbDefaultButton2, {}, this);
+    if (!self || answer != vbYes || isBusy() || gone())
         return;
     startJob(Job::Restore, backup);
 }
@@ -444,6 +489,13 @@ bool frmDbManage::reopen()
     m_reopenFailed = !ok;
     emit databaseReopened(ok);
     return ok;
+}
+
+bool frmDbManage::event(QEvent* event)
+{
+    if (event->type() == QEvent::WindowActivate)
+        refreshBackupList();
+    return QDialog::event(event);
 }
 
 void frmDbManage::closeEvent(QCloseEvent* event)

@@ -63,11 +63,13 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void done(int result) override;
+    bool event(QEvent* event) override;
 
 private:
     enum class Job { None, Backup, BackupAsIs, Restore, Compact, Repair };
     bool reopen();
     void fillBackupList(bool withCount);
+    void refreshBackupList();
     bool mayStartJob();
     void startJob(Job job, const QString& backupName = {});
     void jobDone(const JobResult& result, bool damaged);

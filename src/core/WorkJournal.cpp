@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/StagingLeftovers.h"
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 
 #include <QDir>
@@ -135,7 +136,7 @@ bool WorkJournal::write(const QByteArray& text)
 {
     const auto folder = MakeJobFolder(QStringLiteral("journal"));
     if (!folder->isValid()) {
-        m_error = folder->errorString();
+        m_error = SystemReasonText(folder->errorString());
         return false;
     }
     // Flushed before the job changes anything: a kill right after finds it.

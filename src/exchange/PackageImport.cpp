@@ -5,6 +5,7 @@
 #include "exchange/Unzip.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/ReadAhead.h"
 #include "platform/zip/ZipReader.h"
@@ -542,7 +543,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     const auto unreadable = [](QIODevice& device, const XmlDbReader& reader) {
         if (!device.isOpen())
             return failed(ImportResult::Unreadable, QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。\n")
-                                                        + device.errorString());
+                                                        + FileErrorText(device));
         return failed(ImportResult::Unreadable, unreadableText(reader));
     };
 

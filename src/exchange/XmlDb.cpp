@@ -691,7 +691,7 @@ bool XmlDbReader::read(const QString& path, const NodeHandler& onNode, const Ite
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_error = file.errorString();
+        m_error = FileErrorText(file);
         m_stopped = false;
         return false;
     }
@@ -726,7 +726,7 @@ bool XmlDbReader::read(QIODevice& device, const NodeHandler& onNode, const ItemH
     }
     m_fellBack = true;
     if (!restart(device)) {
-        m_error = device.errorString();
+        m_error = FileErrorText(device);
         return false;
     }
     qint64 skip = handed;

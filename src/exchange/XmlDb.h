@@ -5,6 +5,8 @@
 // "]]>" and a CR leave their CDATA section for a moment, characters outside
 // GBK become character references, and characters that XML forbids become
 // a processing instruction <?char N?> (only the attributes cannot carry those).
+#include "platform/FileNames.h"
+
 #include <QFile>
 #include <QList>
 #include <QString>
@@ -42,7 +44,7 @@ public:
     // "</ItemList>", the Developer line and "</XMLDB>"; false when any
     // write failed.
     bool finish();
-    QString errorString() const { return m_file.errorString(); }
+    QString errorString() const { return FileErrorText(m_file); }
 
 private:
     void writeLine(const QString& line);

@@ -183,7 +183,7 @@ void frmExportXML::cmdExport_Click()
     // writes into it, and it goes when the export ends.
     const auto work = MakeJobFolder(QStringLiteral("export"));
     if (!work->isValid()) {
-        MsgBox(QStringLiteral("无法创建工作文件夹：") + work->errorString(), vbExclamation, QStringLiteral("Velnomark"), this);
+        MsgBox(QStringLiteral("无法创建工作文件夹：") + SystemReasonText(work->errorString()), vbExclamation, QStringLiteral("Velnomark"), this);
         return;
     }
 

@@ -10,6 +10,7 @@
 #include "exchange/PackageImport.h"
 #include "exchange/Unzip.h"
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
@@ -104,7 +105,7 @@ void frmImportXML::cmdImport_Click()
     // This import's own work folder, gone when the import ends.
     const auto work = MakeJobFolder(QStringLiteral("import"));
     if (!work->isValid()) {
-        MsgBox(QStringLiteral("无法创建工作文件夹：") + work->errorString(), vbExclamation, QStringLiteral("Velnomark"), this);
+        MsgBox(QStringLiteral("无法创建工作文件夹：") + SystemReasonText(work->errorString()), vbExclamation, QStringLiteral("Velnomark"), this);
         return;
     }
     frame1->hide();

@@ -4,6 +4,8 @@
 // hidden work name beside it, which must fit as well.
 #include <QString>
 
+class QIODevice;
+
 namespace vnk {
 
 // A hidden name beside `target` for a file on its way there: "." + the
@@ -18,6 +20,15 @@ QString NameTooLongText(const QString& name, int reserve = 0);
 
 // A system error (errno) in the user's words: "只读文件系统", "没有写入权限", …
 QString SystemErrorText(int error);
+// The reason a file or another device failed, as Qt or the C library put it
+// (QFile::errorString(), QTemporaryDir::errorString(), strerror), in the
+// user's words; a reason in Chinese already is kept as it is.
+QString SystemReasonText(const QString& errorString);
+QString FileErrorText(const QIODevice& device);
+// A zip library's error code (libzip's ZIP_ER_*) in the user's words, with
+// the system error behind it (errno) where there is one: "不是 ZIP 文件",
+// "读取出错（读写错误）", …
+QString ZipErrorText(int zipError, int systemError = 0);
 // A database engine's result code (SQLite's) in the user's words, with the
 // system error behind a failed read or write: "磁盘空间不足", "数据库文件已损坏",
 // … "" for a code that has no words of its own (a fault in a statement).

@@ -458,7 +458,7 @@ QString SystemErrorText(int error)
     case ENAMETOOLONG:
         return QStringLiteral("文件名太长");
     case ENOENT:
-        return QStringLiteral("文件夹不存在");
+        return QStringLiteral("文件或文件夹不存在");
     case ENOTDIR:
         return QStringLiteral("不是文件夹");
     case EIO:
@@ -477,8 +477,26 @@ QString SystemErrorText(int error)
         return QStringLiteral("文件正在使用中");
     case EFBIG:
         return QStringLiteral("文件太大");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case ENOMEM:
+        return QStringLiteral("内存不足");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("设备不存在");
+    case EINVAL:
+        return QStringLiteral("参数无效");
+    case ETIMEDOUT:
+        return QStringLiteral("操作超时");
+    case EPIPE:
+        return QStringLiteral("管道已断开");
+    case ESTALE:
+        return QStringLiteral("网络文件已失效");
+    case EOPNOTSUPP:
+        return QStringLiteral("不支持的操作");
     default:
-        return QString::fromLocal8Bit(std::strerror(error));
+        return QStringLiteral("系统错误 %1").arg(error);
     }
 }
 

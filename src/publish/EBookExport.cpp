@@ -2,6 +2,7 @@
 
 #include "core/StagingLeftovers.h"
 #include "core/util/XcopyFile.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/WaitBeside.h"
 #include "publish/EBookTexts.h"
@@ -78,7 +79,7 @@ void EBookExport::start()
     m_workFolder = std::make_unique<QTemporaryDir>(EBookStagingTemplate(m_projectFolder));
     m_workFolder->setAutoRemove(false); // removed by removeWorkFiles, which leaves the linked pictures alone
     if (!m_workFolder->isValid()) {
-        m_result.message = QStringLiteral("无法在项目文件夹中创建电子书的工作文件夹：") + m_workFolder->errorString();
+        m_result.message = QStringLiteral("无法在项目文件夹中创建电子书的工作文件夹：") + SystemReasonText(m_workFolder->errorString());
         m_workFolder.reset();
         QTimer::singleShot(0, this, [this] { finish(m_result); });
         return;

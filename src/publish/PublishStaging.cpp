@@ -68,7 +68,7 @@ QString MakeStagingFolder(const QString& target, QString* error)
     if (!dir.isValid()) {
         if (error)
             *error = QStringLiteral("无法在发布位置创建文件夹：%1\n%2")
-                         .arg(info.absolutePath(), why != 0 ? SystemErrorText(why) : dir.errorString());
+                         .arg(info.absolutePath(), why != 0 ? SystemErrorText(why) : SystemReasonText(dir.errorString()));
         return {};
     }
     dir.setAutoRemove(false);

@@ -620,6 +620,92 @@ private slots:
         QCOMPARE(filesBelow(target.attachments), QStringList());
     }
 
+    // What the system or the zip library said goes into the message in
+    // Chinese words: a package that is not there, a folder in its place,
+    // a member whose bytes fail their check or do not inflate, a work folder
+    // that cannot be made, a target on a read-only disk. Nothing is taken in
+    // and no English reason reaches the user.
+    void failuresSayTheirReasonInChinese()
+    {
+        // Made first: the job threads started after it see it.
+        SmallFileSystem readOnly(1 << 20, SmallFileSystem::ReadOnly);
+        Env env;
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+        const QString home = env.home.path();
+        const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XMLDB><ItemList><Item><IDKey>20240102030405123</IDKey>"
+                                    "<Title>t</Title></Item></ItemList></XMLDB>";
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/folder.zip")));
+        craft::Entry badSum{"XMLDB.XML", document};
+        badSum.crc = craft::crc32(document) ^ 1u;
+        writeFile(home + QStringLiteral("/badsum.zip"), craft::archive({badSum}));
+        craft::Entry noInflate{"XMLDB.XML", QByteArray("\xff\xfe\xfd not deflate data at all \xff", 30)};
+        noInflate.method = 8;
+        noInflate.crc = 1;
+        noInflate.declaredSize = 500;
+        writeFile(home + QStringLiteral("/noinflate.zip"), craft::archive({noInflate}));
+
+        // Every word of Latin letters in a message, but the names it gives.
+        const auto english = [](QString prompt, const QString& path) {
+            prompt.remove(path).remove(QStringLiteral("XMLDB.XML")).remove(QStringLiteral("ZIP"));
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("[A-Za-z]{3,}")).match(prompt);
+            return m.hasMatch() ? m.captured() : QString();
+        };
+        struct Case {
+            QString package;
+            QString says;
+        };
+        const QList<Case> cases{
+            {home + QStringLiteral("/none.zip"), QStringLiteral("找不到数据交换文件，不能导入：\n") + home + QStringLiteral("/none.zip")},
+            {home + QStringLiteral("/folder.zip"),
+             QStringLiteral("这是一个文件夹，不是数据交换文件，不能导入：\n") + home + QStringLiteral("/folder.zip")},
+            {home + QStringLiteral("/badsum.zip"), QStringLiteral("校验和不符")},
+            {home + QStringLiteral("/noinflate.zip"), QStringLiteral("压缩数据无效")},
+        };
+        for (const Case& c : cases) {
+            QStringList prompts;
+            importThroughWindow(shell, boxes, c.package, QStringLiteral("05"), &prompts);
+            QCOMPARE(prompts.size(), 1);
+            QVERIFY2(prompts[0].contains(c.says), qPrintable(prompts[0]));
+            QVERIFY2(english(prompts[0], c.package).isEmpty(), qPrintable(prompts[0]));
+        }
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+
+        if (!readOnly.ok())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own: ") + readOnly.why()));
+        // The work folders of the jobs on a read-only disk.
+        QStringList prompts;
+        writeFile(home + QStringLiteral("/good.zip"), packageOf(document));
+        {
+            QVERIFY(QDir().mkpath(WorkArea()));
+            SmallFolder work(WorkArea(), 0, SmallFileSystem::ReadOnly);
+            QVERIFY2(work.ok(), qPrintable(work.why()));
+            importThroughWindow(shell, boxes, home + QStringLiteral("/good.zip"), QStringLiteral("05"), &prompts);
+        }
+        QCOMPARE(prompts, QStringList{QStringLiteral("无法创建工作文件夹：只读文件系统")});
+        QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt(), 0);
+
+        // The package written onto it.
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        fillSource(source);
+        QVERIFY(Load_DB());
+        boxes.seen.clear();
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        w->openFolder = [](const QString&) {};
+        typeInto(w->InPath, readOnly.path() + QLatin1Char('/'));
+        click(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning() && w->frame1->isVisible(), 60000);
+        prompts = boxes.prompts();
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].contains(QStringLiteral("只读文件系统")), qPrintable(prompts[0]));
+        QVERIFY2(english(prompts[0], readOnly.path()).isEmpty(), qPrintable(prompts[0]));
+        w->close();
+        QVERIFY(shell.main.isEnabled());
+    }
+
     void importThroughTheWindow()
     {
         Env env;

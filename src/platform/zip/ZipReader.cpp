@@ -2,11 +2,13 @@
 
 #include "platform/FileOps.h"
 #include "platform/zip/ZipEntryName.h"
+#include "platform/zip/ZipReason.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStorageInfo>
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
 #include <zip.h>
@@ -47,7 +49,7 @@ Archive openArchive(const QString& path, UnzipResult& r)
     if (!za) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
-        r = result(UnzipResult::NoArchive, {}, QString::fromLocal8Bit(zip_error_strerror(&ze)));
+        r = result(UnzipResult::NoArchive, {}, zipReason(&ze));
         zip_error_fini(&ze);
     }
     return Archive(za);
@@ -161,7 +163,7 @@ UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QStr
         opened = zip_fopen_index(za, i, 0);
     }
     if (!opened)
-        return result(UnzipResult::BadArchive, e.name, QString::fromLocal8Bit(zip_strerror(za)));
+        return result(UnzipResult::BadArchive, e.name, zipReason(za));
     Member member(opened);
 
     // A link in the way is replaced, never written through.
@@ -169,7 +171,7 @@ UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QStr
         QFile::remove(path);
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return result(UnzipResult::WriteFailed, e.name, out.errorString());
+        return result(UnzipResult::WriteFailed, e.name, FileErrorText(out));
 
     auto failWith = [&](UnzipResult::Status status, const QString& detail) {
         out.close();
@@ -182,12 +184,12 @@ UnzipResult writeMember(zip_t* za, zip_uint64_t i, const ZipEntry& e, const QStr
         const zip_int64_t n = readDeclared(member.get(), buffer, kChunk, e.size, written, status);
         if (n < 0)
             return failWith(status, status == UnzipResult::Oversized ? QString::number(e.size)
-                                    : written < e.size                ? QString::number(written)
-                                                                      : QString::fromLocal8Bit(zip_file_strerror(member.get())));
+                                    : written < e.size                ? ZipErrorText(ZIP_ER_EOF)
+                                                                      : zipReason(member.get()));
         if (n == 0)
             break;
         if (out.write(buffer, n) != n)
-            return failWith(UnzipResult::WriteFailed, out.errorString());
+            return failWith(UnzipResult::WriteFailed, FileErrorText(out));
         written += n;
         done += n;
         if (options.progress && !options.progress(done, total, e.name))
@@ -242,8 +244,9 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
         entries << e;
         paths << path;
     }
+    errno = 0;
     if (!QDir().mkpath(targetFolder))
-        return result(UnzipResult::WriteFailed, {}, targetFolder);
+        return result(UnzipResult::WriteFailed, {}, errno != 0 ? SystemErrorText(errno) : QStringLiteral("无法创建文件夹"));
     const QString root = QFileInfo(targetFolder).canonicalFilePath();
     const QStorageInfo storage(root);
     if (storage.isValid() && storage.bytesAvailable() >= 0 && total > storage.bytesAvailable())
@@ -266,7 +269,7 @@ UnzipResult extractZip(const QString& archivePath, const QString& targetFolder, 
             return result(UnzipResult::UnsafeName, e.name);
         const QString file = folder + QLatin1Char('/') + paths[i].mid(slash + 1);
         if (QFileInfo(file).isDir())
-            return result(UnzipResult::WriteFailed, e.name);
+            return result(UnzipResult::WriteFailed, e.name, SystemErrorText(EISDIR));
         UnzipResult one = writeMember(za.get(), zip_uint64_t(i), e, file, options, done, total, buffer.data());
         if (!one.ok()) {
             one.written = r.written;
@@ -306,7 +309,7 @@ bool ZipMemberDevice::open(OpenMode mode)
     state->entry = describe(state->archive.get(), zip_uint64_t(m_index));
     zip_file_t* opened = state->entry.encrypted ? nullptr : zip_fopen_index(state->archive.get(), zip_uint64_t(m_index), 0);
     if (!opened) {
-        m_status = result(UnzipResult::BadArchive, state->entry.name, QString::fromLocal8Bit(zip_strerror(state->archive.get())));
+        m_status = result(UnzipResult::BadArchive, state->entry.name, zipReason(state->archive.get()));
         return false;
     }
     state->member.reset(opened);
@@ -330,8 +333,10 @@ qint64 ZipMemberDevice::readData(char* data, qint64 maxSize)
     UnzipResult::Status status = UnzipResult::Ok;
     const zip_int64_t n = readDeclared(s.member.get(), data, maxSize, s.entry.size, s.read, status);
     if (n < 0) {
+        const QString reason = zipReason(s.member.get());
         const QString detail = status == UnzipResult::Oversized ? QString::number(s.entry.size)
-                                                               : QString::fromLocal8Bit(zip_file_strerror(s.member.get()));
+                               : reason.isEmpty()               ? ZipErrorText(ZIP_ER_EOF)
+                                                                : reason;
         m_status = result(status, s.entry.name, detail);
         setErrorString(m_status.detail);
         return -1;

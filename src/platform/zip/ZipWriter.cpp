@@ -3,6 +3,7 @@
 #include "platform/Gbk.h"
 #include "platform/zip/ZipBlockWriter.h"
 #include "platform/zip/ZipEntryName.h"
+#include "platform/zip/ZipReason.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -69,7 +70,7 @@ ZipWriteResult writeWithLibrary(const QString& archivePath, const QList<ZipPlanE
     if (!za) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);
-        const QString message = QString::fromLocal8Bit(zip_error_strerror(&ze));
+        const QString message = zipReason(&ze);
         zip_error_fini(&ze);
         return fail(nullptr, ZipWriteResult::OpenFailed, message);
     }
@@ -89,10 +90,10 @@ ZipWriteResult writeWithLibrary(const QString& archivePath, const QList<ZipPlanE
                 zip_source_free(src);
         }
         if (index < 0)
-            return fail(za, ZipWriteResult::WriteFailed, m.name + QStringLiteral(": ") + QString::fromLocal8Bit(zip_strerror(za)));
+            return fail(za, ZipWriteResult::WriteFailed, m.name + QStringLiteral("：") + zipReason(za));
         if (!password.isEmpty() && !m.sourcePath.isEmpty()
             && zip_file_set_encryption(za, zip_uint64_t(index), ZIP_EM_AES_256, password.constData()) < 0)
-            return fail(za, ZipWriteResult::WriteFailed, QString::fromLocal8Bit(zip_strerror(za)));
+            return fail(za, ZipWriteResult::WriteFailed, zipReason(za));
     }
     if (!comment.isEmpty())
         zip_set_archive_comment(za, comment.constData(), zip_uint16_t(comment.size()));
@@ -103,7 +104,7 @@ ZipWriteResult writeWithLibrary(const QString& archivePath, const QList<ZipPlanE
     zip_register_cancel_callback_with_state(za, onCancel, nullptr, &state);
     if (zip_close(za) < 0) {
         const bool cancelled = state.stop;
-        const QString message = QString::fromLocal8Bit(zip_strerror(za));
+        const QString message = zipReason(za);
         return fail(za, cancelled ? ZipWriteResult::Cancelled : ZipWriteResult::WriteFailed, message);
     }
     // An archive without members is no file at all for the library.

@@ -180,7 +180,7 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
 
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
+        return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, FileErrorText(in)));
     const bool replacing = dst.exists() || dst.isSymLink();
     QSaveFile safeOut(target);
     QFile newOut(target);
@@ -194,7 +194,7 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
         }
     };
     if (!(replacing ? safeOut.open(QIODevice::WriteOnly) : newOut.open(QIODevice::NewOnly | QIODevice::WriteOnly)))
-        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, out.errorString()));
+        return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, FileErrorText(out)));
     const auto writeFailure = [&](const QString& reason) { return writeFailureText(target, reason); };
     // The kernel copies within itself, as cp does; where it cannot, a small
     // buffer of our own does (a large one per file costs more than a small
@@ -216,26 +216,26 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     char buffer[64 * 1024];
     for (qint64 n = 0; !kernelCopies && (n = in.read(buffer, sizeof buffer)) > 0;) {
         if (out.write(buffer, n) != n) {
-            const QString why = writeFailure(out.errorString());
+            const QString why = writeFailure(FileErrorText(out));
             abandon();
             return fail(error, why);
         }
     }
     if (in.error() != QFileDevice::NoError) {
         abandon();
-        return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, in.errorString()));
+        return fail(error, QStringLiteral("无法读取文件：%1（%2）").arg(source, FileErrorText(in)));
     }
     if (replacing) {
         // The half-written copy beside the file is gone when commit() fails.
-        const QString why = safeOut.flush() ? QString() : writeFailure(safeOut.errorString());
+        const QString why = safeOut.flush() ? QString() : writeFailure(FileErrorText(safeOut));
         if (!why.isEmpty()) {
             abandon();
             return fail(error, why);
         }
         if (!safeOut.commit())
-            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, safeOut.errorString()));
+            return fail(error, QStringLiteral("无法写入文件：%1（%2）").arg(target, FileErrorText(safeOut)));
     } else if (!newOut.flush()) {
-        const QString why = writeFailure(newOut.errorString());
+        const QString why = writeFailure(FileErrorText(newOut));
         abandon();
         return fail(error, why);
     } else {

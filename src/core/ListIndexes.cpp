@@ -100,7 +100,7 @@ bool MakeListIndexesBeside(const QString& file)
     QPointer<QProgressDialog> box =
         new QProgressDialog(QStringLiteral("正在为项目建立列表索引（只在第一次打开时进行），请稍候……"), QString(), 0, 0, window);
     prepareJobBox(*box, QStringLiteral("frmListIndexes"), kJobBoxAfterMs);
-    box->setCancelButton(nullptr);
+    withoutStopButton(*box);
     InputGate gate({box.data()});
     // Waited for to its end: each index is written whole or not at all, so
     // a kill meanwhile leaves the rest for the next open.

@@ -142,4 +142,10 @@ void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfte
     box.setValue(0); // from here the box counts its time
 }
 
+void withoutStopButton(QProgressDialog& box)
+{
+    box.setCancelButton(nullptr);
+    box.setFixedSize(box.sizeHint());
+}
+
 } // namespace vnk

@@ -72,5 +72,10 @@ bool runBeside(std::function<void()> work, const std::function<bool()>& stopped 
 // program, modal to every window, shown only once the job has run
 // `showAfterMs`, and never closing or resetting by itself.
 void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfterMs);
+// Takes the stop button off the box of a wait that cannot be stopped and
+// gives the box the size of its text and bar, fixed: a box the user may
+// resize gets the window manager's grip bar right under its progress bar,
+// where it reads as the box's bottom edge cut off.
+void withoutStopButton(QProgressDialog& box);
 
 } // namespace vnk

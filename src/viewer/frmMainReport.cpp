@@ -8,6 +8,7 @@
 
 #include "common/DataDamage.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/DiskReport.h"
@@ -165,7 +166,7 @@ void frmMain::showReportPage()
         box->setObjectName(QStringLiteral("reportProgress"));
         box->setWindowTitle(QStringLiteral("报表"));
         box->setWindowModality(Qt::WindowModal);
-        box->setCancelButton(nullptr);
+        withoutStopButton(*box);
         m_reportBox = box;
         box->show();
     });

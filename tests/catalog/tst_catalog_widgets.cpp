@@ -13,6 +13,8 @@
 #include "platform/Forms.h"
 
 #include <QLineEdit>
+#include <QLabel>
+#include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QThread>
@@ -524,7 +526,7 @@ private slots:
             QVERIFY(writer.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, '01', 'big', ?)"),
                                    {QStringLiteral("b%1").arg(i), QString(512 * 1024, QChar(0x77e5))}));
         QVERIFY(writer.execute(QStringLiteral("BEGIN IMMEDIATE")));
-        bool seen = false, painted = false;
+        bool seen = false, painted = false, whole = false;
         QTimer watch;
         watch.setInterval(20);
         connect(&watch, &QTimer::timeout, &f.tree, [&] {
@@ -536,12 +538,20 @@ private slots:
                 seen = true;
                 watch.stop();
                 painted = paintsNow(&f.tree);
+                // Its text and bar whole, on a box of fixed size: a box the
+                // user may resize gets a grip bar that looks like a cut edge.
+                const auto* label = box->findChild<QLabel*>();
+                const auto* bar = box->findChild<QProgressBar*>();
+                whole = label && bar && box->minimumSize() == box->maximumSize()
+                        && label->width() >= label->sizeHint().width() && label->height() >= label->sizeHint().height()
+                        && bar->geometry().bottom() < box->height() - 2;
                 QVERIFY(writer.execute(QStringLiteral("COMMIT")));
             }
         });
         watch.start();
         f.open();
         QVERIFY(seen && painted);
+        QVERIFY(whole);
         const QStringList made = testRows(CurrentDB, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name IN "
                                                                     "('idx_tblMain_Keywords', 'idx_tblMain_List', 'idx_tblMain_Order', "
                                                                     "'idx_tblMain_Source') ORDER BY name"));

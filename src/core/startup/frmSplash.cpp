@@ -261,7 +261,7 @@ void frmSplash::removeLeftovers()
     // start waits when it takes a while.
     QProgressDialog box(QStringLiteral("正在清理上次未正常结束时留下的临时文件，请稍候……"), QString(), 0, 0, this);
     prepareJobBox(box, QStringLiteral("frmLeftovers"), kJobBoxAfterMs);
-    box.setCancelButton(nullptr);
+    withoutStopButton(box);
     BusyWindow busy(this);
     runBeside([] { RemoveWorkLeftovers(); });
     box.hide();

@@ -85,6 +85,10 @@ frmExportXML::frmExportXML(QWidget* mainWindow, const QString& nodeKey, const QS
     Frame2->hide();
     lstLog = new QListWidget(Frame2);
     lstLog->setGeometry(twipsRect(30, 180, 4185, 2535));
+    // One line of text a row: the list lays out a hundred thousand rows of a
+    // large export without measuring each again whenever a row is added, so
+    // the window's thread keeps time to paint (the quit question too).
+    lstLog->setUniformItemSizes(true);
 
     cmdExport = addButton(this, QStringLiteral("确定   "), 4020, 3000, 1005, 330);
     cmdCancel = addButton(this, QStringLiteral("取消   "), 5190, 3000, 1005, 330);

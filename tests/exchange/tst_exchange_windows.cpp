@@ -36,6 +36,7 @@
 #include <QTreeWidget>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
 #include <QWindow>
 #include <QtTest>
 
@@ -291,6 +292,60 @@ private slots:
         QVERIFY(w->cmdExport->isEnabled());
         w->close();
         QVERIFY(shell.main.isEnabled());
+    }
+
+    // The log of a large export costs the window's thread a little for each
+    // batch of lines, not a measure of every earlier row: a row measured
+    // again at each batch held the thread long enough on 100,000 records
+    // that a quit question shown meanwhile stayed unpainted.
+    void aLargeExportsLogIsNotMeasuredAgainAtEachLine()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        source.category(QStringLiteral("01"), QStringLiteral("顶层"));
+        const int records = 1500;
+        {
+            Transaction t(*source.db);
+            for (int i = 0; i < records; ++i)
+                source.record({{QStringLiteral("IDKey"), QStringLiteral("2024010203%1").arg(i, 7, 10, QLatin1Char('0'))},
+                               {QStringLiteral("ClassID"), QStringLiteral("01")},
+                               {QStringLiteral("Title"), QStringLiteral("标题 %1").arg(i)}});
+            QVERIFY(t.commit());
+        }
+        QVERIFY(Load_DB());
+        Shell shell;
+        Boxes boxes;
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        w->openFolder = [](const QString&) {};
+        // Every row the list measures.
+        struct Counting : QStyledItemDelegate {
+            using QStyledItemDelegate::QStyledItemDelegate;
+            int* measured = nullptr;
+            QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+            {
+                ++*measured;
+                return QStyledItemDelegate::sizeHint(option, index);
+            }
+        };
+        int measured = 0;
+        auto* delegate = new Counting(w->lstLog);
+        delegate->measured = &measured;
+        w->lstLog->setItemDelegate(delegate);
+        int rows = 0;
+        boxes.answerFor = [&](const MsgBoxRequest& r) {
+            rows = w->lstLog->count();
+            return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK);
+        };
+        // Several batches of lines while it runs, as on a large project.
+        setJobStepHook([] { QThread::usleep(500); });
+        QSignalSpy closed(w, &ExchangeWindow::unloaded);
+        typeInto(w->InPath, env.home.path() + QLatin1Char('/'));
+        click(w->cmdExport);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 120000);
+        setJobStepHook({});
+        QCOMPARE(rows, records);
+        QVERIFY2(measured < records / 10, qPrintable(QString::number(measured)));
+        QVERIFY(QFileInfo(env.home.path() + QStringLiteral("/顶层.ZIP")).isFile());
     }
 
     void monthCalendarByMouseAndKeys()

@@ -711,15 +711,32 @@ private slots:
         QCOMPARE(w->File1->currentItem()->text(), QStringLiteral("2002-02-02.bak"));
         QVERIFY(w->File1->currentItem()->isSelected());
 
-        // Removed before the click on the button, then during the question.
+        // Removed while another window had the focus: the page says so when
+        // the user comes back.
         const QByteArray before = fileBytes(file);
+        clickItem(QStringLiteral("2003-03-03.bak"));
+        main.activateWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(main.isActiveWindow(), 20000);
+        QVERIFY(QFile::remove(DBPath + QStringLiteral("2003-03-03.bak")));
+        w->activateWindow();
+        QTRY_COMPARE_WITH_TIMEOUT(listed().size(), 2, 20000);
+        QCOMPARE(w->Label1[1]->text(), QStringLiteral("备份文件 2003-03-03.bak 已不在数据库文件夹中（可能已被移走或删除）。\n"
+                                                      "找到 2 个备份，请选择要恢复的数据库。"));
+        QVERIFY(box.seen.isEmpty());
+        QVERIFY(QFile::copy(file, DBPath + QStringLiteral("2003-03-03.bak")));
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center());
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+        QCOMPARE(listed().size(), 3);
+        clickItem(QStringLiteral("2002-02-02.bak"));
+
+        // Removed before the click on the button, then during the question.
         QVERIFY(QFile::remove(DBPath + QStringLiteral("2002-02-02.bak")));
         QTest::mouseClick(w->cmdRestoreDB, Qt::LeftButton);
         QCOMPARE(box.seen.size(), 1);
         QCOMPARE(box.seen[0].prompt, missingBackupText(QStringLiteral("2002-02-02.bak")));
         QCOMPARE(box.seen[0].style & 0x7, int(vbOKOnly));
         QCOMPARE(listed(), (QStringList{QStringLiteral("2001-01-01.bak"), QStringLiteral("2003-03-03.bak")}));
-        QCOMPARE(w->Label1[1]->text(), QStringLiteral("找到 2 个备份，请选择要恢复的数据库。"));
+        QVERIFY2(w->Label1[1]->text().endsWith(QStringLiteral("找到 2 个备份，请选择要恢复的数据库。")), qPrintable(w->Label1[1]->text()));
 
         clickItem(QStringLiteral("2001-01-01.bak"));
         box.answerFor = [&](const MsgBoxRequest& r) {

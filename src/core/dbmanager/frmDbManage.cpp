@@ -186,7 +186,11 @@ void frmDbManage::refreshBackupList()
     if (QListWidgetItem* again = File1->findItems(selected, Qt::MatchExactly).value(0)) {
         File1->setCurrentItem(again);
         Label1[1]->setText(selected);
+        return;
     }
+    // The chosen one went: the page says so where the choice was shown.
+    Label1[1]->setText(QStringLiteral("备份文件 ") + selected + QStringLiteral(" 已不在数据库文件夹中（可能已被移走或删除）。\n")
+                       + Label1[1]->text());
 }
 
 // A job reloads the project when it ends: what the editor holds unsaved is

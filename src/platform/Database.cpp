@@ -788,7 +788,7 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
         ok = replaceFile(temp, target, &why);
     else if (ok && std::rename(QFile::encodeName(temp).constData(), QFile::encodeName(target).constData()) != 0) {
         ok = false;
-        why = QString::fromLocal8Bit(std::strerror(errno));
+        why = SystemErrorText(errno);
     }
     if (!ok) {
         QFile::remove(temp);

@@ -137,7 +137,7 @@ bool copyFileWhole(const QString& source, const QString& target,
             if (n < 0) {
                 if (error)
                     *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
-                             + QString::fromLocal8Bit(std::strerror(errno)) + QStringLiteral("）");
+                             + SystemErrorText(errno) + QStringLiteral("）");
                 return false;
             }
             in.seek(done); // the end: the loop below reads nothing more

@@ -41,6 +41,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <sys/stat.h>
 
 using namespace vnk;
 
@@ -694,6 +695,7 @@ private slots:
         const QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><XMLDB><ItemList><Item><IDKey>20240102030405123</IDKey>"
                                     "<Title>t</Title></Item></ItemList></XMLDB>";
         QVERIFY(QDir().mkpath(home + QStringLiteral("/folder.zip")));
+        QCOMPARE(::mkfifo(QFile::encodeName(home + QStringLiteral("/pipe.zip")).constData(), 0600), 0);
         craft::Entry badSum{"XMLDB.XML", document};
         badSum.crc = craft::crc32(document) ^ 1u;
         writeFile(home + QStringLiteral("/badsum.zip"), craft::archive({badSum}));
@@ -717,6 +719,8 @@ private slots:
             {home + QStringLiteral("/none.zip"), QStringLiteral("找不到数据交换文件，不能导入：\n") + home + QStringLiteral("/none.zip")},
             {home + QStringLiteral("/folder.zip"),
              QStringLiteral("这是一个文件夹，不是数据交换文件，不能导入：\n") + home + QStringLiteral("/folder.zip")},
+            {home + QStringLiteral("/pipe.zip"),
+             QStringLiteral("这不是一个普通文件，不能作为数据交换文件导入：\n") + home + QStringLiteral("/pipe.zip")},
             {home + QStringLiteral("/badsum.zip"), QStringLiteral("校验和不符")},
             {home + QStringLiteral("/noinflate.zip"), QStringLiteral("压缩数据无效")},
         };

@@ -11,6 +11,8 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sqlite3.h>
 
 double median(std::vector<double> v)
 {
@@ -55,8 +58,9 @@ void printMemoryDetail(const char* when)
             if (line.startsWith("Rss") || line.startsWith("Anonymous") || line.startsWith("Private_Dirty"))
                 rollup += line.simplified() + "; ";
     const struct mallinfo2 m = mallinfo2();
-    std::printf("  memory %s: RSS %.0f MB; %s heap in use %.0f MB, free in heap %.0f MB, mmapped %.0f MB\n", when,
-                residentMb(), rollup.constData(), m.uordblks / 1048576.0, m.fordblks / 1048576.0, m.hblkhd / 1048576.0);
+    std::printf("  memory %s: RSS %.0f MB; %s heap in use %.0f MB, free in heap %.0f MB, mmapped %.0f MB;"
+                " SQLite %.1f MB\n", when, residentMb(), rollup.constData(), m.uordblks / 1048576.0,
+                m.fordblks / 1048576.0, m.hblkhd / 1048576.0, sqlite3_memory_used() / 1048576.0);
     std::fflush(stdout);
 }
 
@@ -86,6 +90,13 @@ bool waitFor(const std::function<bool()>& done, int limitMs, int passMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
+}
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx)

@@ -27,6 +27,8 @@ void clickAt(QWidget* viewport, const QPoint& at);
 // view's engine posts events of its own, a longer pass adds its length to
 // what is measured.
 bool waitFor(const std::function<bool()>& done, int limitMs, int passMs = 5);
+// Leaves the window to the event loop for `ms`, as a user reading it does.
+void runEventsFor(int ms);
 
 // The main window on the large project, shown, sized as a user's.
 std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx);

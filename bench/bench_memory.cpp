@@ -93,6 +93,11 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
     printMemoryDetail("after the clicks");
     const double ours = residentMb();
     const QSize size = w->WebBrowser1->size();
+    // Then minimised, as a user leaves it for a while.
+    w->showMinimized();
+    runEventsFor(1000);
+    printMemoryDetail("minimised");
+    const double minimised = residentMb();
     closeMainWindow(w);
 
     const double bare = shown ? bareViewResidentMb(pages.path(), kClicks, size) : -1;
@@ -104,6 +109,7 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
                .arg(failures ? QStringLiteral(", %1 pages not shown").arg(failures) : QString())
                .arg(bare > 0 && ratio <= 1.1 ? QStringLiteral("met") : QStringLiteral("NOT met")),
            QStringLiteral("<= 1.1 x the bare window"));
+    report(QStringLiteral("  the window minimised then"), 0, QStringLiteral("window's process %1 MB").arg(minimised, 0, 'f', 0));
     report(QStringLiteral("  its clicks on rows: record page loaded (median)"), median(rowTimes), spread(rowTimes));
     report(QStringLiteral("  its title searches through the bar (median)"), median(searchTimes), spread(searchTimes));
 }

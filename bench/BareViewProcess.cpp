@@ -17,7 +17,7 @@ constexpr char kSizeVar[] = "VNK_BENCH_BARE_SIZE";
 
 } // namespace
 
-double bareViewResidentMb(const QString& pages, int loads, QSize size)
+double bareViewResidentMb(const QString& pages, int loads, QSize size, QString* kinds)
 {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -33,6 +33,8 @@ double bareViewResidentMb(const QString& pages, int loads, QSize size)
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
         if (line.startsWith("resident "))
             mb = line.mid(9).toDouble();
+        else if (line.startsWith("kinds "))
+            *kinds = QString::fromUtf8(line.mid(6));
         else if (!line.isEmpty())
             std::printf("  bare window: %s\n", line.constData());
     }
@@ -67,6 +69,7 @@ int runBareViewIfAsked(int argc, char** argv)
     printMemoryDetail("after the loads");
     if (failures)
         std::printf("%d loads did not end\n", failures);
+    std::printf("kinds %s\n", qPrintable(residentByKind()));
     std::printf("resident %.1f\n", residentMb());
     return 0;
 }

@@ -9,8 +9,9 @@
 
 // In the parent: runs the bare window over the .htm files of `pages` (in
 // name order, from the start again until `loads` loads are done) in a
-// window of `size`; its resident memory in MB, or -1 when it failed.
-double bareViewResidentMb(const QString& pages, int loads, QSize size);
+// window of `size`; its resident memory in MB, or -1 when it failed, and
+// the same by kind (residentByKind).
+double bareViewResidentMb(const QString& pages, int loads, QSize size, QString* kinds);
 
 // First in main: when this process is that bare window, runs it and gives
 // the exit code; -1 otherwise.

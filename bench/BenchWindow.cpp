@@ -47,6 +47,34 @@ double residentMb()
     return 0;
 }
 
+QString residentByKind()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // Kinds in the order printed; a mapping's kind is named by its file.
+    const char* const kinds[] = {"heap and anonymous", "fonts", "libraries", "shared", "other"};
+    double kb[5] = {};
+    int kind = 4;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0).contains('-') && fields.size() >= 5) { // a mapping's first line
+            const QByteArray name = fields.size() > 5 ? fields[5] : QByteArray();
+            kind = name.isEmpty() || name == "[heap]"                      ? 0
+                   : name.startsWith("/usr/share/fonts")                   ? 1
+                   : name.contains(".so")                                  ? 2
+                   : name.startsWith("/dev/shm") || name.startsWith("/memfd") ? 3
+                                                                           : 4;
+        } else if (fields.value(0) == "Rss:") {
+            kb[kind] += fields.value(1).toDouble();
+        }
+    }
+    QStringList parts;
+    for (int i = 0; i < 5; ++i)
+        parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(kinds[i])).arg(kb[i] / 1024, 0, 'f', 0);
+    return parts.join(QStringLiteral(", "));
+}
+
 void printMemoryDetail(const char* when)
 {
     if (!qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))

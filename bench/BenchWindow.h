@@ -18,6 +18,8 @@ double median(std::vector<double> v);
 // "min/median/max" of a series, in milliseconds.
 QString spread(const std::vector<double>& v);
 double residentMb();
+// The process's resident memory by kind, in MB: "heap and anonymous 37, fonts 14, …".
+QString residentByKind();
 // With VNK_BENCH_DETAIL: what the process holds, by kind, and the heap.
 void printMemoryDetail(const char* when);
 double since(const QElapsedTimer& t);

@@ -92,6 +92,7 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
     runEventsFor(1000);
     printMemoryDetail("after the clicks");
     const double ours = residentMb();
+    const QString ourKinds = residentByKind();
     const QSize size = w->WebBrowser1->size();
     // Then minimised, as a user leaves it for a while.
     w->showMinimized();
@@ -100,7 +101,8 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
     const double minimised = residentMb();
     closeMainWindow(w);
 
-    const double bare = shown ? bareViewResidentMb(pages.path(), kClicks, size) : -1;
+    QString bareKinds;
+    const double bare = shown ? bareViewResidentMb(pages.path(), kClicks, size, &bareKinds) : -1;
     const double ratio = bare > 0 ? ours / bare : 0;
     report(QStringLiteral("resident memory after 300 clicks (rows, categories, searches)"), 0,
            QStringLiteral("window's process %1 MB; bare browser window %2 MB after %3 loads of the same %4 pages;"
@@ -109,6 +111,8 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
                .arg(failures ? QStringLiteral(", %1 pages not shown").arg(failures) : QString())
                .arg(bare > 0 && ratio <= 1.1 ? QStringLiteral("met") : QStringLiteral("NOT met")),
            QStringLiteral("<= 1.1 x the bare window"));
+    report(QStringLiteral("  where it lies, in MB"), 0,
+           QStringLiteral("window's process: %1; bare browser window: %2").arg(ourKinds, bareKinds));
     report(QStringLiteral("  the window minimised then"), 0, QStringLiteral("window's process %1 MB").arg(minimised, 0, 'f', 0));
     report(QStringLiteral("  its clicks on rows: record page loaded (median)"), median(rowTimes), spread(rowTimes));
     report(QStringLiteral("  its title searches through the bar (median)"), median(searchTimes), spread(searchTimes));

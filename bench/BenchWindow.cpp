@@ -11,6 +11,8 @@
 #include "platform/Forms.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QFile>
@@ -18,6 +20,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <malloc.h>
+#include <sqlite3.h>
 
 double median(std::vector<double> v)
 {
@@ -44,6 +47,34 @@ double residentMb()
     return 0;
 }
 
+QString residentByKind()
+{
+    QFile f(QStringLiteral("/proc/self/smaps"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    // Kinds in the order printed; a mapping's kind is named by its file.
+    const char* const kinds[] = {"heap and anonymous", "fonts", "libraries", "shared", "other"};
+    double kb[5] = {};
+    int kind = 4;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.value(0).contains('-') && fields.size() >= 5) { // a mapping's first line
+            const QByteArray name = fields.size() > 5 ? fields[5] : QByteArray();
+            kind = name.isEmpty() || name == "[heap]"                      ? 0
+                   : name.startsWith("/usr/share/fonts")                   ? 1
+                   : name.contains(".so")                                  ? 2
+                   : name.startsWith("/dev/shm") || name.startsWith("/memfd") ? 3
+                                                                           : 4;
+        } else if (fields.value(0) == "Rss:") {
+            kb[kind] += fields.value(1).toDouble();
+        }
+    }
+    QStringList parts;
+    for (int i = 0; i < 5; ++i)
+        parts << QStringLiteral("%1 %2").arg(QString::fromLatin1(kinds[i])).arg(kb[i] / 1024, 0, 'f', 0);
+    return parts.join(QStringLiteral(", "));
+}
+
 void printMemoryDetail(const char* when)
 {
     if (!qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
@@ -55,8 +86,9 @@ void printMemoryDetail(const char* when)
             if (line.startsWith("Rss") || line.startsWith("Anonymous") || line.startsWith("Private_Dirty"))
                 rollup += line.simplified() + "; ";
     const struct mallinfo2 m = mallinfo2();
-    std::printf("  memory %s: RSS %.0f MB; %s heap in use %.0f MB, free in heap %.0f MB, mmapped %.0f MB\n", when,
-                residentMb(), rollup.constData(), m.uordblks / 1048576.0, m.fordblks / 1048576.0, m.hblkhd / 1048576.0);
+    std::printf("  memory %s: RSS %.0f MB; %s heap in use %.0f MB, free in heap %.0f MB, mmapped %.0f MB;"
+                " SQLite %.1f MB\n", when, residentMb(), rollup.constData(), m.uordblks / 1048576.0,
+                m.fordblks / 1048576.0, m.hblkhd / 1048576.0, sqlite3_memory_used() / 1048576.0);
     std::fflush(stdout);
 }
 
@@ -86,6 +118,13 @@ bool waitFor(const std::function<bool()>& done, int limitMs, int passMs)
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
+}
+
+void runEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx)

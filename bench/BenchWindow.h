@@ -18,6 +18,8 @@ double median(std::vector<double> v);
 // "min/median/max" of a series, in milliseconds.
 QString spread(const std::vector<double>& v);
 double residentMb();
+// The process's resident memory by kind, in MB: "heap and anonymous 37, fonts 14, …".
+QString residentByKind();
 // With VNK_BENCH_DETAIL: what the process holds, by kind, and the heap.
 void printMemoryDetail(const char* when);
 double since(const QElapsedTimer& t);
@@ -27,6 +29,8 @@ void clickAt(QWidget* viewport, const QPoint& at);
 // view's engine posts events of its own, a longer pass adds its length to
 // what is measured.
 bool waitFor(const std::function<bool()>& done, int limitMs, int passMs = 5);
+// Leaves the window to the event loop for `ms`, as a user reading it does.
+void runEventsFor(int ms);
 
 // The main window on the large project, shown, sized as a user's.
 std::unique_ptr<vnk::frmMain> openMainWindow(const BenchContext& ctx);

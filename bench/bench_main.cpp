@@ -1,6 +1,7 @@
 // Usage: vnk_bench [program folder] [filter]
 // Creates the large project in the program folder when it is missing, then
 // runs every registered benchmark whose name holds the filter.
+#include "BareViewProcess.h"
 #include "BenchEnvironment.h"
 #include "BenchRegistry.h"
 #include "LargeProject.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
     if (const int code = benchUsageExit(argc, argv, "[program folder] [filter]"); code >= 0)
         return code;
     prepareBenchEnvironment();
+    if (const int code = runBareViewIfAsked(argc, argv); code >= 0)
+        return code;
     // The process set up as the program's own main does.
     vnk::setHeapRules();
     vnk::registerWebSchemes();

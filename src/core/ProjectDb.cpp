@@ -218,11 +218,12 @@ bool Load_DB()
     // What a killed import or copy left in the attachment folder, once the
     // rows it committed are known: finished or removed.
     FinishAttachmentParts(CurrentDB, AttachmentFolderIn(QFileInfo(QDir::cleanPath(DBPath)).absolutePath()));
-    // The window's connection keeps the list indexes in memory: a title or
-    // keyword search and a category listing each read several megabytes of
-    // index at 100,000 records, which SQLite's default 2 MB cache would read
-    // from the file again every time. Only pages read are held, up to this.
-    CurrentDB.execute(QStringLiteral("PRAGMA cache_size = -24576"));
+    // The window's connection keeps about a title index of 100,000 records
+    // in memory (SQLite's default is 2 MB). More is not quicker: the pages
+    // come back from the system's file cache about as fast, and a larger
+    // cache only fills with the records read, held for as long as the
+    // program runs.
+    CurrentDB.execute(QStringLiteral("PRAGMA cache_size = -8192"));
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
     // They stay open while the window is idle: no read lock meanwhile, or a

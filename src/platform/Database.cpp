@@ -555,6 +555,12 @@ bool Database::columnExists(const QString& table, const QString& column)
     return columnNames(table).contains(column, Qt::CaseInsensitive);
 }
 
+void Database::releaseCache()
+{
+    if (m_db)
+        sqlite3_db_release_memory(m_db);
+}
+
 bool Database::integrityOk()
 {
     return scalar(QStringLiteral("PRAGMA integrity_check")).toString() == QLatin1String("ok");

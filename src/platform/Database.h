@@ -107,6 +107,9 @@ public:
                     const QString& orderBy = {});
 
     sqlite3* handle() const { return m_db; }
+    // Gives back the memory of the cached pages no statement is using; they
+    // are read from the file again when needed.
+    void releaseCache();
 
     // Closes every database opened by the calling thread, with its
     // recordsets. A job's own connection on another thread stays open.

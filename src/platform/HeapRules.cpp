@@ -16,4 +16,9 @@ void setHeapRules()
     mallopt(M_ARENA_MAX, 2);
 }
 
+void trimHeap()
+{
+    malloc_trim(0);
+}
+
 } // namespace vnk

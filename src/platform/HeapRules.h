@@ -8,4 +8,8 @@ namespace vnk {
 // Sets the heap's rules. Call first in main, before any thread starts.
 void setHeapRules();
 
+// Gives the heap's free memory back to the system, also what lies between
+// blocks still in use.
+void trimHeap();
+
 } // namespace vnk

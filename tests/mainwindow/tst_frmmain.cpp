@@ -20,6 +20,7 @@
 #include <QWindow>
 #include <QTreeWidget>
 #include <QtTest>
+#include <sqlite3.h>
 
 using namespace vnk;
 
@@ -178,6 +179,38 @@ private slots:
             QCOMPARE(w.ListView->textAt(w.ListView->rowOfKey(w.ListView->currentKey())), QStringLiteral("two"));
         QCOMPARE(SysSettings.LastNode, lastNode);
         QCOMPARE(SysSettings.LastItem, lastItem);
+    }
+
+    // A minimised window holds little: the project's cached database pages
+    // go, and the project reads on as before when the window comes back.
+    void minimisingGivesBackTheDatabaseCache()
+    {
+        TestHome home;
+        auto w = mainOnProject(home);
+        const QString page(4000, QLatin1Char('x'));
+        CurrentDB.begin();
+        for (int i = 0; i < 300; ++i)
+            QVERIFY(CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?,?,?,?)"),
+                                      {QStringLiteral("20260101%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("01"),
+                                       QStringLiteral("记录 %1").arg(i), page}));
+        CurrentDB.commit();
+        const auto cached = [] {
+            int now = 0, highest = 0;
+            sqlite3_db_status(CurrentDB.handle(), SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+            return now;
+        };
+        const qint64 total = CurrentDB.scalar(QStringLiteral("SELECT sum(length(Content)) FROM tblMain")).toLongLong();
+        QVERIFY(total >= 300 * 4000);
+        const int before = cached();
+        QVERIFY2(before > 1000 * 1000, qPrintable(QString::number(before)));
+
+        w->showMinimized();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized() || !w->isVisible(), 10000);
+        QVERIFY2(cached() < before / 4, qPrintable(QStringLiteral("%1 of %2").arg(cached()).arg(before)));
+
+        w->showNormal();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isVisible() && !w->isMinimized(), 10000);
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT sum(length(Content)) FROM tblMain")).toLongLong(), total);
     }
 
     void searchBarAndAttachPaneSettings()

@@ -18,6 +18,7 @@
 #include "platform/DropRules.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/HeapRules.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
 #include "records/tools/ViewExtras.h"
@@ -301,6 +302,11 @@ void frmMain::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {
+        // Minimised, the program holds little: the database's cached pages
+        // and the heap's free memory go back to the system.
+        if (CurrentDB.isOpen())
+            CurrentDB.releaseCache();
+        trimHeap();
         // Minimised, the window lives on as the tray icon; without a tray it
         // stays on the task bar, where it can be reached.
         if (TrayAvailable())

@@ -233,24 +233,22 @@ static const char* findSegment(const char* from, const char* end, const std::str
     const size_t n = seg.size();
     if (static_cast<size_t>(end - from) < n)
         return nullptr;
-    // Anchor on the first byte that is not an ASCII letter: a plain memchr scan.
+    // Anchor on one byte that is not an ASCII letter, found by memchr, and
+    // compare around it. A byte inside a multi-byte character is the rarest
+    // in text (the lead bytes of Chinese characters are few and everywhere);
+    // a title is too short for memmem's preparation to pay off.
     size_t anchor = n;
     for (size_t k = 0; k < n; ++k) {
         const unsigned char b = static_cast<unsigned char>(seg[k]);
-        if (!(b >= 'a' && b <= 'z')) {
+        if ((b & 0xC0) == 0x80) {
             anchor = k;
             break;
         }
+        if (anchor == n && !(b >= 'a' && b <= 'z'))
+            anchor = k;
     }
     const char* last = end - n; // last possible start
     if (anchor < n) {
-        if (anchor == 0 && n > 1) {
-            bool hasLetter = false;
-            for (char c : seg)
-                hasLetter |= (c >= 'a' && c <= 'z');
-            if (!hasLetter)
-                return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), seg.data(), n));
-        }
         const char a = seg[anchor];
         const char* p = from + anchor;
         while (p <= last + anchor) {

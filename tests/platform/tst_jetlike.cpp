@@ -98,6 +98,13 @@ private slots:
         QTest::newRow("greek iota subscript, capital in text") << "*ᾀ*" << "ᾈ" << true;
         QTest::newRow("cyrillic beside ascii") << "*Qt для*" << "QT ДЛЯ" << true;
         QTest::newRow("kelvin sign finds itself") << "*\u212A*" << "273 \u212A" << true;
+        // A Chinese word is looked for by a byte inside its characters.
+        QTest::newRow("chinese word at the start") << "*记录*" << "记录 0 knowledge" << true;
+        QTest::newRow("chinese word at the end") << "*记录" << "一条记录" << true;
+        QTest::newRow("chinese word, halves apart") << "*记录*" << "记 录" << false;
+        QTest::newRow("chinese word, text shorter") << "*记录*" << "记" << false;
+        QTest::newRow("chinese word after a near miss") << "*录记*" << "记录记" << true;
+        QTest::newRow("chinese between ascii") << "*a记录b*" << "xA记录B" << true;
         QTest::newRow("kelvin sign is not k") << "*\u212A*" << "273 k" << false;
     }
     void table()

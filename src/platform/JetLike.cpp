@@ -438,12 +438,21 @@ bool JetPattern::holdsRequiredLetter(const char* text, size_t length) const
     // speed and the spellings are compared only where one may start.
     const char* const end = text + length;
     for (const char lead : m_requiredLeads) {
+        int misses = 0;
         for (const char* p = static_cast<const char*>(memchr(text, lead, length)); p;
              p = (p + 1 < end) ? static_cast<const char*>(memchr(p + 1, lead, static_cast<size_t>(end - p - 1))) : nullptr) {
             const size_t room = static_cast<size_t>(end - p);
             for (const std::string& form : m_requiredLetter)
                 if (form[0] == lead && form.size() <= room && std::memcmp(p, form.data(), form.size()) == 0)
                     return true;
+            // A text in the letter's own script has the lead byte everywhere:
+            // past a few misses, a search for each whole spelling is quicker.
+            if (++misses == 16) {
+                for (const std::string& form : m_requiredLetter)
+                    if (form[0] == lead && memmem(p, room, form.data(), form.size()))
+                        return true;
+                break;
+            }
         }
     }
     return false;

@@ -98,6 +98,10 @@ private slots:
         QTest::newRow("greek iota subscript, capital in text") << "*ᾀ*" << "ᾈ" << true;
         QTest::newRow("cyrillic beside ascii") << "*Qt для*" << "QT ДЛЯ" << true;
         QTest::newRow("kelvin sign finds itself") << "*\u212A*" << "273 \u212A" << true;
+        // Many characters sharing the letter's first byte before it, or none.
+        QTest::newRow("letter after many of its script") << "*п*" << QString(QStringLiteral("д").repeated(40) + "П") << true;
+        QTest::newRow("letter missing among its script") << "*п*" << QString(QStringLiteral("д").repeated(40)) << false;
+        QTest::newRow("accent after many accents") << "*Café*" << QString(QStringLiteral("è").repeated(40) + "CAFÉ") << true;
         // A Chinese word is looked for by a byte inside its characters.
         QTest::newRow("chinese word at the start") << "*记录*" << "记录 0 knowledge" << true;
         QTest::newRow("chinese word at the end") << "*记录" << "一条记录" << true;

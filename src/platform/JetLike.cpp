@@ -251,12 +251,17 @@ static const char* findSegment(const char* from, const char* end, const std::str
     if (anchor < n) {
         const char a = seg[anchor];
         const char* p = from + anchor;
+        int misses = 0;
         while (p <= last + anchor) {
             p = static_cast<const char*>(memchr(p, a, static_cast<size_t>(last + anchor - p + 1)));
             if (!p)
                 return nullptr;
             if (equalsAt(p - anchor, seg))
                 return p - anchor;
+            // The byte is everywhere in this text (digits among digits):
+            // memmem is quicker from here when no letter needs folding.
+            if (++misses == 16 && std::none_of(seg.begin(), seg.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                return static_cast<const char*>(memmem(p - anchor, static_cast<size_t>(end - (p - anchor)), seg.data(), n));
             ++p;
         }
         return nullptr;

@@ -102,6 +102,9 @@ private slots:
         QTest::newRow("letter after many of its script") << "*п*" << QString(QStringLiteral("д").repeated(40) + "П") << true;
         QTest::newRow("letter missing among its script") << "*п*" << QString(QStringLiteral("д").repeated(40)) << false;
         QTest::newRow("accent after many accents") << "*Café*" << QString(QStringLiteral("è").repeated(40) + "CAFÉ") << true;
+        QTest::newRow("number among many numbers") << "*2024*" << QString(QStringLiteral("2023 ").repeated(40) + "2024") << true;
+        QTest::newRow("number missing among numbers") << "*2024*" << QString(QStringLiteral("2023 ").repeated(40)) << false;
+        QTest::newRow("digit and letter among digits") << "*1a*" << QString(QStringLiteral("1b").repeated(40) + "1A") << true;
         // A Chinese word is looked for by a byte inside its characters.
         QTest::newRow("chinese word at the start") << "*记录*" << "记录 0 knowledge" << true;
         QTest::newRow("chinese word at the end") << "*记录" << "一条记录" << true;

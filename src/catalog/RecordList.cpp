@@ -59,6 +59,28 @@ QIcon catalogIcon(int image)
     return it.value();
 }
 
+namespace {
+
+// Appends the list rows of these records that also meet `condition` (empty,
+// or ending in "AND ").
+void readPageRows(const QString& condition, const QList<qint64>& ids, QVector<ListItemData>& rows)
+{
+    QStringList marks;
+    QVariantList params;
+    for (qint64 id : ids) {
+        marks << QStringLiteral("?");
+        params << id;
+    }
+    Recordset rs = CurrentDB.query(QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE ") + condition
+                                       + QStringLiteral("ID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
+                                   params);
+    for (; !rs.eof(); rs.moveNext())
+        rows.push_back({rs.field(0).toLongLong(), rs.field(1).toString(), rs.field(2).toString(),
+                        rs.field(3).toLongLong() != 0, ListItemStyle::Record});
+}
+
+} // namespace
+
 RecordList::RecordList(QWidget* parent) : QTreeView(parent)
 {
     setObjectName(QStringLiteral("ListView"));
@@ -67,18 +89,22 @@ RecordList::RecordList(QWidget* parent) : QTreeView(parent)
         QVector<ListItemData> rows;
         if (!CurrentDB.isOpen() || ids.isEmpty())
             return rows;
-        QStringList marks;
-        QVariantList params;
-        for (qint64 id : ids) {
-            marks << QStringLiteral("?");
-            params << id;
+        // The list order's index holds every field a row shows: read there,
+        // a row costs no walk past the record's content, whose pages come
+        // before its date and bookmark in the table. A record whose bookmark
+        // is neither yes nor no is not in that part of the index: the table
+        // gives it.
+        readPageRows(QStringLiteral("BookMark IN (-1, 0) AND "), ids, rows);
+        if (rows.size() < ids.size()) {
+            QSet<qint64> found;
+            for (const ListItemData& d : std::as_const(rows))
+                found.insert(d.id);
+            QList<qint64> rest;
+            for (qint64 id : ids)
+                if (!found.contains(id))
+                    rest << id;
+            readPageRows(QString(), rest, rows);
         }
-        Recordset rs = CurrentDB.query(QStringLiteral("SELECT ID, Title, TimeEdit, BookMark FROM tblMain WHERE ID IN (")
-                                           + marks.join(QLatin1Char(',')) + QLatin1Char(')'),
-                                       params);
-        for (; !rs.eof(); rs.moveNext())
-            rows.push_back({rs.field(0).toLongLong(), rs.field(1).toString(), rs.field(2).toString(),
-                            rs.field(3).toLongLong() != 0, ListItemStyle::Record});
         return rows;
     });
     setModel(m_model);

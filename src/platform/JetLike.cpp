@@ -11,12 +11,25 @@ static char32_t foldCase(char32_t c)
 {
     if (c < 128)
         return (c >= 'A' && c <= 'Z') ? c + 32 : c;
-    return QChar::toLower(c);
+    // ASCII letters fold only among themselves (the byte search knows no
+    // other spelling of them): the Kelvin sign stays itself.
+    const char32_t lower = QChar::toLower(c);
+    return lower < 128 ? c : lower;
 }
 
+static const std::unordered_map<char32_t, std::vector<char32_t>>& otherCases();
+
+// A character no other character folds to and that has no other case: its
+// bytes alone find it.
 static bool caseless(char32_t c)
 {
-    return QChar::toLower(c) == c && QChar::toUpper(c) == c;
+    if (QChar::toLower(c) != c || QChar::toUpper(c) != c)
+        return false;
+    // A few lower-case letters have an upper case that lowers to them but
+    // not back (ẞ to ß, ᾈ to ᾀ): they need the table of other cases.
+    if (c == 0xDF || (c >= 0x1F80 && c <= 0x1FFF))
+        return otherCases().count(c) == 0;
+    return true;
 }
 
 // Every character outside ASCII whose lower case is another character, by
@@ -28,7 +41,7 @@ static const std::unordered_map<char32_t, std::vector<char32_t>>& otherCases()
         for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
             if (c >= 0xD800 && c <= 0xDFFF)
                 continue;
-            const char32_t lower = QChar::toLower(c);
+            const char32_t lower = foldCase(c);
             if (lower != c)
                 t[lower].push_back(c);
         }
@@ -165,6 +178,9 @@ JetPattern::JetPattern(const QByteArray& utf8Pattern)
         for (const Token& t : m_tokens)
             if (t.kind == Token::Literal && t.ch >= 128 && !caseless(t.ch)) {
                 m_requiredLetter = foldingTo(t.ch);
+                for (const std::string& form : m_requiredLetter)
+                    if (m_requiredLeads.find(form[0]) == std::string::npos)
+                        m_requiredLeads += form[0];
                 break;
             }
         // "*" + single characters + "*" (a searched word with "?" or "#"):
@@ -217,32 +233,35 @@ static const char* findSegment(const char* from, const char* end, const std::str
     const size_t n = seg.size();
     if (static_cast<size_t>(end - from) < n)
         return nullptr;
-    // Anchor on the first byte that is not an ASCII letter: a plain memchr scan.
+    // Anchor on one byte that is not an ASCII letter, found by memchr, and
+    // compare around it. A byte inside a multi-byte character is the rarest
+    // in text (the lead bytes of Chinese characters are few and everywhere);
+    // a title is too short for memmem's preparation to pay off.
     size_t anchor = n;
     for (size_t k = 0; k < n; ++k) {
         const unsigned char b = static_cast<unsigned char>(seg[k]);
-        if (!(b >= 'a' && b <= 'z')) {
+        if ((b & 0xC0) == 0x80) {
             anchor = k;
             break;
         }
+        if (anchor == n && !(b >= 'a' && b <= 'z'))
+            anchor = k;
     }
     const char* last = end - n; // last possible start
     if (anchor < n) {
-        if (anchor == 0 && n > 1) {
-            bool hasLetter = false;
-            for (char c : seg)
-                hasLetter |= (c >= 'a' && c <= 'z');
-            if (!hasLetter)
-                return static_cast<const char*>(memmem(from, static_cast<size_t>(end - from), seg.data(), n));
-        }
         const char a = seg[anchor];
         const char* p = from + anchor;
+        int misses = 0;
         while (p <= last + anchor) {
             p = static_cast<const char*>(memchr(p, a, static_cast<size_t>(last + anchor - p + 1)));
             if (!p)
                 return nullptr;
             if (equalsAt(p - anchor, seg))
                 return p - anchor;
+            // The byte is everywhere in this text (digits among digits):
+            // memmem is quicker from here when no letter needs folding.
+            if (++misses == 16 && std::none_of(seg.begin(), seg.end(), [](char c) { return c >= 'a' && c <= 'z'; }))
+                return static_cast<const char*>(memmem(p - anchor, static_cast<size_t>(end - (p - anchor)), seg.data(), n));
             ++p;
         }
         return nullptr;
@@ -417,14 +436,38 @@ bool JetPattern::matchAroundRun(const char* utf8Text, size_t length) const
     return false;
 }
 
+bool JetPattern::holdsRequiredLetter(const char* text, size_t length) const
+{
+    // One memchr pass for each lead byte of the letter's spellings: a lead
+    // byte outside ASCII is rare in most texts, so the passes run at memory
+    // speed and the spellings are compared only where one may start.
+    const char* const end = text + length;
+    for (const char lead : m_requiredLeads) {
+        int misses = 0;
+        for (const char* p = static_cast<const char*>(memchr(text, lead, length)); p;
+             p = (p + 1 < end) ? static_cast<const char*>(memchr(p + 1, lead, static_cast<size_t>(end - p - 1))) : nullptr) {
+            const size_t room = static_cast<size_t>(end - p);
+            for (const std::string& form : m_requiredLetter)
+                if (form[0] == lead && form.size() <= room && std::memcmp(p, form.data(), form.size()) == 0)
+                    return true;
+            // A text in the letter's own script has the lead byte everywhere:
+            // past a few misses, a search for each whole spelling is quicker.
+            if (++misses == 16) {
+                for (const std::string& form : m_requiredLetter)
+                    if (form[0] == lead && memmem(p, room, form.data(), form.size()))
+                        return true;
+                break;
+            }
+        }
+    }
+    return false;
+}
+
 bool JetPattern::matches(const char* utf8Text, size_t length) const
 {
     if (m_fast)
         return matchSegments(utf8Text, length);
-    if (!m_requiredLetter.empty()
-        && std::none_of(m_requiredLetter.begin(), m_requiredLetter.end(), [&](const std::string& form) {
-               return memmem(utf8Text, length, form.data(), form.size()) != nullptr;
-           }))
+    if (!m_requiredLetter.empty() && !holdsRequiredLetter(utf8Text, length))
         return false;
     if (m_anchoredByRun)
         return matchAroundRun(utf8Text, length);

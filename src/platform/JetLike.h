@@ -27,6 +27,7 @@ private:
     bool matchAroundRun(const char* utf8Text, size_t length) const;
     static bool singleMatches(const Token& token, char32_t ch);
     bool matchSegments(const char* text, size_t length) const;
+    bool holdsRequiredLetter(const char* text, size_t length) const;
 
     std::vector<Token> m_tokens;
     // Fast form: literal byte segments separated by "*" (no other wildcards,
@@ -41,6 +42,7 @@ private:
     // each of the characters that fold to it as written in UTF-8 (a text
     // with none of them is refused before it is decoded).
     std::vector<std::string> m_requiredLetter;
+    std::string m_requiredLeads; // the first bytes of those spellings, each once
     // "*", characters and single wildcards, "*": matched where the run stands.
     bool m_anchoredByRun = false;
     size_t m_codePointsBeforeRun = 0;

@@ -648,6 +648,32 @@ private slots:
         setDeleteJobStepHook({});
     }
 
+    // The rows' titles, dates and bookmarks come from the list order's index
+    // when the bookmark is yes or no, and from the table otherwise.
+    void listRowsWhateverTheBookmark()
+    {
+        Fixture f;
+        QVERIFY(Load_DB());
+        f.category("01", QStringLiteral("A"));
+        const QList<QVariant> marks = {-1, 0, 1, 0, 5};
+        QHash<QString, bool> blueOf;
+        for (int i = 0; i < marks.size(); ++i) {
+            const qint64 id = f.record(QStringLiteral("01"), QStringLiteral("记录%1").arg(i), QStringLiteral("<p>内容</p>").repeated(2000));
+            QVERIFY(CurrentDB.execute(QStringLiteral("UPDATE tblMain SET BookMark = ? WHERE ID = ?"), {marks[i], id}));
+            blueOf.insert(QStringLiteral("记录%1").arg(i), marks[i].toInt() != 0);
+        }
+        f.tree.Fill_TreeCategories();
+        f.click(QStringLiteral("C01"));
+        QCOMPARE(f.list.rowCount(), marks.size());
+        QStringList titles = f.listTitles();
+        titles.sort();
+        QCOMPARE(titles, QStringList({"记录0", "记录1", "记录2", "记录3", "记录4"}));
+        for (int row = 0; row < f.list.rowCount(); ++row) {
+            QCOMPARE(f.list.textAt(row, 1), QStringLiteral("24-05-06 07:08"));
+            QCOMPARE(f.list.bookmarkedAt(row), blueOf.value(f.list.textAt(row)));
+        }
+    }
+
     void listKeysAndCommands()
     {
         Fixture f;

@@ -75,6 +75,44 @@ private slots:
         QTest::newRow("fullwidth beside ascii, apart") << "*Ａb*" << "ａ b" << false;
         QTest::newRow("ascii run, one unknown, fullwidth") << "*net?Ｗ*" << "NETxｗ" << true;
         QTest::newRow("ascii run, one unknown, no fullwidth") << "*net?Ｗ*" << "NETxw" << false;
+        // Letters outside ASCII beside an ASCII run: each spelling of the
+        // letter is looked for by its first byte.
+        QTest::newRow("accent, upper case in text") << "*Café*" << "关于CAFÉ的记录" << true;
+        QTest::newRow("accent, lower case in text") << "*CAFÉ*" << "une café" << true;
+        QTest::newRow("accent missing") << "*Café*" << "Cafe" << false;
+        QTest::newRow("accent, other accent") << "*Café*" << "Cafè" << false;
+        QTest::newRow("accent, text cut before it") << "*Café*" << "Caf" << false;
+        QTest::newRow("accent elsewhere, run elsewhere") << "*Café*" << "é caf" << false;
+        QTest::newRow("accent at the start") << "é*" << "Éclair" << true;
+        QTest::newRow("accent at the end") << "*é" << "CAFÉ" << true;
+        QTest::newRow("accent after one unknown") << "?é" << "xÉ" << true;
+        QTest::newRow("accent in a set") << "*caf[é]*" << "CAFÉ" << true;
+        QTest::newRow("accent outside a negated set") << "[!é]" << "É" << false;
+        QTest::newRow("accent beside chinese") << "*记录é*" << "一条记录É" << true;
+        QTest::newRow("sharp s, capital in text") << "*straße*" << "STRAẞE" << true;
+        QTest::newRow("capital sharp s finds itself") << "*ẞ*" << "GROẞ" << true;
+        QTest::newRow("capital sharp s finds the small one") << "ẞ" << "ß" << true;
+        QTest::newRow("sharp s is not ss") << "*ß*" << "STRASSE" << false;
+        QTest::newRow("greek word, other case") << "*Σοφία*" << "Η ΣΟΦΊΑ" << true;
+        QTest::newRow("greek, other accent") << "*σοφία*" << "ΣΟΦΙΑ" << false;
+        QTest::newRow("greek iota subscript, capital in text") << "*ᾀ*" << "ᾈ" << true;
+        QTest::newRow("cyrillic beside ascii") << "*Qt для*" << "QT ДЛЯ" << true;
+        QTest::newRow("kelvin sign finds itself") << "*\u212A*" << "273 \u212A" << true;
+        // Many characters sharing the letter's first byte before it, or none.
+        QTest::newRow("letter after many of its script") << "*п*" << QString(QStringLiteral("д").repeated(40) + "П") << true;
+        QTest::newRow("letter missing among its script") << "*п*" << QString(QStringLiteral("д").repeated(40)) << false;
+        QTest::newRow("accent after many accents") << "*Café*" << QString(QStringLiteral("è").repeated(40) + "CAFÉ") << true;
+        QTest::newRow("number among many numbers") << "*2024*" << QString(QStringLiteral("2023 ").repeated(40) + "2024") << true;
+        QTest::newRow("number missing among numbers") << "*2024*" << QString(QStringLiteral("2023 ").repeated(40)) << false;
+        QTest::newRow("digit and letter among digits") << "*1a*" << QString(QStringLiteral("1b").repeated(40) + "1A") << true;
+        // A Chinese word is looked for by a byte inside its characters.
+        QTest::newRow("chinese word at the start") << "*记录*" << "记录 0 knowledge" << true;
+        QTest::newRow("chinese word at the end") << "*记录" << "一条记录" << true;
+        QTest::newRow("chinese word, halves apart") << "*记录*" << "记 录" << false;
+        QTest::newRow("chinese word, text shorter") << "*记录*" << "记" << false;
+        QTest::newRow("chinese word after a near miss") << "*录记*" << "记录记" << true;
+        QTest::newRow("chinese between ascii") << "*a记录b*" << "xA记录B" << true;
+        QTest::newRow("kelvin sign is not k") << "*\u212A*" << "273 k" << false;
     }
     void table()
     {
@@ -82,6 +120,95 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, match);
         QCOMPARE(vnk::jetLike(pattern, text), match);
+    }
+
+    // Bytes as SQLite hands them over: a text may end inside a character.
+    void cutText()
+    {
+        const vnk::JetPattern cafe(QByteArrayLiteral("*caf\xC3\xA9*"));
+        QVERIFY(!cafe.matches("caf\xC3", 4));
+        QVERIFY(!cafe.matches("caf\xC3\x89", 4)); // the length stops before the last byte
+        QVERIFY(cafe.matches("CAF\xC3\x89", 6));
+        const vnk::JetPattern sharp(QByteArrayLiteral("*\xC3\x9F")); // *ß
+        QVERIFY(!sharp.matches("\xE1\xBA", 2));
+        QVERIFY(sharp.matches("\xE1\xBA\x9E", 3)); // ẞ
+    }
+
+    // Every way through the matcher gives what a plain character-by-character
+    // match gives, on random patterns and texts over letters whose case
+    // changes in and outside ASCII, caseless ones and every wildcard.
+    void sameAsPlainMatch()
+    {
+        const QString letters = QStringLiteral("caFCé\u00C9ßẞσΣςдД记录\u212Ak1 ");
+        const QString wild = QStringLiteral("*?#");
+        QRandomGenerator rng(4711);
+        const auto pick = [&](const QString& from) { return from.at(rng.bounded(from.size())); };
+        int matched = 0;
+        for (int round = 0; round < 20000; ++round) {
+            QString pattern;
+            const int plen = 1 + rng.bounded(6);
+            for (int i = 0; i < plen; ++i) {
+                const int kind = rng.bounded(10);
+                if (kind < 6)
+                    pattern += pick(letters);
+                else if (kind < 9)
+                    pattern += pick(wild);
+                else
+                    pattern += QStringLiteral("[") + (rng.bounded(3) == 0 ? QStringLiteral("!") : QString()) + pick(letters)
+                               + pick(letters) + QStringLiteral("]");
+            }
+            QString text;
+            const int tlen = rng.bounded(9);
+            for (int i = 0; i < tlen; ++i)
+                text += pick(letters);
+            const bool expected = plainMatch(pattern.toUcs4(), 0, text.toUcs4(), 0);
+            matched += expected ? 1 : 0;
+            if (vnk::jetLike(pattern, text) != expected)
+                QFAIL(qPrintable(QStringLiteral("\"%1\" LIKE \"%2\" should be %3").arg(text, pattern).arg(expected)));
+        }
+        QVERIFY(matched > 500); // the cases hold matches, not only refusals
+    }
+
+private:
+    static char32_t fold(char32_t c)
+    {
+        if (c < 128)
+            return (c >= 'A' && c <= 'Z') ? c + 32 : c;
+        const char32_t lower = QChar::toLower(c);
+        return lower < 128 ? c : lower;
+    }
+
+    static bool plainMatch(const QList<uint>& p, qsizetype i, const QList<uint>& t, qsizetype j)
+    {
+        if (i == p.size())
+            return j == t.size();
+        const char32_t c = p[i];
+        if (c == '*')
+            return plainMatch(p, i + 1, t, j) || (j < t.size() && plainMatch(p, i, t, j + 1));
+        if (j == t.size())
+            return false;
+        const char32_t ch = t[j];
+        if (c == '[') {
+            const qsizetype close = p.indexOf(']', i + 1);
+            if (close >= 0) {
+                qsizetype k = i + 1;
+                const bool negated = k < close && p[k] == '!';
+                if (negated)
+                    ++k;
+                bool in = false;
+                for (; k < close; ++k)
+                    in |= fold(p[k]) == fold(ch); // sets here hold no ranges
+                return in != negated && plainMatch(p, close + 1, t, j + 1);
+            }
+        }
+        bool one = false;
+        if (c == '?')
+            one = true;
+        else if (c == '#')
+            one = ch >= '0' && ch <= '9';
+        else
+            one = fold(c) == fold(ch);
+        return one && plainMatch(p, i + 1, t, j + 1);
     }
 };
 

@@ -38,6 +38,9 @@ const Rec kRecords[] = {
     {"0102", "Apple pie", "<p>apple</p>", "apple 中国人", "", 0},
     {"02", "C sharp", "<p>c#</p>", "C# Qt*", "", 0},
     {"02", "C one", "<p>c1</p>", "C1 Qtx", "", 0},
+    {"02", "CAFÉ 菜单", "<p>Une café, GROẞE STRAẞE</p>", "", "", 0},
+    {"02", "Cafe menu", "<p>une cafe, grosse strasse</p>", "", "", 0},
+    {"02", "Σοφία", "<p>ΣΟΦΊΑ και ζωή</p>", "", "", 0},
 };
 
 QStringList keys(const ListFill& fill)
@@ -108,6 +111,13 @@ private slots:
         QTest::newRow("author field") << "alice" << "Author" << all << "" << 0 << QStringList{"ID2"};
         QTest::newRow("injection stays a pattern") << "x')or('1'='1" << "Title" << all << "" << 0 << QStringList{};
         QTest::newRow("percent is no wildcard") << "%" << "Title" << all << "" << 0 << QStringList{};
+        // Letters outside ASCII match in either case, their accents kept.
+        QTest::newRow("accented title, other case") << "Café" << "Title" << all << "" << 0 << QStringList{"ID10"};
+        QTest::newRow("accented content, other case") << "CAFÉ" << "Content" << all << "" << 0 << QStringList{"ID10"};
+        QTest::newRow("unaccented finds no accent") << "cafe" << "Content" << all << "" << 0 << QStringList{"ID11"};
+        QTest::newRow("sharp s in both cases") << "straße" << "Content" << all << "" << 0 << QStringList{"ID10"};
+        QTest::newRow("greek, other case") << "σοφία" << "Content" << all << "" << 0 << QStringList{"ID12"};
+        QTest::newRow("greek with one unknown") << "σο?ία" << "Title" << all << "" << 0 << QStringList{"ID12"};
     }
 
     void searches()
@@ -178,7 +188,7 @@ private slots:
         QCOMPARE(plain.items[0].smallIcon(), 10);
         QVERIFY(!plain.items[0].blue());
 
-        QCOMPARE(SumStatusText(2), QStringLiteral("Sum: 2 / 9"));
+        QCOMPARE(SumStatusText(2), QStringLiteral("Sum: 2 / 12"));
         QCOMPARE(listDateText(QString()), QString()); // a record never saved has no date
         QCOMPARE(listDateText(QStringLiteral("2024-12-31 23:59:59")), QStringLiteral("24-12-31 23:59"));
     }

@@ -15,8 +15,6 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <future>
-#include <thread>
 
 namespace vnk {
 
@@ -105,8 +103,9 @@ qint64 DiskListingBytes(const QString& databaseFile)
         return 0; // the job's copy names what is wrong with the file
     // Read through the record list's index where the project has it. Each row
     // is stored three times (the table and its two indexes), with its ID and
-    // some bytes of bookkeeping; pages are not filled to the last byte, and
-    // an index's upper pages repeat keys of the pages below.
+    // some bytes of bookkeeping. The listing is written in key order, so its
+    // pages are nearly full; the upper pages of an index repeat keys of the
+    // pages below, and a long title's entry spills over into a page of its own.
     bool ok = false;
     const double row = db.scalar(QStringLiteral("SELECT total(length(CAST(Title AS BLOB))) + total(length(CAST(TimeEdit AS BLOB)))"
                                                 " + total(length(CAST(ClassID AS BLOB))) + 32 * count(*) FROM tblMain"),
@@ -114,7 +113,7 @@ qint64 DiskListingBytes(const QString& databaseFile)
     if (!ok)
         return 0;
     constexpr qint64 kPage = 4096;
-    return qint64(row * 3 * 1.5) + 6 * kPage;
+    return qint64(row * 3 * 1.25) + 6 * kPage;
 }
 
 QList<PublishStep> DiskPublishSteps(const DiskJob& job)
@@ -155,49 +154,45 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
     // Only the database itself: the backups beside it stay with the project.
     // The viewer's listing is read from the project's database while its
     // bytes are copied, under the same lock: each record's row is read once.
-    // The bar's shares follow the time each step takes.
+    // The attachments are copied from the start of this step on, beside the
+    // database: each copy waits on different things. The bar's shares follow
+    // the time each step takes.
     auto listing = std::make_shared<DiskListing>();
-    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {}, [target, database, listing](PublishJobContext& c) {
-                             return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"),
-                                                       [listing](Database& source, const IndexProgress& progress, QString* error) {
-                                                           return listing->read(source, progress, error);
-                                                       });
+    auto files = std::make_shared<TreeCopyBeside>();
+    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {},
+                         [target, database, attachments, includeFiles, listing, files](PublishJobContext& c) {
+                             if (includeFiles && QFileInfo(attachments).isDir())
+                                 files->start(c, attachments, target + QStringLiteral("Attachment"));
+                             const QString error = CopyDatabaseForJob(
+                                 c, database, target + QStringLiteral("Database"),
+                                 [listing, files](Database& source, const IndexProgress& progress, QString* error) {
+                                     return listing->read(source, [&](double f) { return !files->failed() && progress(f); }, error);
+                                 });
+                             if (error.isEmpty())
+                                 return error;
+                             // The failure that came first is told: the attachments' may have stopped this one.
+                             const bool filesFailedFirst = files->failed();
+                             files->stop();
+                             const QString filesError = files->wait();
+                             return filesFailedFirst ? filesError : error;
                          }};
-    // The listing is written into the copy while the attachments are copied
-    // beside it: each waits on a different thing.
-    steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {},
-                         [target, attachments, includeFiles, listing](PublishJobContext& c) {
-                             const bool files = includeFiles && QFileInfo(attachments).isDir();
-                             std::atomic<double> indexed{0}, copied{files ? 0.0 : 1.0};
-                             std::atomic_bool failed{false};
-                             auto report = [&] { c.progress((indexed.load() + copied.load()) / 2); };
-                             QString indexError;
-                             std::promise<void> written;
-                             std::future<void> listingWritten = written.get_future();
-                             std::thread indexer([&] {
-                                 indexError = AddViewerListing(target + QStringLiteral("Database/database.mdb"), *listing,
-                                                               [&](double fraction) {
-                                                                   indexed = fraction;
-                                                                   return !c.stopRequested() && !failed.load();
-                                                               });
-                                 *listing = DiskListing(); // its memory back
-                                 indexed = 1.0;
-                                 written.set_value();
-                             });
-                             QString copyError;
-                             if (files) {
-                                 copyError = CopyTreeForJob(c, attachments, target + QStringLiteral("Attachment"),
-                                                            [&](double fraction) {
-                                                                copied = fraction;
-                                                                report();
-                                                            });
-                                 failed = !copyError.isEmpty();
-                             }
-                             // The copy is done: the bar follows the listing alone now.
-                             while (listingWritten.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
-                                 report();
-                             indexer.join();
-                             return copyError.isEmpty() ? indexError : copyError;
+    // The listing is written into the copy while the attachments' copy goes on.
+    steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {}, [target, listing, files](PublishJobContext& c) {
+                             std::atomic<double> written{0};
+                             auto report = [&] { c.progress((written.load() + files->fraction()) / 2); };
+                             const QString listingError =
+                                 AddViewerListing(target + QStringLiteral("Database/database.mdb"), *listing, [&](double f) {
+                                     written = f;
+                                     report();
+                                     return !c.stopRequested() && !files->failed();
+                                 });
+                             *listing = DiskListing(); // its memory back
+                             written = 1.0;
+                             const bool filesFailedFirst = files->failed();
+                             if (!listingError.isEmpty())
+                                 files->stop();
+                             const QString filesError = files->wait(report);
+                             return filesFailedFirst || listingError.isEmpty() ? filesError : listingError;
                          }};
     if (target != final)
         steps << PublishStep{99, 100, QStringLiteral("Saving related documents..."), {}, [target, final](PublishJobContext&) {

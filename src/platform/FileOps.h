@@ -22,6 +22,9 @@ QString resolveCaseInsensitive(const QString& base, const QString& relativePath)
 // The names of those that are folders (not through a link) go to `folders` too.
 QStringList undecodableEntryNames(const QString& folder, QStringList* folders = nullptr);
 
+// The order of names in a listing: without regard to case, then exactly.
+bool nameOrderLess(const QString& a, const QString& b);
+
 // Directory entries sorted by name (case-insensitive, then exact), never
 // following links out of the listing. `filters` as for QDir.
 QFileInfoList sortedEntries(const QString& folder,

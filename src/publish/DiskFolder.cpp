@@ -7,6 +7,7 @@
 #include "platform/FileOps.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/zip/DeflateBlock.h" // usableCores
 #include "common/DiskIndexes.h"
 #include "publish/PublishContacts.h"
 #include "publish/PublishStaging.h"
@@ -161,8 +162,10 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
     auto files = std::make_shared<TreeCopyBeside>();
     steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {},
                          [target, database, attachments, includeFiles, listing, files](PublishJobContext& c) {
+                             // The database's bytes and the listing keep a core busy each: the
+                             // attachments take what the process has beside them.
                              if (includeFiles && QFileInfo(attachments).isDir())
-                                 files->start(c, attachments, target + QStringLiteral("Attachment"));
+                                 files->start(c, attachments, target + QStringLiteral("Attachment"), qMax(1, usableCores() - 2));
                              const QString error = CopyDatabaseForJob(
                                  c, database, target + QStringLiteral("Database"),
                                  [listing, files](Database& source, const IndexProgress& progress, QString* error) {

@@ -127,7 +127,7 @@ void PublishJob::end(bool ok, bool stopped, const QString& error)
 }
 
 QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
-                       const std::function<void(double)>& progress, const std::function<bool()>& stop)
+                       const std::function<void(double)>& progress, const std::function<bool()>& stop, int threads)
 {
     const auto stopped = [&] { return context.stopRequested() || (stop && stop()); };
     qint64 total = 1;
@@ -160,7 +160,7 @@ QString CopyTreeForJob(PublishJobContext& context, const QString& source, const 
                 context.progress(fraction);
             context.fileText(line);
         },
-        &error, stopped);
+        &error, stopped, threads);
     return ok ? QString() : DiskFullText(error, target);
 }
 
@@ -171,16 +171,16 @@ TreeCopyBeside::~TreeCopyBeside()
         m_thread.join();
 }
 
-void TreeCopyBeside::start(PublishJobContext& context, const QString& source, const QString& target)
+void TreeCopyBeside::start(PublishJobContext& context, const QString& source, const QString& target, int threads)
 {
     if (m_thread.joinable())
         return;
     m_fraction = 0;
     m_done = false;
     m_failed = false;
-    m_thread = std::thread([this, &context, source, target] {
+    m_thread = std::thread([this, &context, source, target, threads] {
         const QString error = CopyTreeForJob(context, source, target, [this](double f) { m_fraction = f; },
-                                             [this] { return m_stop.load(); });
+                                             [this] { return m_stop.load(); }, threads);
         if (!error.isEmpty() && !m_stop.load() && !context.stopRequested()) {
             m_error = error;
             m_failed = true;

@@ -74,9 +74,11 @@ private:
 // Copies a file or a folder tree on the job thread, reporting the files and
 // the part done (to `progress` when given, else to the step) a few times a
 // second; stops between files when the job is stopped or `stop` says so.
-// The empty text on success.
+// `threads`: the copying threads at most (see XcopyFile). The empty text on
+// success.
 QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
-                       const std::function<void(double)>& progress = {}, const std::function<bool()>& stop = {});
+                       const std::function<void(double)>& progress = {}, const std::function<bool()>& stop = {},
+                       int threads = 0);
 
 // A folder tree copied by CopyTreeForJob on a thread of its own, beside the
 // steps of the job: started by one step, waited for by a later one. It is
@@ -89,7 +91,7 @@ public:
     TreeCopyBeside(const TreeCopyBeside&) = delete;
     TreeCopyBeside& operator=(const TreeCopyBeside&) = delete;
 
-    void start(PublishJobContext& context, const QString& source, const QString& target);
+    void start(PublishJobContext& context, const QString& source, const QString& target, int threads = 0);
     // The part copied, 0 to 1 (1 when it never started).
     double fraction() const { return m_fraction.load(); }
     // It ended on a failure of its own (not a stop).

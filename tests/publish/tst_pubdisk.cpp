@@ -327,6 +327,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
     }
 
+    // The files' room: every regular file below the folder, at any depth;
+    // a link, to a file or to a folder, is no part of what is copied.
+    void roomCountsTheFilesBelowAndNoLinks()
+    {
+        QTemporaryDir dir;
+        const QString tree = dir.filePath(QStringLiteral("tree"));
+        writeFile(tree + QStringLiteral("/a.bin"), QByteArray(1000, 'a'));
+        writeFile(tree + QStringLiteral("/sub/b.bin"), QByteArray(200, 'b'));
+        writeFile(tree + QStringLiteral("/sub/.hidden/deep/c.bin"), QByteArray(30, 'c'));
+        writeFile(dir.filePath(QStringLiteral("outside/big.bin")), QByteArray(1 << 20, 'x'));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/big.bin")), tree + QStringLiteral("/big-link.bin")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")), tree + QStringLiteral("/sub/outside-link")));
+        QCOMPARE(FolderBytes(tree), qint64(1230));
+        QCOMPARE(FolderBytes(tree + QStringLiteral("/missing")), qint64(0));
+    }
+
     void emptyLocationUsesTheProgramTempFolder()
     {
         Fixture f;

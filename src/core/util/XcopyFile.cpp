@@ -297,12 +297,12 @@ bool listFolder(const QString& folder, QStringList& files, QStringList& folders)
 // calls than in bytes; the progress lines still come in name order, on the
 // caller's thread, which alone asks whether to stop.
 bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const XcopyProgress& progress,
-               QString* error, const XcopyStop& stopRequested)
+               QString* error, const XcopyStop& stopRequested, int threadsAtMost)
 {
     // As many as the cores this process may run on (a process held to two
     // of eight gains nothing from four), and no more than four: the files of
     // one folder are made one after the other by the file system anyway.
-    const int threads = files.size() < 64 ? 1 : qBound(1, usableCores(), 4);
+    const int threads = files.size() < 64 ? 1 : qBound(1, usableCores(), threadsAtMost > 0 ? qMin(threadsAtMost, 4) : 4);
     if (threads == 1) {
         for (const QString& name : files) {
             if (stopRequested && stopRequested())
@@ -370,7 +370,7 @@ bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const
 } // namespace
 
 bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
-               const XcopyStop& stopRequested)
+               const XcopyStop& stopRequested, int threads)
 {
     const QFileInfo src(source);
     if (!src.exists())
@@ -385,11 +385,11 @@ bool XcopyFile(const QString& source, const QString& target, const XcopyProgress
     // Ignored as the copy always did: the folder may exist already; a missing
     // parent shows up as the first file that cannot be written.
     QDir().mkdir(to);
-    return XcopyFolder(from, to, progress, error, stopRequested);
+    return XcopyFolder(from, to, progress, error, stopRequested, threads);
 }
 
 bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
-                 const XcopyStop& stopRequested)
+                 const XcopyStop& stopRequested, int threads)
 {
     // A target inside the source would be copied into itself without end.
     if (sameOrInside(target, source))
@@ -410,10 +410,10 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
         if (!existing.exists() && !QDir().mkdir(dest))
             return fail(error, QStringLiteral("无法创建文件夹：%1").arg(dest));
     }
-    if (!copyFiles(QDir(source), to, files, progress, error, stopRequested))
+    if (!copyFiles(QDir(source), to, files, progress, error, stopRequested, threads))
         return false;
     for (const QString& name : folders) {
-        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested))
+        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested, threads))
             return false;
         if (progress)
             progress(name);

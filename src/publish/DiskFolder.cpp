@@ -106,15 +106,18 @@ qint64 DiskListingBytes(const QString& databaseFile)
     // is stored three times (the table and its two indexes), with its ID and
     // some bytes of bookkeeping. The listing is written in key order, so its
     // pages are nearly full; the upper pages of an index repeat keys of the
-    // pages below, and a long title's entry spills over into a page of its own.
+    // pages below. An index entry longer than a page's share (a long title)
+    // spills over into pages of its own, in each of the two indexes.
+    constexpr qint64 kPage = 4096;
+    constexpr int kIndexEntryInPage = 1002; // SQLite's most for an entry of an index on 4096-byte pages
     bool ok = false;
-    const double row = db.scalar(QStringLiteral("SELECT total(length(CAST(Title AS BLOB))) + total(length(CAST(TimeEdit AS BLOB)))"
-                                                " + total(length(CAST(ClassID AS BLOB))) + 32 * count(*) FROM tblMain"),
-                                 {}, &ok).toDouble();
+    const double bytes = db.scalar(QStringLiteral("SELECT total(n) * 3 * 1.25 + total(CASE WHEN n > ?1 THEN 1 + n / ?2 ELSE 0 END) * 2 * ?3 FROM"
+                                                  " (SELECT ifnull(length(CAST(Title AS BLOB)), 0) + ifnull(length(CAST(TimeEdit AS BLOB)), 0)"
+                                                  " + ifnull(length(CAST(ClassID AS BLOB)), 0) + 32 AS n FROM tblMain)"),
+                                   {kIndexEntryInPage, kPage - 4, kPage}, &ok).toDouble();
     if (!ok)
         return 0;
-    constexpr qint64 kPage = 4096;
-    return qint64(row * 3 * 1.25) + 6 * kPage;
+    return qint64(bytes) + 6 * kPage;
 }
 
 QList<PublishStep> DiskPublishSteps(const DiskJob& job)

@@ -280,19 +280,23 @@ private slots:
     void roomForTheListingIsCounted_data()
     {
         QTest::addColumn<int>("titleLength");
-        QTest::newRow("short titles") << 8;
-        QTest::newRow("long titles") << 120;
+        QTest::addColumn<int>("records");
+        QTest::newRow("short titles") << 8 << 20000;
+        QTest::newRow("long titles") << 120 << 20000;
+        // Longer than an index page holds of one entry: each spills over.
+        QTest::newRow("titles past an index page's share") << 400 << 2000;
     }
     void roomForTheListingIsCounted()
     {
         QFETCH(int, titleLength);
+        QFETCH(int, records);
         Fixture f;
         CloseAllDB();
         {
             Database db;
             QVERIFY(db.open(ProjectDatabaseFile(f.name)));
             QVERIFY(db.begin());
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < records; ++i)
                 Project::record(db, QStringLiteral("2024020100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
                                 QString(titleLength, QChar(0x4E00 + i % 500)), QStringLiteral("x"));
             QVERIFY(db.commit());

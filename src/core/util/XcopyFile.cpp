@@ -264,13 +264,17 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
 // copy). Links are never followed and are left out; so are sockets, pipes
 // and devices (reading a pipe would wait for ever), names that are no plain
 // names, and names that do not read as text (Qt's listings leave those out
-// too). False when the folder cannot be read.
+// too). False when the folder cannot be read (errno says why).
 bool listFolder(const QString& folder, QStringList& files, QStringList& folders)
 {
     DIR* dir = ::opendir(QFile::encodeName(folder).constData());
     if (!dir)
         return false;
-    while (const dirent* entry = ::readdir(dir)) {
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
         unsigned char type = entry->d_type;
         if (type == DT_UNKNOWN) {
             struct stat st;
@@ -286,7 +290,13 @@ bool listFolder(const QString& folder, QStringList& files, QStringList& folders)
             continue;
         (type == DT_DIR ? folders : files) << name;
     }
+    // A listing cut short by a read error is no listing: nothing is left out unsaid.
+    const int why = errno;
     ::closedir(dir);
+    if (why != 0) {
+        errno = why;
+        return false;
+    }
     std::sort(files.begin(), files.end(), nameOrderLess);
     std::sort(folders.begin(), folders.end(), nameOrderLess);
     return true;
@@ -396,8 +406,11 @@ bool XcopyFolder(const QString& source, const QString& target, const XcopyProgre
         return fail(error, QStringLiteral("不能把文件夹复制到它自身之中：%1").arg(target));
     QStringList files;
     QStringList folders;
-    if (!listFolder(source, files, folders))
-        return fail(error, QStringLiteral("找不到文件夹：%1").arg(source));
+    if (!listFolder(source, files, folders)) {
+        const int why = errno;
+        return fail(error, why == ENOENT || why == ENOTDIR ? QStringLiteral("找不到文件夹：%1").arg(source)
+                                                           : QStringLiteral("无法读取文件夹：%1（%2）").arg(source, SystemErrorText(why)));
+    }
     if (stopRequested && stopRequested())
         return fail(error, QStringLiteral("已停止"));
 

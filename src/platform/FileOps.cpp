@@ -563,17 +563,20 @@ bool isInsideFolder(const QString& path, const QString& folder)
     return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
+bool DiskIsFull(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && !storage.isReadOnly() && storage.bytesAvailable() >= 0
+           && storage.bytesAvailable() < kDiskFullBelow;
+}
+
 QString DiskFullText(const QString& error, const QString& folder)
 {
     static const QString kFull = QStringLiteral("磁盘空间不足");
     if (error.contains(kFull))
         return error;
     const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    const QStorageInfo storage(folder);
-    // A read-only file system shows no room too, but is not full.
-    const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive)
-                        || (storage.isValid() && !storage.isReadOnly() && storage.bytesAvailable() >= 0
-                            && storage.bytesAvailable() < kDiskFullBelow);
+    const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive) || DiskIsFull(folder);
     if (!noRoom)
         return error;
     // A write that failed for want of room often says only "Unknown error"

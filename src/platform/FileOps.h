@@ -87,6 +87,10 @@ bool isInsideFolder(const QString& path, const QString& folder);
 // Below this many free bytes a file system counts as full.
 constexpr qint64 kDiskFullBelow = 1 << 20;
 
+// True when the file system of `folder` has less room than kDiskFullBelow
+// (a read-only file system shows no room too, but is not full).
+bool DiskIsFull(const QString& folder);
+
 // A write's error as the user reads it: "磁盘空间不足" first when the file
 // system of `folder` is full, the error itself otherwise. Ask before the
 // failed write's partial file is removed: that frees the room again.

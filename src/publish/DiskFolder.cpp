@@ -54,6 +54,19 @@ QString shellCopyStep(const QString& source, const QString& target, const QStrin
     return {};
 }
 
+// The failure told when the work beside the attachments' copy failed with
+// `error`. A failure of the copy comes first: it may have ended that work (a
+// full disk is filled by the copy, and found by whatever writes next), so a
+// copy still running on a full disk is let run to its own end, which the
+// full disk brings at once; any other failure stops it.
+QString FailureBesideFiles(const QString& error, TreeCopyBeside& files, const QString& target)
+{
+    if (!files.failed() && !DiskIsFull(target))
+        files.stop();
+    const QString filesError = files.wait();
+    return filesError.isEmpty() ? error : filesError;
+}
+
 } // namespace
 
 QByteArray SysConfigBytes(const DiskSettings& s)
@@ -176,11 +189,7 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                                  });
                              if (error.isEmpty())
                                  return error;
-                             // The failure that came first is told: the attachments' may have stopped this one.
-                             const bool filesFailedFirst = files->failed();
-                             files->stop();
-                             const QString filesError = files->wait();
-                             return filesFailedFirst ? filesError : error;
+                             return FailureBesideFiles(error, *files, target);
                          }};
     // The listing is written into the copy while the attachments' copy goes on.
     steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {}, [target, listing, files](PublishJobContext& c) {
@@ -194,11 +203,9 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
                                  });
                              *listing = DiskListing(); // its memory back
                              written = 1.0;
-                             const bool filesFailedFirst = files->failed();
                              if (!listingError.isEmpty())
-                                 files->stop();
-                             const QString filesError = files->wait(report);
-                             return filesFailedFirst || listingError.isEmpty() ? filesError : listingError;
+                                 return FailureBesideFiles(listingError, *files, target);
+                             return files->wait(report);
                          }};
     if (target != final)
         steps << PublishStep{99, 100, QStringLiteral("Saving related documents..."), {}, [target, final](PublishJobContext&) {

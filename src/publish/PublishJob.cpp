@@ -176,8 +176,11 @@ void TreeCopyBeside::start(PublishJobContext& context, const QString& source, co
     if (m_thread.joinable())
         return;
     m_fraction = 0;
-    m_done = false;
     m_failed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_done = false;
+    }
     m_thread = std::thread([this, &context, source, target, threads] {
         const QString error = CopyTreeForJob(context, source, target, [this](double f) { m_fraction = f; },
                                              [this] { return m_stop.load(); }, threads);

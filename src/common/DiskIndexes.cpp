@@ -3,6 +3,9 @@
 #include "platform/Database.h"
 #include "platform/FileNames.h"
 
+#include <QFile>
+#include <QList>
+
 #include <sqlite3.h>
 
 namespace vnk {
@@ -12,9 +15,17 @@ namespace {
 // How often the progress is heard, in rows.
 constexpr size_t kRowsPerReport = 2000;
 
-const char* const kListingIndexes[] = {
-    "CREATE INDEX idx_disk_Title ON tblDiskListing (Title COLLATE NOCASE, ID, TimeEdit, ClassID)",
-    "CREATE INDEX idx_disk_Category ON tblDiskListing (ClassID, Title COLLATE NOCASE, ID, TimeEdit)"};
+// The listing's table and its indexes, each with the schema it goes into.
+QByteArray listingTableSql(const char* schema)
+{
+    return QByteArray("CREATE TABLE ") + schema + "tblDiskListing (ID INTEGER PRIMARY KEY, Title, TimeEdit, ClassID)";
+}
+
+QList<QByteArray> listingIndexSql(const char* schema)
+{
+    return {QByteArray("CREATE INDEX ") + schema + "idx_disk_Title ON tblDiskListing (Title COLLATE NOCASE, ID, TimeEdit, ClassID)",
+            QByteArray("CREATE INDEX ") + schema + "idx_disk_Category ON tblDiskListing (ClassID, Title COLLATE NOCASE, ID, TimeEdit)"};
+}
 
 QString sqliteText(sqlite3* db)
 {
@@ -22,11 +33,59 @@ QString sqliteText(sqlite3* db)
     return text.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : text;
 }
 
+bool run(sqlite3* db, const QByteArray& sql)
+{
+    return sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+struct Finalize {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+using StatementPtr = std::unique_ptr<sqlite3_stmt, Finalize>;
+
+StatementPtr prepare(sqlite3* db, const char* sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    return StatementPtr(stmt);
+}
+
+// Asked by SQLite now and then during one long statement; a nonzero answer
+// interrupts it.
+struct Ticks {
+    const IndexProgress* progress;
+    double from, to;  // the share of the work the statement stands for
+    double expected;  // ticks it is reckoned to take
+    double count = 0;
+    static int tick(void* data)
+    {
+        auto* t = static_cast<Ticks*>(data);
+        ++t->count;
+        const double done = t->from + (t->to - t->from) * qMin(1.0, t->count / qMax(1.0, t->expected));
+        return *t->progress && !(*t->progress)(qMin(0.99, done)) ? 1 : 0;
+    }
+};
+
+// Runs a long statement, heard every `perTick` steps of SQLite's machine.
+bool runHeard(sqlite3* db, const QByteArray& sql, Ticks& ticks, int perTick)
+{
+    sqlite3_progress_handler(db, perTick, &Ticks::tick, &ticks);
+    const bool ok = run(db, sql);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    return ok;
+}
+
+// SQLite's machine steps for one row of the listing, about: for the sort of
+// an index, and for the copy of the table and its two indexes.
+constexpr double kStepsPerIndexedRow = 60;
+constexpr double kStepsPerCopiedRow = 40;
+constexpr int kStepsPerTick = 20000;
+
 } // namespace
 
-void DiskListing::ValueFree::operator()(sqlite3_value* v) const
+void DiskListing::Close::operator()(sqlite3* db) const
 {
-    sqlite3_value_free(v);
+    sqlite3_close_v2(db);
 }
 
 DiskListing::DiskListing() = default;
@@ -36,40 +95,73 @@ DiskListing& DiskListing::operator=(DiskListing&&) noexcept = default;
 
 bool DiskListing::read(Database& db, const IndexProgress& progress, QString* error)
 {
-    m_ids.clear();
-    m_values.clear();
+    m_memory.reset();
+    m_rows = 0;
     bool ok = false;
     const double expected = qMax(1.0, db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &ok).toDouble());
-    sqlite3_stmt* stmt = nullptr;
-    if (!ok || sqlite3_prepare_v2(db.handle(), "SELECT ID, Title, TimeEdit, ClassID FROM tblMain", -1, &stmt, nullptr)
-                   != SQLITE_OK) {
+    StatementPtr source = ok ? prepare(db.handle(), "SELECT ID, Title, TimeEdit, ClassID FROM tblMain") : nullptr;
+    if (!source) {
         *error = QStringLiteral("无法读取资料表：") + (ok ? sqliteText(db.handle()) : db.lastError());
         return false;
     }
-    int rc = SQLITE_ROW;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        m_ids.push_back(sqlite3_column_int64(stmt, 0));
-        for (int column = 1; column <= 3; ++column) {
-            m_values.emplace_back(sqlite3_value_dup(sqlite3_column_value(stmt, column)));
-            if (!m_values.back()) {
-                rc = SQLITE_NOMEM;
-                break;
-            }
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &opened, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    std::unique_ptr<sqlite3, Close> memory(opened);
+    const QString failed = QStringLiteral("无法为光盘版整理数据库：");
+    if (rc != SQLITE_OK) {
+        *error = failed + (opened ? sqliteText(opened) : SqliteErrorText(rc, 0));
+        return false;
+    }
+    sqlite3* h = memory.get();
+    for (const char* sql : {"PRAGMA journal_mode=OFF", "PRAGMA temp_store=MEMORY", "PRAGMA cache_size=-65536"})
+        run(h, sql); // each only speeds the work up
+    StatementPtr insert;
+    if (!run(h, "BEGIN") || !run(h, listingTableSql(""))
+        || !(insert = prepare(h, "INSERT INTO tblDiskListing VALUES (?, ?, ?, ?)"))) {
+        *error = failed + sqliteText(h);
+        return false;
+    }
+    // SQLite reads the rows through the record list's index where the
+    // project has it, which holds every listed column: the records' contents
+    // are not read. Reading is half the work, the two indexes the other half.
+    size_t rows = 0;
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(source.get())) == SQLITE_ROW) {
+        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(source.get(), 0));
+        for (int column = 1; column <= 3; ++column)
+            sqlite3_bind_value(insert.get(), column + 1, sqlite3_column_value(source.get(), column));
+        if (sqlite3_step(insert.get()) != SQLITE_DONE) {
+            *error = failed + sqliteText(h);
+            return false;
         }
-        if (rc != SQLITE_ROW)
-            break;
-        if (progress && m_ids.size() % kRowsPerReport == 0 && !progress(qMin(0.99, m_ids.size() / expected))) {
-            sqlite3_finalize(stmt);
+        sqlite3_reset(insert.get());
+        if (progress && ++rows % kRowsPerReport == 0 && !progress(qMin(0.5, 0.5 * rows / expected))) {
             *error = QStringLiteral("已停止");
             return false;
         }
     }
-    if (rc != SQLITE_DONE) {
+    if (step != SQLITE_DONE) {
         *error = QStringLiteral("无法读取资料表：") + sqliteText(db.handle());
-        sqlite3_finalize(stmt);
         return false;
     }
-    sqlite3_finalize(stmt);
+    // The source's read lock is no longer needed for the rows: the statement ends here.
+    source.reset();
+    insert.reset();
+    m_rows = rows;
+    double done = 0.5;
+    for (const QByteArray& sql : listingIndexSql("")) {
+        Ticks ticks{&progress, done, done + 0.25, rows * kStepsPerIndexedRow / kStepsPerTick};
+        if (!runHeard(h, sql, ticks, kStepsPerTick)) {
+            *error = sqlite3_errcode(h) == SQLITE_INTERRUPT ? QStringLiteral("已停止") : failed + sqliteText(h);
+            return false;
+        }
+        done += 0.25;
+    }
+    if (!run(h, "COMMIT")) {
+        *error = failed + sqliteText(h);
+        return false;
+    }
+    m_memory = std::move(memory);
     return true;
 }
 
@@ -78,49 +170,36 @@ QString AddViewerListing(const QString& databaseFile, const DiskListing& listing
     // The viewer opens the disk read-only and lists records in title order,
     // the whole disk or a category's range of codes: it reads this small
     // table and its indexes instead of every record's row.
-    Database db;
-    if (!db.open(databaseFile, Database::Mode::ReadWrite))
-        return QStringLiteral("无法打开复制的数据库：") + db.lastError();
-    // A failed job removes the copy whole: no journal and no flushes needed.
-    for (const char* sql : {"PRAGMA journal_mode=OFF", "PRAGMA synchronous=OFF", "PRAGMA cache_size=-65536",
-                            "PRAGMA temp_store=MEMORY"})
-        db.execute(QString::fromLatin1(sql)); // each only speeds the work up
     const QString failed = QStringLiteral("无法为光盘版整理数据库：");
-    sqlite3* h = db.handle();
-    if (!db.begin() || !db.execute(QStringLiteral("DROP TABLE IF EXISTS tblDiskListing"))
-        || !db.execute(QStringLiteral("CREATE TABLE tblDiskListing (ID INTEGER PRIMARY KEY, Title, TimeEdit, ClassID)")))
-        return failed + db.lastError();
-    sqlite3_stmt* insert = nullptr;
-    if (sqlite3_prepare_v2(h, "INSERT INTO tblDiskListing VALUES (?, ?, ?, ?)", -1, &insert, nullptr) != SQLITE_OK)
-        return failed + sqliteText(h);
-    // The rows are half the work, the two indexes the other half.
-    const double rows = qMax<double>(1, listing.m_ids.size());
-    for (size_t r = 0; r < listing.m_ids.size(); ++r) {
-        sqlite3_bind_int64(insert, 1, listing.m_ids[r]);
-        for (int column = 0; column < 3; ++column)
-            sqlite3_bind_value(insert, column + 2, listing.m_values[r * 3 + column].get());
-        if (sqlite3_step(insert) != SQLITE_DONE) {
-            const QString why = failed + sqliteText(h);
-            sqlite3_finalize(insert);
-            return why;
-        }
-        sqlite3_reset(insert);
-        if (progress && (r + 1) % kRowsPerReport == 0 && !progress(0.5 * (r + 1) / rows)) {
-            sqlite3_finalize(insert);
-            return QStringLiteral("已停止");
-        }
+    sqlite3* h = listing.m_memory.get();
+    if (!h)
+        return failed + QStringLiteral("资料表没有读取。");
+    StatementPtr attach = prepare(h, "ATTACH DATABASE ? AS disk");
+    const QByteArray file = QFile::encodeName(databaseFile);
+    if (!attach || sqlite3_bind_text(attach.get(), 1, file.constData(), int(file.size()), SQLITE_TRANSIENT) != SQLITE_OK
+        || sqlite3_step(attach.get()) != SQLITE_DONE)
+        return QStringLiteral("无法打开复制的数据库：") + sqliteText(h);
+    attach.reset();
+    // The copy is the publication's own, not yet in use, and a failed job
+    // removes it whole: no journal and no flushes needed.
+    for (const char* sql : {"PRAGMA disk.journal_mode=OFF", "PRAGMA disk.synchronous=OFF"})
+        run(h, sql); // each only speeds the work up
+    // Made empty with its indexes, the table takes the listing's rows and
+    // index entries as they are stored in memory, in their order, unsorted
+    // again.
+    bool ok = run(h, "BEGIN") && run(h, "DROP TABLE IF EXISTS disk.tblDiskListing") && run(h, listingTableSql("disk."));
+    for (const QByteArray& sql : listingIndexSql("disk."))
+        ok = ok && run(h, sql);
+    Ticks ticks{&progress, 0, 1, listing.rows() * kStepsPerCopiedRow / kStepsPerTick};
+    ok = ok && runHeard(h, "INSERT INTO disk.tblDiskListing SELECT * FROM main.tblDiskListing", ticks, kStepsPerTick)
+         && run(h, "COMMIT");
+    if (!ok) {
+        const QString why = sqlite3_errcode(h) == SQLITE_INTERRUPT ? QStringLiteral("已停止") : failed + sqliteText(h);
+        run(h, "ROLLBACK");
+        run(h, "DETACH DATABASE disk");
+        return why;
     }
-    sqlite3_finalize(insert);
-    double done = 0.5;
-    for (const char* sql : kListingIndexes) {
-        if (!db.execute(QString::fromLatin1(sql)))
-            return failed + db.lastError();
-        done += 0.25;
-        if (progress && !progress(qMin(0.99, done)))
-            return QStringLiteral("已停止");
-    }
-    if (!db.commit())
-        return failed + db.lastError();
+    run(h, "DETACH DATABASE disk");
     return {};
 }
 

@@ -3,9 +3,8 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <vector>
 
-struct sqlite3_value;
+struct sqlite3;
 
 namespace vnk {
 
@@ -20,7 +19,10 @@ using IndexProgress = std::function<bool(double fraction)>;
 // order. A disk made before it existed has none: the lists then read tblMain.
 inline constexpr char kDiskListingTable[] = "tblDiskListing";
 
-// The listing's columns of every record, as SQLite stored them.
+// The listing's columns of every record, as SQLite stored them, in a
+// database in memory of its own, with the listing's indexes made there: the
+// sorting is done while the publication's copy of the file is still being
+// written, and the copy then takes the listing's pages as they stand.
 class DiskListing {
 public:
     DiskListing();
@@ -29,16 +31,16 @@ public:
     DiskListing& operator=(DiskListing&&) noexcept;
 
     // Reads every record's row of tblMain on `db` (in the caller's read
-    // transaction when there is one); false when the read failed or was
-    // stopped (`error` tells which).
+    // transaction when there is one) and indexes it; false when the read
+    // failed or was stopped (`error` tells which).
     bool read(Database& db, const IndexProgress& progress, QString* error);
-    size_t rows() const { return m_ids.size(); }
+    size_t rows() const { return m_rows; }
 
 private:
     friend QString AddViewerListing(const QString&, const DiskListing&, const IndexProgress&);
-    struct ValueFree { void operator()(sqlite3_value* v) const; };
-    std::vector<long long> m_ids;
-    std::vector<std::unique_ptr<sqlite3_value, ValueFree>> m_values; // three a row
+    struct Close { void operator()(sqlite3* db) const; };
+    std::unique_ptr<sqlite3, Close> m_memory;
+    size_t m_rows = 0;
 };
 
 // Writes `listing` into a published copy of the database with its indexes;

@@ -21,6 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace vnk {
 
 QString findCaseInsensitive(const QString& folder, const QString& name)
@@ -51,14 +55,24 @@ QString resolveCaseInsensitive(const QString& base, const QString& relativePath)
 QFileInfoList sortedEntries(const QString& folder, QDir::Filters filters, const QStringList& nameFilters)
 {
     QDir dir(folder);
-    QFileInfoList list = dir.entryInfoList(nameFilters, filters, QDir::NoSort);
-    std::sort(list.begin(), list.end(), [](const QFileInfo& a, const QFileInfo& b) {
-        const int c = a.fileName().compare(b.fileName(), Qt::CaseInsensitive);
-        if (c != 0)
-            return c < 0;
-        return a.fileName() < b.fileName();
-    });
-    return list;
+    const QFileInfoList list = dir.entryInfoList(nameFilters, filters, QDir::NoSort);
+    // Each name taken once: a sort asks for it many times.
+    std::vector<std::pair<QString, qsizetype>> names;
+    names.reserve(size_t(list.size()));
+    for (qsizetype i = 0; i < list.size(); ++i)
+        names.emplace_back(list.at(i).fileName(), i);
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return nameOrderLess(a.first, b.first); });
+    QFileInfoList sorted;
+    sorted.reserve(list.size());
+    for (const auto& name : names)
+        sorted << list.at(name.second);
+    return sorted;
+}
+
+bool nameOrderLess(const QString& a, const QString& b)
+{
+    const int c = a.compare(b, Qt::CaseInsensitive);
+    return c != 0 ? c < 0 : a < b;
 }
 
 QStringList undecodableEntryNames(const QString& folder, QStringList* folders)
@@ -567,17 +581,20 @@ bool isInsideFolder(const QString& path, const QString& folder)
     return p == f || p.startsWith(f + QLatin1Char('/'));
 }
 
+bool DiskIsFull(const QString& folder)
+{
+    const QStorageInfo storage(folder);
+    return storage.isValid() && !storage.isReadOnly() && storage.bytesAvailable() >= 0
+           && storage.bytesAvailable() < kDiskFullBelow;
+}
+
 QString DiskFullText(const QString& error, const QString& folder)
 {
     static const QString kFull = QStringLiteral("磁盘空间不足");
     if (error.contains(kFull))
         return error;
     const QString noSpace = QString::fromLocal8Bit(std::strerror(ENOSPC));
-    const QStorageInfo storage(folder);
-    // A read-only file system shows no room too, but is not full.
-    const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive)
-                        || (storage.isValid() && !storage.isReadOnly() && storage.bytesAvailable() >= 0
-                            && storage.bytesAvailable() < kDiskFullBelow);
+    const bool noRoom = error.contains(noSpace, Qt::CaseInsensitive) || DiskIsFull(folder);
     if (!noRoom)
         return error;
     // A write that failed for want of room often says only "Unknown error"

@@ -22,6 +22,9 @@ QString resolveCaseInsensitive(const QString& base, const QString& relativePath)
 // The names of those that are folders (not through a link) go to `folders` too.
 QStringList undecodableEntryNames(const QString& folder, QStringList* folders = nullptr);
 
+// The order of names in a listing: without regard to case, then exactly.
+bool nameOrderLess(const QString& a, const QString& b);
+
 // Directory entries sorted by name (case-insensitive, then exact), never
 // following links out of the listing. `filters` as for QDir.
 QFileInfoList sortedEntries(const QString& folder,
@@ -83,6 +86,10 @@ bool isInsideFolder(const QString& path, const QString& folder);
 
 // Below this many free bytes a file system counts as full.
 constexpr qint64 kDiskFullBelow = 1 << 20;
+
+// True when the file system of `folder` has less room than kDiskFullBelow
+// (a read-only file system shows no room too, but is not full).
+bool DiskIsFull(const QString& folder);
 
 // A write's error as the user reads it: "磁盘空间不足" first when the file
 // system of `folder` is full, the error itself otherwise. Ask before the

@@ -7,6 +7,7 @@
 #include "platform/FileOps.h"
 #include "platform/Database.h"
 #include "platform/Gbk.h"
+#include "platform/zip/DeflateBlock.h" // usableCores
 #include "common/DiskIndexes.h"
 #include "publish/PublishContacts.h"
 #include "publish/PublishStaging.h"
@@ -15,8 +16,6 @@
 #include <QFileInfo>
 
 #include <atomic>
-#include <future>
-#include <thread>
 
 namespace vnk {
 
@@ -53,6 +52,19 @@ QString shellCopyStep(const QString& source, const QString& target, const QStrin
     if (!QFileInfo(target).isFile() && !QFileInfo(finalPath).isFile())
         return QStringLiteral("无法复制文件：%1\n到：%2").arg(source, finalPath);
     return {};
+}
+
+// The failure told when the work beside the attachments' copy failed with
+// `error`. A failure of the copy comes first: it may have ended that work (a
+// full disk is filled by the copy, and found by whatever writes next), so a
+// copy still running on a full disk is let run to its own end, which the
+// full disk brings at once; any other failure stops it.
+QString FailureBesideFiles(const QString& error, TreeCopyBeside& files, const QString& target)
+{
+    if (!files.failed() && !DiskIsFull(target))
+        files.stop();
+    const QString filesError = files.wait();
+    return filesError.isEmpty() ? error : filesError;
 }
 
 } // namespace
@@ -105,16 +117,20 @@ qint64 DiskListingBytes(const QString& databaseFile)
         return 0; // the job's copy names what is wrong with the file
     // Read through the record list's index where the project has it. Each row
     // is stored three times (the table and its two indexes), with its ID and
-    // some bytes of bookkeeping; pages are not filled to the last byte, and
-    // an index's upper pages repeat keys of the pages below.
+    // some bytes of bookkeeping. The listing is written in key order, so its
+    // pages are nearly full; the upper pages of an index repeat keys of the
+    // pages below. An index entry longer than a page's share (a long title)
+    // spills over into pages of its own, in each of the two indexes.
+    constexpr qint64 kPage = 4096;
+    constexpr int kIndexEntryInPage = 1002; // SQLite's most for an entry of an index on 4096-byte pages
     bool ok = false;
-    const double row = db.scalar(QStringLiteral("SELECT total(length(CAST(Title AS BLOB))) + total(length(CAST(TimeEdit AS BLOB)))"
-                                                " + total(length(CAST(ClassID AS BLOB))) + 32 * count(*) FROM tblMain"),
-                                 {}, &ok).toDouble();
+    const double bytes = db.scalar(QStringLiteral("SELECT total(n) * 3 * 1.25 + total(CASE WHEN n > ?1 THEN 1 + n / ?2 ELSE 0 END) * 2 * ?3 FROM"
+                                                  " (SELECT ifnull(length(CAST(Title AS BLOB)), 0) + ifnull(length(CAST(TimeEdit AS BLOB)), 0)"
+                                                  " + ifnull(length(CAST(ClassID AS BLOB)), 0) + 32 AS n FROM tblMain)"),
+                                   {kIndexEntryInPage, kPage - 4, kPage}, &ok).toDouble();
     if (!ok)
         return 0;
-    constexpr qint64 kPage = 4096;
-    return qint64(row * 3 * 1.5) + 6 * kPage;
+    return qint64(bytes) + 6 * kPage;
 }
 
 QList<PublishStep> DiskPublishSteps(const DiskJob& job)
@@ -155,49 +171,41 @@ QList<PublishStep> DiskPublishSteps(const DiskJob& job)
     // Only the database itself: the backups beside it stay with the project.
     // The viewer's listing is read from the project's database while its
     // bytes are copied, under the same lock: each record's row is read once.
-    // The bar's shares follow the time each step takes.
+    // The attachments are copied from the start of this step on, beside the
+    // database: each copy waits on different things. The bar's shares follow
+    // the time each step takes.
     auto listing = std::make_shared<DiskListing>();
-    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {}, [target, database, listing](PublishJobContext& c) {
-                             return CopyDatabaseForJob(c, database, target + QStringLiteral("Database"),
-                                                       [listing](Database& source, const IndexProgress& progress, QString* error) {
-                                                           return listing->read(source, progress, error);
-                                                       });
+    auto files = std::make_shared<TreeCopyBeside>();
+    steps << PublishStep{8, 55, QStringLiteral("xcopy Database directory..."), {},
+                         [target, database, attachments, includeFiles, listing, files](PublishJobContext& c) {
+                             // The database's bytes and the listing keep a core busy each: the
+                             // attachments take what the process has beside them.
+                             if (includeFiles && QFileInfo(attachments).isDir())
+                                 files->start(c, attachments, target + QStringLiteral("Attachment"), qMax(1, usableCores() - 2));
+                             const QString error = CopyDatabaseForJob(
+                                 c, database, target + QStringLiteral("Database"),
+                                 [listing, files](Database& source, const IndexProgress& progress, QString* error) {
+                                     return listing->read(source, [&](double f) { return !files->failed() && progress(f); }, error);
+                                 });
+                             if (error.isEmpty())
+                                 return error;
+                             return FailureBesideFiles(error, *files, target);
                          }};
-    // The listing is written into the copy while the attachments are copied
-    // beside it: each waits on a different thing.
-    steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {},
-                         [target, attachments, includeFiles, listing](PublishJobContext& c) {
-                             const bool files = includeFiles && QFileInfo(attachments).isDir();
-                             std::atomic<double> indexed{0}, copied{files ? 0.0 : 1.0};
-                             std::atomic_bool failed{false};
-                             auto report = [&] { c.progress((indexed.load() + copied.load()) / 2); };
-                             QString indexError;
-                             std::promise<void> written;
-                             std::future<void> listingWritten = written.get_future();
-                             std::thread indexer([&] {
-                                 indexError = AddViewerListing(target + QStringLiteral("Database/database.mdb"), *listing,
-                                                               [&](double fraction) {
-                                                                   indexed = fraction;
-                                                                   return !c.stopRequested() && !failed.load();
-                                                               });
-                                 *listing = DiskListing(); // its memory back
-                                 indexed = 1.0;
-                                 written.set_value();
-                             });
-                             QString copyError;
-                             if (files) {
-                                 copyError = CopyTreeForJob(c, attachments, target + QStringLiteral("Attachment"),
-                                                            [&](double fraction) {
-                                                                copied = fraction;
-                                                                report();
-                                                            });
-                                 failed = !copyError.isEmpty();
-                             }
-                             // The copy is done: the bar follows the listing alone now.
-                             while (listingWritten.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
-                                 report();
-                             indexer.join();
-                             return copyError.isEmpty() ? indexError : copyError;
+    // The listing is written into the copy while the attachments' copy goes on.
+    steps << PublishStep{55, 99, QStringLiteral("Saving related documents..."), {}, [target, listing, files](PublishJobContext& c) {
+                             std::atomic<double> written{0};
+                             auto report = [&] { c.progress((written.load() + files->fraction()) / 2); };
+                             const QString listingError =
+                                 AddViewerListing(target + QStringLiteral("Database/database.mdb"), *listing, [&](double f) {
+                                     written = f;
+                                     report();
+                                     return !c.stopRequested() && !files->failed();
+                                 });
+                             *listing = DiskListing(); // its memory back
+                             written = 1.0;
+                             if (!listingError.isEmpty())
+                                 return FailureBesideFiles(listingError, *files, target);
+                             return files->wait(report);
                          }};
     if (target != final)
         steps << PublishStep{99, 100, QStringLiteral("Saving related documents..."), {}, [target, final](PublishJobContext&) {

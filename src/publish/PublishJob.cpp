@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
 
 namespace vnk {
 
@@ -46,6 +47,7 @@ PublishJob::~PublishJob()
         m_thread->wait();
         delete m_thread;
     }
+    m_steps.clear(); // what they started beside them ends while the context is there
 }
 
 void PublishJob::start(const QList<PublishStep>& steps)
@@ -67,14 +69,12 @@ void PublishJob::stop()
 void PublishJob::runNext()
 {
     if (m_context.m_stop) {
-        m_running = false;
-        emit finished(false, true, QStringLiteral("已停止"));
+        end(false, true, QStringLiteral("已停止"));
         return;
     }
     ++m_index;
     if (m_index >= m_steps.size()) {
-        m_running = false;
-        emit finished(true, false, QString());
+        end(true, false, QString());
         return;
     }
     const PublishStep& step = m_steps.at(m_index);
@@ -101,33 +101,41 @@ void PublishJob::stepDone(const QString& error)
     if (error.isEmpty() && m_index + 1 == m_steps.size()) {
         // The last step did its work: what it finished is in place, stop or not.
         emit progressChanged(m_steps.at(m_index).to);
-        m_running = false;
-        emit finished(true, false, QString());
+        end(true, false, QString());
         return;
     }
     if (m_context.m_stop) {
-        m_running = false;
-        emit finished(false, true, QStringLiteral("已停止"));
+        end(false, true, QStringLiteral("已停止"));
         return;
     }
     if (!error.isEmpty()) {
-        m_running = false;
-        emit finished(false, false, error);
+        end(false, false, error);
         return;
     }
     emit progressChanged(m_steps.at(m_index).to);
     runNext();
 }
 
-QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
-                       const std::function<void(double)>& progress)
+void PublishJob::end(bool ok, bool stopped, const QString& error)
 {
+    m_running = false;
+    // The steps go with what they started beside them (a copy still running
+    // is stopped and waited for): the window may remove what the job wrote.
+    m_steps.clear();
+    m_index = -1;
+    emit finished(ok, stopped, error);
+}
+
+QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
+                       const std::function<void(double)>& progress, const std::function<bool()>& stop, int threads)
+{
+    const auto stopped = [&] { return context.stopRequested() || (stop && stop()); };
     qint64 total = 1;
     if (QFileInfo(source).isDir()) {
         total = 0;
         QDirIterator it(source, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
-        while (it.hasNext() && !context.stopRequested()) {
+        while (it.hasNext() && !stopped()) {
             it.next();
             ++total;
         }
@@ -152,8 +160,55 @@ QString CopyTreeForJob(PublishJobContext& context, const QString& source, const 
                 context.progress(fraction);
             context.fileText(line);
         },
-        &error, [&] { return context.stopRequested(); });
+        &error, stopped, threads);
     return ok ? QString() : DiskFullText(error, target);
+}
+
+TreeCopyBeside::~TreeCopyBeside()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void TreeCopyBeside::start(PublishJobContext& context, const QString& source, const QString& target, int threads)
+{
+    if (m_thread.joinable())
+        return;
+    m_fraction = 0;
+    m_failed = false;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_done = false;
+    }
+    m_thread = std::thread([this, &context, source, target, threads] {
+        const QString error = CopyTreeForJob(context, source, target, [this](double f) { m_fraction = f; },
+                                             [this] { return m_stop.load(); }, threads);
+        if (!error.isEmpty() && !m_stop.load() && !context.stopRequested()) {
+            m_error = error;
+            m_failed = true;
+        } else if (error.isEmpty()) {
+            m_fraction = 1.0;
+        }
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_done = true;
+        m_ended.notify_all();
+    });
+}
+
+QString TreeCopyBeside::wait(const std::function<void()>& waiting)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    while (!m_ended.wait_for(guard, std::chrono::milliseconds(100), [this] { return m_done; })) {
+        guard.unlock();
+        if (waiting)
+            waiting();
+        guard.lock();
+    }
+    guard.unlock();
+    if (m_thread.joinable())
+        m_thread.join();
+    return m_failed.load() ? m_error : QString();
 }
 
 QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFile, const QString& targetFolder,

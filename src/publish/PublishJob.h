@@ -5,7 +5,10 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 class QThread;
 
@@ -58,6 +61,7 @@ signals:
 private:
     void runNext();
     void stepDone(const QString& error);
+    void end(bool ok, bool stopped, const QString& error);
 
     QList<PublishStep> m_steps;
     int m_index = -1;
@@ -69,9 +73,44 @@ private:
 
 // Copies a file or a folder tree on the job thread, reporting the files and
 // the part done (to `progress` when given, else to the step) a few times a
-// second; stops between files when asked. The empty text on success.
+// second; stops between files when the job is stopped or `stop` says so.
+// `threads`: the copying threads at most (see XcopyFile). The empty text on
+// success.
 QString CopyTreeForJob(PublishJobContext& context, const QString& source, const QString& target,
-                       const std::function<void(double)>& progress = {});
+                       const std::function<void(double)>& progress = {}, const std::function<bool()>& stop = {},
+                       int threads = 0);
+
+// A folder tree copied by CopyTreeForJob on a thread of its own, beside the
+// steps of the job: started by one step, waited for by a later one. It is
+// stopped and waited for when it goes, and a job lets go of its steps when
+// it ends, so nothing of it writes once the job has ended.
+class TreeCopyBeside {
+public:
+    TreeCopyBeside() = default;
+    ~TreeCopyBeside();
+    TreeCopyBeside(const TreeCopyBeside&) = delete;
+    TreeCopyBeside& operator=(const TreeCopyBeside&) = delete;
+
+    void start(PublishJobContext& context, const QString& source, const QString& target, int threads = 0);
+    // The part copied, 0 to 1 (1 when it never started).
+    double fraction() const { return m_fraction.load(); }
+    // It ended on a failure of its own (not a stop).
+    bool failed() const { return m_failed.load(); }
+    void stop() { m_stop = true; }
+    // Waits for the copy's end, calling `waiting` a few times a second
+    // meanwhile; gives its failure, or the empty text (done or stopped).
+    QString wait(const std::function<void()>& waiting = {});
+
+private:
+    std::thread m_thread;
+    std::atomic<double> m_fraction{1.0};
+    std::atomic_bool m_failed{false};
+    std::atomic_bool m_stop{false};
+    std::mutex m_lock;
+    std::condition_variable m_ended;
+    bool m_done = true;  // under m_lock
+    QString m_error;     // written by the thread before m_done
+};
 
 // Work on the source database beside its copy (see FileJob::alongside),
 // reporting its own part done; false fails the step with `error`.

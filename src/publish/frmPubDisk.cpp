@@ -20,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <future>
 
 namespace vnk {
 
@@ -305,11 +306,14 @@ void frmPubDisk::cmdFinish_Click()
         MsgBox(QStringLiteral("请输入光盘名称（Disk Title）！"), vbOKOnly, {}, this);
         return;
     }
-    const QString target =
-        preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(), txtDiskTitle->text(),
-                                 QStringLiteral(".DSK"), PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked())
-                                     + FolderBytes(PublishDiskFolder())  // the viewer and its help go too
-                                     + DiskListingBytes(ProjectDatabaseFile(SysSettings.LastProject)));
+    // The room asked for: the records' listing is reckoned from the database
+    // while the files are counted, each look on a core of its own.
+    std::future<qint64> listingBytes =
+        std::async(std::launch::async, DiskListingBytes, ProjectDatabaseFile(SysSettings.LastProject));
+    const qint64 fileBytes = PublicationBytes(SysSettings.LastProject, chkIncludeFiles->isChecked())
+                             + FolderBytes(PublishDiskFolder()); // the viewer and its help go too
+    const QString target = preparePublicationFolder(DiskJobMissingFiles(SysSettings.LastProject), txtLocation->text(),
+                                                    txtDiskTitle->text(), QStringLiteral(".DSK"), fileBytes + listingBytes.get());
     if (target.isEmpty())
         return;
     DiskJob job;

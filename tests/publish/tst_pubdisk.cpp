@@ -6,6 +6,7 @@
 #include "platform/Gbk.h"
 #include "publish/DiskFolder.h"
 #include "publish/PublishContacts.h"
+#include "publish/PublishJob.h"
 #include "publish/PublishSpace.h"
 #include "publish/frmPubDisk.h"
 
@@ -18,6 +19,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <memory>
 
 using namespace vnk;
 using namespace publishtest;
@@ -276,19 +280,23 @@ private slots:
     void roomForTheListingIsCounted_data()
     {
         QTest::addColumn<int>("titleLength");
-        QTest::newRow("short titles") << 8;
-        QTest::newRow("long titles") << 120;
+        QTest::addColumn<int>("records");
+        QTest::newRow("short titles") << 8 << 20000;
+        QTest::newRow("long titles") << 120 << 20000;
+        // Longer than an index page holds of one entry: each spills over.
+        QTest::newRow("titles past an index page's share") << 400 << 2000;
     }
     void roomForTheListingIsCounted()
     {
         QFETCH(int, titleLength);
+        QFETCH(int, records);
         Fixture f;
         CloseAllDB();
         {
             Database db;
             QVERIFY(db.open(ProjectDatabaseFile(f.name)));
             QVERIFY(db.begin());
-            for (int i = 0; i < 20000; ++i)
+            for (int i = 0; i < records; ++i)
                 Project::record(db, QStringLiteral("2024020100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
                                 QString(titleLength, QChar(0x4E00 + i % 500)), QStringLiteral("x"));
             QVERIFY(db.commit());
@@ -321,6 +329,22 @@ private slots:
         QCOMPARE(QDir(disk.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
         w->close();
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+    }
+
+    // The files' room: every regular file below the folder, at any depth;
+    // a link, to a file or to a folder, is no part of what is copied.
+    void roomCountsTheFilesBelowAndNoLinks()
+    {
+        QTemporaryDir dir;
+        const QString tree = dir.filePath(QStringLiteral("tree"));
+        writeFile(tree + QStringLiteral("/a.bin"), QByteArray(1000, 'a'));
+        writeFile(tree + QStringLiteral("/sub/b.bin"), QByteArray(200, 'b'));
+        writeFile(tree + QStringLiteral("/sub/.hidden/deep/c.bin"), QByteArray(30, 'c'));
+        writeFile(dir.filePath(QStringLiteral("outside/big.bin")), QByteArray(1 << 20, 'x'));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside/big.bin")), tree + QStringLiteral("/big-link.bin")));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("outside")), tree + QStringLiteral("/sub/outside-link")));
+        QCOMPARE(FolderBytes(tree), qint64(1230));
+        QCOMPARE(FolderBytes(tree + QStringLiteral("/missing")), qint64(0));
     }
 
     void emptyLocationUsesTheProgramTempFolder()
@@ -403,6 +427,72 @@ private slots:
         // Nothing under the disk's name, and nothing hidden beside it.
         QCOMPARE(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList({"pics"}));
+    }
+
+    // The attachments are copied beside the database from the database's
+    // step on. Stopped then, the job ends only once that copy has ended: the
+    // folder the job wrote goes whole, and nothing is written after.
+    void stoppedWhileTheAttachmentsAreCopiedBeside()
+    {
+        Fixture f;
+        for (int i = 0; i < 4000; ++i)
+            writeFile(ProjectAttachmentFolder(f.name) + QStringLiteral("/2024010203%1.txt").arg(i, 7, 10, QLatin1Char('0')),
+                      "an attachment");
+        QPointer<frmPubDisk> w = f.open();
+        clickOn(w->Label1.at(1));
+        typeText(w->txtLocation, f.place.path() + QLatin1Char('/'));
+        clickOn(w->Label1.at(5));
+        bool asked = false;
+        connect(w->ProgressBar1, &QProgressBar::valueChanged, this, [&](int value) {
+            if (value >= 8 && !asked) { // the database's step has begun
+                asked = true;
+                QTimer::singleShot(0, w, [&] { clickOn(w->cmdCancel); }); // 退出, answered Yes
+            }
+        });
+        clickOn(w->cmdFinish);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 120000);
+        QVERIFY(asked);
+        const QStringList prompts = f.boxes.prompts();
+        QCOMPARE(prompts.size(), 2);
+        QVERIFY2(prompts.at(1).startsWith(QStringLiteral("发布已停止")), qPrintable(prompts.at(1)));
+        QCOMPARE(QDir(f.place.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({"pics"}));
+    }
+
+    // A copy started beside the steps by one of them, and the job stopped
+    // before the next step could wait for it: when the job says it ended,
+    // the copy has ended too, and the folder it wrote can be removed whole.
+    void aJobEndsWithTheCopyItStartedBeside()
+    {
+        QTemporaryDir work;
+        const QString source = work.filePath(QStringLiteral("source"));
+        const QString target = work.filePath(QStringLiteral("target"));
+        for (int i = 0; i < 3000; ++i)
+            writeFile(source + QStringLiteral("/%1.txt").arg(i, 5, 10, QLatin1Char('0')), "a file");
+        PublishJob job;
+        auto files = std::make_shared<TreeCopyBeside>();
+        const std::weak_ptr<TreeCopyBeside> watched = files;
+        QList<PublishStep> steps;
+        steps << PublishStep{0, 50, QStringLiteral("first"), {}, [&job, files, source, target](PublishJobContext& c) {
+                                 files->start(c, source, target);
+                                 job.stop(); // the user's stop, between this step and the next
+                                 return QString();
+                             }};
+        steps << PublishStep{50, 100, QStringLiteral("second"), {}, [files](PublishJobContext&) { return files->wait(); }};
+        files.reset();
+        bool ended = false, stopped = false, copyGone = false, removed = false;
+        connect(&job, &PublishJob::finished, this, [&](bool, bool wasStopped, const QString&) {
+            ended = true;
+            stopped = wasStopped;
+            copyGone = watched.expired();
+            removed = removeRecursive(target) && !QFileInfo::exists(target);
+        });
+        job.start(steps);
+        steps.clear(); // the job holds them now
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(stopped);
+        QVERIFY(copyGone);
+        QVERIFY(removed);
     }
 };
 

@@ -3,16 +3,19 @@
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
+#include "platform/zip/DeflateBlock.h" // usableCores
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cerrno>
@@ -78,10 +81,6 @@ QString writeFailureText(const QString& target, const QString& reason)
 // that cannot be opened): the general copy below then decides and words it.
 int copyToNewFile(const QString& source, const QString& target, QString* error)
 {
-    const QByteArray to = QFile::encodeName(target);
-    struct stat existing;
-    if (::lstat(to.constData(), &existing) == 0 || errno != ENOENT)
-        return -1;
     // Not held up by a pipe, which is then no file to copy.
     const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
@@ -91,6 +90,8 @@ int copyToNewFile(const QString& source, const QString& target, QString* error)
         ::close(in);
         return -1;
     }
+    // Anything at the target, a link too, makes this fail: it is no new file.
+    const QByteArray to = QFile::encodeName(target);
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0) {
         ::close(in);
@@ -106,7 +107,9 @@ int copyToNewFile(const QString& source, const QString& target, QString* error)
     };
     bool kernelCopies = true;
     off_t copied = 0;
-    for (;;) {
+    // The file's bytes as it was opened; a file with no size of its own (of
+    // a kernel's file system, say) is read to its end.
+    while (st.st_size == 0 || copied < st.st_size) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
         if (n > 0) {
             copied += n;
@@ -255,14 +258,61 @@ bool copyOneFile(const QString& source, const QString& target, QString* error)
     return true;
 }
 
+// The files and the folders in `folder`, each in name order, their kinds
+// read from the listing itself where the file system gives them (no look at
+// each entry, which in a folder of many small files costs as much as a
+// copy). Links are never followed and are left out; so are sockets, pipes
+// and devices (reading a pipe would wait for ever), names that are no plain
+// names, and names that do not read as text (Qt's listings leave those out
+// too). False when the folder cannot be read (errno says why).
+bool listFolder(const QString& folder, QStringList& files, QStringList& folders)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        unsigned char type = entry->d_type;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISREG(st.st_mode) ? DT_REG : S_ISDIR(st.st_mode) ? DT_DIR : DT_UNKNOWN;
+        }
+        if (type != DT_REG && type != DT_DIR)
+            continue;
+        const QByteArray raw(entry->d_name);
+        const QString name = QFile::decodeName(raw);
+        if (!isPlainName(name) || QFile::encodeName(name) != raw)
+            continue;
+        (type == DT_DIR ? folders : files) << name;
+    }
+    // A listing cut short by a read error is no listing: nothing is left out unsaid.
+    const int why = errno;
+    ::closedir(dir);
+    if (why != 0) {
+        errno = why;
+        return false;
+    }
+    std::sort(files.begin(), files.end(), nameOrderLess);
+    std::sort(folders.begin(), folders.end(), nameOrderLess);
+    return true;
+}
+
 // Copies the named files of folder `from` into `to`. A folder of many files
 // is copied by a few threads at once, since each small file costs more in
 // calls than in bytes; the progress lines still come in name order, on the
 // caller's thread, which alone asks whether to stop.
 bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const XcopyProgress& progress,
-               QString* error, const XcopyStop& stopRequested)
+               QString* error, const XcopyStop& stopRequested, int threadsAtMost)
 {
-    const int threads = files.size() < 64 ? 1 : int(qBound(1u, std::thread::hardware_concurrency(), 4u));
+    // As many as the cores this process may run on (a process held to two
+    // of eight gains nothing from four), and no more than four: the files of
+    // one folder are made one after the other by the file system anyway.
+    const int threads = files.size() < 64 ? 1 : qBound(1, usableCores(), threadsAtMost > 0 ? qMin(threadsAtMost, 4) : 4);
     if (threads == 1) {
         for (const QString& name : files) {
             if (stopRequested && stopRequested())
@@ -330,7 +380,7 @@ bool copyFiles(const QDir& from, const QDir& to, const QStringList& files, const
 } // namespace
 
 bool XcopyFile(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
-               const XcopyStop& stopRequested)
+               const XcopyStop& stopRequested, int threads)
 {
     const QFileInfo src(source);
     if (!src.exists())
@@ -345,45 +395,38 @@ bool XcopyFile(const QString& source, const QString& target, const XcopyProgress
     // Ignored as the copy always did: the folder may exist already; a missing
     // parent shows up as the first file that cannot be written.
     QDir().mkdir(to);
-    return XcopyFolder(from, to, progress, error, stopRequested);
+    return XcopyFolder(from, to, progress, error, stopRequested, threads);
 }
 
 bool XcopyFolder(const QString& source, const QString& target, const XcopyProgress& progress, QString* error,
-                 const XcopyStop& stopRequested)
+                 const XcopyStop& stopRequested, int threads)
 {
     // A target inside the source would be copied into itself without end.
     if (sameOrInside(target, source))
         return fail(error, QStringLiteral("不能把文件夹复制到它自身之中：%1").arg(target));
-    if (!QFileInfo(source).isDir())
-        return fail(error, QStringLiteral("找不到文件夹：%1").arg(source));
+    QStringList files;
+    QStringList folders;
+    if (!listFolder(source, files, folders)) {
+        const int why = errno;
+        return fail(error, why == ENOENT || why == ENOTDIR ? QStringLiteral("找不到文件夹：%1").arg(source)
+                                                           : QStringLiteral("无法读取文件夹：%1（%2）").arg(source, SystemErrorText(why)));
+    }
+    if (stopRequested && stopRequested())
+        return fail(error, QStringLiteral("已停止"));
 
     const QDir to(target);
-    QStringList folders;
-    QStringList files;
-    for (const QFileInfo& entry : sortedEntries(source)) {
-        if (stopRequested && stopRequested())
-            return fail(error, QStringLiteral("已停止"));
-        const QString name = entry.fileName();
-        if (entry.isSymLink() || !isPlainName(name))
-            continue; // links are never followed; a copy stays inside its tree
+    for (const QString& name : folders) {
         const QString dest = to.filePath(name);
-        if (entry.isDir()) {
-            const QFileInfo existing(dest);
-            if (existing.isSymLink())
-                return fail(error, QStringLiteral("目标中的同名项是一个链接，不会写入：%1").arg(dest));
-            if (!existing.exists() && !QDir().mkdir(dest))
-                return fail(error, QStringLiteral("无法创建文件夹：%1").arg(dest));
-            folders << name;
-        } else if (entry.isFile()) {
-            files << name;
-        }
-        // Sockets, pipes and devices are no files to copy (reading a pipe
-        // would wait for ever).
+        const QFileInfo existing(dest);
+        if (existing.isSymLink())
+            return fail(error, QStringLiteral("目标中的同名项是一个链接，不会写入：%1").arg(dest));
+        if (!existing.exists() && !QDir().mkdir(dest))
+            return fail(error, QStringLiteral("无法创建文件夹：%1").arg(dest));
     }
-    if (!copyFiles(QDir(source), to, files, progress, error, stopRequested))
+    if (!copyFiles(QDir(source), to, files, progress, error, stopRequested, threads))
         return false;
     for (const QString& name : folders) {
-        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested))
+        if (!XcopyFolder(QDir(source).filePath(name), to.filePath(name), progress, error, stopRequested, threads))
             return false;
         if (progress)
             progress(name);

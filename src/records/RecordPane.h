@@ -158,6 +158,7 @@ private:
     void editorPageGone();
     // The page said whether the body handed over is in the editing surface.
     void noteBodyIn(bool in);
+    void editorProvedSound();
     QString prefillTitle(QString* address) const;
     bool insertNewRecord(const RecordValues& values, bool leaving);
     // The boxes as the program filled them last (or as a save found them).

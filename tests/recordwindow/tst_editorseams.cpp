@@ -650,6 +650,50 @@ private slots:
                  qPrintable(saved));
     }
 
+    // The page's process dies, the editor is refilled, the user types and
+    // saves; much later it dies again: that is no death in a row (a record
+    // that kills the page each time), so the editor is refilled again with
+    // what was saved, stays open, and the next save keeps everything.
+    void theEditorPageDiesAgainAfterASave()
+    {
+        Fixture f;
+        WebBrowser* editor = f.w->WebBrowser2;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        f.editListedRecord(f.first);
+        f.messages.clear();
+        qint64 killed = killEditorPage(f);
+        QVERIFY(killed);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
+
+        f.typeIntoBody(QStringLiteral("一死后"));
+        f.typeIntoBox("keywords", QStringLiteral(" 补"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("一死后")));
+
+        f.messages.clear();
+        killed = killEditorPage(f);
+        QVERIFY(killed);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
+        QVERIFY(!toldThat(f, QStringLiteral("编辑器已关闭")));
+        QVERIFY(mode->isChecked());
+        QVERIFY(f.body().contains(QStringLiteral("一死后")));
+        QCOMPARE(editor->elementValue("keywords"), QStringLiteral("知识 补"));
+
+        f.typeIntoBody(QStringLiteral("二死后"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("知识管理")) && saved.contains(QStringLiteral("一死后"))
+                     && saved.contains(QStringLiteral("二死后")),
+                 qPrintable(saved));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 补"));
+    }
+
     // A long record: 编辑, 源码, the mode button to the record page and back
     // to the editor. The body comes back in the editing surface with its
     // buttons live, and what is typed there is what is saved.

@@ -185,6 +185,8 @@ private:
     QString m_markerBackColor;
     quint64 m_recordDocument = 0;   // the record page written last
     qint64 m_pageRecordId = 0;      // the record that page shows
+    bool m_markSaving = false;      // the highlight save is under way
+    bool m_markAgain = false;       // and the page was marked again meanwhile
     qint64 m_editorRecordId = 0;    // the record the editor was filled with
     Contents m_contents = Contents::Empty;
     QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save

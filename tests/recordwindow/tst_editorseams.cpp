@@ -694,6 +694,59 @@ private slots:
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 补"));
     }
 
+    // The pen on a record page of megabytes: its marks are taken off and its
+    // styles scoped beside the window, under the busy pointer. A second
+    // click on the pen and a click on another record meanwhile start
+    // nothing; the record stored is the page's body with the one mark.
+    void thePenOnALongRecordStoresWhatThePageShows()
+    {
+        Fixture f;
+        QString body;
+        for (int i = 0; body.size() < 1500000; ++i)
+            body += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>。</p>\n").arg(i);
+        body += QStringLiteral("<p>末段</p>");
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.first});
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.clickRecord(f.first);
+        WebBrowser* view = f.w->WebBrowser1;
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("第一篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
+        view->evaluate("(function(){var r=document.createRange();"
+                       "r.selectNodeContents(document.querySelector('#iContent p'));"
+                       "getSelection().removeAllRanges();getSelection().addRange(r);})()");
+        QToolButton* pen = f.w->tbrMarker->button("red");
+        bool clickedDuring = false;
+        QTimer during;
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (clickedDuring || f.w->cursor().shape() != Qt::WaitCursor)
+                return;
+            clickedDuring = true;
+            QTest::mouseClick(pen, Qt::LeftButton);
+            f.clickRecord(f.second);
+        });
+        during.start(2);
+        f.messages.clear();
+        QTest::mouseClick(pen, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains("background-color: rgb(255, 0, 0)"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
+        during.stop();
+        QVERIFY(clickedDuring);
+        const QString stored = f.field(f.first, "Content");
+        QVERIFY(stored.startsWith(QStringLiteral("<p><span style=\"background-color: rgb(255, 0, 0)")));
+        QVERIFY(stored.endsWith(QStringLiteral("<p>末段</p>")));
+        // Every paragraph there as it was, the first one marked.
+        const QString tail = body.mid(body.indexOf(QStringLiteral("<p>第1段")));
+        QVERIFY2(stored.endsWith(tail), qPrintable(stored.left(600)));
+        QCOMPARE(stored.count(QStringLiteral("background-color")), 1);
+        QVERIFY(!stored.contains(QStringLiteral("data-vnk")));
+        // The clicks during the save started nothing: the pen is still down,
+        // the record page still the marked record's.
+        QVERIFY(pen->isChecked());
+        QCOMPARE(view->title(), QStringLiteral("第一篇"));
+        QVERIFY(f.messages.isEmpty());
+    }
+
     // A long record: 编辑, 源码, the mode button to the record page and back
     // to the editor. The body comes back in the editing surface with its
     // buttons live, and what is typed there is what is saved.

@@ -906,10 +906,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
                                   QStringLiteral("none"), kWait);
         QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        // At the caret: after what was typed, the record's own text first.
+        QString now = f.body();
+        QVERIFY2(now.indexOf(QStringLiteral("第二篇")) < now.indexOf(QStringLiteral("贴前"))
+                     && now.indexOf(QStringLiteral("贴前")) < now.indexOf(QStringLiteral("第0段：粘贴的")),
+                 qPrintable(now.left(300)));
+        // One undo step takes the paste back; pasted again, it is there.
+        QWidget* surface = editor->focusProxy();
+        QTest::keyClick(surface, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.body().contains(QStringLiteral("粘贴的")), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("贴前")));
+        QTest::keyClick(surface, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第3000段：粘贴的")), kWait);
         f.messages.clear();
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
-        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("第3000段：粘贴的")));
+        const QString saved = f.field(f.second, "Content");
+        QVERIFY(saved.contains(QStringLiteral("第3000段：粘贴的")));
+        QVERIFY(saved.indexOf(QStringLiteral("贴前")) < saved.indexOf(QStringLiteral("第0段：粘贴的")));
+    }
+
+    // A paste of megabytes into a new record (新建): in at once, not after
+    // the minute the editor's own insertion takes, with no empty line
+    // before it; saved as it was pasted.
+    void aLongPasteIntoANewRecord()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        QString pasted;
+        for (int i = 0; pasted.size() < 400000; ++i)
+            pasted += QStringLiteral("<p>第%1段：新粘贴 knowledge base，带有<b>粗体</b>。</p>").arg(i);
+        pasted += QStringLiteral("<p>粘贴末段</p>");
+        auto* data = new QMimeData;
+        data->setHtml(pasted);
+        data->setText(QStringLiteral("新粘贴"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        // The record list's 新建: the editor prepared for a new record.
+        f.w->recordPane->ShowNewRecord();
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp() && editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QWidget* surface = editor->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(surface, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("粘贴末段")), kWait);
+        typeText(surface, QStringLiteral("后加"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("后加")), kWait);
+        f.messages.clear();
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3, kWait);
+        const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        const QString saved = f.field(id, "Content");
+        QVERIFY2(saved.startsWith(QStringLiteral("<p>第0段：新粘贴")), qPrintable(saved.left(200)));
+        QVERIFY2(saved.trimmed().endsWith(QStringLiteral("<p>粘贴末段后加</p>")), qPrintable(saved.right(200)));
+        QCOMPARE(saved.count(QStringLiteral("段：新粘贴")), pasted.count(QStringLiteral("段：新粘贴")));
     }
 };
 

@@ -2,9 +2,19 @@
 // without a turn; a 10 ms timer ticks whenever it turns) during steps that
 // used to hold it on the large project: the first open, which makes the
 // list indexes; the capture's question "saved before?"; and the end of a
-// whole-page capture (the page's text worked over and stored).
+// whole-page capture (the page's text worked over and stored); and the
+// editor's roads in the main window: the pen on a record page of 5 MB, the
+// full save of a changed record of 1 MB, a paste of 5 MB into a new record.
 #include "BenchProject.h"
 #include "BenchRegistry.h"
+#include "BenchWindow.h"
+
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/frmMain.h"
+#include "catalog/RecordList.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
 
 #include "capture/CaptureSave.h"
 #include "capture/CaptureText.h"
@@ -15,8 +25,16 @@
 #include "platform/Database.h"
 #include "platform/FileOps.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QToolButton>
+#include <QWebEnginePage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
@@ -80,7 +98,230 @@ QByteArray pageOfSize(qint64 bytes)
     return (html + QStringLiteral("</body></html>")).toUtf8();
 }
 
+// The longest time the window's event loop went without a turn between
+// start() and stop(), while the loop runs (a wait, a nested loop).
+class Silence {
+public:
+    Silence()
+    {
+        m_tick.setInterval(10);
+        QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
+    }
+    void start()
+    {
+        m_longest = 0;
+        m_since.start();
+        m_tick.start();
+    }
+    double stop()
+    {
+        note();
+        m_tick.stop();
+        return m_longest;
+    }
+
+private:
+    void note()
+    {
+        m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1e6);
+        m_since.restart();
+    }
+    QTimer m_tick;
+    QElapsedTimer m_since;
+    double m_longest = 0;
+};
+
+// A record body of about `bytes` in UTF-8: plain paragraphs with emphasis,
+// ending in `last`.
+QString editorBody(qint64 bytes, const QString& last)
+{
+    QString html;
+    for (int n = 1; html.size() * 3 < bytes; ++n)
+        html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>和<i>斜体</i>。</p>\n").arg(n);
+    return html + QStringLiteral("<p>%1</p>").arg(last);
+}
+
+// Runs `script` in `page` without waiting (no nested loop of the program's
+// own), until it answers true or `limitMs` passes; the time it took.
+double untilPageSays(QWebEnginePage* page, const QString& script, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    bool done = false;
+    bool asking = false;
+    waitFor([&] {
+        if (!asking && !done) {
+            asking = true;
+            page->runJavaScript(script, [&](const QVariant& v) {
+                done = v.toBool();
+                asking = false;
+            });
+        }
+        return done;
+    }, limitMs);
+    // An answer still on its way must not land in this frame once it is gone.
+    waitFor([&] { return !asking; }, 60000);
+    return done ? since(t) : -1;
+}
+
+QPoint pageCentreOf(vnk::WebBrowser* b, const QString& element)
+{
+    const QJsonObject o = QJsonDocument::fromJson(
+                              b->evaluate(QStringLiteral("(function(){var r=(%1).getBoundingClientRect();"
+                                                         "return JSON.stringify({x:r.left+r.width/2,y:r.top+r.height/2});})()")
+                                              .arg(element))
+                                  .toString()
+                                  .toUtf8())
+                              .object();
+    return QPoint(qRound(o[QStringLiteral("x")].toDouble()), qRound(o[QStringLiteral("y")].toDouble()));
+}
+
+void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers)
+{
+    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(w, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(w, &up);
+}
+
 } // namespace
+
+VNK_BENCH("silence: the editor's roads (pen, save, paste)")
+{
+    using namespace vnk;
+    BenchContext copy = ctx;
+    copy.project = QStringLiteral("EditorSilence");
+    if (!openBenchCopy(ctx, copy.project)) {
+        report(QStringLiteral("silence: could not copy the large project"), 0, LoadDbError());
+        return;
+    }
+    copy.databasePath = ProjectDatabaseFile(copy.project);
+    CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES ('93', '长记录', '', '')"));
+    const QString fiveMb = editorBody(5LL * 1024 * 1024, QStringLiteral("五兆终段"));
+    const QString oneMb = editorBody(1024LL * 1024, QStringLiteral("一兆终段"));
+    CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeEdit) VALUES "
+                                     "('20261216000000931', '93', '五兆', ?, '2026-12-16 00:00:01'), "
+                                     "('20261216000000932', '93', '一兆', ?, '2026-12-16 00:00:00')"),
+                      {fiveMb, oneMb});
+    CloseAllDB();
+    auto w = openMainWindow(copy);
+    const qint64 five = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = '20261216000000931'")).toLongLong();
+    const qint64 one = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = '20261216000000932'")).toLongLong();
+    auto rowOf = [&](qint64 id) { return w->ListView->rowOfKey(QStringLiteral("ID%1").arg(id)); };
+    Silence silence;
+
+    // The pen over a selection on the record page of 5 MB: from the click to
+    // the mark stored.
+    {
+        clickNode(*w, QStringLiteral("C93"));
+        waitFor([&] { return w->ListView->rowCount() == 2; }, 60000);
+        QToolButton* pen = w->tbrMarker->button(QStringLiteral("yellow"));
+        std::vector<double> stall, total;
+        int stored = 0;
+        for (int i = 0; i < 3; ++i) {
+            const quint64 shown = w->recordPane->recordDocument();
+            clickRow(*w, rowOf(five));
+            waitFor([&] { return w->recordPane->recordDocument() != shown && w->WebBrowser1->isDocumentComplete(); }, 300000);
+            w->WebBrowser1->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                                    "r.selectNodeContents(document.querySelector('#iContent p'));"
+                                                    "getSelection().removeAllRanges();getSelection().addRange(r);})()"));
+            QElapsedTimer t;
+            t.start();
+            silence.start();
+            clickAt(pen, pen->rect().center());
+            const bool ok = waitFor([&] {
+                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {five})
+                    .toBool();
+            }, 300000);
+            stall.push_back(silence.stop());
+            total.push_back(since(t));
+            stored += ok;
+            clickAt(pen, pen->rect().center());
+            CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {fiveMb, five});
+        }
+        report(QStringLiteral("silence: the pen on a 5 MB record page (longest silence)"), median(stall),
+               QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
+               QStringLiteral("< 100 ms"));
+    }
+
+    // The full save of a record of 1 MB with a change typed into it: from
+    // the click on 保存 to the row written.
+    {
+        w->Toolbar->button(4)->click();
+        std::vector<double> stall, total;
+        int stored = 0;
+        for (int i = 0; i < 3; ++i) {
+            clickRow(*w, rowOf(one));
+            untilPageSays(w->WebBrowser2->page(),
+                          QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()&&document.getElementsByName('title')[0].value=='一兆'"),
+                          300000);
+            const QString mark = QStringLiteral("改%1").arg(i);
+            w->WebBrowser2->evaluate(QStringLiteral("CKEDITOR.instances.editorArea.insertText(%1),1").arg(WebBrowser::jsLiteral(mark)));
+            QElapsedTimer t;
+            t.start();
+            silence.start();
+            QToolButton* save = w->Toolbar->button(2);
+            clickAt(save, save->rect().center());
+            const bool ok = waitFor([&] {
+                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, one}).toBool();
+            }, 300000);
+            // Until the window is done with the save (the body marked saved).
+            waitFor([&] { return QApplication::overrideCursor() == nullptr; }, 60000);
+            stall.push_back(silence.stop());
+            total.push_back(since(t));
+            stored += ok;
+        }
+        report(QStringLiteral("silence: the full save of a changed 1 MB record (longest silence)"), median(stall),
+               QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
+               QStringLiteral("< 100 ms"));
+    }
+
+    // A paste of 5 MB into a new record: from Ctrl+V to the body in the
+    // editor; when the page showed its wait, by its own clock.
+    {
+        std::vector<double> stall, total, sign;
+        int pasted = 0;
+        for (int i = 0; i < 2; ++i) {
+            w->recordPane->ShowNewRecord();
+            WebBrowser* editor = w->WebBrowser2;
+            untilPageSays(editor->page(), QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()"), 300000);
+            editor->evaluate(QStringLiteral(
+                "(function(){var v=document.getElementById('vnkLoading');window.vnkBenchVeil=0;window.vnkBenchKey=0;"
+                "new MutationObserver(function(){if(!vnkBenchVeil&&getComputedStyle(v).display!='none')vnkBenchVeil=Date.now();})"
+                ".observe(v,{attributes:true,childList:true});"
+                "CKEDITOR.instances.editorArea.document.$.addEventListener('keydown',function(){if(!vnkBenchKey)vnkBenchKey=Date.now();},true);"
+                "return true;})()"));
+            auto* data = new QMimeData;
+            const QString end = QStringLiteral("粘贴终段%1").arg(i);
+            data->setHtml(editorBody(5LL * 1024 * 1024, end));
+            data->setText(end);
+            QGuiApplication::clipboard()->setMimeData(data);
+            clickAt(editor->focusProxy(), pageCentreOf(editor, QStringLiteral("document.querySelector('.cke_wysiwyg_frame')")));
+            waitFor([] { return false; }, 300);
+            QElapsedTimer t;
+            t.start();
+            silence.start();
+            pressKey(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            const double in = untilPageSays(
+                editor->page(),
+                QStringLiteral("(function(){var e=CKEDITOR.instances.editorArea;return !!e.editable()&&e.editable().$.textContent.indexOf(%1)>=0"
+                               "&&getComputedStyle(document.getElementById('vnkLoading')).display=='none';})()")
+                    .arg(WebBrowser::jsLiteral(end)),
+                600000);
+            stall.push_back(silence.stop());
+            total.push_back(since(t));
+            pasted += in >= 0;
+            const double veil = editor->evaluate(QStringLiteral("vnkBenchVeil&&vnkBenchKey?vnkBenchVeil-vnkBenchKey:-1")).toDouble();
+            sign.push_back(veil);
+        }
+        report(QStringLiteral("silence: a 5 MB paste into a new record (longest silence)"), median(stall),
+               QStringLiteral("%1; body in %2 of 2 after %3; the page's wait shown %4 after the key")
+                   .arg(spread(stall)).arg(pasted).arg(spread(total), spread(sign)),
+               QStringLiteral("< 100 ms, the wait shown at once"));
+    }
+    closeMainWindow(w);
+    removeRecursive(ProjectFolder(copy.project));
+}
 
 VNK_BENCH("silence: the window's longest silence on the large project")
 {

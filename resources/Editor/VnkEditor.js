@@ -303,6 +303,82 @@
     }
     window.vnkPlainBodyHtml = plainBodyHtml;
 
+    // A long paste goes in by the page's own parser, not by the editor's
+    // insertion, which walks the pasted nodes one by one against the caret
+    // and takes close to a minute for a few megabytes. The HTML has been
+    // through the paste filters already. At the caret the block it stands
+    // in is split, as the editor's insertion splits it, and the pasted
+    // blocks go between its halves (a half left empty goes); the caret
+    // ends after the pasted content, and the paste is one undo step.
+    function meaningful(node) {
+        if (node.nodeType === 3) return /[^\s\u200b]/.test(node.nodeValue);
+        if (node.nodeType !== 1) return false;
+        if (/^(img|hr|table|iframe|video|audio|embed|object|input|svg)$/i.test(node.nodeName)) return true;
+        if (/[^\s\u00a0\u200b]/.test(node.textContent)) return true;
+        return !!node.querySelector('img,hr,table,iframe,video,audio,embed,object,input,svg');
+    }
+
+    function insertLongHtml(html) {
+        var root = editor.editable().$;
+        var doc = root.ownerDocument;
+        editor.fire('saveSnapshot');
+        var ranges = editor.getSelection() ? editor.getSelection().getRanges() : [];
+        var range = ranges.length ? ranges[0] : null;
+        if (!range || !root.contains(range.startContainer.$)) {
+            range = editor.createRange();
+            range.moveToElementEditEnd(editor.editable());
+        }
+        if (!range.collapsed) range.deleteContents();
+        var marker = doc.createElement('span');
+        range.insertNode(new CKEDITOR.dom.element(marker));
+        // What holds the blocks: the body, or the run the caret is in.
+        var top = marker;
+        while (top.parentNode !== root && !isRun(top.parentNode)) top = top.parentNode;
+        var holder = top.parentNode;
+        var before = top;
+        if (top !== marker) {
+            var cut = doc.createRange();
+            cut.setStartBefore(top);
+            cut.setEndBefore(marker);
+            var left = cut.extractContents();
+            var leftBlock = left.firstChild;
+            if (leftBlock && meaningful(leftBlock)) holder.insertBefore(left, top);
+            marker.parentNode.removeChild(marker);
+            if (!meaningful(top)) {
+                before = top.nextSibling;
+                holder.removeChild(top);
+            }
+        } else {
+            before = marker.nextSibling;
+            holder.removeChild(marker);
+        }
+        var pasted = doc.createElement('div');
+        pasted.innerHTML = html;
+        var last = pasted.lastChild;
+        var bits = doc.createDocumentFragment();
+        while (pasted.firstChild) bits.appendChild(pasted.firstChild);
+        holder.insertBefore(bits, before);
+        if (!longBody && html.length > kLongBody) {
+            longBody = true;
+            markLong();
+            gatherRuns();
+        }
+        if (last && last.parentNode) {
+            var end = editor.createRange();
+            if (last.nodeType === 1 && !/^(img|hr|br|table)$/i.test(last.nodeName))
+                end.moveToElementEditEnd(new CKEDITOR.dom.element(last));
+            else
+                end.setStartAfter(new CKEDITOR.dom.node(last));
+            end.collapse(false);
+            // In sight first: the engine places no caret inside a run left
+            // out of layout (see Ctrl+End below).
+            (last.nodeType === 1 ? last : last.parentNode).scrollIntoView(false);
+            end.select();
+        }
+        editor.fire('saveSnapshot');
+        editor.fire('change');
+    }
+
     // The editing document stays and only its body is replaced, the way the
     // editor's undo puts a step back: the same filtered HTML as setData,
     // without writing and loading the whole document again. Whole pages
@@ -435,6 +511,16 @@
                 }
             }, 50);
         }, null, null, 2);   // once the clipboard's data is read (1), before the filters
+        // After the filters (the paste filter is 6), before the editor's
+        // own insertion (1000).
+        editor.on('paste', function (evt) {
+            var data = evt.data;
+            if (data.type !== 'html' || typeof data.dataValue !== 'string' || data.dataValue.length <= kLongBody
+                || editor.mode !== 'wysiwyg' || fullPage || !editor.editable()) return;
+            evt.cancel();
+            insertLongHtml(data.dataValue);
+            setTimeout(function () { if (editor) editor.fire('afterPaste'); }, 0);
+        }, null, null, 999);
         // Ctrl+End in a long body: the engine cannot place the caret inside
         // a run left out of layout, and puts it at the start of the last
         // run, hundreds of paragraphs before the end. The caret goes to the

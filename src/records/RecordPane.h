@@ -158,6 +158,7 @@ private:
     void editorPageGone();
     // The page said whether the body handed over is in the editing surface.
     void noteBodyIn(bool in);
+    void editorProvedSound();
     QString prefillTitle(QString* address) const;
     bool insertNewRecord(const RecordValues& values, bool leaving);
     // The boxes as the program filled them last (or as a save found them).
@@ -184,6 +185,8 @@ private:
     QString m_markerBackColor;
     quint64 m_recordDocument = 0;   // the record page written last
     qint64 m_pageRecordId = 0;      // the record that page shows
+    bool m_markSaving = false;      // the highlight save is under way
+    bool m_markAgain = false;       // and the page was marked again meanwhile
     qint64 m_editorRecordId = 0;    // the record the editor was filled with
     Contents m_contents = Contents::Empty;
     QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save

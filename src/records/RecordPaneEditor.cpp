@@ -115,8 +115,20 @@ void RecordPane::editorPageGone()
 
 void RecordPane::noteBodyIn(bool in)
 {
-    if (in && m_contents == Contents::Loading)
+    if (in && m_contents == Contents::Loading) {
         m_contents = Contents::Filled;
+        editorProvedSound();
+    }
+}
+
+// A record went into the page, or a save came through: a death of its
+// process after this is a first one again, and the editor is refilled. Only
+// deaths in a row, with nothing filled or saved between them (a record that
+// kills the page each time it goes in), close the editor.
+void RecordPane::editorProvedSound()
+{
+    if (m_editor && m_editorPage.isShown())
+        m_editor->pageProvedSound();
 }
 
 bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
@@ -551,6 +563,7 @@ bool RecordPane::SaveRecord(bool leaving)
     if (insert)
         showStoredTitle();
     SysMode = EditMode::Edit;
+    editorProvedSound();
     if (!insert)
         MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
     return true;
@@ -681,6 +694,7 @@ void RecordPane::SaveRecordField(const QString& fieldName)
     m_stored.author = now.author;
     m_stored.keywords = now.keywords;
     m_stored.others = now.others;
+    editorProvedSound();
     if (fieldName.toUpper() == QLatin1String("TITLE") && !fields.title.trimmed().isEmpty())
         renameListItem(m_editorRecordId, fields.title);
 }

@@ -11,14 +11,17 @@
 #include "core/RunState.h"
 #include "platform/Forms.h"
 #include "platform/MainHold.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/ResourceLocaliser.h"
+#include "records/html/StyleScope.h"
 #include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
 #include <QAction>
 #include <QMenu>
+#include <QTimer>
 #include <QToolButton>
 #include <QWebEnginePage>
 
@@ -246,30 +249,55 @@ void RecordPane::SaveMarkedContent()
 {
     if (!m_view || m_pageRecordId == 0)
         return;
+    // A mark made while the last one is being stored: the page holds both,
+    // and is read again once that save is done.
+    if (m_markSaving) {
+        m_markAgain = true;
+        return;
+    }
+    m_markSaving = true;
+    m_markAgain = false;
+    const qint64 id = m_pageRecordId;
+    const quint64 document = m_recordDocument;
+    const QString project = SysSettings.LastProject;
     // The search-word marks and the runs of a long body are the page's, not
     // the record's: they go (here, not in the page: a copy of a long body's
     // elements there takes longer than the whole save).
     bool ok = false;
     const QVariant html = m_view->evaluate(
         QStringLiteral("(function(){var c=document.getElementById('iContent');return c?c.innerHTML:null;})()"), &ok);
+    QString failure;
     if (!ok || html.typeId() != QMetaType::QString) {
-        MsgBox(QStringLiteral("无法读取页面内容，标记没有保存。"), vbExclamation);
-        return;
+        failure = QStringLiteral("无法读取页面内容，标记没有保存。");
+    } else {
+        // A long body's marks take a good part of a second to take off:
+        // beside the window, which paints under the busy pointer and
+        // starts nothing else meanwhile.
+        QString content;
+        {
+            const RecordPagePaths paths = recordPagePaths(project);
+            const QString read = html.toString();
+            BusyWindow busy(m_view->window());
+            InputGate gate({}, QStringLiteral("正在保存标记，请稍候。"));
+            runBeside([&content, &read, &paths] {
+                content = ScopeOwnStyles(unprefixRecordHtml(withoutPageMarks(read), paths));
+            });
+        }
+        // The record that was marked, in the project it belongs to.
+        if (id != m_pageRecordId || document != m_recordDocument || project != SysSettings.LastProject)
+            failure = QStringLiteral("显示的记录已经更换，标记没有保存。");
+        else if (!writeRecordContent(CurrentDB, id, content))
+            failure = QStringLiteral("标记没有保存：") + CurrentDB.lastError();
     }
-    bool saved = false;
-    {
-        // A long body's marks take a good part of a second to take off and
-        // write: the wait shows (the pointer), and goes before any message.
-        Hourglass busy;
-        const QString content =
-            unprefixRecordHtml(withoutPageMarks(html.toString()), recordPagePaths(SysSettings.LastProject));
-        saved = saveRecordContent(CurrentDB, m_pageRecordId, content);
+    m_markSaving = false;
+    if (failure.isEmpty())
+        SysMode = EditMode::View;
+    else
+        MsgBox(failure, vbExclamation);
+    if (m_markAgain) {
+        m_markAgain = false;
+        QTimer::singleShot(0, this, [this] { SaveMarkedContent(); });
     }
-    if (!saved) {
-        MsgBox(QStringLiteral("标记没有保存：") + CurrentDB.lastError(), vbExclamation);
-        return;
-    }
-    SysMode = EditMode::View;
 }
 
 // ---- inner links ----------------------------------------------------------------------

@@ -650,6 +650,103 @@ private slots:
                  qPrintable(saved));
     }
 
+    // The page's process dies, the editor is refilled, the user types and
+    // saves; much later it dies again: that is no death in a row (a record
+    // that kills the page each time), so the editor is refilled again with
+    // what was saved, stays open, and the next save keeps everything.
+    void theEditorPageDiesAgainAfterASave()
+    {
+        Fixture f;
+        WebBrowser* editor = f.w->WebBrowser2;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        f.editListedRecord(f.first);
+        f.messages.clear();
+        qint64 killed = killEditorPage(f);
+        QVERIFY(killed);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
+
+        f.typeIntoBody(QStringLiteral("一死后"));
+        f.typeIntoBox("keywords", QStringLiteral(" 补"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("一死后")));
+
+        f.messages.clear();
+        killed = killEditorPage(f);
+        QVERIFY(killed);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
+        QVERIFY(!toldThat(f, QStringLiteral("编辑器已关闭")));
+        QVERIFY(mode->isChecked());
+        QVERIFY(f.body().contains(QStringLiteral("一死后")));
+        QCOMPARE(editor->elementValue("keywords"), QStringLiteral("知识 补"));
+
+        f.typeIntoBody(QStringLiteral("二死后"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("知识管理")) && saved.contains(QStringLiteral("一死后"))
+                     && saved.contains(QStringLiteral("二死后")),
+                 qPrintable(saved));
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 补"));
+    }
+
+    // The pen on a record page of megabytes: its marks are taken off and its
+    // styles scoped beside the window, under the busy pointer. A second
+    // click on the pen and a click on another record meanwhile start
+    // nothing; the record stored is the page's body with the one mark.
+    void thePenOnALongRecordStoresWhatThePageShows()
+    {
+        Fixture f;
+        QString body;
+        for (int i = 0; body.size() < 1500000; ++i)
+            body += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>。</p>\n").arg(i);
+        body += QStringLiteral("<p>末段</p>");
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.first});
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.clickRecord(f.first);
+        WebBrowser* view = f.w->WebBrowser1;
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("第一篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
+        view->evaluate("(function(){var r=document.createRange();"
+                       "r.selectNodeContents(document.querySelector('#iContent p'));"
+                       "getSelection().removeAllRanges();getSelection().addRange(r);})()");
+        QToolButton* pen = f.w->tbrMarker->button("red");
+        bool clickedDuring = false;
+        QTimer during;
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (clickedDuring || f.w->cursor().shape() != Qt::WaitCursor)
+                return;
+            clickedDuring = true;
+            QTest::mouseClick(pen, Qt::LeftButton);
+            f.clickRecord(f.second);
+        });
+        during.start(2);
+        f.messages.clear();
+        QTest::mouseClick(pen, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains("background-color: rgb(255, 0, 0)"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
+        during.stop();
+        QVERIFY(clickedDuring);
+        const QString stored = f.field(f.first, "Content");
+        QVERIFY(stored.startsWith(QStringLiteral("<p><span style=\"background-color: rgb(255, 0, 0)")));
+        QVERIFY(stored.endsWith(QStringLiteral("<p>末段</p>")));
+        // Every paragraph there as it was, the first one marked.
+        const QString tail = body.mid(body.indexOf(QStringLiteral("<p>第1段")));
+        QVERIFY2(stored.endsWith(tail), qPrintable(stored.left(600)));
+        QCOMPARE(stored.count(QStringLiteral("background-color")), 1);
+        QVERIFY(!stored.contains(QStringLiteral("data-vnk")));
+        // The clicks during the save started nothing: the pen is still down,
+        // the record page still the marked record's.
+        QVERIFY(pen->isChecked());
+        QCOMPARE(view->title(), QStringLiteral("第一篇"));
+        QVERIFY(f.messages.isEmpty());
+    }
+
     // A long record: 编辑, 源码, the mode button to the record page and back
     // to the editor. The body comes back in the editing surface with its
     // buttons live, and what is typed there is what is saved.
@@ -809,10 +906,60 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
                                   QStringLiteral("none"), kWait);
         QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        // At the caret: after what was typed, the record's own text first.
+        QString now = f.body();
+        QVERIFY2(now.indexOf(QStringLiteral("第二篇")) < now.indexOf(QStringLiteral("贴前"))
+                     && now.indexOf(QStringLiteral("贴前")) < now.indexOf(QStringLiteral("第0段：粘贴的")),
+                 qPrintable(now.left(300)));
+        // One undo step takes the paste back; pasted again, it is there.
+        QWidget* surface = editor->focusProxy();
+        QTest::keyClick(surface, Qt::Key_Z, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.body().contains(QStringLiteral("粘贴的")), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("贴前")));
+        QTest::keyClick(surface, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第3000段：粘贴的")), kWait);
         f.messages.clear();
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
-        QVERIFY(f.field(f.second, "Content").contains(QStringLiteral("第3000段：粘贴的")));
+        const QString saved = f.field(f.second, "Content");
+        QVERIFY(saved.contains(QStringLiteral("第3000段：粘贴的")));
+        QVERIFY(saved.indexOf(QStringLiteral("贴前")) < saved.indexOf(QStringLiteral("第0段：粘贴的")));
+    }
+
+    // A paste of megabytes into a new record (新建): in at once, not after
+    // the minute the editor's own insertion takes, with no empty line
+    // before it; saved as it was pasted.
+    void aLongPasteIntoANewRecord()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        QString pasted;
+        for (int i = 0; pasted.size() < 400000; ++i)
+            pasted += QStringLiteral("<p>第%1段：新粘贴 knowledge base，带有<b>粗体</b>。</p>").arg(i);
+        pasted += QStringLiteral("<p>粘贴末段</p>");
+        auto* data = new QMimeData;
+        data->setHtml(pasted);
+        data->setText(QStringLiteral("新粘贴"));
+        QGuiApplication::clipboard()->setMimeData(data);
+        // The record list's 新建: the editor prepared for a new record.
+        f.w->recordPane->ShowNewRecord();
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp() && editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QWidget* surface = editor->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(surface, Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("粘贴末段")), kWait);
+        typeText(surface, QStringLiteral("后加"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("后加")), kWait);
+        f.messages.clear();
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3, kWait);
+        const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        const QString saved = f.field(id, "Content");
+        QVERIFY2(saved.startsWith(QStringLiteral("<p>第0段：新粘贴")), qPrintable(saved.left(200)));
+        QVERIFY2(saved.trimmed().endsWith(QStringLiteral("<p>粘贴末段后加</p>")), qPrintable(saved.right(200)));
+        QCOMPARE(saved.count(QStringLiteral("段：新粘贴")), pasted.count(QStringLiteral("段：新粘贴")));
     }
 };
 

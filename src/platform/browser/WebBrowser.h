@@ -128,6 +128,10 @@ public:
     // The page's process died again: nothing shows until the next load, and
     // the user has been told (a caller whose call failed says nothing more).
     bool isPageLost() const { return m_pageLost; }
+    // The page shown has proved sound since its process last died (its
+    // owner knows: a record went in, a save came through): a later death
+    // shows it again, as a first one does, instead of ending it for good.
+    void pageProvedSound() { m_rendererLosses = 0; }
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
     int scriptTimeout() const { return m_timeoutMs; }

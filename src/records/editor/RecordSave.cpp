@@ -165,7 +165,12 @@ bool saveRecordFields(Database& db, qint64 id, const EditorFields& f)
 
 bool saveRecordContent(Database& db, qint64 id, const QString& content)
 {
-    if (!db.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {ScopeOwnStyles(content), id}))
+    return writeRecordContent(db, id, ScopeOwnStyles(content));
+}
+
+bool writeRecordContent(Database& db, qint64 id, const QString& scopedContent)
+{
+    if (!db.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {scopedContent, id}))
         return false;
     return db.changes() == 1;
 }

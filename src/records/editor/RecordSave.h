@@ -79,5 +79,8 @@ bool saveRecordFields(Database& db, qint64 id, const EditorFields& fields);
 // The highlight save: `content` goes into Content as it is, its own styles
 // kept to it. False when the row is missing.
 bool saveRecordContent(Database& db, qint64 id, const QString& content);
+// The same write of a content whose styles are kept to it already
+// (ScopeOwnStyles, worked out beside the window).
+bool writeRecordContent(Database& db, qint64 id, const QString& scopedContent);
 
 } // namespace vnk

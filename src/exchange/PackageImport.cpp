@@ -177,6 +177,17 @@ int bookMarkValue(const QString& text)
     return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("-1") ? -1 : 0;
 }
 
+// An item as its row stores it: a package made elsewhere may carry a page's
+// own styles, which style the record alone. Made where the item is read,
+// beside the writing of the items before it.
+PackageItem storedItem(PackageItem it)
+{
+    it.Content = ScopeOwnStyles(it.Content);
+    return it;
+}
+
+// Writes the rows of a package's categories and of its items, each item as
+// storedItem() made it.
 class Writer {
 public:
     Writer(Database& db, const QList<PackageNode>& nodes, const QString& container)
@@ -208,8 +219,8 @@ public:
         const QString reRooted =
             m_nodeCodes.contains(it.ClassID) ? ReRootedCode(it.ClassID, m_root, m_container) : m_container;
         const QVariant id = m_findRecord.scalar({it.IDKey});
-        // A package made elsewhere may carry a page's own styles: they style the record alone.
-        QVariantList values = {it.Title,  it.Author, it.Keywords, ScopeOwnStyles(it.Content),
+        // Its content comes as storedItem() made it.
+        QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
                                it.Others, it.Source, it.Creator,  it.Editor,
                                bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
         bool ok = false;
@@ -656,7 +667,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
                     return false;
                 if (job.onRead && check.items % 64 == 0)
                     job.onRead(readDocument.count(), documentSize, check.items);
-                return lateNodes || queue.push(it, check.nodes);
+                return lateNodes || queue.push(storedItem(it), check.nodes);
             });
         // The parser may stop at the root's end: the member is read to its
         // own end all the same, where its check sum is compared.
@@ -725,7 +736,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         return !stopped;
     };
     const auto store = [&](const PackageItem& it) {
-        if (!writer->item(it)) {
+        if (!writer->item(storedItem(it))) {
             dbFailed = true;
             return false;
         }

@@ -49,8 +49,10 @@ private:
 
 // Moves the files of `staged` into `into`, each replacing a file of its name,
 // and removes `staged` once it is empty. The names of the files that did not
-// move come back.
-QStringList MoveStagedFiles(const QString& staged, const QString& into);
+// move come back. With `replacedTo`, a folder on the same file system, each
+// file replaced goes there first (and comes back when the new one cannot
+// take its place), so that its removal can wait: see RemoveLater.
+QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo = {});
 
 // What the notes in the work area describe is finished or undone, and the
 // notes are removed; a note whose database cannot be read now stays for the

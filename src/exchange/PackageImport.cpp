@@ -1,12 +1,15 @@
 #include "exchange/PackageImport.h"
 
 #include "catalog/CategoryCodes.h"
+#include "core/AppPaths.h"
+#include "core/RemoveLater.h"
 #include "core/WorkJournal.h"
 #include "exchange/Unzip.h"
 #include "platform/Database.h"
 #include "platform/DateText.h"
 #include "platform/FileOps.h"
 #include "platform/ReadAhead.h"
+#include "platform/WriteBehind.h"
 #include "platform/zip/ZipReader.h"
 #include "records/html/StyleScope.h"
 #include "records/keys/RecordKeys.h"
@@ -632,6 +635,9 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     std::optional<Transaction> transaction(std::in_place, db);
     if (!transaction->ok())
         return databaseFailed(db);
+    // The pages the rows fill go to the disk beside the writing, not all at
+    // the commit.
+    std::optional<WriteBehind> writeBehind(std::in_place, db.path());
 
     // The document is read and checked on a thread of its own; the checked
     // items are written here as they come. A Node after the first item could
@@ -789,11 +795,20 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         job.onFiles(files.files, files.files, false);
     if (!transaction->commit())
         return databaseFailed(db);
+    writeBehind.reset();
     stagedFolder.committed = true;
     result.categories = int(check.nodes.size());
     if (job.onFiles)
         job.onFiles(0, 0, true);
-    result.filesNotMoved = MoveStagedFiles(staged, job.attachmentFolder);
+    // The files a package replaces go into a work folder, removed later: right
+    // after they were written their removal would hold the import's end.
+    const auto replaced = MakeJobFolder(QStringLiteral("replaced"));
+    if (replaced->isValid())
+        replaced->setAutoRemove(false);
+    result.filesNotMoved =
+        MoveStagedFiles(staged, job.attachmentFolder, replaced->isValid() ? replaced->path() : QString());
+    if (replaced->isValid())
+        RemoveLater(replaced->path());
     return result;
 }
 

@@ -152,6 +152,19 @@ WorkJournal::~WorkJournal()
         removeRecursive(m_path);
 }
 
+namespace {
+std::function<void(const QString&)>& moveStagedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void setMoveStagedHook(std::function<void(const QString& name)> hook)
+{
+    moveStagedHook() = std::move(hook);
+}
+
 QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo)
 {
     QStringList notMoved;
@@ -166,6 +179,8 @@ QStringList MoveStagedFiles(const QString& staged, const QString& into, const QS
             aside = QFile::encodeName(QDir(replacedTo).filePath(f.fileName()));
             if (::rename(to.constData(), aside.constData()) != 0)
                 aside.clear();
+            else if (moveStagedHook())
+                moveStagedHook()(f.fileName());
         }
         // rename() replaces a file of the same name in one step.
         if (::rename(QFile::encodeName(f.filePath()).constData(), to.constData()) != 0) {

@@ -153,17 +153,42 @@ WorkJournal::~WorkJournal()
         removeRecursive(m_path);
 }
 
-QStringList MoveStagedFiles(const QString& staged, const QString& into)
+namespace {
+std::function<void(const QString&)>& moveStagedHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void setMoveStagedHook(std::function<void(const QString& name)> hook)
+{
+    moveStagedHook() = std::move(hook);
+}
+
+QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo)
 {
     QStringList notMoved;
     for (const QFileInfo& f : sortedEntries(staged, QDir::Files | QDir::Hidden | QDir::System)) {
         if (f.isSymLink())
             continue;
+        const QString target = QDir(into).filePath(f.fileName());
+        const QByteArray to = QFile::encodeName(target);
+        // The file replaced, set aside: only a plain file, else it is replaced in place.
+        QByteArray aside;
+        if (!replacedTo.isEmpty() && QFileInfo(target).isFile() && !QFileInfo(target).isSymLink()) {
+            aside = QFile::encodeName(QDir(replacedTo).filePath(f.fileName()));
+            if (::rename(to.constData(), aside.constData()) != 0)
+                aside.clear();
+            else if (moveStagedHook())
+                moveStagedHook()(f.fileName());
+        }
         // rename() replaces a file of the same name in one step.
-        if (::rename(QFile::encodeName(f.filePath()).constData(),
-                     QFile::encodeName(QDir(into).filePath(f.fileName())).constData())
-            != 0)
+        if (::rename(QFile::encodeName(f.filePath()).constData(), to.constData()) != 0) {
+            if (!aside.isEmpty())
+                ::rename(aside.constData(), to.constData());
             notMoved << f.fileName();
+        }
     }
     if (notMoved.isEmpty())
         removeRecursive(staged);

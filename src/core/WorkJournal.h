@@ -8,6 +8,8 @@
 // committed, and go away when they were not.
 #include <QString>
 
+#include <functional>
+
 #include <memory>
 
 namespace vnk {
@@ -49,8 +51,13 @@ private:
 
 // Moves the files of `staged` into `into`, each replacing a file of its name,
 // and removes `staged` once it is empty. The names of the files that did not
-// move come back.
-QStringList MoveStagedFiles(const QString& staged, const QString& into);
+// move come back. With `replacedTo`, a folder on the same file system, each
+// file replaced goes there first (and comes back when the new one cannot
+// take its place), so that its removal can wait: see RemoveLater.
+QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo = {});
+// Tests stop a move there: once a file replaced is set aside, before the new
+// one takes its place (a crash test kills the process at that moment).
+void setMoveStagedHook(std::function<void(const QString& name)> hook);
 
 // What the notes in the work area describe is finished or undone, and the
 // notes are removed; a note whose database cannot be read now stays for the

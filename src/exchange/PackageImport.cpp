@@ -1,6 +1,8 @@
 #include "exchange/PackageImport.h"
 
 #include "catalog/CategoryCodes.h"
+#include "core/AppPaths.h"
+#include "core/RemoveLater.h"
 #include "core/WorkJournal.h"
 #include "exchange/Unzip.h"
 #include "platform/Database.h"
@@ -8,6 +10,7 @@
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/ReadAhead.h"
+#include "platform/WriteBehind.h"
 #include "platform/zip/ZipReader.h"
 #include "records/html/StyleScope.h"
 #include "records/keys/RecordKeys.h"
@@ -178,6 +181,17 @@ int bookMarkValue(const QString& text)
     return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("-1") ? -1 : 0;
 }
 
+// An item as its row stores it: a package made elsewhere may carry a page's
+// own styles, which style the record alone. Made where the item is read,
+// beside the writing of the items before it.
+PackageItem storedItem(PackageItem it)
+{
+    it.Content = ScopeOwnStyles(it.Content);
+    return it;
+}
+
+// Writes the rows of a package's categories and of its items, each item as
+// storedItem() made it.
 class Writer {
 public:
     Writer(Database& db, const QList<PackageNode>& nodes, const QString& container)
@@ -209,8 +223,8 @@ public:
         const QString reRooted =
             m_nodeCodes.contains(it.ClassID) ? ReRootedCode(it.ClassID, m_root, m_container) : m_container;
         const QVariant id = m_findRecord.scalar({it.IDKey});
-        // A package made elsewhere may carry a page's own styles: they style the record alone.
-        QVariantList values = {it.Title,  it.Author, it.Keywords, ScopeOwnStyles(it.Content),
+        // Its content comes as storedItem() made it.
+        QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
                                it.Others, it.Source, it.Creator,  it.Editor,
                                bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
         bool ok = false;
@@ -622,6 +636,9 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
     std::optional<Transaction> transaction(std::in_place, db);
     if (!transaction->ok())
         return databaseFailed(db);
+    // The pages the rows fill go to the disk beside the writing, not all at
+    // the commit.
+    std::optional<WriteBehind> writeBehind(std::in_place, db.path());
 
     // The document is read and checked on a thread of its own; the checked
     // items are written here as they come. A Node after the first item could
@@ -657,7 +674,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
                     return false;
                 if (job.onRead && check.items % 64 == 0)
                     job.onRead(readDocument.count(), documentSize, check.items);
-                return lateNodes || queue.push(it, check.nodes);
+                return lateNodes || queue.push(storedItem(it), check.nodes);
             });
         // The parser may stop at the root's end: the member is read to its
         // own end all the same, where its check sum is compared.
@@ -726,7 +743,7 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         return !stopped;
     };
     const auto store = [&](const PackageItem& it) {
-        if (!writer->item(it)) {
+        if (!writer->item(storedItem(it))) {
             dbFailed = true;
             return false;
         }
@@ -779,11 +796,20 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         job.onFiles(files.files, files.files, false);
     if (!transaction->commit())
         return databaseFailed(db);
+    writeBehind.reset();
     stagedFolder.committed = true;
     result.categories = int(check.nodes.size());
     if (job.onFiles)
         job.onFiles(0, 0, true);
-    result.filesNotMoved = MoveStagedFiles(staged, job.attachmentFolder);
+    // The files a package replaces go into a work folder, removed later: right
+    // after they were written their removal would hold the import's end.
+    const auto replaced = MakeJobFolder(QStringLiteral("replaced"));
+    if (replaced->isValid())
+        replaced->setAutoRemove(false);
+    result.filesNotMoved =
+        MoveStagedFiles(staged, job.attachmentFolder, replaced->isValid() ? replaced->path() : QString());
+    if (replaced->isValid())
+        RemoveLater(replaced->path());
     return result;
 }
 

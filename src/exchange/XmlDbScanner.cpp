@@ -152,9 +152,13 @@ XmlDbScanner::Step XmlDbScanner::scan(Token& token)
 qsizetype XmlDbScanner::find(qsizetype from, QStringView what)
 {
     from = std::max(from, m_pos + m_looked);
-    const qsizetype found = QStringView(m_buf.data() + from, m_end - from).indexOf(what);
-    if (found >= 0)
-        return from + found;
+    // By its first character, which the library looks for many at a time,
+    // then the rest in place: a search for the whole string goes character by
+    // character through values of many kilobytes.
+    const QStringView rest(m_buf.data() + from, m_end - from);
+    for (qsizetype found = rest.indexOf(what.front()); found >= 0; found = rest.indexOf(what.front(), found + 1))
+        if (rest.sliced(found).startsWith(what))
+            return from + found;
     // A long value comes in many chunks: the next search starts where this
     // one could not have missed the end.
     m_looked = std::max<qsizetype>(0, m_end - m_pos - (what.size() - 1));

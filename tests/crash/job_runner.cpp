@@ -23,7 +23,8 @@
 // (the test gives it a compiler that waits).
 // "import" stands still at record <pause>; at 100000 + n once n of the
 // package's files are set beside the project's, at 200000 once the rows
-// are committed and before the files take their places.
+// are committed and before the files take their places, at 300000 once
+// the first file it replaces is set aside, before the new one is in.
 #include "capture/BatchImport.h"
 #include "capture/DocumentText.h"
 #include "catalog/CatalogStore.h"
@@ -31,6 +32,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/WorkJournal.h"
 #include "core/dbmanager/DbManager.h"
 #include "core/tray/ExitRoutine.h"
 #include "catalog/CategoryTree.h"
@@ -207,6 +209,8 @@ bool runJob(const QStringList& args)
             if ((committed && pause == 200000) || (!committed && pause >= 100000 && pause < 200000 && done >= pause - 100000))
                 standStill();
         };
+        if (pause == 300000)
+            setMoveStagedHook([](const QString&) { standStill(); });
         return ImportPackage(CurrentDB, job).ok();
     }
     if (op == QLatin1String("batch")) {

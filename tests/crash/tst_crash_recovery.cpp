@@ -2,6 +2,7 @@
 // job) never locks the project away: the next start opens it in its last
 // committed state, whole, with nothing of the job left behind.
 #include "TestDialogs.h"
+#include "TestFiles.h"
 #include "TestHome.h"
 #include "TestWait.h"
 #include "app/mainwindow/frmMain.h"
@@ -63,6 +64,10 @@ Job jobNamed(const QString& op, const QString& home)
         return {QStringLiteral("import"), home + QStringLiteral("/package.zip"), Moment::Pause, 100000 + kPackageFiles / 2};
     if (op == QLatin1String("import-committed"))
         return {QStringLiteral("import"), home + QStringLiteral("/package.zip"), Moment::Pause, 200000};
+    // Into a project that still has the package's files: between setting
+    // the first one aside and putting the new one in its place.
+    if (op == QLatin1String("import-replacing"))
+        return {QStringLiteral("import"), home + QStringLiteral("/package.zip"), Moment::Pause, 300000};
     if (op == QLatin1String("export-zip"))
         return {QStringLiteral("export"), home + QStringLiteral("/exported"), Moment::Pause, 1};
     if (op == QLatin1String("batch"))
@@ -491,7 +496,7 @@ const QStringList kOps = {QStringLiteral("move"),  QStringLiteral("deltree"), QS
                           QStringLiteral("compact"), QStringLiteral("restore")};
 // The moments where files and rows must go together.
 const QStringList kFileMoments = {QStringLiteral("import-staging"), QStringLiteral("import-committed"),
-                                  QStringLiteral("export-zip")};
+                                  QStringLiteral("import-replacing"), QStringLiteral("export-zip")};
 
 } // namespace
 
@@ -556,6 +561,11 @@ private slots:
         TestHome home;
         copyFixture(fixture(), home.path());
         const Job job = jobNamed(op, home.path());
+        // The package's files as an older copy of them, each to be replaced.
+        const QString packageFile = ProjectAttachmentFolder(kProject) + QStringLiteral("/2024030400%1.txt");
+        if (op == QLatin1String("import-replacing"))
+            for (int i = 0; i < kPackageFiles; ++i)
+                testfiles::writeFile(packageFile.arg(i, 7, 10, QLatin1Char('0')), "older copy");
         const Round round = runAndKill(home, job, true, job.pauseAt);
         QVERIFY2(round.killedMid, qPrintable(round.output));
         // The state that used to lock the project away.
@@ -590,9 +600,11 @@ private slots:
         if (op == QLatin1String("batch")) {
             QCOMPARE(state, m_before);
             QVERIFY2(batchRows(CurrentDB) >= round.committed && round.committed >= 40, qPrintable(round.output));
-        } else if (op == QLatin1String("import-committed")) {
-            // Killed after its commit: the whole import.
+        } else if (op == QLatin1String("import-committed") || op == QLatin1String("import-replacing")) {
+            // Killed after its commit: the whole import, every file the package's.
             QCOMPARE(state, m_after.value(QStringLiteral("import")));
+            for (int i = 0; i < kPackageFiles; ++i)
+                QCOMPARE(testfiles::readFile(packageFile.arg(i, 7, 10, QLatin1Char('0'))), QByteArray("attachment ").repeated(100));
         } else {
             // Killed before its commit: the state before the job, row for row.
             QCOMPARE(state, m_before);

@@ -3,6 +3,8 @@
 #include "CraftZip.h"
 #include "SmallFileSystem.h"
 #include "ProjectFixture.h"
+#include "core/AppPaths.h"
+#include "core/RemoveLater.h"
 #include "exchange/PackageExport.h"
 #include "exchange/PackageImport.h"
 #include "platform/Gbk.h"
@@ -281,6 +283,11 @@ private slots:
         QCOMPARE(target.rows(QStringLiteral("SELECT FileName, FileTitle FROM tblAttachment")),
                  QStringList{kPicture + QStringLiteral("|新标题.jpg")});
         QCOMPARE(readFile(target.attachments + QLatin1Char('/') + kPicture), QByteArray("new bytes"));
+        // The file replaced went into the work area, and from there.
+        WaitForRemovals();
+        QCOMPARE(QDir(target.attachments).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList{kPicture});
+        QCOMPARE(QDir(WorkArea()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
 
         // Again: a second container and copy of the categories, no second copy of the records.
         QVERIFY(importInto(target, package, QStringLiteral("0301")).ok());

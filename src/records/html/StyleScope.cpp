@@ -267,8 +267,29 @@ QString ScopeStyleSheet(const QString& css, const QString& scope)
     return out;
 }
 
+namespace {
+
+// Whether `html` may hold a style, body or html start tag. Where it holds
+// none, nothing is scoped and the text stays as it is: most records are
+// taken without reading their tags.
+bool mayHoldOwnStyles(QStringView html)
+{
+    static const QLatin1String names[] = {QLatin1String("style"), QLatin1String("body"), QLatin1String("html")};
+    for (qsizetype lt = html.indexOf(u'<'); lt >= 0; lt = html.indexOf(u'<', lt + 1)) {
+        const QStringView rest = html.mid(lt + 1);
+        for (const QLatin1String& name : names)
+            if (rest.startsWith(name, Qt::CaseInsensitive))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
+
 QString ScopeOwnStyles(const QString& html)
 {
+    if (!mayHoldOwnStyles(html))
+        return html;
     const QString scope = QLatin1Char('.') + QLatin1String(kOwnStyleClass);
     const QList<HtmlTag> tags = scanTags(html);
     const HtmlTag* body = nullptr;

@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
 #include <QToolBar>
 #include <QTreeWidget>
 #include "platform/CopyBeside.h"
@@ -312,6 +313,8 @@ private slots:
         const QByteArray badName = QFile::encodeName(f.files.path()) + "/\xFF\xFE" "bad.txt";
         std::FILE* bad = std::fopen(badName.constData(), "w");
         QVERIFY(bad && std::fputs("x", bad) >= 0 && std::fclose(bad) == 0);
+        // No QString reaches this name: the test folder's own removal cannot.
+        const auto removeBad = qScopeGuard([&badName] { std::remove(badName.constData()); });
         const QString good = f.file("good.txt", "g");
         QMimeData data;
         data.setData("text/uri-list",

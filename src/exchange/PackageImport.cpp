@@ -289,8 +289,12 @@ private:
     Statement m_addRecord{m_db, QStringLiteral("INSERT INTO tblMain (Title, Author, Keywords, Content, Others, Source,"
                                                " Creator, Editor, BookMark, TimeCreate, TimeEdit, ClassID, IDKey)"
                                                " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")};
-    Statement m_updateAttachment{m_db, QStringLiteral("UPDATE tblAttachment SET ForeignKey=?, FileName=?, FileSize=?,"
-                                                      " FileType=?, FileTime=?, FileTitle=?, FilePath=? WHERE rowid=?")};
+    // A row that already holds these values is not written again.
+    Statement m_updateAttachment{m_db, QStringLiteral("UPDATE tblAttachment SET ForeignKey=?1, FileName=?2, FileSize=?3,"
+                                                      " FileType=?4, FileTime=?5, FileTitle=?6, FilePath=?7 WHERE rowid=?8"
+                                                      " AND NOT (ForeignKey IS ?1 AND FileName IS ?2 AND FileSize IS ?3"
+                                                      " AND FileType IS ?4 AND FileTime IS ?5 AND FileTitle IS ?6"
+                                                      " AND FilePath IS ?7)")};
     Statement m_addAttachment{m_db, QStringLiteral("INSERT INTO tblAttachment (ForeignKey, FileName, FileSize, FileType,"
                                                    " FileTime, FileTitle, FilePath) VALUES (?,?,?,?,?,?,?)")};
 };

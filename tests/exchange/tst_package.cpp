@@ -300,6 +300,70 @@ private slots:
         QCOMPARE(target.scalar(QStringLiteral("SELECT COUNT(*) FROM tblAttachment")).toInt(), 1);
     }
 
+    // A record imported again is stored with exactly what the package
+    // carries, whichever of its values differ from the project's: each
+    // column alone, none, a date the project lacks or the package lacks.
+    // An attachment row is likewise the package's, changed or not.
+    void aRecordImportedAgainTakesEveryValueOfThePackage()
+    {
+        TestHome home;
+        const QVariantMap full{{QStringLiteral("Title"), QStringLiteral("标题")},
+                               {QStringLiteral("Author"), QStringLiteral("作者")},
+                               {QStringLiteral("Keywords"), QStringLiteral("关键词")},
+                               {QStringLiteral("Content"), QStringLiteral("<p>内容</p>")},
+                               {QStringLiteral("Others"), QStringLiteral("其他")},
+                               {QStringLiteral("Source"), QStringLiteral("http://example.com/a")},
+                               {QStringLiteral("Creator"), QStringLiteral("甲")},
+                               {QStringLiteral("Editor"), QStringLiteral("乙")},
+                               {QStringLiteral("BookMark"), -1},
+                               {QStringLiteral("TimeCreate"), QStringLiteral("2024-01-02 03:04:05")},
+                               {QStringLiteral("TimeEdit"), QStringLiteral("2024-02-03 04:05:06")}};
+        // For each record: what the project's copy has in place of the package's.
+        QList<QVariantMap> differences = {{}};
+        for (auto it = full.begin(); it != full.end(); ++it)
+            differences << QVariantMap{{it.key(), it.key() == QLatin1String("BookMark") ? QVariant(0) : QVariant(QStringLiteral("旧"))}};
+        differences << QVariantMap{{QStringLiteral("TimeEdit"), QVariant()}} << QVariantMap{{QStringLiteral("Content"), QString()}};
+        const int withoutDate = int(differences.size()); // the package's copy has no TimeEdit
+
+        ProjectFixture source(home, QStringLiteral("源"));
+        ProjectFixture target(home, QStringLiteral("目标"));
+        target.category(QStringLiteral("03"), QStringLiteral("三"));
+        source.category(QStringLiteral("0102"), QStringLiteral("乙"));
+        for (int i = 0; i <= withoutDate; ++i) {
+            const QString key = QStringLiteral("20240102030406%1").arg(i, 3, 10, QLatin1Char('0'));
+            QVariantMap mine = full, theirs = full;
+            mine.insert(QStringLiteral("IDKey"), key);
+            mine.insert(QStringLiteral("ClassID"), QStringLiteral("0102"));
+            theirs.insert(QStringLiteral("IDKey"), key);
+            theirs.insert(QStringLiteral("ClassID"), QStringLiteral("03"));
+            if (i == withoutDate)
+                mine.insert(QStringLiteral("TimeEdit"), QVariant());
+            else
+                theirs.insert(differences[i]);
+            source.record(mine);
+            target.record(theirs);
+        }
+        const QString same = QStringLiteral("20240102030406901.png"), retitled = QStringLiteral("20240102030406902.png");
+        source.attachment(QStringLiteral("20240102030406000"), same, QStringLiteral("同.png"), "same");
+        source.attachment(QStringLiteral("20240102030406001"), retitled, QStringLiteral("新.png"), "new");
+        target.attachment(QStringLiteral("20240102030406000"), same, QStringLiteral("同.png"), "same");
+        target.attachment(QStringLiteral("20240102030406001"), retitled, QStringLiteral("旧.png"), "old");
+        const QString package = home.path() + QStringLiteral("/乙.ZIP");
+        QCOMPARE(int(exportFrom(source, QStringLiteral("0102"), package).status), int(ExportResult::Ok));
+
+        QVERIFY(importInto(target, package, QStringLiteral("0300")).ok());
+        const QString fields = QStringLiteral("SELECT IDKey, quote(Title), quote(Author), quote(Keywords), quote(Content),"
+                                              " quote(Others), quote(Source), quote(Creator), quote(Editor), quote(BookMark),"
+                                              " quote(TimeCreate), quote(TimeEdit) FROM tblMain ORDER BY IDKey");
+        const QStringList expected = source.rows(fields);
+        QCOMPARE(expected.size(), withoutDate + 1);
+        QCOMPARE(target.rows(fields), expected);
+        QCOMPARE(target.rows(QStringLiteral("SELECT DISTINCT ClassID FROM tblMain")), QStringList{QStringLiteral("030002")});
+        const QString attachments = QStringLiteral("SELECT ") + kAttachmentFields + QStringLiteral(" FROM tblAttachment ORDER BY FileName");
+        QCOMPARE(target.rows(attachments), source.rows(attachments));
+        QCOMPARE(readFile(target.attachments + QLatin1Char('/') + retitled), QByteArray("new"));
+    }
+
     void reRootedCodes_data()
     {
         QTest::addColumn<QString>("old");

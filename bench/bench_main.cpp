@@ -52,10 +52,11 @@ int main(int argc, char** argv)
     const QString filter = args.value(2);
     QDir().mkpath(folder + QStringLiteral("/resources"));
     qputenv("VELNOMARK_HOME", folder.toUtf8());
-    // The program folder needs the staged resources (template database and so on).
+    // The program folder needs the staged resources (template database, the
+    // editor's page and so on), copied again at every run: a folder made by an
+    // older build would otherwise measure that build's pages.
     const QString staged = QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources");
-    if (!QFileInfo::exists(folder + QStringLiteral("/resources/VNK.QTX")))
-        vnk::copyRecursive(staged, folder + QStringLiteral("/resources"));
+    vnk::copyRecursive(staged, folder + QStringLiteral("/resources"));
 
     BenchContext ctx{folder, QStringLiteral("Large"), folder + QStringLiteral("/PROJECTS/Large/Database/database.mdb")};
     if (!QFileInfo::exists(ctx.databasePath)) {

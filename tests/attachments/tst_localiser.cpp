@@ -106,6 +106,12 @@ struct HostileServer : LocalWebServer {
                 reply(s, "200 OK", "image/png", "\x89PNG\r\n\x1A\n-png");
             else if (r.target == "/a.gif")
                 reply(s, "200 OK", "image/gif", "GIF89a-A");
+            else if (r.target == "/nothing")
+                s->disconnectFromHost();
+            else if (r.target == "/cut") {
+                s->write(ok + "Content-Length: 100000\r\n\r\n" + piece.left(10));
+                s->disconnectFromHost();
+            }
         };
     }
 };
@@ -283,6 +289,10 @@ private slots:
         QTest::newRow("gzip bomb") << QByteArray("/gzip-bomb") << false << tooLarge << "解压后超过 1 MB";
         QTest::newRow("charset in the header only") << QByteArray("/big5") << false << 0 << "text/html;big5";
         QTest::newRow("a picture") << QByteArray("/png") << false << 0 << "image/png;";
+        // The network's own reasons, in the user's words.
+        const int network = int(FetchFailure::Network);
+        QTest::newRow("closed without an answer") << QByteArray("/nothing") << false << network << "网络错误：服务器没有回答就断开了连接。";
+        QTest::newRow("closed before the end") << QByteArray("/cut") << false << network << "网络错误：服务器在内容传完之前断开了连接。";
         QTest::newRow("trickle, 取消") << QByteArray("/trickle") << true << stopped << "取消";
         QTest::newRow("endless chunked, 取消") << QByteArray("/chunked") << true << stopped << "取消";
         QTest::newRow("4 GB length, 取消") << QByteArray("/4gb") << true << stopped << "取消";

@@ -72,7 +72,6 @@ struct Transfer {
     Clock::time_point started;
     Clock::time_point lastByte;
     const std::atomic<bool>* stop = nullptr;
-    char errorText[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
     {
@@ -143,6 +142,31 @@ FetchFailure failureOf(CURLcode code, bool startedSecure)
     }
 }
 
+// The library's reasons are English; the user reads these.
+QString curlReasonText(CURLcode code)
+{
+    switch (code) {
+    case CURLE_GOT_NOTHING: return QStringLiteral("服务器没有回答就断开了连接");
+    case CURLE_PARTIAL_FILE: return QStringLiteral("服务器在内容传完之前断开了连接");
+    case CURLE_RECV_ERROR: return QStringLiteral("接收数据时连接中断");
+    case CURLE_SEND_ERROR: return QStringLiteral("发送请求时连接中断");
+    case CURLE_WEIRD_SERVER_REPLY: return QStringLiteral("服务器的回答不是正常的网页回答");
+    case CURLE_BAD_CONTENT_ENCODING: return QStringLiteral("服务器发来的压缩内容无法解开");
+    case CURLE_SSL_CONNECT_ERROR: return QStringLiteral("无法与服务器建立安全连接");
+    case CURLE_PEER_FAILED_VERIFICATION: return QStringLiteral("服务器的安全证书无法验证");
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_CERTPROBLEM: return QStringLiteral("本机的安全证书文件有问题");
+    case CURLE_COULDNT_RESOLVE_PROXY: return QStringLiteral("找不到代理服务器");
+    case CURLE_URL_MALFORMAT: return QStringLiteral("网页地址的格式不正确");
+    case CURLE_UNSUPPORTED_PROTOCOL: return QStringLiteral("只能取 http 和 https 地址的网页");
+    case CURLE_HTTP2:
+    case CURLE_HTTP2_STREAM: return QStringLiteral("HTTP/2 连接出错");
+    case CURLE_WRITE_ERROR: return QStringLiteral("保存收到的内容时出错");
+    case CURLE_OUT_OF_MEMORY: return QStringLiteral("内存不足");
+    default: return QStringLiteral("网络传输出错（代码 %1）").arg(int(code));
+    }
+}
+
 FetchResult resultOf(Transfer& t, CURLcode code, bool startedSecure)
 {
     FetchResult result;
@@ -175,7 +199,7 @@ FetchResult resultOf(Transfer& t, CURLcode code, bool startedSecure)
         // The server's own answer (404, 500, …) says more than the network's error for it.
         if (failed && result.failure == FetchFailure::Network)
             result.failure = FetchFailure::HttpStatus;
-        result.error = QString::fromUtf8(t.errorText[0] ? t.errorText : curl_easy_strerror(code));
+        result.error = curlReasonText(code);
     } else if (!answered) {
         result.failure = FetchFailure::Network;
     } else if (failed) {
@@ -227,7 +251,6 @@ std::unique_ptr<Transfer> startTransfer(Batch& batch, int index)
     curl_easy_setopt(e, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(e, CURLOPT_XFERINFOFUNCTION, onProgress);
     curl_easy_setopt(e, CURLOPT_XFERINFODATA, t.get());
-    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errorText);
     if (curl_multi_add_handle(batch.multi, e) != CURLM_OK)
         return nullptr;
     return t;
@@ -341,7 +364,8 @@ QString FetchFailureText(const FetchResult& result)
     case FetchFailure::HttpStatus:
         return QStringLiteral("服务器回答 HTTP %1，请检查来源地址。").arg(result.status);
     case FetchFailure::Empty: return QStringLiteral("服务器回答的内容是空的。");
-    case FetchFailure::Network: return QStringLiteral("网络错误：%1").arg(result.error);
+    case FetchFailure::Network:
+        return result.error.isEmpty() ? QStringLiteral("网络错误。") : QStringLiteral("网络错误：%1。").arg(result.error);
     }
     return {};
 }
@@ -408,7 +432,7 @@ QList<FetchResult> FetchAll(const QList<FetchRequest>& requests, int atOnce, con
     if (!curlReady() || !(batch->multi = curl_multi_init())) {
         for (FetchResult& r : batch->results) {
             r.failure = FetchFailure::Network;
-            r.error = QStringLiteral("libcurl");
+            r.error = QStringLiteral("网络组件无法启动");
         }
         return batch->results;
     }

@@ -159,11 +159,19 @@ private slots:
     // the page, never over an empty one.
     void reportHeldUntilItsPageShows()
     {
+        // The record page of the listing's first row stands first: the engine
+        // reports no new start for a load that replaces one still running.
+        QTRY_VERIFY_WITH_TIMEOUT(w().webBrowser->isDocumentComplete(), 60000);
         QAction* report = w().toolbarAction(QStringLiteral("CreateReoprt"));
         QSignalSpy written(&w(), &frmMain::reportWritten);
         bool busyWhileLoading = false, loadSeen = false;
+        QStringList starts; // what each start found, told when the check fails
         connect(w().webBrowser, &QWebEngineView::loadStarted, this, [&] {
             loadSeen = true;
+            starts << QStringLiteral("%1 cursor %2 enabled %3")
+                          .arg(w().webBrowser->url().fileName())
+                          .arg(QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1)
+                          .arg(w().isEnabled());
             // The engine may report a start again later, the page standing by then.
             busyWhileLoading = busyWhileLoading
                                || QApplication::overrideCursor()
@@ -181,7 +189,7 @@ private slots:
         clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
         QTRY_VERIFY_WITH_TIMEOUT(backs > 0, 60000);
         QVERIFY(loadSeen);
-        QVERIFY(busyWhileLoading);
+        QVERIFY2(busyWhileLoading, qPrintable(starts.join(QStringLiteral("; "))));
         QVERIFY(pageStoodAtBack);
         QCOMPARE(written.count(), 1);
         QCOMPARE(w().webBrowser->evaluate(QStringLiteral("document.querySelectorAll('div.part').length")).toInt(), 1);

@@ -23,6 +23,7 @@
 #include "records/keys/StoredNames.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -337,8 +338,20 @@ private slots:
             rows = w->lstLog->count();
             return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK);
         };
-        // Several batches of lines while it runs, as on a large project.
-        setJobStepHook([] { QThread::usleep(500); });
+        // Several batches of lines while it runs, as on a large project: every
+        // 250 records the job goes on only once the window has shown lines
+        // of the batch before.
+        std::atomic<int> shown{0}, steps{0};
+        connect(w->lstLog->model(), &QAbstractItemModel::rowsInserted, w,
+                [&shown, w] { shown = int(w->lstLog->count()); });
+        setJobStepHook([&shown, &steps] {
+            const int done = ++steps;
+            if (done % 250 != 0)
+                return;
+            QDeadlineTimer enough(120000);
+            while (shown.load() <= done - 250 && !enough.hasExpired())
+                QThread::msleep(1);
+        });
         QSignalSpy closed(w, &ExchangeWindow::unloaded);
         typeInto(w->InPath, env.home.path() + QLatin1Char('/'));
         click(w->cmdExport);

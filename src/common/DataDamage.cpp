@@ -1,6 +1,7 @@
 #include "common/DataDamage.h"
 
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 #include "platform/Forms.h"
 
 #include <QCoreApplication>
@@ -46,11 +47,11 @@ namespace {
 // our words; the engine's own are English.
 QString missingPartMessage(const QString& error, DamagedData data)
 {
-    static const QLatin1String table("no such table: "), column("no such column: ");
-    const bool isTable = error.startsWith(table);
-    if (!isTable && !error.startsWith(column))
+    const auto missing = MissingDbPartIn(error);
+    if (!missing)
         return {};
-    const QString name = error.mid(isTable ? table.size() : column.size()).trimmed();
+    const bool isTable = missing->table;
+    const QString& name = missing->name;
     const QString what = data == DamagedData::Disk ? QStringLiteral("光盘数据库") : QStringLiteral("项目数据库");
     return QStringLiteral("%1中缺少%2 %3：数据库文件可能已被替换，或不是本程序的数据库。\n%4")
         .arg(what, isTable ? QStringLiteral("资料表") : QStringLiteral("字段"), name,

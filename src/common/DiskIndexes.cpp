@@ -29,8 +29,7 @@ QList<QByteArray> listingIndexSql(const char* schema)
 
 QString sqliteText(sqlite3* db)
 {
-    const QString text = SqliteErrorText(sqlite3_extended_errcode(db), sqlite3_system_errno(db));
-    return text.isEmpty() ? QString::fromUtf8(sqlite3_errmsg(db)) : text;
+    return SqliteReasonText(sqlite3_extended_errcode(db), sqlite3_system_errno(db), QString::fromUtf8(sqlite3_errmsg(db)));
 }
 
 bool run(sqlite3* db, const QByteArray& sql)

@@ -180,12 +180,10 @@ bool rollBackJournal(const QString& path)
     return ok;
 }
 
-// What an error means to the user, in the user's words where the code has
-// them; SQLite's own words only for a fault in a statement.
+// What an error means to the user, in the user's words.
 QString errorText(int code, sqlite3* db, const QString& sqliteMessage)
 {
-    const QString text = SqliteErrorText(code, db ? sqlite3_system_errno(db) : 0);
-    return text.isEmpty() ? sqliteMessage : text;
+    return SqliteReasonText(code, db ? sqlite3_system_errno(db) : 0, sqliteMessage);
 }
 
 void noteStepError(RecordsetState& s, int rc)

@@ -500,9 +500,8 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
             report.notRebuilt << e.name;
 
     if (!exec(to.handle(), QStringLiteral("COMMIT"))) {
-        QString why = SqliteErrorText(sqlite3_extended_errcode(to.handle()), sqlite3_system_errno(to.handle()));
-        if (why.isEmpty())
-            why = QString::fromUtf8(sqlite3_errmsg(to.handle()));
+        const QString why = SqliteReasonText(sqlite3_extended_errcode(to.handle()), sqlite3_system_errno(to.handle()),
+                                             QString::fromUtf8(sqlite3_errmsg(to.handle())));
         to.close();
         QFile::remove(target);
         return fail(QStringLiteral("无法写入修复后的数据库：") + why, false);

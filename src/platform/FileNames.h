@@ -4,6 +4,8 @@
 // hidden work name beside it, which must fit as well.
 #include <QString>
 
+#include <optional>
+
 class QIODevice;
 
 namespace vnk {
@@ -33,6 +35,17 @@ QString ZipErrorText(int zipError, int systemError = 0);
 // system error behind a failed read or write: "磁盘空间不足", "数据库文件已损坏",
 // … "" for a code that has no words of its own (a fault in a statement).
 QString SqliteErrorText(int code, int systemError = 0);
+// The same for any failure of the engine: a fault in a statement too, from
+// the engine's own (English) message, naming the table or column it lacks
+// ("数据库中缺少资料表 tblMain", …). Never "".
+QString SqliteReasonText(int code, int systemError, const QString& message);
+// The table (or column) that a reason of the text above says the database
+// lacks.
+struct MissingDbPart {
+    bool table = false;
+    QString name;
+};
+std::optional<MissingDbPart> MissingDbPartIn(const QString& reason);
 
 // "" when a file can be made in `folder` (only a real file tells:
 // permissions, a read-only mount, a folder gone); else the reason, in the

@@ -7,6 +7,7 @@
 #include <QFileDevice>
 #include <cerrno>
 #include <cstring>
+#include <sqlite3.h>
 #include <zip.h>
 
 namespace vnk {
@@ -145,6 +146,79 @@ QString ZipErrorText(int zipError, int systemError)
     if (systemError == 0)
         return text;
     return text + QStringLiteral("（") + SystemErrorText(systemError) + QStringLiteral("）");
+}
+
+namespace {
+
+const QString kMissingTable = QStringLiteral("数据库中缺少资料表 ");
+const QString kMissingColumn = QStringLiteral("数据库中缺少字段 ");
+
+// "main.tblMain" as the engine names a table of the main file.
+QString withoutSchema(QString name)
+{
+    name = name.trimmed();
+    if (name.startsWith(QLatin1String("main.")))
+        name.remove(0, 5);
+    return name;
+}
+
+QString afterColon(const QString& message)
+{
+    const qsizetype colon = message.indexOf(QLatin1String(": "));
+    return colon < 0 ? QString() : withoutSchema(message.mid(colon + 2));
+}
+
+// A statement the engine could not run, from its message: the forms a
+// database that is not what the program expects meets.
+QString statementText(int code, const QString& message)
+{
+    if (message.startsWith(QLatin1String("no such table: ")))
+        return kMissingTable + afterColon(message);
+    if (message.startsWith(QLatin1String("no such column: ")))
+        return kMissingColumn + afterColon(message);
+    // "table T has no column named C"
+    static const QLatin1String noColumn(" has no column named ");
+    if (message.startsWith(QLatin1String("table ")) && message.contains(noColumn)) {
+        const qsizetype at = message.indexOf(noColumn);
+        return kMissingColumn + withoutSchema(message.mid(6, at - 6)) + QLatin1Char('.')
+               + message.mid(at + noColumn.size()).trimmed();
+    }
+    switch (code & 0xff) {
+    case SQLITE_CONSTRAINT:
+        if (message.startsWith(QLatin1String("UNIQUE constraint failed: ")))
+            return QStringLiteral("数据重复：%1 的值已经存在").arg(afterColon(message));
+        if (message.startsWith(QLatin1String("NOT NULL constraint failed: ")))
+            return QStringLiteral("%1 不能为空").arg(afterColon(message));
+        return QStringLiteral("数据不符合数据库的约束");
+    case SQLITE_TOOBIG: return QStringLiteral("内容太大，超出了数据库能存放的大小");
+    case SQLITE_INTERRUPT: return QStringLiteral("操作已中断");
+    case SQLITE_ABORT: return QStringLiteral("操作已中止");
+    case SQLITE_SCHEMA: return QStringLiteral("数据库的结构已被改变，请重试");
+    case SQLITE_MISMATCH: return QStringLiteral("数据类型不符");
+    case SQLITE_RANGE: return QStringLiteral("参数超出范围");
+    case SQLITE_NOLFS: return QStringLiteral("系统不支持这样大的文件");
+    case SQLITE_AUTH: return QStringLiteral("没有执行的权限");
+    case SQLITE_PROTOCOL: return QStringLiteral("数据库的锁定出错，请稍后再试");
+    default: return QStringLiteral("数据库无法执行这项操作（错误代码 %1）").arg(code);
+    }
+}
+
+} // namespace
+
+QString SqliteReasonText(int code, int systemError, const QString& message)
+{
+    const QString text = SqliteErrorText(code, systemError);
+    return text.isEmpty() ? statementText(code, message) : text;
+}
+
+std::optional<MissingDbPart> MissingDbPartIn(const QString& reason)
+{
+    for (const bool table : {true, false}) {
+        const QString& prefix = table ? kMissingTable : kMissingColumn;
+        if (reason.startsWith(prefix))
+            return MissingDbPart{table, reason.mid(prefix.size()).trimmed()};
+    }
+    return std::nullopt;
 }
 
 } // namespace vnk

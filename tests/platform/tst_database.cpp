@@ -1,5 +1,6 @@
 #include "DamagedDb.h"
 #include "platform/Database.h"
+#include "platform/FileNames.h"
 #include "platform/DatabaseRepair.h"
 
 #include <QTemporaryDir>
@@ -123,6 +124,37 @@ private slots:
         db.close();
         QVERIFY(!db.execute("SELECT 1"));
         QCOMPARE(db.lastError(), QStringLiteral("数据库未打开"));
+    }
+
+    // A statement the engine cannot run is said in Chinese, naming the table
+    // or column the database lacks; no English word of the engine's.
+    void statementFaultsSayTheirReasonInChinese_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("missing table") << "SELECT * FROM tblGone" << "数据库中缺少资料表 tblGone";
+        QTest::newRow("missing table of the main file") << "SELECT * FROM main.tblGone" << "数据库中缺少资料表 tblGone";
+        QTest::newRow("missing column") << "SELECT Gone FROM u" << "数据库中缺少字段 Gone";
+        QTest::newRow("insert into a missing column") << "INSERT INTO u (Gone) VALUES (1)" << "数据库中缺少字段 u.Gone";
+        QTest::newRow("unique") << "INSERT INTO u (ID, Title) VALUES (1, 'b')" << "数据重复：u.ID 的值已经存在";
+        QTest::newRow("not null") << "INSERT INTO u (ID, Title) VALUES (2, NULL)" << "u.Title 不能为空";
+        QTest::newRow("check") << "INSERT INTO u (ID, Title, n) VALUES (3, 'c', -1)" << "数据不符合数据库的约束";
+        QTest::newRow("a fault of the statement") << "SELEKT 1" << "数据库无法执行这项操作（错误代码 1）";
+    }
+    void statementFaultsSayTheirReasonInChinese()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, expected);
+        Database db;
+        QVERIFY(db.open(freshDb("statements.db")));
+        QVERIFY(db.execute("CREATE TABLE IF NOT EXISTS u (ID INTEGER PRIMARY KEY, Title TEXT NOT NULL, n INTEGER CHECK (n >= 0))"));
+        QVERIFY(db.execute("INSERT OR IGNORE INTO u (ID, Title) VALUES (1, 'a')"));
+        QVERIFY(!db.execute(sql));
+        QCOMPARE(db.lastError(), expected);
+        const auto missing = vnk::MissingDbPartIn(db.lastError());
+        QCOMPARE(bool(missing), expected.startsWith(QStringLiteral("数据库中缺少")));
+        if (missing)
+            QVERIFY(expected.endsWith(missing->name));
     }
 
     // The rebuild keeps every row of the readable pages, rows whose long

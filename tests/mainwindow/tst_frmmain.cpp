@@ -213,6 +213,64 @@ private slots:
         QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT sum(length(Content)) FROM tblMain")).toLongLong(), total);
     }
 
+    // Left alone after a burst of clicks, the window gives back the
+    // project's cached database pages as it does minimised; a click does not
+    // give them back itself, and the records read on as before afterwards.
+    void leftAloneGivesBackTheDatabaseCache()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile("P")));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','a')");
+            db.begin();
+            const QString page(4000, QLatin1Char('x'));
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?,?,?,?)"),
+                                   {QStringLiteral("20260101%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("01"),
+                                    QStringLiteral("记录%1").arg(i), page + QStringLiteral("尾%1尾").arg(i)}));
+            db.commit();
+        }
+        SetDefaultConfig();
+        SysSettings.LastProject = QStringLiteral("P");
+        SysSettings.LastNode = QStringLiteral("01");
+        frmMain w;
+        w.resize(1000, 700);
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.ListView->rowCount(), 300);
+        const auto cached = [] {
+            int now = 0, highest = 0;
+            sqlite3_db_status(CurrentDB.handle(), SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+            return now;
+        };
+        // The pages a listing or a search over the records reads.
+        QVERIFY(CurrentDB.scalar(QStringLiteral("SELECT sum(length(Content)) FROM tblMain")).toLongLong() > 300 * 4000);
+        const int before = cached();
+        QVERIFY2(before > 1000 * 1000, qPrintable(QString::number(before)));
+
+        const auto clickRow = [&](int row) {
+            QTest::mouseClick(w.ListView->viewport(), Qt::LeftButton, {},
+                              w.ListView->visualRect(w.ListView->indexOfRow(row)).center());
+        };
+        // The record of a row: its page holds its own end mark.
+        const auto showsRecordOf = [&](int row) {
+            const QString end = w.ListView->textAt(row).replace(QStringLiteral("记录"), QStringLiteral("尾")) + QStringLiteral("尾");
+            return w.WebBrowser1->isDocumentComplete() && w.WebBrowser1->documentHtml().contains(end);
+        };
+        clickRow(7);
+        QVERIFY2(cached() > before / 2, qPrintable(QStringLiteral("%1 of %2").arg(cached()).arg(before)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecordOf(7), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(cached() < before / 4, qPrintable(QStringLiteral("%1 of %2").arg(cached()).arg(before)),
+                                  60000);
+        QVERIFY(w.isVisible() && !w.isMinimized());
+
+        clickRow(12);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecordOf(12), 60000);
+    }
+
     void searchBarAndAttachPaneSettings()
     {
         TestHome home;

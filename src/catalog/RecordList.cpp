@@ -16,6 +16,7 @@
 #include "core/RunState.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
+#include "platform/SmallIcon.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -55,7 +56,7 @@ QIcon catalogIcon(int image)
     static QHash<int, QIcon> cache;
     auto it = cache.find(image);
     if (it == cache.end())
-        it = cache.insert(image, makeCatalogIcon(image));
+        it = cache.insert(image, smallSizesOf(makeCatalogIcon(image)));
     return it.value();
 }
 

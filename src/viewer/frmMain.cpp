@@ -21,6 +21,7 @@
 #include "viewer/ViewerWidgets.h"
 #include "viewer/frmAbout.h"
 #include "viewer/frmSplash.h"
+#include "platform/SmallIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +52,7 @@ std::function<void()>& endViewerHook()
 
 QIcon standardIcon(QStyle::StandardPixmap which)
 {
-    return QApplication::style()->standardIcon(which);
+    return smallSizesOf(QApplication::style()->standardIcon(which));
 }
 
 // A tool bar button a keyboard reaches: by Tab, and by its shortcut, which

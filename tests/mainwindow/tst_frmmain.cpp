@@ -5,6 +5,7 @@
 #include "catalog/search/SearchBar.h"
 #include "catalog/RecordList.h"
 #include "app/mainwindow/ProjectListPane.h"
+#include "records/attachments/AttachmentPane.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/templates/frmTemplate.h"
 #include "core/dbmanager/frmDbManage.h"
@@ -15,6 +16,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QWindow>
@@ -269,6 +272,31 @@ private slots:
 
         clickRow(12);
         QTRY_VERIFY_WITH_TIMEOUT(showsRecordOf(12), 60000);
+    }
+
+    // The icons of the window's tool bars and lists show at 16 pixels and
+    // hold no picture larger than 32 pixels (the style's standard icons
+    // carry one of 128 pixels, held for as long as the window lives).
+    void iconsHoldOnlySmallPictures()
+    {
+        TestHome home;
+        auto w = mainOnProject(home);
+        QList<QPair<QString, QIcon>> icons;
+        for (int i = 1; w->Toolbar->button(i); ++i)
+            if (!w->Toolbar->button(i)->icon().isNull())
+                icons << qMakePair(QStringLiteral("tool bar %1").arg(i), w->Toolbar->button(i)->icon());
+        for (QToolBar* bar : {w->projectPane->tbrProjects, w->attachmentPane->tbrAttachment})
+            for (QAction* a : bar->actions())
+                icons << qMakePair(a->objectName(), a->icon());
+        for (int image : {1, 4, 9, 10, 11})
+            icons << qMakePair(QStringLiteral("catalog %1").arg(image), catalogIcon(image));
+        QVERIFY(icons.size() > 10);
+        for (const auto& [what, icon] : icons) {
+            QVERIFY2(!icon.pixmap(QSize(16, 16), 1.0).isNull(), qPrintable(what));
+            for (const QSize& size : icon.availableSizes())
+                QVERIFY2(size.width() <= 32 && size.height() <= 32,
+                         qPrintable(QStringLiteral("%1: %2 px").arg(what).arg(size.width())));
+        }
     }
 
     void searchBarAndAttachPaneSettings()

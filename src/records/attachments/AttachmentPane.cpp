@@ -7,6 +7,7 @@
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
+#include "platform/SmallIcon.h"
 
 #include <QAction>
 #include <QDir>
@@ -87,7 +88,7 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
                                                 "QToolButton { padding: 1px; margin: 0px; }"));
     const auto addButton = [this](const char* key, const QString& tip, QStyle::StandardPixmap icon,
                                   std::function<void()> run) {
-        QAction* a = tbrAttachment->addAction(style()->standardIcon(icon), tip);
+        QAction* a = tbrAttachment->addAction(smallSizesOf(style()->standardIcon(icon)), tip);
         a->setObjectName(QString::fromLatin1(key));
         a->setToolTip(tip);
         connect(a, &QAction::triggered, this, std::move(run));

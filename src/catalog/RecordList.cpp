@@ -17,6 +17,7 @@
 #include "platform/DateText.h"
 #include "platform/Forms.h"
 #include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -108,6 +109,7 @@ RecordList::RecordList(QWidget* parent) : QTreeView(parent)
         }
         return rows;
     });
+    usePlainHeader(this);
     setModel(m_model);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

@@ -21,6 +21,7 @@
 #include "viewer/ViewerWidgets.h"
 #include "viewer/frmAbout.h"
 #include "viewer/frmSplash.h"
+#include "platform/PlainHeader.h"
 #include "platform/SmallIcon.h"
 
 #include <QAction>
@@ -146,6 +147,7 @@ void frmMain::buildControls()
     TreeView->setIconSize(QSize(16, 16));
     auto* list = new RecordListView(Resizer1);
     ListView = list;
+    usePlainHeader(ListView);
     m_listModel = new DiskListModel(this);
     ListView->setModel(m_listModel);
     ListView->setRootIsDecorated(false);

@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QWindow>
@@ -44,6 +46,30 @@ std::unique_ptr<frmMain> mainOnProject(TestHome& home)
 class TestFrmMain : public QObject {
     Q_OBJECT
 private slots:
+    // Nothing in the main window is drawn in the bold face of the interface's
+    // sans font, so the process does not hold it (about 5 MB): the lists'
+    // headers measure their Chinese titles in the face they draw them in.
+    // First of the tests, before any other window of the process needs it.
+    void windowHoldsNoFaceItNeverDraws()
+    {
+        const auto mappedFonts = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+        };
+        QVERIFY2(!mappedFonts().contains(QLatin1String("NotoSansCJK-Bold")), "held before the window");
+        TestHome home;
+        auto w = mainOnProject(home);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (QTreeView* list : {static_cast<QTreeView*>(w->ListView), static_cast<QTreeView*>(w->projectPane->lvProjects)})
+            list->header()->sizeHint();
+        QCoreApplication::processEvents();
+        const QString fonts = mappedFonts();
+        if (!fonts.contains(QLatin1String("NotoSansCJK-Regular")))
+            QSKIP("the interface's Chinese face (Noto Sans CJK) is not installed");
+        QVERIFY(w->ListView->header()->isVisible());
+        QVERIFY(!fonts.contains(QLatin1String("NotoSansCJK-Bold")));
+    }
+
     void loadWithoutProjectsShowsProjectPage()
     {
         TestHome home;

@@ -13,6 +13,7 @@
 #include "platform/DateText.h"
 #include "platform/Forms.h"
 #include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -46,6 +47,7 @@ ProjectListPane::ProjectListPane(ProjectCommands* commands, MainMenus* menus, QW
     }
 
     lvProjects = new QTreeWidget(this);
+    usePlainHeader(lvProjects);
     lvProjects->setObjectName(QStringLiteral("lvProjects"));
     lvProjects->setRootIsDecorated(false);
     lvProjects->setColumnCount(3);

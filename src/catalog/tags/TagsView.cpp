@@ -3,6 +3,7 @@
 #include "core/RunState.h"
 #include "platform/Forms.h"
 #include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QHeaderView>
 #include <QStyle>
@@ -17,6 +18,7 @@ TagsView::TagsView(QWidget* parent)
     , m_captions{QStringLiteral("标签（TAGs）"), QStringLiteral("统计")}
 {
     setObjectName(QStringLiteral("lvTags"));
+    usePlainHeader(this);
     setRootIsDecorated(false);
     setColumnCount(2);
     setHeaderLabels(m_captions);

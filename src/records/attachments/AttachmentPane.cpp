@@ -8,6 +8,7 @@
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
 #include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,6 +55,7 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AttachmentPane"));
     lvAttachment = new QTreeWidget(this);
+    usePlainHeader(lvAttachment);
     lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
     lvAttachment->setRootIsDecorated(false);
     lvAttachment->setUniformRowHeights(true);

@@ -90,6 +90,14 @@ void printMemoryDetail(const char* when)
                 " SQLite %.1f MB\n", when, residentMb(), rollup.constData(), m.uordblks / 1048576.0,
                 m.fordblks / 1048576.0, m.hblkhd / 1048576.0, sqlite3_memory_used() / 1048576.0);
     std::fflush(stdout);
+    // Every mapping, for a closer look: VNK_BENCH_SMAPS names a folder.
+    if (const QString dir = qEnvironmentVariable("VNK_BENCH_SMAPS"); !dir.isEmpty()) {
+        QFile smaps(QStringLiteral("/proc/self/smaps"));
+        QFile out(QStringLiteral("%1/%2-%3.smaps").arg(dir).arg(QCoreApplication::applicationPid())
+                      .arg(QString::fromUtf8(when).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        if (smaps.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(smaps.readAll());
+    }
 }
 
 double since(const QElapsedTimer& t)

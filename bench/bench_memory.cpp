@@ -94,6 +94,12 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
     const double ours = residentMb();
     const QString ourKinds = residentByKind();
     const QSize size = w->WebBrowser1->size();
+    // Then left alone, as a user reading the page, long enough for the
+    // window to give back what the clicks took.
+    const int aloneMs = vnk::frmMain::kIdleReleaseMs + 2000;
+    runEventsFor(aloneMs);
+    printMemoryDetail("left alone");
+    const double leftAlone = residentMb();
     // Then minimised, as a user leaves it for a while.
     w->showMinimized();
     runEventsFor(1000);
@@ -113,6 +119,8 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
            QStringLiteral("<= 1.1 x the bare window"));
     report(QStringLiteral("  where it lies, in MB"), 0,
            QStringLiteral("window's process: %1; bare browser window: %2").arg(ourKinds, bareKinds));
+    report(QStringLiteral("  the window left alone %1 s then").arg(aloneMs / 1000), 0,
+           QStringLiteral("window's process %1 MB").arg(leftAlone, 0, 'f', 0));
     report(QStringLiteral("  the window minimised then"), 0, QStringLiteral("window's process %1 MB").arg(minimised, 0, 'f', 0));
     report(QStringLiteral("  its clicks on rows: record page loaded (median)"), median(rowTimes), spread(rowTimes));
     report(QStringLiteral("  its title searches through the bar (median)"), median(searchTimes), spread(searchTimes));

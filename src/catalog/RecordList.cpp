@@ -16,6 +16,8 @@
 #include "core/RunState.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
+#include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -55,7 +57,7 @@ QIcon catalogIcon(int image)
     static QHash<int, QIcon> cache;
     auto it = cache.find(image);
     if (it == cache.end())
-        it = cache.insert(image, makeCatalogIcon(image));
+        it = cache.insert(image, smallSizesOf(makeCatalogIcon(image)));
     return it.value();
 }
 
@@ -107,6 +109,7 @@ RecordList::RecordList(QWidget* parent) : QTreeView(parent)
         }
         return rows;
     });
+    usePlainHeader(this);
     setModel(m_model);
     setRootIsDecorated(false);
     setUniformRowHeights(true);

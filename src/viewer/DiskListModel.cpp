@@ -2,6 +2,7 @@
 
 #include "platform/DateText.h"
 #include "platform/Forms.h"
+#include "platform/SmallIcon.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -17,7 +18,7 @@ QString generalDateText(const QString& stored)
 
 DiskListModel::DiskListModel(QObject* parent) : QAbstractTableModel(parent)
 {
-    m_icon = QApplication::style()->standardIcon(QStyle::SP_FileIcon);
+    m_icon = smallSizesOf(QApplication::style()->standardIcon(QStyle::SP_FileIcon));
 }
 
 void DiskListModel::setRows(std::shared_ptr<ListResult> rows)

@@ -21,6 +21,8 @@
 #include "viewer/ViewerWidgets.h"
 #include "viewer/frmAbout.h"
 #include "viewer/frmSplash.h"
+#include "platform/PlainHeader.h"
+#include "platform/SmallIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,7 +53,7 @@ std::function<void()>& endViewerHook()
 
 QIcon standardIcon(QStyle::StandardPixmap which)
 {
-    return QApplication::style()->standardIcon(which);
+    return smallSizesOf(QApplication::style()->standardIcon(which));
 }
 
 // A tool bar button a keyboard reaches: by Tab, and by its shortcut, which
@@ -145,6 +147,7 @@ void frmMain::buildControls()
     TreeView->setIconSize(QSize(16, 16));
     auto* list = new RecordListView(Resizer1);
     ListView = list;
+    usePlainHeader(ListView);
     m_listModel = new DiskListModel(this);
     ListView->setModel(m_listModel);
     ListView->setRootIsDecorated(false);

@@ -5,6 +5,7 @@
 #include "catalog/search/SearchBar.h"
 #include "catalog/RecordList.h"
 #include "app/mainwindow/ProjectListPane.h"
+#include "records/attachments/AttachmentPane.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/templates/frmTemplate.h"
 #include "core/dbmanager/frmDbManage.h"
@@ -15,6 +16,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QWindow>
@@ -41,6 +46,30 @@ std::unique_ptr<frmMain> mainOnProject(TestHome& home)
 class TestFrmMain : public QObject {
     Q_OBJECT
 private slots:
+    // Nothing in the main window is drawn in the bold face of the interface's
+    // sans font, so the process does not hold it (about 5 MB): the lists'
+    // headers measure their Chinese titles in the face they draw them in.
+    // First of the tests, before any other window of the process needs it.
+    void windowHoldsNoFaceItNeverDraws()
+    {
+        const auto mappedFonts = [] {
+            QFile maps(QStringLiteral("/proc/self/maps"));
+            return maps.open(QIODevice::ReadOnly) ? QString::fromUtf8(maps.readAll()) : QString();
+        };
+        QVERIFY2(!mappedFonts().contains(QLatin1String("NotoSansCJK-Bold")), "held before the window");
+        TestHome home;
+        auto w = mainOnProject(home);
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        for (QTreeView* list : {static_cast<QTreeView*>(w->ListView), static_cast<QTreeView*>(w->projectPane->lvProjects)})
+            list->header()->sizeHint();
+        QCoreApplication::processEvents();
+        const QString fonts = mappedFonts();
+        if (!fonts.contains(QLatin1String("NotoSansCJK-Regular")))
+            QSKIP("the interface's Chinese face (Noto Sans CJK) is not installed");
+        QVERIFY(w->ListView->header()->isVisible());
+        QVERIFY(!fonts.contains(QLatin1String("NotoSansCJK-Bold")));
+    }
+
     void loadWithoutProjectsShowsProjectPage()
     {
         TestHome home;
@@ -211,6 +240,89 @@ private slots:
         w->showNormal();
         QTRY_VERIFY_WITH_TIMEOUT(w->isVisible() && !w->isMinimized(), 10000);
         QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT sum(length(Content)) FROM tblMain")).toLongLong(), total);
+    }
+
+    // Left alone after a burst of clicks, the window gives back the
+    // project's cached database pages as it does minimised; a click does not
+    // give them back itself, and the records read on as before afterwards.
+    void leftAloneGivesBackTheDatabaseCache()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile("P")));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','a')");
+            db.begin();
+            const QString page(4000, QLatin1Char('x'));
+            for (int i = 0; i < 300; ++i)
+                QVERIFY(db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?,?,?,?)"),
+                                   {QStringLiteral("20260101%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("01"),
+                                    QStringLiteral("记录%1").arg(i), page + QStringLiteral("尾%1尾").arg(i)}));
+            db.commit();
+        }
+        SetDefaultConfig();
+        SysSettings.LastProject = QStringLiteral("P");
+        SysSettings.LastNode = QStringLiteral("01");
+        frmMain w;
+        w.resize(1000, 700);
+        w.Form_Load();
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QCOMPARE(w.ListView->rowCount(), 300);
+        const auto cached = [] {
+            int now = 0, highest = 0;
+            sqlite3_db_status(CurrentDB.handle(), SQLITE_DBSTATUS_CACHE_USED, &now, &highest, 0);
+            return now;
+        };
+        // The pages a listing or a search over the records reads.
+        QVERIFY(CurrentDB.scalar(QStringLiteral("SELECT sum(length(Content)) FROM tblMain")).toLongLong() > 300 * 4000);
+        const int before = cached();
+        QVERIFY2(before > 1000 * 1000, qPrintable(QString::number(before)));
+
+        const auto clickRow = [&](int row) {
+            QTest::mouseClick(w.ListView->viewport(), Qt::LeftButton, {},
+                              w.ListView->visualRect(w.ListView->indexOfRow(row)).center());
+        };
+        // The record of a row: its page holds its own end mark.
+        const auto showsRecordOf = [&](int row) {
+            const QString end = w.ListView->textAt(row).replace(QStringLiteral("记录"), QStringLiteral("尾")) + QStringLiteral("尾");
+            return w.WebBrowser1->isDocumentComplete() && w.WebBrowser1->documentHtml().contains(end);
+        };
+        clickRow(7);
+        QVERIFY2(cached() > before / 2, qPrintable(QStringLiteral("%1 of %2").arg(cached()).arg(before)));
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecordOf(7), 60000);
+        QTRY_VERIFY2_WITH_TIMEOUT(cached() < before / 4, qPrintable(QStringLiteral("%1 of %2").arg(cached()).arg(before)),
+                                  60000);
+        QVERIFY(w.isVisible() && !w.isMinimized());
+
+        clickRow(12);
+        QTRY_VERIFY_WITH_TIMEOUT(showsRecordOf(12), 60000);
+    }
+
+    // The icons of the window's tool bars and lists show at 16 pixels and
+    // hold no picture larger than 32 pixels (the style's standard icons
+    // carry one of 128 pixels, held for as long as the window lives).
+    void iconsHoldOnlySmallPictures()
+    {
+        TestHome home;
+        auto w = mainOnProject(home);
+        QList<QPair<QString, QIcon>> icons;
+        for (int i = 1; w->Toolbar->button(i); ++i)
+            if (!w->Toolbar->button(i)->icon().isNull())
+                icons << qMakePair(QStringLiteral("tool bar %1").arg(i), w->Toolbar->button(i)->icon());
+        for (QToolBar* bar : {w->projectPane->tbrProjects, w->attachmentPane->tbrAttachment})
+            for (QAction* a : bar->actions())
+                icons << qMakePair(a->objectName(), a->icon());
+        for (int image : {1, 4, 9, 10, 11})
+            icons << qMakePair(QStringLiteral("catalog %1").arg(image), catalogIcon(image));
+        QVERIFY(icons.size() > 10);
+        for (const auto& [what, icon] : icons) {
+            QVERIFY2(!icon.pixmap(QSize(16, 16), 1.0).isNull(), qPrintable(what));
+            for (const QSize& size : icon.availableSizes())
+                QVERIFY2(size.width() <= 32 && size.height() <= 32,
+                         qPrintable(QStringLiteral("%1: %2 px").arg(what).arg(size.width())));
+        }
     }
 
     void searchBarAndAttachPaneSettings()

@@ -1,6 +1,7 @@
 #include "app/mainwindow/MainToolbar.h"
 
 #include "platform/Forms.h"
+#include "platform/SmallIcon.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -48,7 +49,7 @@ MainToolbar::MainToolbar(QWidget* parent) : QWidget(parent)
         } else {
             b->setText(QString::fromUtf8(spec.caption));
             b->setToolTip(QString::fromUtf8(spec.tip));
-            b->setIcon(style()->standardIcon(spec.icon));
+            b->setIcon(smallSizesOf(style()->standardIcon(spec.icon)));
             b->setIconSize(QSize(16, 16));
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
             b->setFixedSize(twipsToPixels(765), twipsToPixels(330) + 2);

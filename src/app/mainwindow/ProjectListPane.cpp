@@ -12,6 +12,8 @@
 #include "core/projects/ProjectStore.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
+#include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,11 +42,12 @@ ProjectListPane::ProjectListPane(ProjectCommands* commands, MainMenus* menus, QW
         {"Export", "导出项目", QStyle::SP_ArrowUp},            {"Property", "项目属性", QStyle::SP_FileDialogInfoView},
     };
     for (const Button& b : buttons) {
-        QAction* a = tbrProjects->addAction(style()->standardIcon(b.icon), QString::fromUtf8(b.tip));
+        QAction* a = tbrProjects->addAction(smallSizesOf(style()->standardIcon(b.icon)), QString::fromUtf8(b.tip));
         a->setObjectName(QString::fromLatin1(b.key));
     }
 
     lvProjects = new QTreeWidget(this);
+    usePlainHeader(lvProjects);
     lvProjects->setObjectName(QStringLiteral("lvProjects"));
     lvProjects->setRootIsDecorated(false);
     lvProjects->setColumnCount(3);

@@ -19,6 +19,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/HeapRules.h"
+#include "platform/IdleRelease.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
 #include "records/tools/ViewExtras.h"
@@ -49,6 +50,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     TakeOutsideDropsAsCopies();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ProgramTitle());
+    // What a burst of clicks took (the pages of the records and listings
+    // read) goes back while the user reads the page.
+    new IdleRelease([this] { releaseMemory(); }, kIdleReleaseMs, this);
     resize(twipsToPixels(14205), twipsToPixels(8580));
     commands = new CommandRegistry(this);
     addresses = new AddressRouter(this);
@@ -302,11 +306,8 @@ void frmMain::changeEvent(QEvent* event)
     if (event->type() != QEvent::WindowStateChange)
         return;
     if (isMinimized()) {
-        // Minimised, the program holds little: the database's cached pages
-        // and the heap's free memory go back to the system.
-        if (CurrentDB.isOpen())
-            CurrentDB.releaseCache();
-        trimHeap();
+        // Minimised, the program holds little.
+        releaseMemory();
         // Minimised, the window lives on as the tray icon; without a tray it
         // stays on the task bar, where it can be reached.
         if (TrayAvailable())
@@ -314,6 +315,15 @@ void frmMain::changeEvent(QEvent* event)
         return;
     }
     LastState = isMaximized() ? 2 : 0;
+}
+
+void frmMain::releaseMemory()
+{
+    // The database's cached pages and the heap's free memory go back to the
+    // system; the next read takes its pages from the system's file cache.
+    if (CurrentDB.isOpen())
+        CurrentDB.releaseCache();
+    trimHeap();
 }
 
 void frmMain::SwitchLeftFrame(int flag)

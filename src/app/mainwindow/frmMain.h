@@ -39,6 +39,10 @@ class ctlTabs;
 class frmMain : public QMainWindow {
     Q_OBJECT
 public:
+    // How long the user leaves the program alone before what a burst of
+    // clicks took in memory goes back: longer than between two clicks.
+    static constexpr int kIdleReleaseMs = 5000;
+
     explicit frmMain(QWidget* parent = nullptr);
     ~frmMain() override;
 
@@ -150,6 +154,8 @@ private:
     void placeBrowsers();
     void bringToFront(WebBrowser* browser);
     void Form_Resize();
+    // Gives back what the project's database and the heap hold unused.
+    void releaseMemory();
     // The search bar's category box back to "所有分类" alone.
     void resetSearchScope();
 

@@ -2,6 +2,8 @@
 
 #include "core/RunState.h"
 #include "platform/Forms.h"
+#include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QHeaderView>
 #include <QStyle>
@@ -16,13 +18,14 @@ TagsView::TagsView(QWidget* parent)
     , m_captions{QStringLiteral("标签（TAGs）"), QStringLiteral("统计")}
 {
     setObjectName(QStringLiteral("lvTags"));
+    usePlainHeader(this);
     setRootIsDecorated(false);
     setColumnCount(2);
     setHeaderLabels(m_captions);
     setSortingEnabled(false); // rows are ordered by TagSort
     header()->setSectionsClickable(true);
-    m_tagIcon = style()->standardIcon(QStyle::SP_FileIcon);
-    m_clickedIcon = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    m_tagIcon = smallSizesOf(style()->standardIcon(QStyle::SP_FileIcon));
+    m_clickedIcon = smallSizesOf(style()->standardIcon(QStyle::SP_DialogApplyButton));
     connect(header(), &QHeaderView::sectionClicked, this, [this](int section) { ColumnClick(section + 1); });
     connect(this, &QTreeWidget::itemClicked, this, [this] { lvTags_Click(); });
 }

@@ -1,6 +1,7 @@
 #include "records/attachments/AttachmentIcons.h"
 
 #include "core/util/FileMan.h"
+#include "platform/SmallIcon.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -11,7 +12,7 @@ namespace {
 
 QIcon stock(const char* themeName, QStyle::StandardPixmap fallback)
 {
-    return QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback));
+    return smallSizesOf(QIcon::fromTheme(QString::fromLatin1(themeName), QApplication::style()->standardIcon(fallback)));
 }
 
 bool hasGenericPicture(const QString& type)

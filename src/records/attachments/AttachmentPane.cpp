@@ -7,6 +7,8 @@
 #include "platform/Forms.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
+#include "platform/SmallIcon.h"
+#include "platform/PlainHeader.h"
 
 #include <QAction>
 #include <QDir>
@@ -53,6 +55,7 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("AttachmentPane"));
     lvAttachment = new QTreeWidget(this);
+    usePlainHeader(lvAttachment);
     lvAttachment->setObjectName(QStringLiteral("lvAttachment"));
     lvAttachment->setRootIsDecorated(false);
     lvAttachment->setUniformRowHeights(true);
@@ -87,7 +90,7 @@ AttachmentPane::AttachmentPane(QWidget* parent) : QWidget(parent)
                                                 "QToolButton { padding: 1px; margin: 0px; }"));
     const auto addButton = [this](const char* key, const QString& tip, QStyle::StandardPixmap icon,
                                   std::function<void()> run) {
-        QAction* a = tbrAttachment->addAction(style()->standardIcon(icon), tip);
+        QAction* a = tbrAttachment->addAction(smallSizesOf(style()->standardIcon(icon)), tip);
         a->setObjectName(QString::fromLatin1(key));
         a->setToolTip(tip);
         connect(a, &QAction::triggered, this, std::move(run));

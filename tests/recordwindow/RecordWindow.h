@@ -51,10 +51,13 @@ inline QPoint centreOf(WebBrowser* b, const QString& element)
     return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
 }
 
-// Text as a user types it: ASCII by keys, other characters as an input
-// method commits them.
+// Text as a user types it, into the widget that holds the focus: ASCII by
+// keys, other characters as an input method commits them. After a wait box
+// (a slow page call on a busy machine shows one) the focus is back only once
+// the window system has made the window active again.
 inline void typeText(QWidget* w, const QString& text)
 {
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w, kWait);
     for (const QChar c : text) {
         if (c.unicode() < 128) {
             QTest::keyClick(w, c.toLatin1());

@@ -247,10 +247,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
         QVERIFY(f.body().contains(QStringLiteral("导入的正文")));
         QVERIFY(!f.body().contains(QStringLiteral("导入前写的")));
-        f.typeIntoBody(QStringLiteral("导入后写的"));
         // The window in front again, as the user's click makes it.
         f.w->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(f.w.get()));
+        f.typeIntoBody(QStringLiteral("导入后写的"));
         f.messages.clear();
         f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{kSaved}, kWait);

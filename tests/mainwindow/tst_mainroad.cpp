@@ -3,6 +3,7 @@
 // the menu items and tool-bar buttons a user presses.
 #include "TestDialogs.h"
 #include "TestHome.h"
+#include "TestKeys.h"
 #include "TestWait.h"
 #include "WindowAnswers.h"
 #include "app/mainwindow/ProjectListPane.h"
@@ -95,11 +96,7 @@ struct Road {
     void clickNode(const QString& key) { clickItem(w->TreeView, w->TreeView->nodeByKey(key)); }
     void clickButton(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
     // Typed text arrives as key events on the widget that has the focus.
-    static void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    static void type(const QString& text) { typeChars(text); }
 };
 
 // With VNK_SHOT_DIR set, a picture of the window for a person to look at.
@@ -132,13 +129,13 @@ private slots:
                                        || QApplication::focusWidget() == box; }));
 
         r.type(QStringLiteral("a"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QVERIFY(boxShown(r.boxes, SearchLengthMessage()));
 
         box->setEditText(QString());
         r.type(QStringLiteral("兴奋"));
         QCOMPARE(box->currentText(), QStringLiteral("兴奋"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+        pressKey(Qt::Key_Enter);
         // Scope entry 0 is the root at start: the whole project but the bin.
         QCOMPARE(r.listTitles(), QStringList({"兴奋剂", "令人兴奋的消息"}));
         QCOMPARE(tmpSearchstring, QStringLiteral("兴奋"));
@@ -167,7 +164,7 @@ private slots:
         box->setFocus();
         r.type(QStringLiteral("三"));
         r.type(QStringLiteral("*"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         setListProgressDelay(1000);
         QCOMPARE(watch.shown, 1);
         QVERIFY(seenWhileEmpty);
@@ -235,7 +232,7 @@ private slots:
             QComboBox* box = r.w->fraSearch->txtSearchString;
             box->setFocus();
             r.type(QStringLiteral("兴奋"));
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            pressKey(Qt::Key_Return);
             QCOMPARE(r.listTitles(), QStringList({"兴奋剂", "令人兴奋的消息"}));
         }
         Road restored(QStringLiteral("02"));

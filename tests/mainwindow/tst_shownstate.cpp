@@ -5,6 +5,7 @@
 #include "DamagedDb.h"
 #include "TestDialogs.h"
 #include "TestHome.h"
+#include "TestKeys.h"
 #include "TestWait.h"
 #include "app/mainwindow/MainStatusBar.h"
 #include "app/mainwindow/ProjectListPane.h"
@@ -105,11 +106,7 @@ struct Shown {
     {
         return QJsonDocument::fromJson(w->WebBrowser1->evaluate(script).toString().toUtf8()).object();
     }
-    static void type(const QString& text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
+    static void type(const QString& text) { typeChars(text); }
 };
 
 // With VNK_SHOT_DIR set, a picture of `w` for a person to look at.
@@ -253,7 +250,7 @@ private slots:
         QComboBox* box = s.w->fraSearch->txtSearchString;
         QTest::mouseClick(box->lineEdit(), Qt::LeftButton, {}, box->lineEdit()->rect().center());
         s.type(QStringLiteral("没有这个词"));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        pressKey(Qt::Key_Return);
         QCOMPARE(s.w->ListView->rowCount(), 0);
         QVERIFY(s.boxes.shown(QStringLiteral("无相关记录")));
         QCOMPARE(s.panel(1), QStringLiteral("Sum: 0 / 4"));

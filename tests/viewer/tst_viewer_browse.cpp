@@ -5,6 +5,7 @@
 #include "ViewerInput.h"
 #include "ViewerRun.h"
 #include "../support/TestDrops.h"
+#include "../support/TestKeys.h"
 
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
@@ -418,9 +419,7 @@ private slots:
         w().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w()));
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(w().TreeView), 60000);
-        const auto key = [](int k, Qt::KeyboardModifiers m = {}) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
-        };
+        const auto key = [](int k, Qt::KeyboardModifiers m = {}) { pressKey(Qt::Key(k), m); };
         key(Qt::Key_Down);
         QTRY_COMPARE_WITH_TIMEOUT(listedTitles(w()),
                                   (QStringList{QStringLiteral("丙 长篇"), QStringLiteral("乙 小说"), QStringLiteral("甲 概论")}),
@@ -466,7 +465,9 @@ private slots:
         QSignalSpy written(&w(), &frmMain::reportWritten);
         key(Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
-        // Ctrl+R makes it again.
+        // Ctrl+R makes it again, from the list (on a busy machine the
+        // report's box showed meanwhile).
+        activateAgain(w());
         w().ListView->setFocus();
         key(Qt::Key_R, Qt::ControlModifier);
         QTRY_COMPARE_WITH_TIMEOUT(written.count(), 2, 60000);

@@ -3,6 +3,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerWidgets.h"
+#include "../../support/TestWait.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -52,11 +53,20 @@ void clickAction(QToolBar* bar, const QString& key)
     QTest::mouseClick(bar->widgetForAction(action), Qt::LeftButton);
 }
 
-QWidget* clickSearchBox(frmMain& w)
+void activateAgain(frmMain& w)
 {
+    if (!waitUntil([] { return !QApplication::activeModalWidget(); })) {
+        QTest::qFail("a box still stands over the viewer's window", __FILE__, __LINE__);
+        return;
+    }
     w.activateWindow();
     if (!QTest::qWaitForWindowActive(&w))
-        QTest::qWarn("the viewer's window did not become active");
+        QTest::qFail("the viewer's window did not become active", __FILE__, __LINE__);
+}
+
+QWidget* clickSearchBox(frmMain& w)
+{
+    activateAgain(w);
     // Where the reader clicks: the box's text area.
     QTest::mouseClick(w.txtSearchString->lineEdit(), Qt::LeftButton);
     return QApplication::focusWidget();

@@ -416,8 +416,7 @@ private slots:
     // keys, named in their tips, do what the buttons do.
     void keyboardOnly()
     {
-        w().activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(&w()));
+        activateAgain(w());
         QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(w().TreeView), 60000);
         const auto key = [](int k, Qt::KeyboardModifiers m = {}) { pressKey(Qt::Key(k), m); };
         key(Qt::Key_Down);

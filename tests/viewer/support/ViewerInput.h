@@ -14,8 +14,8 @@ void clickRow(vnk::viewer::frmMain& w, int row);
 void clickAction(QToolBar* bar, const QString& key);
 // What the window manager does when a box over the window goes (or the
 // reader clicks the window): once no box stands, the window is active
-// again, its focus back.
-// The offscreen platform of the tests has no window manager to do it.
+// again, its focus back. The offscreen platform of the tests has no window
+// manager to do it.
 void activateAgain(vnk::viewer::frmMain& w);
 // A click on the search box; the widget that has the focus then, which gets the keys.
 QWidget* clickSearchBox(vnk::viewer::frmMain& w);

@@ -245,8 +245,10 @@ void WebBrowser::noteLoad(const QUrl& url)
     ++m_loadsStarted;
     m_loading = true;
     m_pageLost = false;
-    if (!sameAddress(url, m_expectedUrl))
+    if (!sameAddress(url, m_expectedUrl)) {
         m_expectedStarted = false;
+        m_retryAwaitingStart = false;
+    }
     m_expectedUrl = url;
 }
 
@@ -276,8 +278,10 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // Only the loads we started or let through count: a navigation we held
     // back is also reported, as started and then stopped.
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
-        if (m_loading && sameAddress(info.url(), m_expectedUrl))
+        if (m_loading && sameAddress(info.url(), m_expectedUrl)) {
             m_expectedStarted = true;
+            m_retryAwaitingStart = false;
+        }
         return;
     }
     if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
@@ -289,6 +293,13 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
                 return;
             }
         }
+    }
+    // A load the engine dropped may still end, as loaded, after it was asked
+    // again, while the new load replaces its document: only the new load's
+    // end counts (and should the new one never start, it is asked again).
+    if (m_retryAwaitingStart && m_loading && sameAddress(info.url(), m_expectedUrl)) {
+        askAgainIfLost();
+        return;
     }
     // The end of an older load that a newer one replaced is not ours either.
     if (!m_loading || !sameAddress(info.url(), m_expectedUrl)) {
@@ -306,8 +317,11 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
                  qPrintable(m_expectedUrl.toString()));
         const QUrl url = m_expectedUrl;
         QTimer::singleShot(0, this, [this, url] {
-            if (m_loading && sameAddress(url, m_expectedUrl))
+            if (m_loading && sameAddress(url, m_expectedUrl)) {
+                m_expectedStarted = false;
+                m_retryAwaitingStart = true;
                 m_page->load(url);
+            }
         });
         return;
     }
@@ -416,6 +430,7 @@ void WebBrowser::tellPageLost(const QUrl& url)
 void WebBrowser::settle(bool ok)
 {
     m_loading = false;
+    m_retryAwaitingStart = false;
     const QUrl url = m_page->url();
     // Work may start another load: what is left then waits for that one.
     while (!m_pending.isEmpty() && !m_loading)

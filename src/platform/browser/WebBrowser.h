@@ -243,6 +243,7 @@ private:
     QTimer* m_deferTimer = nullptr;
     int m_silentFailures = 0;  // of the load started last
     bool m_expectedStarted = false; // the engine reported the start of the load we wait for
+    bool m_retryAwaitingStart = false; // a dropped load was asked again; its own start not yet heard
     QTimer* m_lostLoadTimer = nullptr;
     QUrl m_rendererLostUrl;    // shown when the page's process last died
     int m_rendererLosses = 0;  // of that address since it was last asked for

@@ -461,6 +461,7 @@ private slots:
                 passed << button->defaultAction()->objectName();
         }
         QCOMPARE(passed, (QStringList{"Last", "Next", "Previous", "First", "About", "Help", "Print", "SaveWeb", "CreateReoprt"}));
+        QCOMPARE(QApplication::focusWidget(), w().Toolbar->widgetForAction(report));
         QSignalSpy written(&w(), &frmMain::reportWritten);
         key(Qt::Key_Space);
         QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);

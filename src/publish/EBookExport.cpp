@@ -5,6 +5,7 @@
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/WaitBeside.h"
+#include "publish/ChmIndexEncoding.h"
 #include "publish/EBookTexts.h"
 #include "publish/PublishSpace.h"
 
@@ -148,11 +149,10 @@ void EBookExport::startCompiler()
     m_process->setWorkingDirectory(m_source.workFolder); // the compiler resolves every name against it
     m_process->setProgram(program);
     // The compiler reads the index in its locale's encoding: under C, or a
-    // locale that is not generated, every non-ASCII byte became "?". The
-    // files are UTF-8, and C.UTF-8 exists on every system.
+    // locale that is not generated, every non-ASCII byte became "?".
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    environment.insert(QStringLiteral("LC_ALL"), ChmIndexLocale());
+    environment.insert(QStringLiteral("LANG"), ChmIndexLocale());
     m_process->setProcessEnvironment(environment);
     // A group of its own, stopped whole: a process it started keeps the
     // output pipe open, and reading the pipe after its end would wait for

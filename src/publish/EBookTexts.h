@@ -33,8 +33,8 @@ QString FillMarkers(const QString& text, const MarkerValues& values);
 // A text made safe inside an attribute value in double or single quotes.
 QString AttributeText(const QString& text);
 
-// A record's entry in the index file. The compiler reads that file as UTF-8
-// and takes no entity apart, so the title stands as it is, inside the quotes
+// A record's entry in the index file. The compiler takes no entity of that
+// file apart, so the title stands as it is, inside the quotes
 // it does not hold; only what would end the value or the tag is replaced.
 QString IndexEntryText(const QString& title, const QString& pageFile);
 

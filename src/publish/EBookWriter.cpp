@@ -7,6 +7,7 @@
 #include "platform/Database.h"
 #include "platform/FileNames.h"
 #include "platform/Gbk.h"
+#include "publish/ChmIndexEncoding.h"
 #include "publish/EBookPage.h"
 #include "publish/EBookTexts.h"
 #include "common/PageTemplateChoice.h"
@@ -466,8 +467,7 @@ private:
         for (const Indexed& e : m_indexed)
             entries += IndexEntryText(e.title, e.file);
         const QString text = SitemapHeader() + kCrLf + QStringLiteral("<UL>") + kCrLf + entries + kCrLf + IndexFooter() + kCrLf;
-        // UTF-8: the compiler reads the index in no other encoding.
-        return writeWhole(kEBookIndexFile, text.toUtf8());
+        return writeWhole(kEBookIndexFile, ChmIndexBytes(text));
     }
 
     const EBookSource& m_source;

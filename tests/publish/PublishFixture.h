@@ -8,9 +8,11 @@
 #include "core/RunState.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
+#include "publish/ChmIndexEncoding.h"
 
 #include <QDir>
 #include <QFile>
+#include <QStringDecoder>
 #include <QWidget>
 #include <QtTest>
 
@@ -34,6 +36,16 @@ inline QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The index file's text, read in the encoding it is written in.
+inline QString indexFileText(const QString& path)
+{
+    const QByteArray bytes = readFile(path);
+    if (ChmIndexLocale() == QLatin1String("C.UTF-8"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder("GB18030");
+    return decoder.decode(bytes);
 }
 
 // The project "书库": 01 文学 (three records, one with a picture) with the

@@ -200,7 +200,7 @@ private slots:
 
         // The index: flat, ascending titles, only records whose page exists,
         // in UTF-8 (what the compiler reads).
-        const QString hhk = QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK")));
+        const QString hhk = indexFileText(p.folder + QStringLiteral("/E-Book.HHK"));
         QCOMPARE(outline(hhk), QStringList({"<UL>", "春晓", "登鹳雀楼", "红楼梦", "静夜思", "</UL>"}));
         QVERIFY(hhk.contains(QStringLiteral("\t\t</OBJECT>\t<LI> <OBJECT type=\"text/sitemap\">")));
 
@@ -237,7 +237,7 @@ private slots:
         QVERIFY(!hhc.contains(QStringLiteral("bad key")));
         // The index keeps the title as it is (the compiler takes no entity
         // apart), inside the quotes it does not hold.
-        const QString hhk = QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK")));
+        const QString hhk = indexFileText(p.folder + QStringLiteral("/E-Book.HHK"));
         QVERIFY2(hhk.contains(QStringLiteral("value='\"A\" & <B＞'")), qPrintable(hhk));
         QVERIFY(!hhk.contains(QStringLiteral("bad key")));
         QVERIFY(!QFileInfo::exists(QFileInfo(p.folder).absolutePath() + QStringLiteral("/escaped.htm")));
@@ -277,8 +277,8 @@ private slots:
         QCOMPARE(r.pages, count - 1);
         QVERIFY(log.contains(QStringLiteral(" [VNK] 跳过记录（导出时已被删除或移走）：%1\r\n").arg(last)));
         QVERIFY(!fileText(p, QStringLiteral("E-Book.HHC")).contains(QStringLiteral("\"%1\"").arg(last)));
-        QVERIFY(!QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK"))).contains(QStringLiteral("\"%1\"").arg(last)));
-        QVERIFY(QString::fromUtf8(readFile(p.folder + QStringLiteral("/E-Book.HHK"))).contains(QStringLiteral("\"篇%1\"").arg(count - 1)));
+        QVERIFY(!indexFileText(p.folder + QStringLiteral("/E-Book.HHK")).contains(QStringLiteral("\"%1\"").arg(last)));
+        QVERIFY(indexFileText(p.folder + QStringLiteral("/E-Book.HHK")).contains(QStringLiteral("\"篇%1\"").arg(count - 1)));
         QVERIFY(!QFileInfo::exists(p.folder + QStringLiteral("/20250101%1.htm").arg(count, 9, 10, QLatin1Char('0'))));
     }
 };

@@ -6,11 +6,13 @@
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "platform/Gbk.h"
+#include "publish/ChmIndexEncoding.h"
 #include "publish/EBookExport.h"
 #include "publish/frmExportCHM.h"
 
 #include <QLineEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -72,6 +74,33 @@ QStringList indexKeywords(const QByteArray& tree)
         block = qint32(u32(base + 8));
     }
     return words;
+}
+
+// What python3-chm (Debian's binding of chmlib, as reader programs use it)
+// reads of the book: the book's code page, then "index: <name>" for each
+// index entry decoded by that code page, then "found: <page>" for each page
+// its full-text search finds for `word`. Empty when it cannot run.
+QStringList readWithPythonChm(const QString& book, const QString& word)
+{
+    static const char* script = R"py(
+import re, sys
+from chm import chm
+f = chm.CHMFile()
+if not f.LoadCHM(sys.argv[1]): sys.exit(2)
+codepage = f.GetLCID()[0].decode()
+print(codepage)
+for name in re.findall(r'name="Name" value="([^"]*)"', f.GetIndex().decode(codepage, 'replace')):
+    print('index: ' + name)
+partial, hits = f.Search(sys.argv[2].encode(codepage))
+for page in hits.values():
+    print('found: ' + page.decode(codepage, 'replace'))
+)py";
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(script), book, word});
+    if (!python.waitForFinished(-1) || python.exitCode() != 0)
+        return {QStringLiteral("python3-chm did not read the book (run scripts/install-deps.sh): ")
+                + QString::fromUtf8(python.readAllStandardError())};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 // The contents' names as a reader shows them (entities taken apart), with
@@ -176,6 +205,24 @@ private slots:
         QCOMPARE(contentsOutline(contents),
                  QStringList({"<UL>", "文学", "<UL>", "春晓", "静夜思", "登鹳雀楼", "小说", "<UL>", "红楼梦",
                               QStringLiteral("한국어 😀 & <书>"), "</UL>", "</UL>", "</UL>"}));
+
+        // A reader without the binary index decodes the index file by the
+        // book's language, code page 936: every title GBK holds reads right.
+        QVERIFY2(ChmIndexLocale() != QLatin1String("C.UTF-8"),
+                 "the locale zh_CN.GB18030 is not generated: run scripts/install-deps.sh");
+        const QString indexByLanguage = gbkDecode(chmObject(book, "/E-Book.HHK"));
+        for (const QString& title : titles)
+            if (gbkHolds(title))
+                QVERIFY2(indexByLanguage.contains(QLatin1Char('"') + title + QLatin1Char('"')), qPrintable(indexByLanguage));
+        // The same through python3-chm, as a reader program would use it:
+        // the index by the book's language, and the full-text search.
+        const QStringList reader = readWithPythonChm(book, QStringLiteral("example"));
+        QVERIFY2(reader.size() >= 2, qPrintable(reader.join(QLatin1Char('\n'))));
+        QCOMPARE(reader.first(), QStringLiteral("cp936"));
+        for (const QString& title : titles)
+            if (gbkHolds(title))
+                QVERIFY2(reader.contains(QStringLiteral("index: ") + title), qPrintable(reader.join(QLatin1Char('\n'))));
+        QVERIFY2(reader.contains(QStringLiteral("found: 20240101000000103.htm")), qPrintable(reader.join(QLatin1Char('\n'))));
 
         // A stored Source is shown as the HTML it is.
         const QString page = gbkDecode(chmObject(book, "/20240101000000103.htm"));

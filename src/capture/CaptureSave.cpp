@@ -7,6 +7,7 @@
 #include "platform/DateText.h"
 #include "platform/WaitBeside.h"
 #include "records/html/HttpFetch.h"
+#include "records/html/LinkAddresses.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/html/StyleScope.h"
 #include "records/html/TagFilter.h"
@@ -89,7 +90,8 @@ QString CapturedContent(SaveMode mode, const QString& html, const QString& text,
         return DownloadPageHtml(address, owner, nullptr, nullptr, &base);
     };
     QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : download);
-    content = SaveHtmlImages(content, nullptr, owner, base.isEmpty() ? QUrl(TrimBlanks(source)) : base);
+    const QUrl page = base.isEmpty() ? QUrl(TrimBlanks(source)) : base;
+    content = AbsoluteLinks(SaveHtmlImages(content, nullptr, owner, page), page);
     // A page's own style sheet styles the content, never the record page around it.
     return workedBeside(owner, [content] {
         return ScopeOwnStyles(FilterHtmlTags(content, QStringLiteral("iframe,script,object")));

@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "records/html/HttpFetch.h"
+#include "records/html/LinkAddresses.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/keys/RecordKeys.h"
 
@@ -448,6 +449,39 @@ private slots:
         QVERIFY(name.endsWith(".png"));
         QCOMPARE(readFile(attachment(name)), QByteArray("PNG-SHOT"));
         QFile::remove(shot);
+    }
+
+    // A page stored away from its server: its own links and style sheet
+    // references become full addresses; anything else stays as written.
+    void linksOfAStoredPageBecomeFullAddresses_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<QString>("expected");
+        const QString page = QStringLiteral("http://docs.example/api/buffer.html");
+        QTest::newRow("relative, with a part") << "<a href=\"fs.html#x\">f</a>" << page
+                                               << "<a href=\"http://docs.example/api/fs.html#x\">f</a>";
+        QTest::newRow("from the root") << "<a href='/'>home</a>" << page << "<a href='http://docs.example/'>home</a>";
+        QTest::newRow("unquoted, entity") << "<a href=a.html?p=1&amp;q=2>q</a>" << page
+                                          << "<a href=\"http://docs.example/api/a.html?p=1&amp;q=2\">q</a>";
+        QTest::newRow("style sheet and area") << "<link rel=stylesheet href=\"../s.css\"><area href=\"m.html\">" << page
+                                              << "<link rel=stylesheet href=\"http://docs.example/s.css\">"
+                                                 "<area href=\"http://docs.example/api/m.html\">";
+        QTest::newRow("the page's base") << "<base href=\"/v2/\"><a href=\"b.html\">b</a>" << page
+                                         << "<base href=\"/v2/\"><a href=\"http://docs.example/v2/b.html\">b</a>";
+        QTest::newRow("kept as written")
+            << "<a href=\"#top\">t</a><a href=\"mailto:a@b.example\">m</a><a href=\"https://o.example/x\">o</a><img src=\"p.png\">"
+            << page
+            << "<a href=\"#top\">t</a><a href=\"mailto:a@b.example\">m</a><a href=\"https://o.example/x\">o</a><img src=\"p.png\">";
+        QTest::newRow("no web page") << "<a href=\"x.html\">x</a>" << QStringLiteral("file:///tmp/p.html")
+                                     << "<a href=\"x.html\">x</a>";
+    }
+    void linksOfAStoredPageBecomeFullAddresses()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, page);
+        QFETCH(QString, expected);
+        QCOMPARE(AbsoluteLinks(html, QUrl(page)), expected);
     }
 
     void storedExtension_data()

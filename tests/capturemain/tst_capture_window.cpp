@@ -561,7 +561,9 @@ private slots:
         f.w->Toolbar->click(9);
         PageServer server;
         const QString b = server.base();
-        server.page = "<p>正文</p><img src='/img0.png'><img src=\"sub/p.gif\"><img src=\"../missing\">";
+        server.page = "<p>正文</p><img src='/img0.png'><img src=\"sub/p.gif\"><img src=\"../missing\">"
+                      "<a href=\"buffer.html#new\">b</a><a href=\"/\">home</a><a href=\"#top\">top</a>"
+                      "<link rel=\"stylesheet\" href=\"s.css\">";
         MessageBoxes boxes;
         const struct {
             const char* path;
@@ -600,6 +602,10 @@ private slots:
         QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[0]), pngBytes());
         QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + names[1]), QByteArray("GIF89a-sub"));
         QVERIFY2(content.contains(QStringLiteral("<img src=\"%1/missing\">").arg(b)), qPrintable(content));
+        // Its links lead where they led on the server, not into the project.
+        for (const QString& link : {QStringLiteral("href=\"%1/dir/buffer.html#new\"").arg(b), QStringLiteral("href=\"%1/\"").arg(b),
+                                    QStringLiteral("href=\"#top\""), QStringLiteral("href=\"%1/dir/s.css\"").arg(b)})
+            QVERIFY2(content.contains(link), qPrintable(link + QLatin1Char('\n') + content));
 
         d = captureFrom(f.floatWindow(), b + QStringLiteral("/big5"), 1);
         QVERIFY(d);

@@ -494,104 +494,41 @@ bool storeCategories(Writer& writer, const QList<PackageNode>& nodes, const QStr
     return writer.container(containerName);
 }
 
-} // namespace
+// One import, in the steps a reader can follow: the package unpacked and its
+// document found, the files' staging set up beside the project's files, the
+// document read and checked while its rows are written, the rows written
+// again or shown once the whole document is known, and last the commit and
+// the files placed. Whatever the job holds is let go in the reverse order of
+// its members, on every road out: the reading joined, the transaction rolled
+// back, the staging stopped and waited for, the staged files removed unless
+// committed, and the work folder emptied.
+class PackageImporter {
+public:
+    PackageImporter(Database& db, const ImportJob& job) : m_db(db), m_job(job) {}
 
-ImportResult ImportPackage(Database& db, const ImportJob& job)
-{
-    // Whatever an earlier job left in the work folder is never read.
-    removeRecursive(job.workFolder);
-    QDir().mkpath(job.workFolder);
-    if (!isValidClassId(job.containerCode))
-        return failed(ImportResult::NoContainer, QStringLiteral("所选分类的子分类已满（100 个），不能再导入数据。"));
-
-    // Every name and size of the package is checked before anything is read.
-    // The document is then read straight from the package while the other
-    // members come out beside it; a package that asks for a password comes
-    // out whole first, so that it asks once.
-    QList<ZipEntry> entries;
-    listZip(job.packagePath, entries);
-    const bool beside = std::none_of(entries.cbegin(), entries.cend(), [](const ZipEntry& e) { return e.encrypted; });
-    UnzipHooks hooks;
-    hooks.progress = job.onUnzip;
-    hooks.passwordPrompt = job.passwordPrompt;
-    if (beside)
-        hooks.include = [](const QString&) { return false; };
-    const UnzipResult unzipped = UnzipPackage(job.packagePath, job.workFolder, hooks);
-    if (!unzipped.ok()) {
-        emptyFolder(job.workFolder);
-        return failed(unzipped.status == UnzipResult::Cancelled ? ImportResult::Stopped : ImportResult::UnzipFailed,
-                      UnzipMessage(unzipped, job.packagePath));
+    ImportResult run()
+    {
+        if (auto early = unpack())
+            return *early;
+        if (auto early = setUpStaging())
+            return *early;
+        if (auto early = readCheckAndWrite())
+            return *early;
+        if (auto early = writeKnownRows())
+            return *early;
+        return commitAndPlace();
     }
+
+private:
+    // The files a stopped or failed job leaves in the work folder go.
     struct Cleanup {
         QString folder;
-        ~Cleanup() { emptyFolder(folder); }
-    } cleanup{job.workFolder};
-    // The unpacking starts here: a stop asked for already is heard at once.
-    if (beside && job.onUnzip && !job.onUnzip(0, 1))
-        return failed(ImportResult::Stopped, UnzipMessage(UnzipResult{UnzipResult::Cancelled}));
-
-    // The document as the unpacking would leave it: the member of its exact
-    // name (the last, which would overwrite the others), else the first of
-    // its names in another letter case.
-    int documentIndex = -1;
-    for (int i = 0; i < entries.size(); ++i) {
-        const ZipEntry& e = entries[i];
-        if (e.directory || !isDocumentName(e.name))
-            continue;
-        const bool exact = e.name == QLatin1String("XMLDB.XML");
-        if (documentIndex < 0 || exact || (entries[documentIndex].name != QLatin1String("XMLDB.XML")
-                                          && e.name < entries[documentIndex].name))
-            documentIndex = i;
-    }
-    const QString documentFile = findCaseInsensitive(job.workFolder, QStringLiteral("XMLDB.XML"));
-    if (beside ? documentIndex < 0 : !QFileInfo(documentFile).isFile())
-        return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
-    const auto openDocument = [&]() -> std::unique_ptr<QIODevice> {
-        std::unique_ptr<QIODevice> device;
-        // A member is unpacked beside the reading of what it holds.
-        if (beside)
-            device = std::make_unique<ReadAheadDevice>(std::make_unique<ZipMemberDevice>(job.packagePath, documentIndex));
-        else
-            device = std::make_unique<QFile>(documentFile);
-        device->open(QIODevice::ReadOnly);
-        return device;
+        ~Cleanup()
+        {
+            if (!folder.isEmpty())
+                emptyFolder(folder);
+        }
     };
-    // A member that could not be read back as written fails the job as the
-    // unpacking would, whatever its text looked like.
-    const auto damaged = [](QIODevice& device) -> std::optional<UnzipResult> {
-        auto* ahead = dynamic_cast<ReadAheadDevice*>(&device);
-        if (!ahead || (ahead->isOpen() && !ahead->failed()))
-            return std::nullopt;
-        const auto& member = dynamic_cast<const ZipMemberDevice&>(ahead->source());
-        return member.status().ok() ? std::nullopt : std::optional(member.status());
-    };
-    const auto unreadable = [](QIODevice& device, const XmlDbReader& reader) {
-        if (!device.isOpen())
-            return failed(ImportResult::Unreadable, QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。\n")
-                                                        + FileErrorText(device));
-        return failed(ImportResult::Unreadable, unreadableText(reader));
-    };
-
-    // The files go in with the rows, whatever ends the program meanwhile:
-    // first a note for the next start, then the files into a folder of their
-    // own beside the project's files (while the rows are written), then the
-    // commit that names them, and last the renames among them. A start after
-    // a kill finds the note and moves the staged files in if the rows were
-    // committed, else removes them. The container's rows before the job tell
-    // which: the commit adds one.
-    const qint64 containerRowsBefore =
-        db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {job.containerCode}).toLongLong();
-    QDir().mkpath(job.attachmentFolder);
-    const QString staged = QDir(job.attachmentFolder)
-                               .filePath(QStringLiteral(".import-")
-                                         + QString::number(QRandomGenerator::global()->generate64(), 36));
-    const auto journal =
-        WorkJournal::forStagedFiles(db.path(), job.containerCode, containerRowsBefore, staged, job.attachmentFolder);
-    if (!journal->isValid())
-        return failed(ImportResult::DatabaseFailed, QStringLiteral("无法记录导入作业，没有导入任何内容。\n") + journal->errorString());
-    if (!QDir().mkdir(staged))
-        return failed(ImportResult::DatabaseFailed,
-                      QStringLiteral("无法在附件文件夹中创建文件夹，没有导入任何内容：\n") + QDir::toNativeSeparators(staged));
     // Removed with what it holds unless the rows that name its files were
     // committed; after the files' unpacking has ended, and before the note.
     struct StagedFolder {
@@ -599,103 +536,20 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
         bool committed = false;
         ~StagedFolder()
         {
-            if (!committed)
+            if (!path.isEmpty() && !committed)
                 removeRecursive(path);
         }
-    } stagedFolder{staged};
-
-    // The other members are unpacked (unless they are already) and staged
-    // beside the reading and the rows. Until the records are counted they
-    // show on the progress bar; a job that ends early tells them to stop,
-    // and waits for them before the folders are emptied.
+    };
     struct Staging {
         UnzipResult unzipped;
         bool staged = false;
         QString notStaged; // the file that could not be moved; empty: stopped
         qint64 files = 0;
     };
-    std::atomic<bool> counted{false}, abandoned{false};
-    std::future<Staging> rest = std::async(std::launch::async, [&job, &counted, &abandoned, beside, staged] {
-        const auto stopped = [&] { return abandoned || (job.stopped && job.stopped()); };
-        Staging s;
-        if (beside) {
-            UnzipHooks h;
-            h.include = [](const QString& entry) { return !isDocumentName(entry); };
-            h.progress = [&](qint64 done, qint64 total) {
-                if (stopped())
-                    return false;
-                // The document's reading drives the bar where it is told.
-                return counted || job.onRead || !job.onUnzip || job.onUnzip(done, total);
-            };
-            s.unzipped = UnzipPackage(job.packagePath, job.workFolder, h);
-            if (!s.unzipped.ok())
-                return s;
-        }
-        // Counted only: while the document is read, its reading is what the
-        // window tells.
-        const auto staging = [&](qint64 done, qint64) { s.files = done; };
-        s.staged = stageFiles(job.workFolder, staged, stopped, staging, s.notStaged);
-        return s;
-    });
     struct Abandon {
         std::atomic<bool>& flag;
         ~Abandon() { flag = true; }
-    } abandon{abandoned};
-
-    // All rows go in within one transaction: whatever ends the job early
-    // rolls them back.
-    std::optional<Transaction> transaction(std::in_place, db);
-    if (!transaction->ok())
-        return databaseFailed(db);
-    // The pages the rows fill go to the disk beside the writing, not all at
-    // the commit.
-    std::optional<WriteBehind> writeBehind(std::in_place, db.path());
-
-    // The document is read and checked on a thread of its own; the checked
-    // items are written here as they come. A Node after the first item could
-    // change where the earlier ones belong: the rows are then written again,
-    // from a second reading, once the whole document is known. Nothing read
-    // is kept meanwhile: holding every item would cost more than reading a
-    // document again in that rare case.
-    const std::unique_ptr<QIODevice> document = openDocument();
-    CountedDevice readDocument(*document);
-    if (document->isOpen())
-        readDocument.open(QIODevice::ReadOnly);
-    const qint64 documentSize = beside ? entries[documentIndex].size : QFileInfo(documentFile).size();
-    if (job.onRead)
-        job.onRead(0, documentSize, 0);
-    PackageCheck check(job.containerCode, attachmentOwners(db));
-    XmlDbReader reader;
-    ItemQueue queue;
-    std::atomic<bool> halted{false}, lateNodes{false};
-    std::future<bool> reading = std::async(std::launch::async, [&] {
-        const bool read = reader.read(
-            readDocument,
-            [&](const PackageNode& n) {
-                if (queue.started())
-                    lateNodes = true;
-                return check.node(n);
-            },
-            [&](const PackageItem& it) {
-                if (job.stopped && job.stopped()) {
-                    halted = true;
-                    return false;
-                }
-                if (!check.item(it))
-                    return false;
-                if (job.onRead && check.items % 64 == 0)
-                    job.onRead(readDocument.count(), documentSize, check.items);
-                return lateNodes || queue.push(storedItem(it), check.nodes);
-            });
-        // The parser may stop at the root's end: the member is read to its
-        // own end all the same, where its check sum is compared.
-        while (read && !readDocument.read(1 << 16).isEmpty()) {
-        }
-        if (read && job.onRead)
-            job.onRead(documentSize, documentSize, check.items);
-        queue.close();
-        return read;
-    });
+    };
     struct Join {
         ItemQueue& queue;
         std::future<bool>& reading;
@@ -705,123 +559,389 @@ ImportResult ImportPackage(Database& db, const ImportJob& job)
             if (reading.valid())
                 reading.wait();
         }
-    } join{queue, reading};
+    };
 
-    std::optional<Writer> writer;
-    QStringList titles; // of the rows written before the records are counted
-    ImportResult result;
-    bool stopped = false, dbFailed = false;
-    for (PackageItem item;;) {
-        const ItemQueue::Take taken = queue.take(item);
-        if (job.stopped && job.stopped()) {
-            stopped = true;
-            break;
+    // Every name and size of the package is checked before anything is read.
+    // The document is then read straight from the package while the other
+    // members come out beside it; a package that asks for a password comes
+    // out whole first, so that it asks once.
+    std::optional<ImportResult> unpack()
+    {
+        // Whatever an earlier job left in the work folder is never read.
+        removeRecursive(m_job.workFolder);
+        QDir().mkpath(m_job.workFolder);
+        if (!isValidClassId(m_job.containerCode))
+            return failed(ImportResult::NoContainer, QStringLiteral("所选分类的子分类已满（100 个），不能再导入数据。"));
+
+        listZip(m_job.packagePath, m_entries);
+        m_beside = std::none_of(m_entries.cbegin(), m_entries.cend(), [](const ZipEntry& e) { return e.encrypted; });
+        UnzipHooks hooks;
+        hooks.progress = m_job.onUnzip;
+        hooks.passwordPrompt = m_job.passwordPrompt;
+        if (m_beside)
+            hooks.include = [](const QString&) { return false; };
+        const UnzipResult unzipped = UnzipPackage(m_job.packagePath, m_job.workFolder, hooks);
+        if (!unzipped.ok()) {
+            emptyFolder(m_job.workFolder);
+            return failed(unzipped.status == UnzipResult::Cancelled ? ImportResult::Stopped : ImportResult::UnzipFailed,
+                          UnzipMessage(unzipped, m_job.packagePath));
         }
-        if (taken == ItemQueue::Closed)
-            break;
-        if (taken == ItemQueue::Waiting)
-            continue;
-        if (!writer) {
-            writer.emplace(db, queue.nodes(), job.containerCode);
-            dbFailed = !storeCategories(*writer, queue.nodes(), job.containerName);
-        }
-        if (dbFailed || !writer->item(item)) {
-            dbFailed = true;
-            break;
-        }
-        titles << item.Title;
+        m_cleanup.folder = m_job.workFolder;
+        // The unpacking starts here: a stop asked for already is heard at once.
+        if (m_beside && m_job.onUnzip && !m_job.onUnzip(0, 1))
+            return failed(ImportResult::Stopped, UnzipMessage(UnzipResult{UnzipResult::Cancelled}));
+
+        findDocument();
+        if (m_beside ? m_documentIndex < 0 : !QFileInfo(m_documentFile).isFile())
+            return failed(ImportResult::NoDocument, QStringLiteral("数据交换文件中没有 XMLDB.XML 文件，不能导入。"));
+        return std::nullopt;
     }
-    queue.abandon();
-    const bool readable = reading.get();
-    if (dbFailed)
-        return databaseFailed(db);
-    if (stopped || halted)
-        return failed(ImportResult::Stopped, stoppedText());
-    if (const auto bad = damaged(*document))
-        return failed(ImportResult::UnzipFailed, UnzipMessage(*bad));
-    if (!check.problem.isEmpty())
-        return failed(ImportResult::Invalid, QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + check.problem);
-    if (!readable)
-        return unreadable(*document, reader);
-    counted = true;
-    if (job.onCount)
-        job.onCount(check.items);
+
+    // The document as the unpacking would leave it: the member of its exact
+    // name (the last, which would overwrite the others), else the first of
+    // its names in another letter case.
+    void findDocument()
+    {
+        for (int i = 0; i < m_entries.size(); ++i) {
+            const ZipEntry& e = m_entries[i];
+            if (e.directory || !isDocumentName(e.name))
+                continue;
+            const bool exact = e.name == QLatin1String("XMLDB.XML");
+            if (m_documentIndex < 0 || exact
+                || (m_entries[m_documentIndex].name != QLatin1String("XMLDB.XML") && e.name < m_entries[m_documentIndex].name))
+                m_documentIndex = i;
+        }
+        m_documentFile = findCaseInsensitive(m_job.workFolder, QStringLiteral("XMLDB.XML"));
+    }
+
+    std::unique_ptr<QIODevice> openDocument() const
+    {
+        std::unique_ptr<QIODevice> device;
+        // A member is unpacked beside the reading of what it holds.
+        if (m_beside)
+            device = std::make_unique<ReadAheadDevice>(std::make_unique<ZipMemberDevice>(m_job.packagePath, m_documentIndex));
+        else
+            device = std::make_unique<QFile>(m_documentFile);
+        device->open(QIODevice::ReadOnly);
+        return device;
+    }
+
+    // A member that could not be read back as written fails the job as the
+    // unpacking would, whatever its text looked like.
+    static std::optional<UnzipResult> damaged(QIODevice& device)
+    {
+        auto* ahead = dynamic_cast<ReadAheadDevice*>(&device);
+        if (!ahead || (ahead->isOpen() && !ahead->failed()))
+            return std::nullopt;
+        const auto& member = dynamic_cast<const ZipMemberDevice&>(ahead->source());
+        return member.status().ok() ? std::nullopt : std::optional(member.status());
+    }
+
+    static ImportResult unreadable(QIODevice& device, const XmlDbReader& reader)
+    {
+        if (!device.isOpen())
+            return failed(ImportResult::Unreadable, QStringLiteral("不能读取 XMLDB.XML 文件，没有导入任何内容。\n")
+                                                        + FileErrorText(device));
+        return failed(ImportResult::Unreadable, unreadableText(reader));
+    }
+
+    // The files go in with the rows, whatever ends the program meanwhile:
+    // first a note for the next start, then the files into a folder of their
+    // own beside the project's files (while the rows are written), then the
+    // commit that names them, and last the renames among them. A start after
+    // a kill finds the note and moves the staged files in if the rows were
+    // committed, else removes them. The container's rows before the job tell
+    // which: the commit adds one.
+    std::optional<ImportResult> setUpStaging()
+    {
+        const qint64 containerRowsBefore =
+            m_db.scalar(QStringLiteral("SELECT count(*) FROM tblCategory WHERE ClassID = ?"), {m_job.containerCode})
+                .toLongLong();
+        QDir().mkpath(m_job.attachmentFolder);
+        m_staged = QDir(m_job.attachmentFolder)
+                       .filePath(QStringLiteral(".import-") + QString::number(QRandomGenerator::global()->generate64(), 36));
+        m_journal = WorkJournal::forStagedFiles(m_db.path(), m_job.containerCode, containerRowsBefore, m_staged,
+                                                m_job.attachmentFolder);
+        if (!m_journal->isValid())
+            return failed(ImportResult::DatabaseFailed,
+                          QStringLiteral("无法记录导入作业，没有导入任何内容。\n") + m_journal->errorString());
+        if (!QDir().mkdir(m_staged))
+            return failed(ImportResult::DatabaseFailed, QStringLiteral("无法在附件文件夹中创建文件夹，没有导入任何内容：\n")
+                                                            + QDir::toNativeSeparators(m_staged));
+        m_stagedFolder.path = m_staged;
+        startStaging();
+        return std::nullopt;
+    }
+
+    // The other members are unpacked (unless they are already) and staged
+    // beside the reading and the rows. Until the records are counted they
+    // show on the progress bar; a job that ends early tells them to stop,
+    // and waits for them before the folders are emptied.
+    void startStaging()
+    {
+        m_rest = std::async(std::launch::async, [this] {
+            const ImportJob& job = m_job;
+            const auto stopped = [&] { return m_abandoned || (job.stopped && job.stopped()); };
+            Staging s;
+            if (m_beside) {
+                UnzipHooks h;
+                h.include = [](const QString& entry) { return !isDocumentName(entry); };
+                h.progress = [&](qint64 done, qint64 total) {
+                    if (stopped())
+                        return false;
+                    // The document's reading drives the bar where it is told.
+                    return m_counted || job.onRead || !job.onUnzip || job.onUnzip(done, total);
+                };
+                s.unzipped = UnzipPackage(job.packagePath, job.workFolder, h);
+                if (!s.unzipped.ok())
+                    return s;
+            }
+            // Counted only: while the document is read, its reading is what
+            // the window tells.
+            const auto staging = [&](qint64 done, qint64) { s.files = done; };
+            s.staged = stageFiles(job.workFolder, m_staged, stopped, staging, s.notStaged);
+            return s;
+        });
+    }
+
+    // All rows go in within one transaction: whatever ends the job early
+    // rolls them back. The document is read and checked on a thread of its
+    // own; the checked items are written here as they come. A Node after the
+    // first item could change where the earlier ones belong: the rows are
+    // then written again, from a second reading, once the whole document is
+    // known. Nothing read is kept meanwhile: holding every item would cost
+    // more than reading a document again in that rare case.
+    std::optional<ImportResult> readCheckAndWrite()
+    {
+        m_transaction.emplace(m_db);
+        if (!m_transaction->ok())
+            return databaseFailed(m_db);
+        // The pages the rows fill go to the disk beside the writing, not all
+        // at the commit.
+        m_writeBehind.emplace(m_db.path());
+
+        m_document = openDocument();
+        m_readDocument.emplace(*m_document);
+        if (m_document->isOpen())
+            m_readDocument->open(QIODevice::ReadOnly);
+        m_documentSize = m_beside ? m_entries[m_documentIndex].size : QFileInfo(m_documentFile).size();
+        if (m_job.onRead)
+            m_job.onRead(0, m_documentSize, 0);
+        m_check.emplace(m_job.containerCode, attachmentOwners(m_db));
+        m_reading = std::async(std::launch::async, [this] { return readDocument(); });
+
+        writeAsRead();
+        m_queue.abandon();
+        const bool readable = m_reading.get();
+        if (m_dbFailed)
+            return databaseFailed(m_db);
+        if (m_stopped || m_halted)
+            return failed(ImportResult::Stopped, stoppedText());
+        if (const auto bad = damaged(*m_document))
+            return failed(ImportResult::UnzipFailed, UnzipMessage(*bad));
+        if (!m_check->problem.isEmpty())
+            return failed(ImportResult::Invalid,
+                          QStringLiteral("数据交换文件中的数据无效，没有导入任何内容。\n") + m_check->problem);
+        if (!readable)
+            return unreadable(*m_document, m_reader);
+        m_counted = true;
+        if (m_job.onCount)
+            m_job.onCount(m_check->items);
+        return std::nullopt;
+    }
+
+    // The reading thread: every node and item checked, the items queued for
+    // the writing.
+    bool readDocument()
+    {
+        PackageCheck& check = *m_check;
+        const bool read = m_reader.read(
+            *m_readDocument,
+            [&](const PackageNode& n) {
+                if (m_queue.started())
+                    m_lateNodes = true;
+                return check.node(n);
+            },
+            [&](const PackageItem& it) {
+                if (m_job.stopped && m_job.stopped()) {
+                    m_halted = true;
+                    return false;
+                }
+                if (!check.item(it))
+                    return false;
+                if (m_job.onRead && check.items % 64 == 0)
+                    m_job.onRead(m_readDocument->count(), m_documentSize, check.items);
+                return m_lateNodes || m_queue.push(storedItem(it), check.nodes);
+            });
+        // The parser may stop at the root's end: the member is read to its
+        // own end all the same, where its check sum is compared.
+        while (read && !m_readDocument->read(1 << 16).isEmpty()) {
+        }
+        if (read && m_job.onRead)
+            m_job.onRead(m_documentSize, m_documentSize, check.items);
+        m_queue.close();
+        return read;
+    }
+
+    // The window thread's side: the queued items written as they come.
+    void writeAsRead()
+    {
+        for (PackageItem item;;) {
+            const ItemQueue::Take taken = m_queue.take(item);
+            if (m_job.stopped && m_job.stopped()) {
+                m_stopped = true;
+                return;
+            }
+            if (taken == ItemQueue::Closed)
+                return;
+            if (taken == ItemQueue::Waiting)
+                continue;
+            if (!m_writer) {
+                m_writer.emplace(m_db, m_queue.nodes(), m_job.containerCode);
+                m_dbFailed = !storeCategories(*m_writer, m_queue.nodes(), m_job.containerName);
+            }
+            if (m_dbFailed || !m_writer->item(item)) {
+                m_dbFailed = true;
+                return;
+            }
+            m_titles << item.Title;
+        }
+    }
 
     // Every row written is shown; the rest are written as they are shown.
-    const auto shown = [&](const QString& title) {
-        ++result.records;
-        stopped = job.onItem && !job.onItem(result.records, check.items, title);
-        return !stopped;
-    };
-    const auto store = [&](const PackageItem& it) {
-        if (!writer->item(storedItem(it))) {
-            dbFailed = true;
-            return false;
-        }
-        return shown(it.Title);
-    };
-    bool complete = true;
-    if (lateNodes || !writer) {
-        if (writer) {
-            // Written where the first nodes put them: begin again.
-            writer.reset();
-            transaction.reset();
-            transaction.emplace(db);
-            if (!transaction->ok())
-                return databaseFailed(db);
-        }
-        writer.emplace(db, check.nodes, job.containerCode);
-        if (!storeCategories(*writer, check.nodes, job.containerName))
-            return databaseFailed(db);
-        if (check.items > 0) {
-            const std::unique_ptr<QIODevice> again = openDocument();
-            complete = reader.read(*again, {}, store);
-            while (complete && !again->read(1 << 16).isEmpty()) {
-            }
-            if (const auto bad = damaged(*again))
-                return failed(ImportResult::UnzipFailed, UnzipMessage(*bad));
-            if (!complete && !dbFailed && !stopped)
-                return unreadable(*again, reader);
-        }
-    } else {
-        for (const QString& title : std::as_const(titles))
-            if (!shown(title))
-                break;
+    bool shown(const QString& title)
+    {
+        ++m_result.records;
+        m_stopped = m_job.onItem && !m_job.onItem(m_result.records, m_check->items, title);
+        return !m_stopped;
     }
-    if (dbFailed)
-        return databaseFailed(db);
-    if (stopped)
-        return failed(ImportResult::Stopped, stoppedText());
-    const Staging files = rest.get();
-    if (files.unzipped.status == UnzipResult::Cancelled)
-        return failed(ImportResult::Stopped, stoppedText());
-    if (!files.unzipped.ok())
-        return failed(ImportResult::UnzipFailed, UnzipMessage(files.unzipped));
-    if (!files.staged && files.notStaged.isEmpty())
-        return failed(ImportResult::Stopped, stoppedText());
-    if (!files.staged)
-        return failed(ImportResult::DatabaseFailed,
-                      DiskFullText(QStringLiteral("不能把文件放入附件文件夹，没有导入任何内容：") + files.notStaged,
-                                   job.attachmentFolder));
-    if (job.onFiles)
-        job.onFiles(files.files, files.files, false);
-    if (!transaction->commit())
-        return databaseFailed(db);
-    writeBehind.reset();
-    stagedFolder.committed = true;
-    result.categories = int(check.nodes.size());
-    if (job.onFiles)
-        job.onFiles(0, 0, true);
-    // The files a package replaces go into a work folder, removed later: right
-    // after they were written their removal would hold the import's end.
-    const auto replaced = MakeJobFolder(QStringLiteral("replaced"));
-    if (replaced->isValid())
-        replaced->setAutoRemove(false);
-    result.filesNotMoved =
-        MoveStagedFiles(staged, job.attachmentFolder, replaced->isValid() ? replaced->path() : QString());
-    if (replaced->isValid())
-        RemoveLater(replaced->path());
-    return result;
+
+    std::optional<ImportResult> writeKnownRows()
+    {
+        if (!m_lateNodes && m_writer) {
+            for (const QString& title : std::as_const(m_titles))
+                if (!shown(title))
+                    break;
+        } else if (auto early = writeAgain()) {
+            return early;
+        }
+        if (m_dbFailed)
+            return databaseFailed(m_db);
+        if (m_stopped)
+            return failed(ImportResult::Stopped, stoppedText());
+        return std::nullopt;
+    }
+
+    // The rows written where the first nodes put them (or none written yet):
+    // begin again with the whole document known.
+    std::optional<ImportResult> writeAgain()
+    {
+        if (m_writer) {
+            m_writer.reset();
+            m_transaction.reset();
+            m_transaction.emplace(m_db);
+            if (!m_transaction->ok())
+                return databaseFailed(m_db);
+        }
+        m_writer.emplace(m_db, m_check->nodes, m_job.containerCode);
+        if (!storeCategories(*m_writer, m_check->nodes, m_job.containerName))
+            return databaseFailed(m_db);
+        if (m_check->items == 0)
+            return std::nullopt;
+        const auto store = [this](const PackageItem& it) {
+            if (!m_writer->item(storedItem(it))) {
+                m_dbFailed = true;
+                return false;
+            }
+            return shown(it.Title);
+        };
+        const std::unique_ptr<QIODevice> again = openDocument();
+        const bool complete = m_reader.read(*again, {}, store);
+        while (complete && !again->read(1 << 16).isEmpty()) {
+        }
+        if (const auto bad = damaged(*again))
+            return failed(ImportResult::UnzipFailed, UnzipMessage(*bad));
+        if (!complete && !m_dbFailed && !m_stopped)
+            return unreadable(*again, m_reader);
+        return std::nullopt;
+    }
+
+    // The staged files waited for, the commit that names them, and the files
+    // moved in among the project's.
+    ImportResult commitAndPlace()
+    {
+        const Staging files = m_rest.get();
+        if (files.unzipped.status == UnzipResult::Cancelled)
+            return failed(ImportResult::Stopped, stoppedText());
+        if (!files.unzipped.ok())
+            return failed(ImportResult::UnzipFailed, UnzipMessage(files.unzipped));
+        if (!files.staged && files.notStaged.isEmpty())
+            return failed(ImportResult::Stopped, stoppedText());
+        if (!files.staged)
+            return failed(ImportResult::DatabaseFailed,
+                          DiskFullText(QStringLiteral("不能把文件放入附件文件夹，没有导入任何内容：") + files.notStaged,
+                                       m_job.attachmentFolder));
+        if (m_job.onFiles)
+            m_job.onFiles(files.files, files.files, false);
+        if (!m_transaction->commit())
+            return databaseFailed(m_db);
+        m_writeBehind.reset();
+        m_stagedFolder.committed = true;
+        m_result.categories = int(m_check->nodes.size());
+        if (m_job.onFiles)
+            m_job.onFiles(0, 0, true);
+        // The files a package replaces go into a work folder, removed later:
+        // right after they were written their removal would hold the import's end.
+        const auto replaced = MakeJobFolder(QStringLiteral("replaced"));
+        if (replaced->isValid())
+            replaced->setAutoRemove(false);
+        m_result.filesNotMoved =
+            MoveStagedFiles(m_staged, m_job.attachmentFolder, replaced->isValid() ? replaced->path() : QString());
+        if (replaced->isValid())
+            RemoveLater(replaced->path());
+        return m_result;
+    }
+
+    Database& m_db;
+    const ImportJob& m_job;
+    // The package and its document.
+    QList<ZipEntry> m_entries;
+    bool m_beside = false;
+    int m_documentIndex = -1;
+    QString m_documentFile;
+    Cleanup m_cleanup;
+    // The staging of its files.
+    QString m_staged;
+    std::unique_ptr<WorkJournal> m_journal;
+    StagedFolder m_stagedFolder;
+    std::atomic<bool> m_counted{false}, m_abandoned{false};
+    std::future<Staging> m_rest;
+    Abandon m_abandon{m_abandoned};
+    // The rows.
+    std::optional<Transaction> m_transaction;
+    std::optional<WriteBehind> m_writeBehind;
+    // The reading.
+    std::unique_ptr<QIODevice> m_document;
+    std::optional<CountedDevice> m_readDocument;
+    qint64 m_documentSize = 0;
+    std::optional<PackageCheck> m_check;
+    XmlDbReader m_reader;
+    ItemQueue m_queue;
+    std::atomic<bool> m_halted{false}, m_lateNodes{false};
+    std::future<bool> m_reading;
+    Join m_join{m_queue, m_reading};
+    // The writing.
+    std::optional<Writer> m_writer;
+    QStringList m_titles; // of the rows written before the records are counted
+    ImportResult m_result;
+    bool m_stopped = false, m_dbFailed = false;
+};
+
+} // namespace
+
+ImportResult ImportPackage(Database& db, const ImportJob& job)
+{
+    return PackageImporter(db, job).run();
 }
 
 } // namespace vnk

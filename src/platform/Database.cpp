@@ -749,7 +749,7 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
                     src.close();
                     QFile::remove(temp);
                     if (job.error.isEmpty())
-                        failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target)));
+                        failJob(&job, QStringLiteral("无法复制数据库文件：%1").arg(QDir::toNativeSeparators(target)));
                     return false;
                 }
             } else {
@@ -781,6 +781,8 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
             ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
             sqlite3_backup_finish(backup);
         }
+        if (!ok)
+            why = errorText(sqlite3_extended_errcode(dst), dst, QString::fromUtf8(sqlite3_errmsg(dst)));
         if (ok)
             sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close_v2(dst);
@@ -796,8 +798,13 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
     }
     if (!ok) {
         QFile::remove(temp);
-        failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target))
-                          + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）")));
+        // Said of the file the caller named, never of the part being written;
+        // each caller says what its job was.
+        const QString place = QDir::toNativeSeparators(target);
+        why.replace(QDir::toNativeSeparators(temp), place);
+        failJob(&job, why.contains(place) ? why
+                      : QStringLiteral("无法复制数据库文件：%1").arg(place)
+                            + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）")));
         return false;
     }
     job.report(100);

@@ -141,6 +141,12 @@ bool copyFileWhole(const QString& source, const QString& target,
             error->clear();
         return true;
     };
+    const auto failed = [&](const QString& what, const QString& path, int code) {
+        if (error)
+            *error = what + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(code)
+                     + QStringLiteral("）");
+        return false;
+    };
     // The kernel copies within itself, as cp does, in shares that let the
     // progress move; a file system that cannot gets the plain loop below.
     for (;;) {
@@ -148,13 +154,9 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (n <= 0) {
             if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
                 break;
-            if (n < 0) {
-                if (error)
-                    *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
-                             + SystemErrorText(errno) + QStringLiteral("）");
-                return false;
-            }
-            in.seek(done); // the end: the loop below reads nothing more
+            if (n < 0)
+                return failed(QStringLiteral("写入文件出错："), target, errno);
+            // The end: the loop below reads nothing more.
             break;
         }
         done += n;
@@ -163,22 +165,24 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (endedHere())
             return false;
     }
-    in.seek(done);
-    out.seek(done);
+    // Both files stand where the kernel's copy left them. Read and written
+    // on the descriptors themselves, so that a failure keeps its errno.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            if (error)
-                *error = QStringLiteral("读取文件出错：") + QDir::toNativeSeparators(source);
-            return false;
-        }
+        const ssize_t n = ::read(in.handle(), buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(QStringLiteral("读取文件出错："), source, errno);
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            if (error)
-                *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
-            return false;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out.handle(), buffer.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return failed(QStringLiteral("写入文件出错："), target, errno);
+            written += w;
         }
         done += n;
         if (progress)
@@ -186,11 +190,8 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (endedHere())
             return false;
     }
-    if (!out.flush() || (flush && ::fsync(out.handle()) != 0)) {
-        if (error)
-            *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
-        return false;
-    }
+    if (flush && ::fsync(out.handle()) != 0)
+        return failed(QStringLiteral("写入文件出错："), target, errno);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/DatabaseHeld.h"
 
 #include "platform/DateText.h"
 #include "platform/FileNames.h"
@@ -706,6 +707,19 @@ bool Database::compactFile(const QString& path, FileJob* job)
     if (job)
         job->report(100);
     return true;
+}
+
+bool DatabaseHeldElsewhere(Database& db, int waitMs)
+{
+    sqlite3* handle = db.handle();
+    if (!handle || sqlite3_get_autocommit(handle) == 0)
+        return false;
+    sqlite3_busy_timeout(handle, waitMs);
+    const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, 5000);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
 }
 
 bool Database::backupFile(const QString& source, const QString& target, QString* error)

@@ -135,6 +135,17 @@ frmSaveOptions* captureFrom(frmFloatWindow* fw, const QString& source, int mode)
 struct Fixture : MainWindowFixture {
     Fixture() : MainWindowFixture(QStringLiteral("('01','甲'), ('0100','子')")) {}
     frmFloatWindow* floatWindow() const { return floatWindowOf(w.get()); }
+    // The floating window shown by its tool-bar key, no browser beside it;
+    // null when it did not show.
+    frmFloatWindow* showFloatWindow()
+    {
+        w->Toolbar->click(9);
+        frmFloatWindow* fw = floatWindow();
+        if (!fw || !fw->isVisible())
+            return nullptr;
+        fw->browserCaption = [] { return QString(); };
+        return fw;
+    }
 };
 
 } // namespace
@@ -624,10 +635,8 @@ private slots:
     void outsideDropsAreCopies()
     {
         Fixture f;
-        f.w->Toolbar->click(9);
-        frmFloatWindow* fw = f.floatWindow();
-        QVERIFY(fw && fw->isVisible());
-        fw->browserCaption = [] { return QString(); };
+        frmFloatWindow* fw = f.showFloatWindow();
+        QVERIFY(fw);
         QMimeData text;
         text.setText(QStringLiteral("拖来的文字"));
 
@@ -737,10 +746,8 @@ private slots:
     void aDatabaseHeldByAnotherProgramIsSaidAtOnce()
     {
         Fixture f;
-        f.w->Toolbar->click(9);
-        frmFloatWindow* fw = f.floatWindow();
-        QVERIFY(fw && fw->isVisible());
-        fw->browserCaption = [] { return QString(); };
+        frmFloatWindow* fw = f.showFloatWindow();
+        QVERIFY(fw);
         QMimeData text;
         text.setText(QStringLiteral("拖来的文字"));
         const QString held = QStringLiteral("项目数据库正被另一个程序占用");

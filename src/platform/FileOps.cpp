@@ -102,6 +102,15 @@ QStringList undecodableEntryNames(const QString& folder, QStringList* folders)
 }
 
 namespace {
+// A failed write of `path` in the user's words; a full disk by its folder.
+QString writeErrorText(const QString& path, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("磁盘空间不足：") + QFileInfo(path).absolutePath();
+    return QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(error)
+           + QStringLiteral("）");
+}
+
 // fsync of a file or a folder by its path; false when it could not be done.
 bool syncPath(const QString& path, bool folder)
 {
@@ -141,10 +150,13 @@ bool copyFileWhole(const QString& source, const QString& target,
             error->clear();
         return true;
     };
+    // A full disk is said by its folder, as every write says it.
     const auto failed = [&](const QString& what, const QString& path, int code) {
         if (error)
-            *error = what + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(code)
-                     + QStringLiteral("）");
+            *error = code == ENOSPC || code == EDQUOT
+                         ? writeErrorText(path, code)
+                         : what + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(code)
+                               + QStringLiteral("）");
         return false;
     };
     // The kernel copies within itself, as cp does, in shares that let the
@@ -240,15 +252,6 @@ QString hiddenNameBeside(const QString& target, const QString& suffix)
 }
 
 namespace {
-
-// A failed write of `path` in the user's words; a full disk by its folder.
-QString writeErrorText(const QString& path, int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("磁盘空间不足：") + QFileInfo(path).absolutePath();
-    return QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(error)
-           + QStringLiteral("）");
-}
 
 // `hidden` renamed over `to`; with `flush`, as replaceFile does it.
 bool renameInto(const QString& hidden, const QString& to, bool flush, QString* error)

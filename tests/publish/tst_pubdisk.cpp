@@ -366,7 +366,7 @@ private slots:
                                }}});
         QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
         QVERIFY(!ok);
-        QVERIFY2(said.contains(QStringLiteral("磁盘空间不足")) && said.contains(target + QStringLiteral("/database.mdb"))
+        QVERIFY2(said.contains(QStringLiteral("磁盘空间不足：") + target) && said.contains(target + QStringLiteral("/database.mdb"))
                      && !said.contains(QStringLiteral(".part")) && !said.contains(QStringLiteral("备份")),
                  qPrintable(said));
         QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());

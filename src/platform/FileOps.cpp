@@ -375,7 +375,9 @@ bool copyFileInPlace(const QString& source, const QString& target, QString* erro
             const QString open = QStringLiteral("/proc/self/fd/") + QString::number(fd);
             if (copyFileWhole(source, open, {}, why, false))
                 return true;
+            // Said of the target and its folder, never of the descriptor.
             why->replace(open, QDir::toNativeSeparators(target));
+            why->replace(QFileInfo(open).absolutePath(), QFileInfo(target).absolutePath());
             return false;
         },
         true, error);

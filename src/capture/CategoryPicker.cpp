@@ -35,8 +35,22 @@ QTreeWidgetItem* CategoryPicker::addNode(QTreeWidgetItem* parent, const QString&
     return node;
 }
 
-void CategoryPicker::fill(bool withSystemNodes)
+QString CategoryPicker::fill(bool withSystemNodes)
 {
+    // The rows first: a tree that cannot be read stays as it was, never
+    // left with the fixed nodes alone for a choice.
+    QList<CategoryRow> rows;
+    if (CurrentDB.isOpen()) {
+        Recordset rs = CurrentDB.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory"));
+        QString readError;
+        if (!rs.failed())
+            rows = categoryRowsInTreeOrder(rs, &readError);
+        if (rs.failed() || !readError.isEmpty()) {
+            if (readError.isEmpty())
+                readError = rs.lastError().isEmpty() ? CurrentDB.lastError() : rs.lastError();
+            return readError.isEmpty() ? QStringLiteral("无法读取分类") : readError;
+        }
+    }
     m_filling = true;
     clear();
     m_nodes.clear();
@@ -45,20 +59,18 @@ void CategoryPicker::fill(bool withSystemNodes)
         addNode(nullptr, kTransferKey, QStringLiteral("中转站"), catalogIcon(8));
         addNode(nullptr, kRecycleKey, QStringLiteral("回收站"), catalogIcon(9));
     }
-    if (CurrentDB.isOpen()) {
-        Recordset rs = CurrentDB.query(QStringLiteral("SELECT ClassID, Category FROM tblCategory"));
-        QIcon folder = catalogIcon(5);
-        folder.addPixmap(catalogIcon(6).pixmap(16), QIcon::Selected);
-        for (const CategoryRow& row : categoryRowsInTreeOrder(rs)) {
-            if (!isCategoryCode(row.code) || m_nodes.contains(kRootKey + row.code))
-                continue;
-            if (QTreeWidgetItem* parent = nodeByKey(kRootKey + parentCode(row.code)))
-                addNode(parent, kRootKey + row.code, row.name, folder);
-        }
+    QIcon folder = catalogIcon(5);
+    folder.addPixmap(catalogIcon(6).pixmap(16), QIcon::Selected);
+    for (const CategoryRow& row : rows) {
+        if (!isCategoryCode(row.code) || m_nodes.contains(kRootKey + row.code))
+            continue;
+        if (QTreeWidgetItem* parent = nodeByKey(kRootKey + parentCode(row.code)))
+            addNode(parent, kRootKey + row.code, row.name, folder);
     }
     setCurrentItem(root);
     root->setExpanded(true);
     m_filling = false;
+    return {};
 }
 
 QTreeWidgetItem* CategoryPicker::nodeByKey(const QString& key) const

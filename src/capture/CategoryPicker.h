@@ -14,8 +14,9 @@ public:
     explicit CategoryPicker(QWidget* parent = nullptr);
 
     // Rebuilds the tree from tblCategory of CurrentDB; the root ends selected
-    // and expanded. A row whose parent is not in the tree is skipped.
-    void fill(bool withSystemNodes);
+    // and expanded. A row whose parent is not in the tree is skipped. When
+    // the rows cannot be read, gives why and leaves the tree as it was.
+    QString fill(bool withSystemNodes);
 
     QTreeWidgetItem* nodeByKey(const QString& key) const;
     static QString keyOf(const QTreeWidgetItem* node);

@@ -8,6 +8,7 @@
 #include "controls/common/WindowDrag.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
+#include "platform/DatabaseHeld.h"
 #include "platform/DropRules.h"
 #include "platform/Forms.h"
 #include "platform/MainHold.h"
@@ -31,6 +32,9 @@
 namespace vnk {
 
 namespace {
+// How long a drop waits for the project's database to come free: a moment
+// of the program's own jobs, not another program's hold.
+constexpr int kHeldProbeMs = 300;
 
 // The window's picture: an in-tray with an arrow on a blue ground.
 QPixmap dropPicture()
@@ -159,6 +163,14 @@ bool frmFloatWindow::eventFilter(QObject* watched, QEvent* event)
         return true;
     case QEvent::Drop: {
         auto* e = static_cast<QDropEvent*>(event);
+        // What changed since the drag came in (the database taken meanwhile)
+        // is said as well, and nothing is taken.
+        if (const QString why = refusalOf(e->mimeData()); !why.isEmpty()) {
+            refuseDrop(e);
+            backToIdle();
+            SayAtPointer(why, Image1->mapToGlobal(e->position().toPoint()));
+            return true;
+        }
         if (acceptAsCopy(e))
             dropped(e->mimeData());
         return true;
@@ -202,6 +214,11 @@ QString frmFloatWindow::refusalOf(const QMimeData* data) const
         }
         return QStringLiteral("没有打开的项目，拖放的内容无法保存。");
     }
+    // Another program holding the database (a backup tool, a database
+    // browser) would leave the dialog waiting on every read, then save
+    // nowhere the user chose: said now, while it lasts.
+    if (CurrentDB.isOpen() && DatabaseHeldElsewhere(CurrentDB, kHeldProbeMs))
+        return QStringLiteral("项目数据库正被另一个程序占用，请等它用完后再拖放。");
     if (const QStringList unreadable = DroppedLocalFiles(data).unreadableNames; !unreadable.isEmpty())
         return UnreadableNamesText(unreadable);
     return {};
@@ -256,7 +273,8 @@ void frmFloatWindow::backToIdle()
 
 void frmFloatWindow::openSaveDialog(const QString& html, const QString& text)
 {
-    if (!m_dialog) {
+    const bool fresh = !m_dialog;
+    if (fresh) {
         m_dialog = new frmSaveOptions(this);
         // A closed dialog is gone for the next capture, which loads a new one.
         connect(m_dialog, &frmSaveOptions::unloaded, this, [this] {
@@ -273,8 +291,14 @@ void frmFloatWindow::openSaveDialog(const QString& html, const QString& text)
     const bool recordOpen = !SysSettings.LastItem.isEmpty();
     m_dialog->Check1->setVisible(recordOpen);
     m_dialog->Combo1->setVisible(recordOpen);
+    // The tree is read before the dialog shows: a new dialog whose tree
+    // cannot be read is not shown with an empty one; an open one keeps its.
+    if (const QString why = m_dialog->Fill_TreeCategories(); !why.isEmpty() && fresh) {
+        m_dialog->close();
+        SayAtPointer(QStringLiteral("无法读取项目的分类：") + why, Image1->mapToGlobal(Image1->rect().center()));
+        return;
+    }
     m_dialog->showOwned();
-    m_dialog->Fill_TreeCategories();
     emit captured();
 }
 

@@ -204,9 +204,11 @@ void frmSaveOptions::showOwned()
     MainHold::setLostOnQuit(this, QStringLiteral("「保存选项」中捕获的内容"));
 }
 
-void frmSaveOptions::Fill_TreeCategories()
+QString frmSaveOptions::Fill_TreeCategories()
 {
-    TreeView->fill(true);
+    // A tree that cannot be read keeps what it showed and where it stood.
+    if (const QString why = TreeView->fill(true); !why.isEmpty())
+        return why;
     const CaptureHost* host = m_float ? &m_float->host() : nullptr;
     const QString mainKey = host && host->tree ? host->tree->selectedKey() : QString();
     QString chosen = mainKey;
@@ -214,6 +216,7 @@ void frmSaveOptions::Fill_TreeCategories()
     if (chosen.size() < 2 || SysSettings.LastNode.isEmpty() || !TreeView->selectKey(kRootKey + SysSettings.LastNode, true))
         TreeView->selectKey(kTransferKey, true);
     Treeview_NodeClick();
+    return {};
 }
 
 void frmSaveOptions::Treeview_NodeClick()

@@ -31,7 +31,8 @@ public:
     void Form_Load();
     // Shows the dialog beside its floating window and disables the main window.
     void showOwned();
-    void Fill_TreeCategories();
+    // "" when the tree was read; else why not (the tree is left as it was).
+    QString Fill_TreeCategories();
     void Treeview_NodeClick();
     void cmdTitle_Click();
     void cmdSave_Click();

@@ -1,4 +1,5 @@
 #include "platform/Database.h"
+#include "platform/DatabaseHeld.h"
 
 #include "platform/DateText.h"
 #include "platform/FileNames.h"
@@ -708,6 +709,19 @@ bool Database::compactFile(const QString& path, FileJob* job)
     return true;
 }
 
+bool DatabaseHeldElsewhere(Database& db, int waitMs)
+{
+    sqlite3* handle = db.handle();
+    if (!handle || sqlite3_get_autocommit(handle) == 0)
+        return false;
+    sqlite3_busy_timeout(handle, waitMs);
+    const int rc = sqlite3_exec(handle, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_busy_timeout(handle, 5000);
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 bool Database::backupFile(const QString& source, const QString& target, QString* error)
 {
     FileJob job;
@@ -749,7 +763,7 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
                     src.close();
                     QFile::remove(temp);
                     if (job.error.isEmpty())
-                        failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target)));
+                        failJob(&job, QStringLiteral("无法复制数据库文件：%1").arg(QDir::toNativeSeparators(target)));
                     return false;
                 }
             } else {
@@ -781,6 +795,8 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
             ok = sqlite3_backup_step(backup, -1) == SQLITE_DONE;
             sqlite3_backup_finish(backup);
         }
+        if (!ok)
+            why = errorText(sqlite3_extended_errcode(dst), dst, QString::fromUtf8(sqlite3_errmsg(dst)));
         if (ok)
             sqlite3_exec(dst, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
         sqlite3_close_v2(dst);
@@ -796,8 +812,13 @@ bool Database::backupFile(const QString& source, const QString& target, FileJob&
     }
     if (!ok) {
         QFile::remove(temp);
-        failJob(&job, QStringLiteral("备份失败：%1").arg(QDir::toNativeSeparators(target))
-                          + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）")));
+        // Said of the file the caller named, never of the part being written;
+        // each caller says what its job was.
+        const QString place = QDir::toNativeSeparators(target);
+        why.replace(QDir::toNativeSeparators(temp), place);
+        failJob(&job, why.contains(place) ? why
+                      : QStringLiteral("无法复制数据库文件：%1").arg(place)
+                            + (why.isEmpty() ? QString() : QStringLiteral("（") + why + QStringLiteral("）")));
         return false;
     }
     job.report(100);

@@ -193,11 +193,61 @@ private:
     QSet<qint64> m_seen;
 };
 
+// A write into the new file that failed for the file's own sake (a full
+// disk, a failed write) rather than the row's: the rebuild cannot go on,
+// and SQLite may have dropped the transaction with it. The first such
+// failure is kept with its reason.
+struct TargetFault {
+    QString why;
+    bool failed() const { return !why.isEmpty(); }
+    // Notes the failure `rc` of a write into `to`; true when it is the
+    // file's, not one row's or one schema entry's.
+    bool note(sqlite3* to, int rc)
+    {
+        if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW)
+            return false;
+        switch (rc & 0xff) {
+        case SQLITE_FULL:
+        case SQLITE_IOERR:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOLFS: break;
+        default:
+            if (sqlite3_get_autocommit(to) == 0)
+                return false;
+            break;
+        }
+        take(to);
+        return true;
+    }
+    void take(sqlite3* to)
+    {
+        if (why.isEmpty())
+            why = SqliteReasonText(sqlite3_extended_errcode(to), sqlite3_system_errno(to),
+                                   QString::fromUtf8(sqlite3_errmsg(to)));
+    }
+};
+
+bool exec(sqlite3* db, const QString& sql, TargetFault* fault = nullptr)
+{
+    const int rc = sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr);
+    if (fault)
+        fault->note(db, rc);
+    return rc == SQLITE_OK;
+}
+
 // One table copied row by row from the damaged file into the new one, each
 // row looked up by its key.
 class TableSalvage {
 public:
-    TableSalvage(sqlite3* from, sqlite3* to, const QString& table) : m_from(from), m_to(to), m_table(table) {}
+    TableSalvage(sqlite3* from, sqlite3* to, const QString& table, TargetFault& fault)
+        : m_from(from), m_to(to), m_table(table), m_fault(fault)
+    {
+    }
 
     bool prepareColumns()
     {
@@ -277,7 +327,7 @@ public:
         qint64 done = 0;
         for (const Span& s : spans) {
             qint64 kept = 0;
-            for (qint64 key = s.first;; ++key) {
+            for (qint64 key = s.first; !m_fault.failed(); ++key) {
                 const Lookup l = copyRow(key, count);
                 if (l == Lookup::Kept)
                     ++kept;
@@ -341,7 +391,9 @@ private:
         const int n = sqlite3_column_count(row);
         for (int i = skip; i < n; ++i)
             sqlite3_bind_value(m_insert.get(), i + 1 - skip, sqlite3_column_value(row, i));
-        return sqlite3_step(m_insert.get()) == SQLITE_DONE;
+        const int rc = sqlite3_step(m_insert.get());
+        m_fault.note(m_to, rc);
+        return rc == SQLITE_DONE;
     }
 
     // A row read field by field: the fields that cannot be read stay empty.
@@ -367,8 +419,13 @@ private:
                     ++read;
             }
         }
-        if (read == 0 || sqlite3_step(m_insert.get()) != SQLITE_DONE)
+        if (read == 0)
             return Lookup::Lost;
+        const int rc = sqlite3_step(m_insert.get());
+        if (rc != SQLITE_DONE) {
+            m_fault.note(m_to, rc);
+            return Lookup::Lost;
+        }
         ++count.kept;
         if (read < fields)
             ++count.partial;
@@ -384,6 +441,7 @@ private:
     Statement m_lookup;
     std::vector<Statement> m_fieldLookups;
     Statement m_insert;
+    TargetFault& m_fault;
 };
 
 // Every AUTOINCREMENT counter as high as it was, so that no number is given
@@ -406,11 +464,6 @@ void copySequences(sqlite3* from, sqlite3* to)
             sqlite3_step(s);
         }
     }
-}
-
-bool exec(sqlite3* db, const QString& sql)
-{
-    return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 } // namespace
@@ -442,16 +495,25 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
     // The new file is renamed into place and flushed only when it is whole.
     exec(to.handle(), QStringLiteral("PRAGMA journal_mode=OFF"));
     exec(to.handle(), QStringLiteral("PRAGMA synchronous=OFF"));
-    exec(to.handle(), QStringLiteral("BEGIN"));
+    TargetFault fault;
+    exec(to.handle(), QStringLiteral("BEGIN"), &fault);
+    // The new file failing (a full disk) ends the rebuild with its reason.
+    auto writeFailed = [&] {
+        to.close();
+        QFile::remove(target);
+        return fail(QStringLiteral("无法写入修复后的数据库：") + fault.why, false);
+    };
 
     QStringList tables;
     for (const SchemaEntry& e : schema)
         if (e.type == QLatin1String("table") && !e.sql.startsWith(QLatin1String("CREATE VIRTUAL"), Qt::CaseInsensitive)
-            && exec(to.handle(), e.sql))
+            && exec(to.handle(), e.sql, &fault))
             tables << e.name;
+    if (fault.failed())
+        return writeFailed();
 
     for (int i = 0; i < tables.size(); ++i) {
-        TableSalvage salvage(from.handle(), to.handle(), tables[i]);
+        TableSalvage salvage(from.handle(), to.handle(), tables[i], fault);
         TableCount count;
         count.table = tables[i];
         int root = 0;
@@ -464,6 +526,8 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
             continue;
         }
         salvage.run(source, root, count, [&](double share) { job.report(int((i + share) * 90 / tables.size())); });
+        if (fault.failed())
+            return writeFailed();
         if (count.kept == 0 && count.damagedPages > 0)
             report.tablesLost << tables[i];
         report.rowsKept += count.kept;
@@ -482,7 +546,7 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
         for (const SchemaEntry& e : templateSchema) {
             if (e.type != QLatin1String("table") || tables.contains(e.name, Qt::CaseInsensitive))
                 continue;
-            if (exec(to.handle(), e.sql)) {
+            if (exec(to.handle(), e.sql, &fault)) {
                 tables << e.name;
                 report.tablesLost << e.name;
                 for (const SchemaEntry& index : templateSchema)
@@ -492,19 +556,20 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
         }
     }
     model.close();
+    if (fault.failed())
+        return writeFailed();
 
     // Indexes last: built once over the rows kept, never read from the
     // damaged file.
     for (const SchemaEntry& e : schema)
-        if (e.type != QLatin1String("table") && !exec(to.handle(), e.sql))
+        if (e.type != QLatin1String("table") && !exec(to.handle(), e.sql, &fault) && !fault.failed())
             report.notRebuilt << e.name;
+    if (fault.failed())
+        return writeFailed();
 
-    if (!exec(to.handle(), QStringLiteral("COMMIT"))) {
-        const QString why = SqliteReasonText(sqlite3_extended_errcode(to.handle()), sqlite3_system_errno(to.handle()),
-                                             QString::fromUtf8(sqlite3_errmsg(to.handle())));
-        to.close();
-        QFile::remove(target);
-        return fail(QStringLiteral("无法写入修复后的数据库：") + why, false);
+    if (!exec(to.handle(), QStringLiteral("COMMIT"), &fault)) {
+        fault.take(to.handle());
+        return writeFailed();
     }
     const bool sound = to.integrityOk();
     to.close();

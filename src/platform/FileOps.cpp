@@ -102,6 +102,15 @@ QStringList undecodableEntryNames(const QString& folder, QStringList* folders)
 }
 
 namespace {
+// A failed write of `path` in the user's words; a full disk by its folder.
+QString writeErrorText(const QString& path, int error)
+{
+    if (error == ENOSPC || error == EDQUOT)
+        return QStringLiteral("磁盘空间不足：") + QFileInfo(path).absolutePath();
+    return QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(error)
+           + QStringLiteral("）");
+}
+
 // fsync of a file or a folder by its path; false when it could not be done.
 bool syncPath(const QString& path, bool folder)
 {
@@ -141,6 +150,15 @@ bool copyFileWhole(const QString& source, const QString& target,
             error->clear();
         return true;
     };
+    // A full disk is said by its folder, as every write says it.
+    const auto failed = [&](const QString& what, const QString& path, int code) {
+        if (error)
+            *error = code == ENOSPC || code == EDQUOT
+                         ? writeErrorText(path, code)
+                         : what + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(code)
+                               + QStringLiteral("）");
+        return false;
+    };
     // The kernel copies within itself, as cp does, in shares that let the
     // progress move; a file system that cannot gets the plain loop below.
     for (;;) {
@@ -148,13 +166,9 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (n <= 0) {
             if (n < 0 && done == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
                 break;
-            if (n < 0) {
-                if (error)
-                    *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target) + QStringLiteral("（")
-                             + SystemErrorText(errno) + QStringLiteral("）");
-                return false;
-            }
-            in.seek(done); // the end: the loop below reads nothing more
+            if (n < 0)
+                return failed(QStringLiteral("写入文件出错："), target, errno);
+            // The end: the loop below reads nothing more.
             break;
         }
         done += n;
@@ -163,22 +177,24 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (endedHere())
             return false;
     }
-    in.seek(done);
-    out.seek(done);
+    // Both files stand where the kernel's copy left them. Read and written
+    // on the descriptors themselves, so that a failure keeps its errno.
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     for (;;) {
-        const qint64 n = in.read(buffer.data(), buffer.size());
-        if (n < 0) {
-            if (error)
-                *error = QStringLiteral("读取文件出错：") + QDir::toNativeSeparators(source);
-            return false;
-        }
+        const ssize_t n = ::read(in.handle(), buffer.data(), size_t(buffer.size()));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return failed(QStringLiteral("读取文件出错："), source, errno);
         if (n == 0)
             break;
-        if (out.write(buffer.constData(), n) != n) {
-            if (error)
-                *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
-            return false;
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t w = ::write(out.handle(), buffer.constData() + written, size_t(n - written));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return failed(QStringLiteral("写入文件出错："), target, errno);
+            written += w;
         }
         done += n;
         if (progress)
@@ -186,11 +202,8 @@ bool copyFileWhole(const QString& source, const QString& target,
         if (endedHere())
             return false;
     }
-    if (!out.flush() || (flush && ::fsync(out.handle()) != 0)) {
-        if (error)
-            *error = QStringLiteral("写入文件出错：") + QDir::toNativeSeparators(target);
-        return false;
-    }
+    if (flush && ::fsync(out.handle()) != 0)
+        return failed(QStringLiteral("写入文件出错："), target, errno);
     return true;
 }
 
@@ -239,15 +252,6 @@ QString hiddenNameBeside(const QString& target, const QString& suffix)
 }
 
 namespace {
-
-// A failed write of `path` in the user's words; a full disk by its folder.
-QString writeErrorText(const QString& path, int error)
-{
-    if (error == ENOSPC || error == EDQUOT)
-        return QStringLiteral("磁盘空间不足：") + QFileInfo(path).absolutePath();
-    return QStringLiteral("无法写入文件：") + QDir::toNativeSeparators(path) + QStringLiteral("（") + SystemErrorText(error)
-           + QStringLiteral("）");
-}
 
 // `hidden` renamed over `to`; with `flush`, as replaceFile does it.
 bool renameInto(const QString& hidden, const QString& to, bool flush, QString* error)
@@ -371,7 +375,9 @@ bool copyFileInPlace(const QString& source, const QString& target, QString* erro
             const QString open = QStringLiteral("/proc/self/fd/") + QString::number(fd);
             if (copyFileWhole(source, open, {}, why, false))
                 return true;
+            // Said of the target and its folder, never of the descriptor.
             why->replace(open, QDir::toNativeSeparators(target));
+            why->replace(QFileInfo(open).absolutePath(), QFileInfo(target).absolutePath());
             return false;
         },
         true, error);

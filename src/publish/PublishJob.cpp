@@ -254,6 +254,11 @@ QString CopyDatabaseForJob(PublishJobContext& context, const QString& databaseFi
             return QStringLiteral("已停止");
         return besideError.isEmpty() ? DiskFullText(job.error, targetFolder) : besideError;
     }
+    // The copy opens as the viewer opens it: its header and schema read.
+    Database copy;
+    if (!copy.open(QDir(targetFolder).filePath(name), Database::Mode::ReadOnly))
+        return QStringLiteral("复制的数据库无法打开：") + copy.lastError();
+    copy.close();
     context.progress(1.0);
     return {};
 }

@@ -161,7 +161,8 @@ private slots:
     // Every picture of the record gets its caption, and either its picture
     // or, on screen, why it has none: a camera's large picture is shown
     // whole; a damaged or foreign file, or one outside the attachment
-    // folder, leaves no other picture under its caption.
+    // folder, leaves no other picture under its caption; a picture cut short
+    // shows what could be read, and says it is damaged.
     void eachPictureIsShownOrSaysWhyNot()
     {
         Fixture f;
@@ -185,7 +186,7 @@ private slots:
         } cases[] = {
             {"20240101000000555.jpg", {7000, 7000}, ""},
             {"20240101000000666.jpg", {0, 0}, "图片文件 20240101000000666.jpg 已损坏，无法显示。"},
-            {"20240101000000777.jpg", {120, 300}, ""},
+            {"20240101000000777.jpg", {120, 300}, "图片文件 20240101000000777.jpg 已损坏，只显示了能读出的部分。"},
             {"20240101000000444.jpg", {0, 0}, "20240101000000444.jpg 不是可以显示的图片文件。"},
             {"../outside.jpg", {0, 0}, "找不到图片文件 ../outside.jpg。"},
             {"20240101000000999.jpg", {0, 0}, "找不到图片文件 20240101000000999.jpg。"},

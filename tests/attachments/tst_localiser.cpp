@@ -93,6 +93,12 @@ struct HostileServer : LocalWebServer {
                 stream(s, ok + "Connection: close\r\n\r\n", piece, 1, 5 * piece.size());
             else if (r.target == "/loop")
                 reply(s, "302 Found", "text/html", "", "Location: /loop\r\n");
+            else if (r.target == "/loop-a" || r.target == "/loop-b")
+                reply(s, "301 Moved Permanently", "text/html", "", r.target == "/loop-a" ? "Location: /loop-b\r\n" : "Location: loop-a\r\n");
+            else if (r.target.startsWith("/chain/"))
+                reply(s, "302 Found", "text/html", "", "Location: /chain/" + QByteArray::number(r.target.mid(7).toInt() + 1) + "\r\n");
+            else if (r.target.startsWith("/off-the-web/"))
+                reply(s, "302 Found", "text/html", "", "Location: " + r.target.mid(13) + "://127.0.0.1/etc/passwd\r\n");
             else if (r.target == "/endless-header")
                 stream(s, "HTTP/1.1 200 OK\r\nX-Endless: ", QByteArray(0x10000, 'h'), 1, kMost);
             else if (r.target == "/trickle-header")
@@ -283,7 +289,16 @@ private slots:
         QTest::newRow("4 GB length, too large") << QByteArray("/4gb") << false << tooLarge << "超过 1 MB";
         QTest::newRow("no length, endless, too large") << QByteArray("/nolength") << false << tooLarge << "超过 1 MB";
         QTest::newRow("no length, closed by the server") << QByteArray("/short") << false << 0 << "text/html;";
-        QTest::newRow("redirect loop") << QByteArray("/loop") << false << int(FetchFailure::TooManyRedirects) << "重定向";
+        // Each redirect that is not followed, by its own reason.
+        const int loop = int(FetchFailure::RedirectLoop);
+        QTest::newRow("redirect loop") << QByteArray("/loop") << false << loop << "重定向循环";
+        QTest::newRow("redirect loop of two") << QByteArray("/loop-a") << false << loop << "重定向循环";
+        QTest::newRow("30 redirects") << QByteArray("/chain/0") << false << int(FetchFailure::TooManyRedirects)
+                                      << "转向次数太多";
+        for (const char* scheme : {"file", "ftp", "dict", "gopher", "scp"})
+            QTest::addRow("redirect to %s", scheme)
+                << "/off-the-web/" + QByteArray(scheme) << false << int(FetchFailure::NotWebRedirect)
+                << QStringLiteral("网页转向了 %1://127.0.0.1/etc/passwd：只能取 http 和 https 地址的网页。").arg(QLatin1String(scheme));
         QTest::newRow("endless header line") << QByteArray("/endless-header") << false << header << "头部";
         QTest::newRow("header line after line") << QByteArray("/header-lines") << false << header << "头部";
         QTest::newRow("header line trickling, time-out") << QByteArray("/trickle-header") << false << timedOut << "超时";
@@ -337,9 +352,11 @@ private slots:
         QVERIFY(waitUntil([&] { return server.allDropped(); }));
         const qint64 bound = (cancel ? atStop : maxBytes) + kInFlight;
         QVERIFY2(server.streamed <= bound, qPrintable(QStringLiteral("%1 bytes sent").arg(server.streamed)));
-        // A redirect loop is followed ten times at most; the network may send a
-        // request again once on a connection the server closed meanwhile.
-        QVERIFY2(server.seen.size() <= 22, qPrintable(QString::number(server.seen.size())));
+        // A redirect loop ends at its first round, a chain after ten
+        // redirects; the network may send a request again once on a
+        // connection the server closed meanwhile.
+        const qsizetype most = path.startsWith("/loop") ? 4 : 22;
+        QVERIFY2(server.seen.size() <= most, qPrintable(QString::number(server.seen.size())));
     }
 
     // A server that writes as fast as the connection takes, from a thread

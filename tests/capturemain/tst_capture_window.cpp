@@ -96,6 +96,10 @@ struct PageServer : LocalWebServer {
                 reply(s, "200 OK", "image/gif", "GIF89a-sub");
             } else if (r.target == "/loop") {
                 reply(s, "302 Found", "text/html", "", "Location: /loop\r\n");
+            } else if (r.target == "/to-file") {
+                reply(s, "302 Found", "text/html", "", "Location: file:///etc/passwd\r\n");
+            } else if (r.target.startsWith("/chain/")) {
+                reply(s, "302 Found", "text/html", "", "Location: /chain/" + QByteArray::number(r.target.mid(7).toInt() + 1) + "\r\n");
             } else if (r.target == "/missing") {
                 reply(s, "404 Not Found", "text/html", "<p>not here</p>");
             } else if (r.target == "/photo") {
@@ -131,6 +135,17 @@ frmSaveOptions* captureFrom(frmFloatWindow* fw, const QString& source, int mode)
 struct Fixture : MainWindowFixture {
     Fixture() : MainWindowFixture(QStringLiteral("('01','甲'), ('0100','子')")) {}
     frmFloatWindow* floatWindow() const { return floatWindowOf(w.get()); }
+    // The floating window shown by its tool-bar key, no browser beside it;
+    // null when it did not show.
+    frmFloatWindow* showFloatWindow()
+    {
+        w->Toolbar->click(9);
+        frmFloatWindow* fw = floatWindow();
+        if (!fw || !fw->isVisible())
+            return nullptr;
+        fw->browserCaption = [] { return QString(); };
+        return fw;
+    }
 };
 
 } // namespace
@@ -569,6 +584,8 @@ private slots:
             const char* path;
             QString why;
         } failing[] = {{"/loop", QStringLiteral("重定向循环")},
+                       {"/chain/0", QStringLiteral("转向次数太多")},
+                       {"/to-file", QStringLiteral("网页转向了 file:///etc/passwd：只能取 http 和 https 地址的网页")},
                        {"/missing", QStringLiteral("HTTP 404")},
                        {"/photo", QStringLiteral("回答的是 image/png 类型的内容，不是网页")}};
         for (const auto& c : failing) {
@@ -624,10 +641,8 @@ private slots:
     void outsideDropsAreCopies()
     {
         Fixture f;
-        f.w->Toolbar->click(9);
-        frmFloatWindow* fw = f.floatWindow();
-        QVERIFY(fw && fw->isVisible());
-        fw->browserCaption = [] { return QString(); };
+        frmFloatWindow* fw = f.showFloatWindow();
+        QVERIFY(fw);
         QMimeData text;
         text.setText(QStringLiteral("拖来的文字"));
 
@@ -726,6 +741,63 @@ private slots:
         QCOMPARE(dragFromOutside(fw->Image1, &text).told(), Qt::CopyAction);
         QVERIFY(fw->saveDialog());
         click(fw->saveDialog()->cmdCancel);
+    }
+
+    // Another program holding the project's database (a database browser's
+    // BEGIN EXCLUSIVE): a drag is refused as it enters, with the word, and
+    // a drag that came in before the hold is refused at its drop. No dialog
+    // opens with an empty tree, nothing is filed. Once the hold ends, the
+    // next drag opens the dialog with the whole tree and files the record
+    // where the user chose.
+    void aDatabaseHeldByAnotherProgramIsSaidAtOnce()
+    {
+        Fixture f;
+        frmFloatWindow* fw = f.showFloatWindow();
+        QVERIFY(fw);
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        const QString held = QStringLiteral("项目数据库正被另一个程序占用");
+
+        CategoryPicker picker;
+        QCOMPARE(picker.fill(true), QString());
+        Database other;
+        QVERIFY(other.open(CurrentDB.path()));
+        const QPoint at = fw->Image1->rect().center();
+        QDragEnterEvent early(at, Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+        QApplication::sendEvent(fw->Image1, &early);
+        QVERIFY(early.isAccepted());
+        QVERIFY(other.execute(QStringLiteral("BEGIN EXCLUSIVE")));
+        QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::MoveAction, &text, Qt::LeftButton, {});
+        drop.setAccepted(true);
+        QApplication::sendEvent(fw->Image1, &drop);
+        QVERIFY(!drop.isAccepted());
+        QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(held), 60000);
+        QVERIFY(!fw->saveDialog());
+
+        QToolTip::hideText();
+        QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().isEmpty(), 60000);
+        const DragAnswer refused = dragFromOutside(fw->Image1, &text);
+        QVERIFY(!refused.enterAccepted);
+        QVERIFY(!refused.dropped);
+        QTRY_VERIFY_WITH_TIMEOUT(wordAtPointer().contains(held), 60000);
+        QVERIFY(!fw->saveDialog());
+        QVERIFY(f.w->isEnabled());
+        // A tree read while the hold lasts says why, and keeps what it showed.
+        QVERIFY(!picker.fill(true).isEmpty());
+        QVERIFY(picker.nodeByKey(QStringLiteral("C0100")));
+
+        QVERIFY(other.execute(QStringLiteral("ROLLBACK")));
+        other.close();
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QCOMPARE(dragFromOutside(fw->Image1, &text).told(), Qt::CopyAction);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        QVERIFY(d->TreeView->nodeByKey(QStringLiteral("C0100")));
+        clickNode(d->TreeView, d->TreeView->nodeByKey(QStringLiteral("C0100")));
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("0100|拖来的文字")});
     }
 
     // While a Word document converts, a drag onto the floating window is

@@ -858,6 +858,47 @@ private slots:
         delete w;
     }
 
+    // A repair whose new file fills the disk halfway through its rows says
+    // so, first, before the project opens again on the damaged file (which
+    // then says it is damaged); the damaged file is left as it was and no
+    // part of the new one stays.
+    void repairOnAFullDiskSaysSoFirst()
+    {
+        TestHome home;
+        // More rows than SQLite's page cache holds: the new file is written
+        // while the rows are copied, not only at the commit.
+        const DamagedProject d = makeDamagedProject(home, 8000);
+        const QByteArray damagedBytes = fileBytes(d.file);
+        QVERIFY(damagedBytes.size() > 4 << 20);
+        SmallFolder small(DBPath, 64 << 10);
+        if (!small.ok())
+            QSKIP(qPrintable(small.why()));
+        MessageBoxes box(vbYes);
+        Load_DB(); // opens, and says the file is damaged
+        box.seen.clear();
+        QWidget main;
+        auto w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTest::mouseClick(w->tabstrp->tabBar(), Qt::LeftButton, {}, w->tabstrp->tabBar()->tabRect(2).center());
+        QTest::mouseClick(w->cmdRepairDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        QVERIFY(!finished[0][0].toBool());
+        const QStringList told = box.prompts();
+        QVERIFY2(told.size() >= 2 && told[0].contains(QStringLiteral("是否继续")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY2(told[1].startsWith(QStringLiteral("数据库修复失败，原数据库未作改动：无法写入修复后的数据库："))
+                     && told[1].contains(QStringLiteral("磁盘空间不足")) && !told[1].contains(QStringLiteral("错误代码")),
+                 qPrintable(told[1]));
+        QCOMPARE(w->Label1[2]->text(), told[1]);
+        // The project opened again after the failure was told, and said then
+        // what it found.
+        QVERIFY2(told.size() == 2 || told[2].contains(QStringLiteral("损坏")), qPrintable(told.join(QLatin1Char('|'))));
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(fileBytes(d.file), damagedBytes);
+        QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList{QStringLiteral("database.mdb")});
+        w->close();
+        CloseAllDB();
+    }
+
     // A repair of a database that reads whole says so, and neither rebuilds
     // it nor keeps a copy of it.
     void repairOfASoundDatabaseChangesNothing()

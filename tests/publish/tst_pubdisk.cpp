@@ -331,6 +331,47 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
     }
 
+    // The database copied onto a disk that fills during the copy (another
+    // file system: the kernel cannot copy within itself): the job says the
+    // disk is full, of the file the user will look for, in its own words.
+    void aDatabaseCopyThatFillsTheDiskSaysWhy()
+    {
+        Fixture f;
+        CloseAllDB();
+        const QString database = ProjectDatabaseFile(f.name);
+        {
+            Database db;
+            QVERIFY(db.open(database));
+            QVERIFY(db.begin());
+            for (int i = 0; i < 100; ++i)
+                Project::record(db, QStringLiteral("2024020100%1").arg(i, 7, 10, QLatin1Char('0')), QStringLiteral("01"),
+                                QStringLiteral("题%1").arg(i), QString(20000, QChar(0x4E00 + i)));
+            QVERIFY(db.commit());
+        }
+        QVERIFY(QFileInfo(database).size() > 4 << 20);
+        SmallFileSystem disk(1 << 20);
+        if (!disk.ok())
+            QSKIP(qPrintable(disk.why()));
+        const QString target = disk.path() + QStringLiteral("/书库.DSK/Database");
+        PublishJob job;
+        bool ended = false, ok = true;
+        QString said;
+        connect(&job, &PublishJob::finished, this, [&](bool wasOk, bool, const QString& error) {
+            ended = true;
+            ok = wasOk;
+            said = error;
+        });
+        job.start({PublishStep{0, 100, QStringLiteral("copy"), {}, [&](PublishJobContext& c) {
+                                   return CopyDatabaseForJob(c, database, target);
+                               }}});
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 60000);
+        QVERIFY(!ok);
+        QVERIFY2(said.contains(QStringLiteral("磁盘空间不足：") + target) && said.contains(target + QStringLiteral("/database.mdb"))
+                     && !said.contains(QStringLiteral(".part")) && !said.contains(QStringLiteral("备份")),
+                 qPrintable(said));
+        QCOMPARE(QDir(target).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // The files' room: every regular file below the folder, at any depth;
     // a link, to a file or to a folder, is no part of what is copied.
     void roomCountsTheFilesBelowAndNoLinks()

@@ -346,11 +346,9 @@ void frmDbManage::jobDone(const JobResult& result, bool damaged)
             return;
         }
     } else {
-        // Told once the project is open again: the main window is the
-        // user's as soon as the message is answered.
-        reopen();
-        if (!self)
-            return;
+        // Told before the project opens again: what the open says of the
+        // file (a damage, a question) comes after the failure it follows.
+        // The main window stays held until the project is open.
         MsgBox(result.message, result.icon, {}, this);
         if (!self)
             return;

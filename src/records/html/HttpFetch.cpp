@@ -25,11 +25,17 @@ FetchLimits g_limits;
 
 using Clock = std::chrono::steady_clock;
 
-bool isFetchable(const QUrl& url)
+constexpr int kMaxRedirects = 10;
+
+bool isWebScheme(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
-    return url.isValid() && !url.host().isEmpty()
-        && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+bool isFetchable(const QUrl& url)
+{
+    return url.isValid() && !url.host().isEmpty() && isWebScheme(url);
 }
 
 bool curlReady()
@@ -69,6 +75,10 @@ struct Transfer {
     qint64 headerBytes = 0; // of the answer being read
     bool packed = false;
     FetchFailure cut = FetchFailure::None;
+    // Every address asked, the first and then each redirect's, resolved;
+    // `redirecting` while the answer being read is a redirect.
+    QList<QUrl> hops;
+    bool redirecting = false;
     Clock::time_point started;
     Clock::time_point lastByte;
     const std::atomic<bool>* stop = nullptr;
@@ -100,16 +110,32 @@ size_t onHeader(char* data, size_t size, size_t count, void* user)
     auto* t = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
     t->lastByte = Clock::now();
-    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed().toLower();
+    const QByteArray raw = QByteArray(data, qsizetype(bytes)).trimmed();
+    const QByteArray line = raw.toLower();
     if (line.startsWith("http/")) {
         // A new answer: after a redirect, or after "100 Continue".
         t->headerBytes = 0;
         t->packed = false;
+        const QByteArray status = line.split(' ').value(1);
+        t->redirecting = status.size() == 3 && status.startsWith('3');
     }
     t->headerBytes += qint64(bytes);
     if (t->headerBytes > kMaxHeaderBytes) {
         t->cut = FetchFailure::HeaderTooLarge;
         return 0;
+    }
+    if (t->redirecting && line.startsWith("location:") && !t->hops.isEmpty()) {
+        const QUrl next = QUrl::fromEncoded(raw.mid(9).trimmed());
+        if (next.isValid()) {
+            const QUrl hop = t->hops.last().resolved(next);
+            // Back to an address already asked: round again for good (no
+            // cookie changes the next answer), so it ends here.
+            if (t->hops.contains(hop)) {
+                t->cut = FetchFailure::RedirectLoop;
+                return 0;
+            }
+            t->hops << hop;
+        }
     }
     if (line.startsWith("content-encoding:")) {
         const QByteArray coding = line.mid(17).trimmed();
@@ -123,13 +149,23 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
     return static_cast<Transfer*>(user)->stop->load() ? 1 : 0;
 }
 
-FetchFailure failureOf(CURLcode code, bool startedSecure)
+// A fetch that ended on a redirect it would not follow: why, by where the
+// redirects led.
+FetchFailure redirectFailure(CURLcode code, const QList<QUrl>& hops)
+{
+    if (code == CURLE_TOO_MANY_REDIRECTS)
+        return FetchFailure::TooManyRedirects; // a loop ends at its first round
+    // Only a redirect can lead a fetch to a scheme it may not use: from
+    // https down to http, or off the web.
+    if (hops.size() < 2 || !isWebScheme(hops.last()))
+        return FetchFailure::NotWebRedirect;
+    return FetchFailure::InsecureRedirect;
+}
+
+FetchFailure failureOf(CURLcode code)
 {
     switch (code) {
     case CURLE_OK: return FetchFailure::None;
-    case CURLE_TOO_MANY_REDIRECTS: return FetchFailure::TooManyRedirects;
-    // Only a redirect can lead an https fetch to a scheme it may not use.
-    case CURLE_UNSUPPORTED_PROTOCOL: return startedSecure ? FetchFailure::InsecureRedirect : FetchFailure::Network;
     case CURLE_COULDNT_RESOLVE_HOST: return FetchFailure::HostNotFound;
     case CURLE_COULDNT_CONNECT: return FetchFailure::Refused;
     case CURLE_OPERATION_TIMEDOUT: return FetchFailure::TimedOut;
@@ -167,7 +203,7 @@ QString curlReasonText(CURLcode code)
     }
 }
 
-FetchResult resultOf(Transfer& t, CURLcode code, bool startedSecure)
+FetchResult resultOf(Transfer& t, CURLcode code)
 {
     FetchResult result;
     long status = 0;
@@ -194,8 +230,13 @@ FetchResult resultOf(Transfer& t, CURLcode code, bool startedSecure)
     const bool failed = answered && (status < 200 || status > 299);
     if (t.cut != FetchFailure::None) {
         result.failure = t.cut;
+    } else if (code == CURLE_TOO_MANY_REDIRECTS || code == CURLE_UNSUPPORTED_PROTOCOL) {
+        result.failure = redirectFailure(code, t.hops);
+        if (result.failure == FetchFailure::NotWebRedirect && t.hops.size() > 1)
+            result.finalUrl = t.hops.last();
+        result.error = curlReasonText(code);
     } else if (code != CURLE_OK) {
-        result.failure = failureOf(code, startedSecure);
+        result.failure = failureOf(code);
         // The server's own answer (404, 500, …) says more than the network's error for it.
         if (failed && result.failure == FetchFailure::Network)
             result.failure = FetchFailure::HttpStatus;
@@ -221,6 +262,7 @@ std::unique_ptr<Transfer> startTransfer(Batch& batch, int index)
     t->maxBytes = batch.limits.maxBytes;
     t->stop = &batch.stop;
     t->started = t->lastByte = Clock::now();
+    t->hops << r.url;
     t->easy = curl_easy_init();
     if (!t->easy)
         return nullptr;
@@ -233,7 +275,7 @@ std::unique_ptr<Transfer> startTransfer(Batch& batch, int index)
     // Never from https down to http.
     curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, long(kMaxRedirects));
     curl_easy_setopt(e, CURLOPT_FAILONERROR, 1L);
     // Each fetch its own connection, closed when it ends.
     curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
@@ -269,8 +311,7 @@ void runBatch(Batch& batch)
     };
     const auto endTransfer = [&](std::vector<std::unique_ptr<Transfer>>::iterator it, CURLcode code) {
         Transfer& t = **it;
-        const bool secure = batch.requests[t.index].url.scheme().toLower() == QLatin1String("https");
-        FetchResult result = resultOf(t, code, secure);
+        FetchResult result = resultOf(t, code);
         // Removed from the transfers under way, a connection still reading is closed.
         curl_multi_remove_handle(batch.multi, t.easy);
         end(t.index, std::move(result));
@@ -357,8 +398,14 @@ QString FetchFailureText(const FetchResult& result)
     case FetchFailure::NotPage:
         return QStringLiteral("这个地址回答的是 %1 类型的内容，不是网页。")
             .arg(result.contentType.isEmpty() ? QStringLiteral("未知") : result.contentType);
-    case FetchFailure::TooManyRedirects: return QStringLiteral("网页地址一再转向（重定向循环）。");
+    case FetchFailure::TooManyRedirects: return QStringLiteral("网页地址转向次数太多（超过 %1 次）。").arg(kMaxRedirects);
+    case FetchFailure::RedirectLoop: return QStringLiteral("网页地址一再转向（重定向循环）。");
     case FetchFailure::InsecureRedirect: return QStringLiteral("网页从 https 地址转向了不安全的 http 地址。");
+    case FetchFailure::NotWebRedirect:
+        return result.finalUrl.isEmpty()
+                   ? QStringLiteral("网页转向了另一种地址：只能取 http 和 https 地址的网页。")
+                   : QStringLiteral("网页转向了 %1：只能取 http 和 https 地址的网页。")
+                         .arg(result.finalUrl.toDisplayString(QUrl::RemovePassword));
     case FetchFailure::HostNotFound: return QStringLiteral("找不到服务器，请检查来源地址。");
     case FetchFailure::Refused: return QStringLiteral("服务器拒绝连接，请检查来源地址。");
     case FetchFailure::HttpStatus:

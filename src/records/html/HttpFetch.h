@@ -32,8 +32,10 @@ enum class FetchFailure {
     TooLarge,         // the body is, or says it is, larger than allowed
     HeaderTooLarge,   // the answer's header lines go on past kMaxHeaderBytes, or one line past the library's bound
     NotPage,          // a page was asked for and the answer is of another type
-    TooManyRedirects, // a redirect loop
+    TooManyRedirects, // a chain of redirects longer than followed
+    RedirectLoop,     // a redirect back to an address already asked
     InsecureRedirect, // from https to http
+    NotWebRedirect,   // to an address of another scheme (file, ftp, …): finalUrl
     HostNotFound,
     Refused,          // the server refused the connection
     HttpStatus,       // an answer other than 2xx

@@ -2,6 +2,7 @@
 
 #include "platform/WaitBeside.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
 
@@ -45,6 +46,46 @@ QSize scaledReadSize(QSize size)
     return part(8);
 }
 
+// A JPEG cut short: no end marker after its picture data. Its reader fills
+// what is missing grey and says so only in a warning. The segments before
+// the picture data are walked by their lengths; the data itself holds no
+// end marker (a 0xFF in it is followed by 0 or a restart marker). A file
+// whose head is not as expected is left to the reader.
+bool jpegCutShort(const QString& path)
+{
+    QFile f(path);
+    uchar m[4];
+    if (!f.open(QIODevice::ReadOnly) || f.read(reinterpret_cast<char*>(m), 2) != 2 || m[0] != 0xFF || m[1] != 0xD8)
+        return false;
+    for (;;) {
+        if (f.read(reinterpret_cast<char*>(m), 2) != 2)
+            return true;
+        if (m[0] != 0xFF)
+            return false;
+        while (m[1] == 0xFF) // fill bytes before a marker
+            if (!f.getChar(reinterpret_cast<char*>(&m[1])))
+                return true;
+        if (m[1] == 0xD9)
+            return false;
+        if (m[1] == 0x01 || (m[1] >= 0xD0 && m[1] <= 0xD7))
+            continue; // a marker without a length
+        if (f.read(reinterpret_cast<char*>(m + 2), 2) != 2)
+            return true;
+        const int length = (m[2] << 8) | m[3];
+        if (length < 2)
+            return false;
+        if (!f.seek(f.pos() + length - 2) || f.pos() > f.size())
+            return true;
+        if (m[1] == 0xDA)
+            break; // the picture data starts here
+    }
+    char last = 0;
+    for (QByteArray chunk; !(chunk = f.read(1 << 20)).isEmpty(); last = chunk.back())
+        if ((last == char(0xFF) && chunk.front() == char(0xD9)) || chunk.contains("\xFF\xD9"))
+            return false;
+    return true;
+}
+
 PictureRead readPicture(const QString& path, const QString& shownName)
 {
     PictureRead read;
@@ -69,9 +110,14 @@ PictureRead readPicture(const QString& path, const QString& shownName)
             return read;
         }
     }
+    const QByteArray format = reader.format();
     read.image = reader.read();
-    if (!read.image.isNull())
+    if (!read.image.isNull()) {
+        // What could be read is shown, with the word that it is not all.
+        if (format == "jpeg" && jpegCutShort(path))
+            read.problem = QStringLiteral("图片文件 %1 已损坏，只显示了能读出的部分。").arg(shownName);
         return read;
+    }
     switch (reader.error()) {
     case QImageReader::FileNotFoundError:
         read.problem = QStringLiteral("找不到图片文件 %1。").arg(shownName);

@@ -1,7 +1,7 @@
 // 打印 and 保存 clicked right after a large record was clicked act on that
 // record: they wait for its page, which is still loading, never take the
 // page it replaces. Driven through the real window.
-#include "../support/PdfText.h"
+#include "../support/PdfColours.h"
 #include "../support/TestFiles.h"
 #include "DiskFixture.h"
 #include "ViewerInput.h"
@@ -21,12 +21,23 @@ namespace {
 const QString kSmallText = QStringLiteral("SMALLBODY");
 const QString kLargeText = QStringLiteral("LARGEBODY");
 
+// A printed record is told by the colour of its block.
+const QRgb kSmallColour = qRgb(255, 0, 0);
+const QRgb kLargeColour = qRgb(0, 0, 255);
+
+QString body(const QString& text, QRgb colour)
+{
+    return QStringLiteral("<p id='t'>%1</p><div style='height:80mm;background:%2;print-color-adjust:exact;"
+                          "-webkit-print-color-adjust:exact'></div>")
+        .arg(text, QColor(colour).name());
+}
+
 // A record of some megabytes that prints on one sheet: its page loads for a
 // while after the click.
 QString largeBody()
 {
-    return QStringLiteral("<p id='t'>%1</p><div style='display:none'>%2</div>")
-        .arg(kLargeText, QString(6 * 1024 * 1024, QLatin1Char('x')));
+    return body(kLargeText, kLargeColour)
+           + QStringLiteral("<div style='display:none'>%1</div>").arg(QString(6 * 1024 * 1024, QLatin1Char('x')));
 }
 
 } // namespace
@@ -61,7 +72,7 @@ private slots:
         m_disk = std::make_unique<DiskFixture>();
         m_disk->writeIni({{"DatabaseName", QStringLiteral("载入光盘")}});
         m_disk->addCategory("01", QStringLiteral("记录"));
-        m_disk->addRecord({"01", QStringLiteral("小"), QStringLiteral("<p id='t'>%1</p>").arg(kSmallText)});
+        m_disk->addRecord({"01", QStringLiteral("小"), body(kSmallText, kSmallColour)});
         m_disk->addRecord({"01", QStringLiteral("大"), largeBody()});
         m_disk->seal();
         m_run = std::make_unique<ViewerRun>(*m_disk);
@@ -87,8 +98,8 @@ private slots:
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
         QCOMPARE(dialog.shown(), 1);
-        const QString printed = pdfText(pdf);
-        QVERIFY2(printed.contains(kLargeText) && !printed.contains(kSmallText), qPrintable(printed.left(200)));
+        QVERIFY(pdfShowsColour(pdf, kLargeColour));
+        QVERIFY(!pdfShowsColour(pdf, kSmallColour));
     }
 
     void saveTakesTheRecordStillLoading()

@@ -1,7 +1,7 @@
 // The attachment pane, the pie chart, the picture viewer, saving the page and
 // the Tool menu, driven through the real main window.
 #include "EngineTrap.h"
-#include "PdfText.h"
+#include "PdfColours.h"
 #include "../controls/ControlTestUtil.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -121,13 +121,18 @@ struct Fixture {
     QString viewTitle() { return w->WebBrowser1->evaluate(QStringLiteral("document.title")).toString(); }
 };
 
+// A printed record is told by the colour of its block.
+#define COLOUR_BLOCK(colour) "<div style=\"height:80mm;background:" colour ";print-color-adjust:exact;-webkit-print-color-adjust:exact\"></div>"
+#define SMALL_BLOCK COLOUR_BLOCK("#ff0000")
+#define LARGE_BLOCK COLOUR_BLOCK("#0000ff")
+
 // Category 03 with a small record "小" and one "大" of some megabytes that
 // prints on one sheet: its page loads for a while after the click.
 const QStringList kSmallAndLarge{
     QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES ('03','丙')"),
     QStringLiteral("INSERT INTO tblMain (ID, IDKey, ClassID, Title, Content, TimeEdit) VALUES "
-                   "(4, '20240101000000444', '03', '小', '<p>SMALLBODY</p>', '2026-01-04 00:00:00'),"
-                   "(5, '20240101000000555', '03', '大', '<p>LARGEBODY</p><div style=\"display:none\">'"
+                   "(4, '20240101000000444', '03', '小', '<p>SMALLBODY</p>" SMALL_BLOCK "', '2026-01-04 00:00:00'),"
+                   "(5, '20240101000000555', '03', '大', '<p>LARGEBODY</p>" LARGE_BLOCK "<div style=\"display:none\">'"
                    " || replace(hex(zeroblob(3145728)), '0', 'x') || '</div>', '2026-01-05 00:00:00')")};
 
 // Answers every print dialog 打印 as it stands (to the printer's PDF file), and counts them.
@@ -361,9 +366,8 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("打印完成")), 120000);
             QCOMPARE(answer.dialogs, 1);
         }
-        const QString printed = pdfText(pdf);
-        QVERIFY2(printed.contains(QStringLiteral("LARGEBODY")) && !printed.contains(QStringLiteral("SMALLBODY")),
-                 qPrintable(printed.left(200)));
+        QVERIFY(pdfShowsColour(pdf, qRgb(0, 0, 255)));
+        QVERIFY(!pdfShowsColour(pdf, qRgb(255, 0, 0)));
 
         // 另存为 as a web page and as a web archive (whose text may be cut into lines).
         for (const QString name : {QStringLiteral("page.htm"), QStringLiteral("page.mht")}) {

@@ -414,8 +414,14 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     }
     QPointer<WebBrowser> self(this);
     QTimer::singleShot(0, this, [self, url] {
-        if (self)
-            self->startLoad(url);
+        if (!self)
+            return;
+        self->startLoad(url);
+        // The engine may drop a load asked right after a death without a
+        // word, and no other load's end would then ask it again: a wait on
+        // the page would last until the user stops it.
+        self->m_expectedStarted = false;
+        self->askAgainIfLost();
     });
 }
 

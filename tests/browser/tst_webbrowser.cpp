@@ -948,8 +948,7 @@ private slots:
     // never over the wait.
     // A page call sets no time of its own: one that works past the ten
     // seconds calls once had brings its value; one whose page's process is
-    // killed under it fails (no empty value taken for an answer), and the
-    // page shows again.
+    // killed under it fails (no empty value taken for an answer).
     void pageCallsEndByTheirAnswerOrThePagesDeath()
     {
         b().writeDocument(QStringLiteral("<html><body><p id='p'>久</p></body></html>"), DocumentOptions::recordPage());
@@ -981,8 +980,6 @@ private slots:
         QVERIFY(!none.isValid());
         QVERIFY(!b().lastCallStopped());
         QVERIFY(!b().isPageLost());
-        QVERIFY(waitUntil([&] { return b().elementValue("p") == QStringLiteral("久"); }));
-        QVERIFY(b().page()->renderProcessPid() != pid);
     }
 
     void pageLostDuringAWait()

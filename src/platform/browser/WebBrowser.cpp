@@ -414,14 +414,8 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     }
     QPointer<WebBrowser> self(this);
     QTimer::singleShot(0, this, [self, url] {
-        if (!self)
-            return;
-        self->startLoad(url);
-        // The engine may drop a load asked right after a death without a
-        // word, and no other load's end would then ask it again: a wait on
-        // the page would last until the user stops it.
-        self->m_expectedStarted = false;
-        self->askAgainIfLost();
+        if (self)
+            self->startLoad(url);
     });
 }
 

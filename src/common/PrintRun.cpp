@@ -114,9 +114,17 @@ void PrintRun::start()
         return;
     }
     m_browser->setFocus();
-    QPrinter* printer = m_browser->printer();
     const QPointer<PrintRun> self(this);
     m_asking = true;
+    // The page the list names is printed: a load under way is waited for.
+    const bool loaded = m_browser->waitForLoad();
+    if (!self)
+        return;
+    if (!loaded || m_quitting || !m_browser) {
+        m_asking = false;
+        return;
+    }
+    QPrinter* printer = m_browser->printer();
     int answer = QDialog::Rejected;
     {
         QPrintDialog dialog(printer, m_window);

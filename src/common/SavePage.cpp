@@ -16,6 +16,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -177,6 +178,10 @@ bool savePageWithPictures(WebBrowser* view, const QString& path, const QStringLi
 
 void saveShownPage(WebBrowser* view, QWidget* parent, const QStringList& folders)
 {
+    // The page asked for is saved, under its own title: a load under way first ends.
+    const QPointer<QWidget> owner(parent);
+    if (!view->waitForLoad() || !owner)
+        return;
     QString name = view->title().trimmed();
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
     if (name.isEmpty())
@@ -199,7 +204,9 @@ void saveShownPage(WebBrowser* view, QWidget* parent, const QStringList& folders
     }
     QString error;
     const bool saved = savePageWithPictures(view, QFileInfo(path).absoluteFilePath(), folders, &error);
-    if (!saved)
+    // The user's 取消 of the page's wait needs no word, nor a page lost for
+    // good (the browser said it).
+    if (!saved && !view->lastCallStopped() && !view->isPageLost())
         MsgBox(error, vbOKOnly | vbExclamation, {}, parent);
     emit view->saveFinished(saved, QFileInfo(path).absoluteFilePath());
 }

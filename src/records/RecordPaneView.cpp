@@ -217,6 +217,15 @@ void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
     for (const QString& other : HighlighterBar::colourKeys())
         if (other != key)
             m_markerBar->setDown(other, false);
+    // The pen goes onto the record the list names: its page may still be loading.
+    const QPointer<RecordPane> self(this);
+    if (m_view && !m_view->waitForLoad()) {
+        if (self && m_markerBar)
+            m_markerBar->releaseAll();
+        return;
+    }
+    if (!self || !m_markerBar)
+        return;
     bool ok = false;
     QString answer;
     if (m_view && m_view->currentDocumentId() == m_recordDocument && m_recordDocument != 0) {

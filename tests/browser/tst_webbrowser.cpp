@@ -606,7 +606,8 @@ private slots:
         QCOMPARE(b().elementValue("x"), QStringLiteral("two"));
         QCOMPARE(seen, QStringLiteral("queued"));
 
-        // A script that does not answer in time; a call from inside the wait is refused.
+        // A script that does not answer within a limit the caller set; a
+        // call from inside the wait is refused.
         b().setScriptTimeout(300);
         bool innerOk = true;
         QTimer::singleShot(50, this, [&] { b().evaluate("1", &innerOk); });
@@ -615,7 +616,7 @@ private slots:
         QVERIFY(!ok);                 // a time-out is a failure, never an answer
         QVERIFY(!value.isValid());
         QVERIFY(!innerOk);
-        b().setScriptTimeout(10000);
+        b().setScriptTimeout(0);
         QCOMPARE(b().evaluate("1+1", &ok).toInt(), 2);
         QVERIFY(ok);
     }
@@ -647,13 +648,11 @@ private slots:
             writeFile(flag, "go");
         });
         watch.start();
-        b().setScriptTimeout(kPatience);
         bool ok = false;
         const QVariant answer = b().evaluate(
             QStringLiteral("(function(){for(;;){var x=new XMLHttpRequest();x.open('GET','flag.txt',false);x.send();"
                            "if(x.responseText.indexOf('go')>=0)return document.getElementById('x').value;}})()"),
             &ok);
-        b().setScriptTimeout(10000);
         QVERIFY(ok);
         QCOMPARE(answer.toString(), QStringLiteral("v"));
         QVERIFY(busy);
@@ -947,6 +946,42 @@ private slots:
     // The page's process dies again while a read waits on the page: the wait
     // ends at once without an answer, and the loss is told once, after it,
     // never over the wait.
+    // A page call sets no time of its own: one that works past the ten
+    // seconds calls once had brings its value; one whose page's process is
+    // killed under it fails (no empty value taken for an answer).
+    void pageCallsEndByTheirAnswerOrThePagesDeath()
+    {
+        b().writeDocument(QStringLiteral("<html><body><p id='p'>久</p></body></html>"), DocumentOptions::recordPage());
+        QCOMPARE(b().elementValue("p"), QStringLiteral("久"));
+        bool ok = false;
+        const QVariant late = b().evaluate(
+            QStringLiteral("(function(){var t=Date.now();while(Date.now()-t<11000){}"
+                           "return document.getElementById('p').innerText;})()"),
+            &ok);
+        QVERIFY(ok);
+        QCOMPARE(late.toString(), QStringLiteral("久"));
+
+        const qint64 pid = b().page()->renderProcessPid();
+        bool boxSeen = false;
+        QTimer killer;
+        connect(&killer, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmPageWaitProgress") && w->isVisible() && !boxSeen) {
+                    boxSeen = true;
+                    ::kill(pid_t(pid), SIGKILL);
+                }
+        });
+        killer.start(20);
+        ok = true;
+        const QVariant none = b().evaluate(QStringLiteral("(function(){for(;;){}})()"), &ok);
+        killer.stop();
+        QVERIFY(boxSeen);
+        QVERIFY(!ok);
+        QVERIFY(!none.isValid());
+        QVERIFY(!b().lastCallStopped());
+        QVERIFY(!b().isPageLost());
+    }
+
     void pageLostDuringAWait()
     {
         b().writeDocument(QStringLiteral("<html><body><p id='p'>等</p></body></html>"), DocumentOptions::recordPage());
@@ -965,10 +1000,8 @@ private slots:
         });
         killer.start(20);
         bool ok = true;
-        b().setScriptTimeout(600000);
         // A script that keeps the page busy until its process is gone.
         b().evaluate(QStringLiteral("(function(){for(;;){}})()"), &ok);
-        b().setScriptTimeout(10000);
         killer.stop();
         QVERIFY(boxSeen);
         QVERIFY(!ok);

@@ -441,16 +441,16 @@ private slots:
 
     // A save while the editor page is busy (a long body going in or being
     // copied out) waits for it, the wait box shown, and saves; a page that
-    // does not answer within the load time-out fails with the message and
-    // writes nothing.
+    // does not answer within a load limit set on it fails with the message
+    // and writes nothing.
     void aSaveWaitsForABusyEditorPage()
     {
         Fixture f;
         f.editListedRecord(f.first);
         f.typeIntoBox("keywords", QStringLiteral(" kw"));
         WebBrowser* editor = f.w->WebBrowser2;
-        // Copying the body out takes a second and a half, far past the
-        // script time-out.
+        // Copying the body out takes a second and a half, far past a script
+        // limit set on the editor.
         QVERIFY(editor->evaluate("(function(){window.vnkBusyMs=1500;document.getElementById('gethtml')"
                                  ".addEventListener('click',function(){var t=Date.now()+vnkBusyMs;while(Date.now()<t);});"
                                  "return true;})()").toBool());
@@ -459,7 +459,7 @@ private slots:
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
-        editor->setScriptTimeout(10000);
+        editor->setScriptTimeout(0);
 
         f.typeIntoBox("keywords", QStringLiteral("2"));
         QVERIFY(editor->evaluate("(function(){vnkBusyMs=3000;return true;})()").toBool());
@@ -468,8 +468,8 @@ private slots:
         f.messages.clear();
         f.pressSave();
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral("编辑页面没有响应，记录没有保存。")}, kWait);
-        editor->setScriptTimeout(10000);
-        editor->setLoadTimeout(120000);
+        editor->setScriptTimeout(0);
+        editor->setLoadTimeout(0);
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
     }
 

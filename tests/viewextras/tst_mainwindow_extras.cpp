@@ -1,6 +1,7 @@
 // The attachment pane, the pie chart, the picture viewer, saving the page and
 // the Tool menu, driven through the real main window.
 #include "EngineTrap.h"
+#include "PdfColours.h"
 #include "../controls/ControlTestUtil.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -20,6 +21,7 @@
 #include "records/saveas/SavePageAs.h"
 #include "records/tools/EditorTools.h"
 #include "records/tools/ViewExtras.h"
+#include "records/view/HighlighterBar.h"
 
 #include <QAction>
 #include <QFileDialog>
@@ -53,7 +55,8 @@ struct Fixture {
     TestHome home;
     MessageBoxes boxes{vnk::vbYes};
     std::unique_ptr<frmMain> w;
-    Fixture()
+    // `more` runs on the project's database before the window opens it.
+    explicit Fixture(const QStringList& more = {})
     {
         home.createCurrentProject("P");
         Database db;
@@ -63,6 +66,8 @@ struct Fixture {
                    "(1, '20240101000000111', '01', '第一篇', '<p>一</p>', '2026-01-01 00:00:00'),"
                    "(2, '20240101000000222', '0201', '第二篇', '<p>二</p>', '2026-01-02 00:00:00'),"
                    "(3, '20240101000000333', '0201', '第三篇', '<p>三</p>', '2026-01-03 00:00:00')");
+        for (const QString& sql : more)
+            db.execute(sql);
         db.close();
         SetDefaultConfig();
         w = std::make_unique<frmMain>();
@@ -102,8 +107,33 @@ struct Fixture {
             sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
         w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
     }
+    QString viewText() { return w->WebBrowser1->documentText(); }
+    // The small record shown, then the large one clicked: its load is under way.
+    void showSmallThenLarge()
+    {
+        clickNode(QStringLiteral("C03"));
+        QTRY_COMPARE_WITH_TIMEOUT(w->ListView->rowCount(), 2, 60000);
+        clickRecord(QStringLiteral("小"));
+        QTRY_VERIFY_WITH_TIMEOUT(viewText().contains(QStringLiteral("SMALLBODY")), 60000);
+        clickRecord(QStringLiteral("大"));
+        QVERIFY(!w->WebBrowser1->isDocumentComplete());
+    }
     QString viewTitle() { return w->WebBrowser1->evaluate(QStringLiteral("document.title")).toString(); }
 };
+
+// A printed record is told by the colour of its block.
+#define COLOUR_BLOCK(colour) "<div style=\"height:80mm;background:" colour ";print-color-adjust:exact;-webkit-print-color-adjust:exact\"></div>"
+#define SMALL_BLOCK COLOUR_BLOCK("#ff0000")
+#define LARGE_BLOCK COLOUR_BLOCK("#0000ff")
+
+// Category 03 with a small record "小" and one "大" of some megabytes that
+// prints on one sheet: its page loads for a while after the click.
+const QStringList kSmallAndLarge{
+    QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES ('03','丙')"),
+    QStringLiteral("INSERT INTO tblMain (ID, IDKey, ClassID, Title, Content, TimeEdit) VALUES "
+                   "(4, '20240101000000444', '03', '小', '<p>SMALLBODY</p>" SMALL_BLOCK "', '2026-01-04 00:00:00'),"
+                   "(5, '20240101000000555', '03', '大', '<p>LARGEBODY</p>" LARGE_BLOCK "<div style=\"display:none\">'"
+                   " || replace(hex(zeroblob(3145728)), '0', 'x') || '</div>', '2026-01-05 00:00:00')")};
 
 // Answers every print dialog 打印 as it stands (to the printer's PDF file), and counts them.
 struct PrintDialogAccepter {
@@ -315,6 +345,50 @@ private slots:
         QVERIFY2(f.boxes.seen[0].prompt.endsWith(QStringLiteral("WORD 文档已保存在：") + out.filePath("page.doc")),
                  qPrintable(f.boxes.seen[0].prompt));
         QVERIFY(QApplication::overrideCursor() == nullptr);
+    }
+
+    // 打印, 另存为 and the pen clicked right after a large record was
+    // clicked act on that record: they wait for its page, still loading,
+    // never take the page it replaces.
+    void commandsTakeTheRecordStillLoading()
+    {
+        Fixture f(kSmallAndLarge);
+        QTemporaryDir out;
+
+        f.showSmallThenLarge();
+        const QString pdf = out.filePath(QStringLiteral("page.pdf"));
+        QPrinter* printer = f.w->WebBrowser1->printer();
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(pdf);
+        {
+            PrintDialogAccepter answer;
+            f.w->menus.File_Print->trigger();
+            QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("打印完成")), 120000);
+            QCOMPARE(answer.dialogs, 1);
+        }
+        QVERIFY(pdfShowsColour(pdf, qRgb(0, 0, 255)));
+        QVERIFY(!pdfShowsColour(pdf, qRgb(255, 0, 0)));
+
+        // 另存为 as a web page and as a web archive (whose text may be cut into lines).
+        for (const QString name : {QStringLiteral("page.htm"), QStringLiteral("page.mht")}) {
+            f.showSmallThenLarge();
+            QSignalSpy saved(f.w->WebBrowser1, &WebBrowser::saveFinished);
+            QTimer poll;
+            answerFileDialog(out.filePath(name), poll);
+            f.w->menus.File_Saveas_Htm->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(saved.count(), 1, 120000);
+            QVERIFY2(saved[0][0].toBool(), qPrintable(name));
+            const QString page = QString::fromUtf8(readFile(out.filePath(name))).remove(QStringLiteral("=\r\n"));
+            QVERIFY2(page.contains(QStringLiteral("LARGEBODY")) && !page.contains(QStringLiteral("SMALLBODY")),
+                     qPrintable(name));
+        }
+
+        // The pen goes down on the large record's page.
+        f.showSmallThenLarge();
+        QTest::mouseClick(f.w->tbrMarker->button(QStringLiteral("yellow")), Qt::LeftButton);
+        QVERIFY(f.w->tbrMarker->isDown(QStringLiteral("yellow")));
+        QVERIFY(f.viewText().contains(QStringLiteral("LARGEBODY")));
+        QCOMPARE(f.w->WebBrowser1->elementValue(QStringLiteral("sMarkerMode")), QStringLiteral("TRUE"));
     }
 
     // 打印 in the main window shows the print box: how far the print is,

@@ -29,11 +29,12 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     // The editor page works for seconds at a time on a long body (putting
     // it in, copying it out): a call then waits for it as for a page still
     // loading, the wait box with its 取消 shown, rather than failing after
-    // the usual script time-out while the page is merely busy. A page that
-    // does not answer within that time still fails.
+    // a script limit while the page is merely busy. Where a load limit is
+    // set, a page that does not answer within it still fails; 0 is none.
     const QPointer<WebBrowser> patient(browser);
     const int usual = browser->scriptTimeout();
-    browser->setScriptTimeout(std::max(usual, browser->loadTimeout()));
+    const int load = browser->loadTimeout();
+    browser->setScriptTimeout(usual == 0 || load == 0 ? 0 : std::max(usual, load));
     bool done = false;
     const QVariant result = browser->evaluate(script, &done);
     if (patient)

@@ -447,6 +447,23 @@ void WebBrowser::whenComplete(std::function<void()> work)
         work();
 }
 
+bool WebBrowser::waitForLoad()
+{
+    if (!m_loading)
+        return true;
+    const QPointer<WebBrowser> self(this);
+    bool ok = false;
+    evaluate(QStringLiteral("true"), &ok);
+    if (!self)
+        return false;
+    if (ok)
+        return true;
+    // The user's 取消 needs no word, nor a page lost for good (the browser said it).
+    if (!m_lastCallStopped && !m_pageLost)
+        tellWhenNoPageWaits(this, QStringLiteral("页面还在载入，请等它显示后再试。"));
+    return false;
+}
+
 // ---- navigations ---------------------------------------------------------------
 
 NavigationRequest WebBrowser::describe(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow) const
@@ -560,8 +577,8 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         state->lost = true;
         state->loop->quit();
     };
-    // The answer has m_timeoutMs from the moment the page is ready and the
-    // script sent; the page itself may take longer to load and be ready.
+    // A limit, when one is set, runs for the answer from the moment the
+    // page is ready and the script sent; the load before it has its own.
     QTimer timer;
     timer.setSingleShot(true);
     bool timedOut = false;
@@ -587,8 +604,11 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
             state->loop->quit();
             return;
         }
-        if (answerTimer)
-            answerTimer->start(self->m_timeoutMs);
+        if (answerTimer) {
+            answerTimer->stop();
+            if (self->m_timeoutMs > 0)
+                answerTimer->start(self->m_timeoutMs);
+        }
         state->sent = true;
         self->m_page->runJavaScript(script, [state](const QVariant& value) {
             if (state->abandoned)
@@ -599,7 +619,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         });
     });
     if (!state->done) {
-        if (!timer.isActive())
+        if (!timer.isActive() && !state->sent && m_loadTimeoutMs > 0)
             timer.start(m_loadTimeoutMs);
         // A quick answer keeps the user's clicks and keys for afterwards; a
         // slow one shows the busy pointer and a box whose 取消 ends the wait,
@@ -873,7 +893,7 @@ void WebBrowser::endPrint(PagePrint::Result result, const QString& reason)
 
 void WebBrowser::print()
 {
-    if (m_printing)
+    if (m_printing || !waitForLoad() || m_printing)
         return;
     QPrintDialog dialog(&m_printer, this);
     if (dialog.exec() == QDialog::Accepted && !m_printing)
@@ -882,13 +902,13 @@ void WebBrowser::print()
 
 void WebBrowser::printWithoutDialog()
 {
-    if (!m_printing)
+    if (!m_printing && waitForLoad() && !m_printing)
         startPrint(&m_printer, PagePrint::Output::FromSettings);
 }
 
 bool WebBrowser::printToFile(const QString& filePath)
 {
-    if (m_printing || filePath.isEmpty())
+    if (m_printing || filePath.isEmpty() || !waitForLoad() || m_printing)
         return false;
     startPrint(&m_printer, PagePrint::Output::FromSettings, filePath);
     return true;
@@ -896,7 +916,7 @@ bool WebBrowser::printToFile(const QString& filePath)
 
 void WebBrowser::printPreview()
 {
-    if (m_printing)
+    if (m_printing || !waitForLoad() || m_printing)
         return;
     QPrintPreviewDialog preview(&m_printer, this);
     connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this, &preview](QPrinter* printer) {
@@ -924,6 +944,9 @@ void WebBrowser::pageSetup()
 
 void WebBrowser::saveAs()
 {
+    // The name offered is the title of the page asked for.
+    if (!waitForLoad())
+        return;
     QString name = title().trimmed();
     if (name.isEmpty() || name.contains(QLatin1Char('/')))
         name = QStringLiteral("page");
@@ -940,6 +963,13 @@ bool WebBrowser::saveTo(const QString& filePath, QWebEngineDownloadRequest::Save
 {
     if (filePath.isEmpty())
         return false;
+    const QPointer<WebBrowser> self(this);
+    if (!waitForLoad()) {
+        // Told by the wait; the listener hears that nothing was saved.
+        if (self)
+            emit saveFinished(false, QFileInfo(filePath).absoluteFilePath());
+        return false;
+    }
     m_savePath = QFileInfo(filePath).absoluteFilePath();
     m_saveReplaces = QFileInfo::exists(m_savePath);
     // The engine makes the desktop's download folder for every page save,
@@ -1015,12 +1045,14 @@ void WebBrowser::acceptSave(QWebEngineDownloadRequest* request)
 
 void WebBrowser::selectAll()
 {
-    triggerPageAction(QWebEnginePage::SelectAll);
+    if (waitForLoad())
+        triggerPageAction(QWebEnginePage::SelectAll);
 }
 
 void WebBrowser::copy()
 {
-    triggerPageAction(QWebEnginePage::Copy);
+    if (waitForLoad())
+        triggerPageAction(QWebEnginePage::Copy);
 }
 
 QMenu* WebBrowser::createPageMenu()

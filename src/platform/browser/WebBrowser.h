@@ -94,6 +94,13 @@ public:
     quint64 loadsStarted() const { return m_loadsStarted; }
     // Runs `work` once the document is complete (at once when it is).
     void whenComplete(std::function<void()> work);
+    // Every command on the page shown (print, save, select, copy, the pen)
+    // first waits here for a load under way, the wait's box after a moment,
+    // so that it acts on the document last asked for, never on the one it
+    // replaces. False when that load did not come: the user stopped the
+    // wait, or its process died (told by the browser), or another page wait
+    // runs (the user is told that the page is still loading).
+    bool waitForLoad();
 
     // ---- the document (synchronous; each waits for the document) ---------------
     // Elements are found by id, else by name (the first of that name). A
@@ -117,10 +124,12 @@ public:
     QString documentText(bool* ok = nullptr);   // the body's text
     // Calls the page's function `name` with the arguments; its result.
     QVariant callFunction(const QString& name, const QVariantList& args = {}, bool* ok = nullptr);
-    // Runs a script and gives its value. `ok` is false on a time-out, while
-    // another synchronous call is running, or when the page is gone. The
-    // answer has the script time-out from the moment the page is ready and
-    // the script sent; a page still loading has the load time-out first.
+    // Runs a script and gives its value. `ok` is false while another
+    // synchronous call is running, when the page's process dies or the user
+    // stops the wait. Its work is sized by the program (a whole report, a
+    // long body): no fixed time ends it, as on a busy machine any limit is
+    // met by work that would have answered. A wait past a moment shows a box
+    // with 取消, so a page that never answers holds nothing for good.
     QVariant evaluate(const QString& script, bool* ok = nullptr);
     // A wait past a moment shows a box with 取消: the last call's false `ok`
     // came from the user's stop, not from the page.
@@ -132,6 +141,8 @@ public:
     // owner knows: a record went in, a save came through): a later death
     // shows it again, as a first one does, instead of ending it for good.
     void pageProvedSound() { m_rendererLosses = 0; }
+    // A limit for the answer once the script is sent, and for the load
+    // before it; 0 (as it starts) waits without one.
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
     void setLoadTimeout(int milliseconds) { m_loadTimeoutMs = milliseconds; }
     int scriptTimeout() const { return m_timeoutMs; }
@@ -252,8 +263,8 @@ private:
     quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;
     bool m_lastCallStopped = false;
-    int m_timeoutMs = 10000;
-    int m_loadTimeoutMs = 120000;
+    int m_timeoutMs = 0;       // no limit
+    int m_loadTimeoutMs = 0;   // no limit
     quint64 m_lastTrustedDoc = 0;
     QList<std::function<void()>> m_pending;     // until the document is complete
     QList<std::function<void()>> m_afterSync;   // until no synchronous call waits

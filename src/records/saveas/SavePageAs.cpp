@@ -57,6 +57,9 @@ QString SavePageAs::SaveAsPath()
 
 bool SavePageAs::WriteSaveAsCopy(QString* html)
 {
+    // The record the list names: a load under way first ends.
+    if (!m_view->waitForLoad())
+        return false;
     bool ok = false;
     const QString outer = m_view->evaluate(QStringLiteral("document.documentElement.outerHTML"), &ok).toString();
     if (!ok || outer.isEmpty()) {

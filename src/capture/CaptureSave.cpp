@@ -153,7 +153,8 @@ SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& f)
             return saved;
         }
     }
-    return AddRecordRow(db, {f.code, f.title, f.author, keywords, f.content, f.others, f.source, f.userName});
+    return AddRecordRow(db, {f.code, f.title, f.author, keywords, f.content, f.others, AddressWithoutPassword(f.source),
+                             f.userName});
 }
 
 } // namespace vnk

@@ -230,6 +230,11 @@ void RecordList::setTitleOf(qint64 id, const QString& title)
     m_model->setTitle(m_model->rowOfId(id), title);
 }
 
+void RecordList::setTimeEditOf(qint64 id, const QString& timeEdit)
+{
+    m_model->setTimeEdit(m_model->rowOfId(id), timeEdit);
+}
+
 void RecordList::editTitle(int row)
 {
     if (row >= 0 && row < rowCount())

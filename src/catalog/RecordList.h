@@ -71,6 +71,8 @@ public:
     bool selectKey(const QString& key);
     // The title of a listed record changed elsewhere (the editor's save).
     void setTitleOf(qint64 id, const QString& title);
+    // The row's 更新时间 after a save (TimeEdit as stored).
+    void setTimeEditOf(qint64 id, const QString& timeEdit);
     // Starts editing the title in place (a new record's row).
     void editTitle(int row);
     void removeSelectedItems();

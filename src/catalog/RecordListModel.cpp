@@ -155,6 +155,15 @@ void RecordListModel::setTitle(int row, const QString& title)
     emit dataChanged(index(row, 0), index(row, 0));
 }
 
+void RecordListModel::setTimeEdit(int row, const QString& timeEdit)
+{
+    if (row < 0 || row >= count())
+        return;
+    readPageOf(row);
+    m_items[m_ids[static_cast<size_t>(row)]].timeEdit = timeEdit;
+    emit dataChanged(index(row, 1), index(row, 1));
+}
+
 void RecordListModel::setBookmarked(int row, bool on)
 {
     if (row < 0 || row >= count())

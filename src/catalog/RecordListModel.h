@@ -43,6 +43,7 @@ public:
     const ListItemData& itemAt(int row) const;
     void setTitle(int row, const QString& title);
     void setBookmarked(int row, bool on);
+    void setTimeEdit(int row, const QString& timeEdit);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     int rowCount(const QModelIndex& parent = {}) const override;

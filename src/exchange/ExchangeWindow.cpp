@@ -145,6 +145,15 @@ void ExchangeWindow::runBesideJob(const std::function<void()>& job)
     m_running = false;
 }
 
+void ExchangeWindow::showNothingDone(const QString& step, qint64 count)
+{
+    setPanel(1, step);
+    setPanel(2, QStringLiteral("0/") + QString::number(count));
+    setPanel(3, QStringLiteral("0 %"));
+    ProgressBar1->setValue(0);
+    ProgressBar1->hide();
+}
+
 void ExchangeWindow::showFeed()
 {
     if (!m_feed)

@@ -61,6 +61,10 @@ protected:
     // and shows the feed a few times a second. A close or Cancel asks the job
     // to stop; it ends at its next step, having cleaned up after itself.
     void runBesideJob(const std::function<void()>& job);
+    // A job that made nothing: before its box is shown, the panels say so
+    // (`step` in panel 1, none of `count` done) and the bar goes, rather
+    // than the last step it reached.
+    void showNothingDone(const QString& step, qint64 count);
     // The new lines of the job's log, a batch at a time.
     virtual void showLines(const QStringList& lines) = 0;
 

@@ -5,6 +5,7 @@
 #include "exchange/cZip.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
+#include "records/keys/StoredNames.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -198,6 +199,19 @@ ExportResult ExportXMLDB(Database& db, const ExportJob& job)
         members << ReferencedFiles(item.Content, files);
 
         item.attachments = attachments.value(item.IDKey);
+        // A package must import back: a stored name the import refuses (a
+        // project made elsewhere) stops the export with its reason.
+        for (const PackageAttachment& row : std::as_const(item.attachments)) {
+            if (isStoredFileName(row.FileName))
+                continue;
+            writer.finish();
+            QFile::remove(document);
+            result.status = ExportResult::DocumentFailed;
+            result.detail = QStringLiteral("记录“%1”的附件文件名“%2”无效，这样的数据交换文件无法导入。\n"
+                                           "请先删除该附件，再重新添加。")
+                                .arg(item.Title, row.FileName);
+            return result;
+        }
         for (const PackageAttachment& row : std::as_const(item.attachments)) {
             // Only a bare name can name a stored file.
             const QString stored = isPlainName(row.FileName) ? files.find(row.FileName) : QString();

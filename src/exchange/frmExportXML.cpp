@@ -5,6 +5,7 @@
 #include "core/AppPaths.h"
 #include "core/RunState.h"
 #include "core/TargetPlace.h"
+#include "core/UserPlaces.h"
 #include "core/util/Browse.h"
 #include "exchange/MonthPicker.h"
 #include "exchange/PackageExport.h"
@@ -104,10 +105,8 @@ frmExportXML::frmExportXML(QWidget* mainWindow, const QString& nodeKey, const QS
 
 void frmExportXML::Form_Load()
 {
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!QFileInfo(desktop).isDir())
-        desktop = QDir::homePath();
-    InPath->setText(desktop + QLatin1Char('/'));
+    // The folder the last export went to, else the desktop.
+    InPath->setText(ExportFolderToOffer());
     setWindowTitle(QStringLiteral("导出 [") + m_nodeText + QStringLiteral("] 数据。"));
     fraDatePicker->SetPickerDate(QDate::currentDate());
     for (QLineEdit* box : Text1)
@@ -152,6 +151,7 @@ void frmExportXML::cmdExport_Click()
         MsgBox(problem + QStringLiteral("\n请重新选择目标位置。"), vbExclamation, QStringLiteral("Velnomark"), this);
         return;
     }
+    KeepExportFolder(folder);
     ExportJob job;
     job.selection.code = codeOfKey(m_nodeKey);
     if (Option2->isChecked()) {
@@ -237,14 +237,17 @@ void frmExportXML::cmdExport_Click()
         FinishExport();
         return;
     case ExportResult::Stopped:
+        showNothingDone(QStringLiteral("导出作业已停止，没有生成数据交换文件。"), count);
         MsgBox(QStringLiteral("导出作业已停止，没有生成数据交换文件。"), vbInformation, QStringLiteral("Velnomark"), this);
         Form_Unload();
         return;
     case ExportResult::Empty:
+        showNothingDone(QStringLiteral("导出失败，没有生成数据交换文件。"), count);
         MsgBox(QStringLiteral("空记录集，导出任务失败！"), vbOKOnly, QStringLiteral("Velnomark"), this);
         break;
     case ExportResult::DocumentFailed:
     case ExportResult::ZipFailed:
+        showNothingDone(QStringLiteral("导出失败，没有生成数据交换文件。"), count);
         MsgBox(QStringLiteral("导出失败，没有生成数据交换文件：\n") + job.packagePath + QStringLiteral("\n") + result.detail,
                vbCritical, QStringLiteral("Velnomark"), this);
         break;
@@ -252,11 +255,6 @@ void frmExportXML::cmdExport_Click()
     // Back to the choices, to try again; the panels tell of the failure,
     // not of the last step the job reached.
     jobTold();
-    setPanel(1, QStringLiteral("导出失败，没有生成数据交换文件。"));
-    setPanel(2, QStringLiteral("0/") + QString::number(count));
-    setPanel(3, QStringLiteral("0 %"));
-    ProgressBar1->setValue(0);
-    ProgressBar1->hide();
     Frame2->hide();
     frame1->show();
     cmdExport->setEnabled(true);

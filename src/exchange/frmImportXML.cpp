@@ -180,12 +180,14 @@ void frmImportXML::cmdImport_Click()
         return;
     }
     if (result.status == ImportResult::Stopped) {
+        showNothingDone(QStringLiteral("导入作业已停止。"), 0);
         MsgBox(result.message, vbInformation, QStringLiteral("Velnomark"), this);
         Form_Unload();
         return;
     }
     // Nothing was changed: back to the path, to choose another package,
     // with the caption and panels of a window that has imported nothing.
+    showNothingDone(QStringLiteral("没有导入任何内容。"), 0);
     MsgBox(result.message, vbExclamation, QStringLiteral("Velnomark"), this);
     jobTold();
     ProgressBar1->hide();

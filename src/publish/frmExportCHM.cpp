@@ -8,6 +8,7 @@
 #include "core/RunState.h"
 #include "core/Templates.h"
 #include "core/TargetPlace.h"
+#include "core/UserPlaces.h"
 #include "core/util/Browse.h"
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
@@ -176,10 +177,8 @@ frmExportCHM::frmExportCHM(QWidget* mainWindow, const EBookNode& node)
     connect(m_logFlush, &QTimer::timeout, this, &frmExportCHM::showPages);
 
     // ---- load ----
-    QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (desktop.isEmpty())
-        desktop = QDir::homePath();
-    InPath->setText(desktop + QLatin1Char('/'));
+    // The folder the last export went to, else the desktop.
+    InPath->setText(ExportFolderToOffer());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect area = screen->geometry();
         move(area.left() + (area.width() - width()) / 2,
@@ -264,6 +263,7 @@ void frmExportCHM::cmdExport_Click()
         }
     }
     m_destination = target.absoluteFilePath();
+    KeepExportFolder(target.absolutePath());
     ProgressBar1->show();
     m_clock.start();
     setCursor(Qt::WaitCursor);
@@ -339,9 +339,10 @@ void frmExportCHM::compileProgress(int named, int total, bool writing, double fr
         m_writingLogged = true;
         log(QStringLiteral(" [VNK] 正在写入电子书...\r\n"));
     }
+    // The compiler's files (the pages and the title page) are counted in the
+    // step; the counter panel keeps counting records, as it started.
     showStep(writing ? QStringLiteral("正在写入电子书...")
                      : QStringLiteral("正在编译网页文件：%1/%2").arg(named).arg(total));
-    Panels[1]->setText(QString::number(named) + QLatin1Char('/') + QString::number(total));
     Panels[2]->setText(QString::number(int(fraction * 100)) + QLatin1Char('%'));
     showElapsed();
 }

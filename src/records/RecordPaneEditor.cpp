@@ -510,13 +510,17 @@ bool RecordPane::SaveRecord(bool leaving)
         return false;
 
     // The category of a new record: the selected node; the root, the transfer
-    // category and the recycle bin give the transfer category.
-    const QString code = m_tree ? m_tree->selectedKey().remove(QLatin1Char('C')) : QString();
-    if (code.size() < 2) {
-        status(5, QStringLiteral("ClassName: 中转站"));
-        SysSettings.LastNode = QStringLiteral("98");
-    } else if (m_tree && m_tree->currentItem()) {
-        status(5, QStringLiteral("ClassName: ") + m_tree->currentItem()->text(0));
+    // category and the recycle bin give the transfer category. An update
+    // stays where the record lies (the tree may show search results), and
+    // the status bar keeps the category it showed for it.
+    if (insert) {
+        const QString code = m_tree ? m_tree->selectedKey().remove(QLatin1Char('C')) : QString();
+        if (code.size() < 2) {
+            status(5, QStringLiteral("ClassName: 中转站"));
+            SysSettings.LastNode = QStringLiteral("98");
+        } else if (m_tree && m_tree->currentItem()) {
+            status(5, QStringLiteral("ClassName: ") + m_tree->currentItem()->text(0));
+        }
     }
 
     // Storing the pictures and writing the row of a long record take a good
@@ -548,6 +552,11 @@ bool RecordPane::SaveRecord(bool leaving)
         }
         if (!values.title.trimmed().isEmpty())
             renameListItem(m_editorRecordId, values.title);
+        // The list's 更新时间 shows the save at once, not at the next fill.
+        if (m_list)
+            m_list->setTimeEditOf(m_editorRecordId,
+                                  CurrentDB.scalar(QStringLiteral("SELECT TimeEdit FROM tblMain WHERE ID = ?"),
+                                                   {m_editorRecordId}).toString());
     }
     // What the editor holds is the saved record before anything is told: a
     // page process that dies while the message is open is filled again

@@ -162,6 +162,7 @@ private:
     bool FillRecordList(QString* error = nullptr);
     // A listing whose read failed: told, and its rows never shown.
     void listingFailed(const ListResult& rows);
+    void clearListing();
     void TreeView_NodeClick(QTreeWidgetItem* node);
     void btnExpand_Click();
     void btnContract_Click();

@@ -108,6 +108,9 @@ bool frmMain::FillRecordList(QString* error)
         const QString field = searchFieldOf(txtFields);
         SearchListing hits = m_db.search(SelClassID, SearchText, field);
         if (!hits.ok()) {
+            // The database failed the search: the hits of an earlier one are
+            // no answer to it.
+            clearListing();
             if (error)
                 *error = hits.error;
             return false;
@@ -117,8 +120,9 @@ bool frmMain::FillRecordList(QString* error)
         rows = m_db.categoryListing(SelClassID.size() > 1 ? ViewerTree::keyOf(TreeView->currentItem()).mid(1) : QString());
     }
     if (!rows->check()) {
-        // A refused search leaves the list as it was; a category's list goes.
+        // A failed read leaves no rows of an earlier listing.
         if (error) {
+            clearListing();
             *error = ReadFailureMessage(rows->error(), rows->damaged(), DamagedData::Disk);
             return false;
         }
@@ -137,11 +141,16 @@ bool frmMain::FillRecordList(QString* error)
     return true;
 }
 
-void frmMain::listingFailed(const ListResult& rows)
+void frmMain::clearListing()
 {
     m_listModel->setRows({});
     m_rsRecords = {};
     StatusBar->setPanelText(2, QStringLiteral("Node Items: 0"));
+}
+
+void frmMain::listingFailed(const ListResult& rows)
+{
+    clearListing();
     ReportReadFailure(rows.error(), rows.damaged(), this, DamagedData::Disk);
 }
 
@@ -189,11 +198,11 @@ void frmMain::btnSearch_Click()
         txtSearchString->setEditText(QString());
         return;
     }
-    const QString previous = SearchText;
     SearchText = text;
     QString error;
     if (!FillRecordList(&error)) {
-        SearchText = previous;
+        // The list is empty now: no search stands behind it.
+        SearchText.clear();
         MsgBox(error, vbExclamation, QStringLiteral("Zeph_DB"), this);
     }
 }

@@ -204,6 +204,25 @@ private slots:
         QCOMPARE(QDir(ProjectAttachmentFolder("P")).entryList(QDir::Files).size(), 5);
     }
 
+    // A page address typed with a user and password: a picture named
+    // relative to it is fetched from its server without them.
+    void relativePictureIsFetchedWithoutThePagesPassword()
+    {
+        TestHome home;
+        home.createCurrentProject("P");
+        LocalServer server;
+        QUrl page(server.base() + "/dir/page.htm");
+        page.setUserName("me");
+        page.setPassword("secret");
+        LocaliseReport report;
+        SaveHtmlImages("<img src=\"/a.gif\">", &report, nullptr, page);
+        QCOMPARE(report.saved, 1);
+        QCOMPARE(server.seen.size(), 1);
+        QCOMPARE(server.seen.first().target, QByteArray("/a.gif"));
+        QVERIFY2(server.seen.first().header("authorization").isEmpty(), server.seen.first().head.constData());
+        QVERIFY(!server.seen.first().head.contains("secret"));
+    }
+
     void withoutWebPicturesNothingHappens()
     {
         TestHome home;

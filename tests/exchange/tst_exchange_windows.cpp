@@ -251,6 +251,13 @@ private slots:
                  (QStringList{QStringLiteral("20240102030406100.png"), QStringLiteral("20240102030406101.png"),
                               QStringLiteral("20240102030406102.png"), QStringLiteral("XMLDB.XML")}));
         QVERIFY(shell.main.isEnabled());
+
+        // The next export offers the folder this one went to.
+        QPointer<frmExportXML> again = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        QCOMPARE(again->InPath->text(), out);
+        click(again->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!again || !again->isVisible(), 60000);
+        QVERIFY(shell.main.isEnabled());
     }
 
     // A package that cannot be written whole (the disk fills during the
@@ -277,8 +284,14 @@ private slots:
         frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
         w->openFolder = [](const QString&) {};
         typeInto(w->InPath, disk.path() + QLatin1Char('/'));
+        QStringList underTheBox;
+        boxes.answerFor = [&](const MsgBoxRequest&) {
+            underTheBox << w->panel(1) + QLatin1Char(' ') + w->panel(2) + QLatin1Char(' ') + w->panel(3);
+            return int(vbOK);
+        };
         click(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning() && w->frame1->isVisible(), 60000);
+        QCOMPARE(underTheBox, QStringList{QStringLiteral("导出失败，没有生成数据交换文件。 0/3 0 %")});
         shoot(w, QStringLiteral("export-failed"));
         const QStringList prompts = boxes.prompts();
         QCOMPARE(prompts.size(), 1);
@@ -577,8 +590,15 @@ private slots:
             release.notify_all();
         });
         watch.start();
+        QString underTheBox;
+        boxes.answerFor = [&](const MsgBoxRequest&) {
+            underTheBox = w->panel(1) + QLatin1Char(' ') + w->panel(3);
+            return int(vbOK);
+        };
         click(w->cmdExport);
         QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        // Under the box, the panels tell of the stop, not of the member being added.
+        QCOMPARE(underTheBox, QStringLiteral("导出作业已停止，没有生成数据交换文件。 0 %"));
         setJobStatusHook({});
         setJobBarHook({});
         QVERIFY(release);
@@ -931,6 +951,38 @@ private slots:
         QCOMPARE(pane->lvAttachment->topLevelItem(1)->text(0), titles.first());
     }
 
+    // An attachment stored under a name the import would refuse (a project
+    // made elsewhere): the export says so and writes no package, rather
+    // than one that cannot be imported.
+    void attachmentNameTheImportRefusesStopsTheExport()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        source.category(QStringLiteral("01"), QStringLiteral("顶层"));
+        const QString key = QStringLiteral("20240102030405100");
+        source.record({{QStringLiteral("IDKey"), key}, {QStringLiteral("ClassID"), QStringLiteral("01")},
+                       {QStringLiteral("Title"), QStringLiteral("带附件")}});
+        source.attachment(key, QStringLiteral("说明书.pdf"), QStringLiteral("说明书.pdf"), "pdf");
+        QVERIFY(Load_DB());
+        Shell shell;
+        Boxes boxes;
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        frmExportXML* w = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        w->openFolder = [](const QString&) {};
+        typeInto(w->InPath, out);
+        click(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isRunning() && w->frame1->isVisible(), 60000);
+        QCOMPARE(boxes.prompts().size(), 1);
+        QVERIFY2(boxes.prompts().first().startsWith(QStringLiteral("导出失败，没有生成数据交换文件：")), qPrintable(boxes.prompts().first()));
+        QVERIFY2(boxes.prompts().first().contains(QStringLiteral("记录“带附件”的附件文件名“说明书.pdf”无效")),
+                 qPrintable(boxes.prompts().first()));
+        QVERIFY(!boxes.shown(QStringLiteral("导出作业完成")));
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+        w->close();
+        QVERIFY(shell.main.isEnabled());
+    }
+
     // Packages of other writers: one declared UTF-8 is read as UTF-8, one
     // whose bytes are no text of its declared encoding is refused with the
     // reason, and items of no category of the package go into the container.
@@ -1071,8 +1123,14 @@ private slots:
         typeInto(im->InPath, job.packagePath);
         Seen importing;
         whileHeld(im, im->txtMessage, [im] { return im->txtMessage->toPlainText().split(QLatin1Char('\n')); }, importing);
+        QString underTheBox;
+        boxes.answerFor = [&](const MsgBoxRequest&) {
+            underTheBox = im->panel(1) + QLatin1Char(' ') + im->panel(3);
+            return int(vbOK);
+        };
         click(im->cmdImport);
         QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);
+        QCOMPARE(underTheBox, QStringLiteral("导入作业已停止。 0 %"));
         setJobStepHook({});
         QCOMPARE(importing.progress, QStringLiteral("2/40 5%"));
         QCOMPARE(importing.log, (QStringList{QStringLiteral("正在读取并检查 XMLDB.XML……"), QStringLiteral("共找到 40 条记录。"),

@@ -325,6 +325,31 @@ private slots:
         }
     }
 
+    // The window left maximised starts maximised; left at its own size, it
+    // starts at its own size again.
+    void maximisedStateComesBackAtTheNextStart()
+    {
+        TestHome home;
+        {
+            auto w = mainOnProject(home);
+            QVERIFY(!w->isMaximized());
+            w->showMaximized();
+            QTRY_VERIFY_WITH_TIMEOUT(w->isMaximized(), 60000);
+        }
+        {
+            frmMain w;
+            w.Form_Load();
+            w.show();
+            QVERIFY(w.isMaximized());
+            w.showNormal();
+            QTRY_VERIFY_WITH_TIMEOUT(!w.isMaximized(), 60000);
+        }
+        frmMain w;
+        w.Form_Load();
+        w.show();
+        QVERIFY(!w.isMaximized());
+    }
+
     void searchBarAndAttachPaneSettings()
     {
         TestHome home;

@@ -123,8 +123,14 @@ private slots:
         QCOMPARE(w->Panels[1]->text(), QStringLiteral("0/4"));
 
         typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        QString countAtEnd;
+        f.boxes.answerFor = [&](const MsgBoxRequest&) {
+            countAtEnd = w->Panels[1]->text() + QLatin1Char(' ') + w->Panels[2]->text();
+            return int(vbOK);
+        };
         clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(f.boxes.shown(QStringLiteral("电子书制作完成！")), 60000);
+        QCOMPARE(countAtEnd, QStringLiteral("4/4 100%"));
         QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(f.main.isEnabled());
@@ -137,6 +143,11 @@ private slots:
             QVERIFY2(names.contains(QLatin1String(expected)), expected);
         QVERIFY(names.contains(QStringLiteral("/Attachment/") + f.picture));
         QVERIFY(!names.contains(QStringLiteral("/20240101000000105.htm"))); // its category is not in the tree
+        // The next book is offered the same folder.
+        QPointer<frmExportCHM> again = f.open(QStringLiteral("C01"));
+        QCOMPARE(again->InPath->text(), f.destination.path() + QLatin1Char('/'));
+        clickOn(again->cmdCancel);
+        QTRY_VERIFY_WITH_TIMEOUT(!again, 60000);
 
         QProcess windows;
         windows.start(QStringLiteral("chmls"), {QStringLiteral("printwindows"), target});
@@ -238,7 +249,8 @@ private slots:
             return w->Panels[0]->geometry().right() < w->Panels[1]->geometry().left()
                 && w->Panels[3]->geometry().right() <= w->StatusBar->width();
         };
-        QTRY_COMPARE_WITH_TIMEOUT(w->Panels[1]->text(), QStringLiteral("12005/12005"), 120000);
+        QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在编译网页文件：12005/12005"), 120000);
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("12004/12004"));
         QVERIFY(fits());
         // The bar lies over the first panel, whatever its width now.
         QCOMPARE(w->ProgressBar1->width(), w->Panels[0]->width());
@@ -280,7 +292,8 @@ private slots:
         clickOn(w->cmdExport);
         // Four pages and the title page.
         QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在编译网页文件：2/5"), 60000);
-        QCOMPARE(w->Panels[1]->text(), QStringLiteral("2/5"));
+        // The counter panel counts records from its start to its end.
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("4/4"));
         // The bar lies over the first panel and shows its text.
         QVERIFY(w->ProgressBar1->isVisible() && w->ProgressBar1->geometry().contains(w->Panels[0]->mapTo(w, w->Panels[0]->rect().center())));
         QVERIFY(w->ProgressBar1->isTextVisible());
@@ -297,7 +310,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(w->Panels[0]->text(), QStringLiteral("正在写入电子书..."), 60000);
         QCOMPARE(w->ProgressBar1->text(), QStringLiteral("正在写入电子书..."));
         QCOMPARE(w->txtMessage->toPlainText().count(QStringLiteral("正在写入电子书...")), 1);
-        QCOMPARE(w->Panels[1]->text(), QStringLiteral("5/5"));
+        QCOMPARE(w->Panels[1]->text(), QStringLiteral("4/4"));
         QVERIFY(w->ProgressBar1->value() > named);
         QTRY_COMPARE_WITH_TIMEOUT(readFile(pids).split('\n').size(), 3, 60000); // the compiler and its own process
         shot(w, QStringLiteral("ebook-compile-progress"));

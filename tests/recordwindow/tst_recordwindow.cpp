@@ -514,6 +514,54 @@ private slots:
         QVERIFY(!f.field(f.first, "Content").contains(QStringLiteral("知识管理")));
     }
 
+    // A record found by a search and saved stays where it lies: the status
+    // bar keeps its category, the last category is not moved to the
+    // transfer category, and the list's 更新时间 shows the save at once.
+    void updateSavedFromSearchResultsStaysInItsCategory()
+    {
+        Fixture f;
+        f.clickNode("C");
+        searchFromTheBar(f, QStringLiteral("第一篇"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 1, kWait);
+        f.editRecord(f.first);
+        QVERIFY(f.w->TreeView->selectedKey().size() < 3); // no category of its own
+        const QString node = SysSettings.LastNode;
+        QCOMPARE(f.w->StatusBar->text(5), QStringLiteral("ClassName: 资料"));
+        const int row = f.w->ListView->rowOfKey(QStringLiteral("ID%1").arg(f.first));
+        QCOMPARE(f.w->ListView->textAt(row, 1), QStringLiteral("26-01-01 00:00"));
+
+        f.typeIntoBox("author", QStringLiteral("沈括"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Author"), QStringLiteral("沈括"), kWait);
+        QCOMPARE(f.messages, QStringList{QStringLiteral(" 修改记录已经保存 ")});
+        QCOMPARE(f.field(f.first, "ClassID"), QStringLiteral("01"));
+        QCOMPARE(f.w->StatusBar->text(5), QStringLiteral("ClassName: 资料"));
+        QCOMPARE(SysSettings.LastNode, node);
+        const QString saved = QDateTime::fromString(f.field(f.first, "TimeEdit"), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                  .toString(QStringLiteral("yy-MM-dd HH:mm"));
+        QVERIFY(!saved.startsWith(QStringLiteral("26-01-01")));
+        QCOMPARE(f.w->ListView->textAt(f.w->ListView->rowOfKey(QStringLiteral("ID%1").arg(f.first)), 1), saved);
+    }
+
+    // A source address typed with a user and password is stored and shown
+    // on the record page without the password.
+    void sourceIsStoredWithoutItsPassword()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        f.typeIntoBox("source", QStringLiteral("http://me:secret@example.com/a"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Source"), QStringLiteral("http://me@example.com/a"), kWait);
+        f.w->Toolbar->button(4)->click(); // back to the record page
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser1->title(), QStringLiteral("第一篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->isDocumentComplete(), kWait);
+        const QString page = f.w->WebBrowser1->evaluate("document.documentElement.outerHTML").toString();
+        QVERIFY(page.contains(QStringLiteral("me@example.com/a")));
+        QVERIFY(!page.contains(QStringLiteral("secret")));
+    }
+
     // The scope box and the search agree: "所有分类" searches the whole
     // project, however the box came to read it, and the category's entry
     // only that category.

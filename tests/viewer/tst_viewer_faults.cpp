@@ -167,6 +167,44 @@ private slots:
         QCOMPARE(w.listModel()->rowCount(), 0);
     }
 
+    // A search the database fails leaves no hits of the listing before it.
+    void failedSearchLeavesNoEarlierRows()
+    {
+        DiskFixture disk;
+        disk.addCategory("01", QStringLiteral("甲"));
+        for (int i = 0; i < 5; ++i)
+            disk.addRecord({"01", QStringLiteral("t%1").arg(i), QStringLiteral("<p>body %1</p>").arg(i)});
+        disk.seal();
+        const QString file = disk.folder() + "/Database/database.mdb";
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        ViewerRun run(disk);
+        run.clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(run.main->isVisible(), 60000);
+        frmMain& w = run.window();
+        clickNode(w, "C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w.listModel()->rowCount(), 5, 60000);
+        QCOMPARE(w.panelText(2), QStringLiteral("Node Items: 5"));
+
+        // Written over in place by a database without the records' table.
+        QTemporaryDir strangerDir;
+        const QString strangerFile = strangerDir.filePath("stranger.db");
+        {
+            Database stranger;
+            QVERIFY(stranger.open(strangerFile, Database::Mode::Create));
+            QVERIFY(stranger.execute("CREATE TABLE notes (x TEXT)"));
+        }
+        QFile target(file);
+        QVERIFY(target.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QVERIFY(target.write(readAll(strangerFile)) > 0);
+        target.close();
+        search(w, "body");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QCOMPARE(w.listModel()->rowCount(), 0);
+        QCOMPARE(w.panelText(2), QStringLiteral("Node Items: 0"));
+        QVERIFY(w.SearchText.isEmpty());
+    }
+
     // A settings file over 1 MiB is damaged: defaults and a message; one of
     // 1 MiB is read.
     void oversizedSettingsFile_data()

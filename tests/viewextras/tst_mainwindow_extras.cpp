@@ -217,6 +217,33 @@ private slots:
         QCOMPARE(f.w->addresses->shownPage(f.w->WebBrowser1), PageKind::Record);
     }
 
+    // A file named with blanks alone is listed as a line that shows them,
+    // and stored under its own name.
+    void attachmentNamedOnlyBlanksShowsItsBlanks()
+    {
+        Fixture f;
+        QTemporaryDir files;
+        QFile file(files.filePath("   "));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("附件");
+        file.close();
+        f.clickNode(QStringLiteral("C01"));
+        f.clickRecord(QStringLiteral("第一篇"));
+        f.w->attachmentPane->chooseFiles = [&] { return QStringList{file.fileName()}; };
+        f.clickPaneButton("AttatchFile");
+        QCOMPARE(f.w->lvAttachment->topLevelItemCount(), 1);
+        QCOMPARE(f.w->lvAttachment->topLevelItem(0)->text(0), QString(3, QChar(0x2423)));
+        QCOMPARE(CurrentDB.scalar("SELECT FileTitle FROM tblAttachment").toString(), QStringLiteral("   "));
+        // Listed again from the database, it shows the same.
+        f.clickNode(QStringLiteral("C0201"));
+        f.clickRecord(QStringLiteral("第二篇"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->lvAttachment->topLevelItemCount(), 0, 60000);
+        f.clickNode(QStringLiteral("C01"));
+        f.clickRecord(QStringLiteral("第一篇"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->lvAttachment->topLevelItemCount(), 1, 60000);
+        QCOMPARE(f.w->lvAttachment->topLevelItem(0)->text(0), QString(3, QChar(0x2423)));
+    }
+
     void attachmentsOfTheSelectedRecord()
     {
         Fixture f;

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "core/UserPlaces.h"
 #include "core/SysSettings.h"
 #include "core/commands/CommandRegistry.h"
 #include "catalog/RecordList.h"
@@ -315,6 +316,10 @@ void frmMain::changeEvent(QEvent* event)
         return;
     }
     LastState = isMaximized() ? 2 : 0;
+    // What the user made of the shown window comes back at the next start.
+    const bool maximised = (static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMaximized) != 0;
+    if (isVisible() && maximised != isMaximized())
+        WriteMainWindowMaximised(isMaximized());
 }
 
 void frmMain::releaseMemory()
@@ -366,7 +371,9 @@ void frmMain::Form_Load(const LoadProgress& progress)
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect avail = screen->availableGeometry();
         move(avail.center() - QPoint(width() / 2, height() / 2));
-        if (pixelsToTwips(frameGeometry().height()) + 2000 > pixelsToTwips(screen->geometry().height()))
+        // Maximised on a small screen, and as the user last left it.
+        if (pixelsToTwips(frameGeometry().height()) + 2000 > pixelsToTwips(screen->geometry().height())
+            || ReadMainWindowMaximised())
             setWindowState(windowState() | Qt::WindowMaximized);
     }
     SysMode = EditMode::View;

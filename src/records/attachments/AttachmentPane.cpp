@@ -31,6 +31,7 @@ namespace {
 constexpr int kKeyRole = Qt::UserRole;
 constexpr int kIconRole = Qt::UserRole + 1;
 constexpr int kSourceRole = Qt::UserRole + 2;
+constexpr int kTitleRole = Qt::UserRole + 3;
 
 enum Column { ColTitle, ColSize, ColType, ColTime, ColFolder };
 
@@ -42,6 +43,19 @@ QString currentRecordKey()
     if (!ok || !CurrentDB.isOpen())
         return {};
     return CurrentDB.scalar(QStringLiteral("SELECT IDKey FROM tblMain WHERE ID = ?"), {id}).toString();
+}
+
+// A name of blanks alone would show as an empty line: its blanks are shown
+// as the marks "␣", the name itself stays as it is.
+QString shownTitle(const QString& title)
+{
+    if (title.isEmpty() || !title.trimmed().isEmpty())
+        return title;
+    QString shown = title;
+    for (QChar& c : shown)
+        if (c.isSpace())
+            c = QChar(0x2423);
+    return shown;
 }
 
 QString withSlash(const QString& folder)
@@ -181,7 +195,8 @@ void AttachmentPane::setItem(QTreeWidgetItem* w, const AttachmentItem& item)
 {
     w->setData(0, kKeyRole, item.key);
     w->setData(0, kSourceRole, item.pending() ? item.source : QString());
-    w->setText(ColTitle, item.title);
+    w->setData(0, kTitleRole, item.title);
+    w->setText(ColTitle, shownTitle(item.title));
     w->setText(ColSize, item.sizeText);
     w->setText(ColType, item.type);
     w->setText(ColTime, item.timeText);
@@ -190,7 +205,7 @@ void AttachmentPane::setItem(QTreeWidgetItem* w, const AttachmentItem& item)
 
 AttachmentItem AttachmentPane::itemOf(const QTreeWidgetItem* w) const
 {
-    return {w->data(0, kKeyRole).toString(), w->text(ColTitle), w->text(ColSize),
+    return {w->data(0, kKeyRole).toString(), w->data(0, kTitleRole).toString(), w->text(ColSize),
             w->text(ColType), w->text(ColTime), w->text(ColFolder), w->data(0, kSourceRole).toString()};
 }
 

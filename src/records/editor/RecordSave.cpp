@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/DateText.h"
 #include "records/html/HtmlScan.h"
+#include "records/html/ResourceLocaliser.h"
 #include "records/html/StyleScope.h"
 
 #include <QRegularExpression>
@@ -41,7 +42,7 @@ QString editorAttachmentPrefix(const QString& project)
 
 QString storedSource(const QString& text)
 {
-    const QString trimmed = TrimBlanks(text);
+    const QString trimmed = AddressWithoutPassword(TrimBlanks(text));
     static const QRegularExpression address(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://\\S+$"));
     if (address.match(trimmed).hasMatch())
         return TextToHtml(trimmed);

@@ -206,6 +206,16 @@ QString LocaliseReport::balloonText() const
     return QStringLiteral("Total %1 file/s , %2 saved, %3 failed.").arg(total).arg(saved).arg(total - saved);
 }
 
+QString AddressWithoutPassword(const QString& text)
+{
+    static const QRegularExpression withPassword(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://[^/?#@:\\s]*):[^/?#@\\s]*@"));
+    QString out = text;
+    const QRegularExpressionMatch m = withPassword.match(out);
+    if (m.hasMatch())
+        out.replace(0, m.capturedLength(), m.captured(1) + QLatin1Char('@'));
+    return out;
+}
+
 QString PendingPicturesFolder()
 {
     // One running copy per data folder: the folder is this copy's alone.
@@ -290,7 +300,9 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
         QUrl url(decoded);
         // Relative to a web page, "/a.png" is on its server, not on this disk.
         if (url.isRelative() && isWebAddress(base)) {
-            url = base.resolved(url);
+            // The page's user and password stay with the page: a picture
+            // named relative to it is fetched without them.
+            url = base.adjusted(QUrl::RemoveUserInfo).resolved(url);
             s.relative = true;
         }
         if (isWebAddress(url)) {

@@ -42,6 +42,11 @@ QString PendingPicturesFolder();
 QString SaveHtmlImages(const QString& html, LocaliseReport* report = nullptr, QWidget* owner = nullptr,
                        const QUrl& base = {});
 
+// An address as typed, less the password of its user part
+// ("http://me:secret@host/a" gives "http://me@host/a"); other text as it is.
+// A record keeps and shows where it came from, never a password.
+QString AddressWithoutPassword(const QString& text);
+
 // Copies the files named by src attributes relative to `baseFolder` (pictures,
 // flash and style sheets) and rewrites them to stored names. A copy that fails
 // leaves its reference pointing at the file's full path.

@@ -227,14 +227,21 @@ private slots:
         QCOMPARE(QFile::exists(ConfigFilePath()), !config.isEmpty() && !deleteBeforeLogin);
     }
 
-    void enterInUserBoxDoesNothing()
+    // Return in the user box presses 确定: a blank name is refused as the
+    // button refuses it, a name logs in.
+    void enterInUserBoxLogsIn()
     {
         TestHome home;
         SplashRun run(lockName(home));
         QCOMPARE(run.start(), frmSplash::Ready);
+        run.splash->txtUserName->setText(QStringLiteral("  "));
         QTest::keyClick(run.splash->txtUserName, Qt::Key_Return);
         QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
-        QVERIFY(run.calls.isEmpty());
+        QCOMPARE(run.splash->lblLoading->text(), QStringLiteral("请输入用户名！"));
+        run.splash->txtUserName->setText(QStringLiteral("我"));
+        QTest::keyClick(run.splash->txtUserName, Qt::Key_Return);
+        QVERIFY(run.calls.contains(QStringLiteral("showMain")));
+        QCOMPARE(SysSettings.UserName, QStringLiteral("我"));
     }
 
     void closeButtonEndsWithoutWriting()

@@ -88,6 +88,8 @@ void frmSplash::buildControls()
     txtPassword->setFrame(false);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(boxStyle + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+    // Return in either box presses 确定.
+    connect(txtUserName, &QLineEdit::returnPressed, this, &frmSplash::Command1_Click);
     connect(txtPassword, &QLineEdit::returnPressed, this, &frmSplash::Command1_Click);
 
     Command1 = new CommandButton(this);
@@ -170,6 +172,8 @@ frmSplash::StartupResult frmSplash::startUp()
     placeOnScreen();
     show();
     raise();
+    // The caret in 用户名 takes the keys at once.
+    activateWindow();
     Command1->hide();
     setProgress(0);
 

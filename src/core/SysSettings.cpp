@@ -236,6 +236,7 @@ QString sanitizeLastItem(const QString& raw)
 namespace {
 QString g_configRefusal;
 QString g_configDamage;
+bool g_unsavedSaid = false;
 
 // A damaged settings file is kept beside, under a name of its own, before
 // the defaults are written over it at the exit: nothing the user had is
@@ -293,6 +294,16 @@ void keepDamagedConfig(const QString& path)
 static QString NotRegularConfigText(const QString& path)
 {
     return QStringLiteral("“%1”不是普通文件（它是管道、设备或文件夹），程序不读取它。").arg(QDir::toNativeSeparators(path));
+}
+
+void SetConfigUnsavedSaid(bool said)
+{
+    g_unsavedSaid = said;
+}
+
+bool ConfigUnsavedSaid()
+{
+    return g_unsavedSaid;
 }
 
 QString ConfigFileRefusal()

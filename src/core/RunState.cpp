@@ -42,6 +42,7 @@ void ResetRunState()
     RecordTotal = 0;
     LoadDbErrorText.clear();
     WordLibWanted = false;
+    SetConfigUnsavedSaid(false);
 }
 
 } // namespace vnk

@@ -236,6 +236,7 @@ QString sanitizeLastItem(const QString& raw)
 namespace {
 QString g_configRefusal;
 QString g_configDamage;
+bool g_unsavedSaid = false;
 
 // A damaged settings file is kept beside, under a name of its own, before
 // the defaults are written over it at the exit: nothing the user had is
@@ -243,42 +244,12 @@ QString g_configDamage;
 // the new file (a start ended by the login's ✕ or a kill writes nothing), and
 // keeping it costs no more than a settings file: a larger file is linked or
 // moved aside, never copied.
-QString keptName(const QString& path)
-{
-    return path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-}
-
-// A copy of `path` kept earlier: the same file (a link) or the same bytes.
-QString alreadyKept(const QString& path)
-{
-    const QFileInfo file(path);
-    struct stat original {};
-    if (::stat(QFile::encodeName(path).constData(), &original) != 0)
-        return {};
-    QByteArray bytes;
-    const bool small = file.size() <= kMaxConfigFileBytes && readRegularFilePrefix(path, kMaxConfigFileBytes, bytes);
-    const QDir folder = file.dir();
-    for (const QFileInfo& kept : folder.entryInfoList({file.fileName() + QStringLiteral(".damaged-*")},
-                                                      QDir::Files | QDir::Hidden, QDir::Name)) {
-        struct stat st {};
-        if (kept.isSymLink() || ::lstat(QFile::encodeName(kept.filePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
-            continue;
-        if (st.st_dev == original.st_dev && st.st_ino == original.st_ino)
-            return kept.filePath();
-        QByteArray theirs;
-        if (small && st.st_size == original.st_size
-            && readRegularFilePrefix(kept.filePath(), kMaxConfigFileBytes, theirs) && theirs == bytes)
-            return kept.filePath();
-    }
-    return {};
-}
-
 void keepDamagedConfig(const QString& path)
 {
     g_configDamage = QStringLiteral("设置文件已损坏，无法读取：%1\n程序使用默认设置，退出时将写入新的设置文件。").arg(QDir::toNativeSeparators(path));
-    QString kept = alreadyKept(path);
+    QString kept = KeptDamagedCopy(path);
     if (kept.isEmpty()) {
-        const QString name = keptName(path);
+        const QString name = DamagedCopyName(path);
         const QByteArray from = QFile::encodeName(path), to = QFile::encodeName(name);
         const bool small = QFileInfo(path).size() <= kMaxConfigFileBytes;
         if ((small && QFile::copy(path, name)) || ::link(from.constData(), to.constData()) == 0
@@ -293,6 +264,16 @@ void keepDamagedConfig(const QString& path)
 static QString NotRegularConfigText(const QString& path)
 {
     return QStringLiteral("“%1”不是普通文件（它是管道、设备或文件夹），程序不读取它。").arg(QDir::toNativeSeparators(path));
+}
+
+void SetConfigUnsavedSaid(bool said)
+{
+    g_unsavedSaid = said;
+}
+
+bool ConfigUnsavedSaid()
+{
+    return g_unsavedSaid;
 }
 
 QString ConfigFileRefusal()

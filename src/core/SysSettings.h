@@ -76,6 +76,11 @@ void SetDefaultConfig();
 void ReadConfig();
 QString ConfigFileRefusal();
 QString ConfigFileDamage();
+// The start told the user that this run's settings cannot be saved (a data
+// folder that cannot be written, a settings file that is refused): the exit
+// then fails to write them without saying it a second time.
+void SetConfigUnsavedSaid(bool said);
+bool ConfigUnsavedSaid();
 // Writes config.xml whole; false when the file could not be written (never
 // through a link); `error` says why.
 bool WriteConfig(QString* error = nullptr);

@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QDirIterator>
 #include <QStringDecoder>
 #include <QFile>
@@ -544,6 +546,47 @@ QString SqliteErrorText(int code, int systemError)
     case SQLITE_NOMEM: return QStringLiteral("内存不足");
     default: return {};
     }
+}
+
+QString DamagedCopyName(const QString& path)
+{
+    return path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+namespace {
+// Whether two regular files of the same size hold the same bytes, read in shares.
+bool sameBytes(const QString& a, const QString& b)
+{
+    QFile fa(a), fb(b);
+    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+        return false;
+    for (;;) {
+        const QByteArray x = fa.read(1 << 20), y = fb.read(1 << 20);
+        if (x != y)
+            return false;
+        if (x.isEmpty())
+            return fa.atEnd() && fb.atEnd();
+    }
+}
+} // namespace
+
+QString KeptDamagedCopy(const QString& path)
+{
+    struct stat original {};
+    if (::stat(QFile::encodeName(path).constData(), &original) != 0 || !S_ISREG(original.st_mode))
+        return {};
+    const QFileInfo file(path);
+    for (const QFileInfo& kept : file.dir().entryInfoList({file.fileName() + QStringLiteral(".damaged-*")},
+                                                          QDir::Files | QDir::Hidden, QDir::Name)) {
+        struct stat st {};
+        if (kept.isSymLink() || ::lstat(QFile::encodeName(kept.filePath()).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+            continue;
+        if (st.st_dev == original.st_dev && st.st_ino == original.st_ino)
+            return kept.filePath();
+        if (st.st_size == original.st_size && sameBytes(path, kept.filePath()))
+            return kept.filePath();
+    }
+    return {};
 }
 
 QString FolderWriteProblem(const QString& folder)

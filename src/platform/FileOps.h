@@ -31,6 +31,13 @@ QFileInfoList sortedEntries(const QString& folder,
                             QDir::Filters filters = QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                             const QStringList& nameFilters = {});
 
+// A damaged file kept aside: "<path>.damaged-<yyyyMMdd-HHmmss>", the time now.
+QString DamagedCopyName(const QString& path);
+// A copy of `path` kept aside earlier under such a name: a name of the same
+// file (a hard link) or a regular file of the same bytes; "" when none.
+// Another damaged file kept under such a name is never taken for it.
+QString KeptDamagedCopy(const QString& path);
+
 // Writes a file whole or not at all: a temporary file beside it, flushed,
 // then renamed over the target. A crash leaves the old file as it was.
 bool atomicWrite(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QTextDocument>
+#include <QTimer>
 #include <QPalette>
 #include <QPushButton>
 #include <cmath>
@@ -238,6 +239,23 @@ int MsgBoxAlone(const QString& prompt, int style, const QString& title, QWidget*
 
 namespace {
 
+// The window a box stands over. A box over a hidden window (the main window
+// while it loads) or over none opens wherever the window manager puts it:
+// under a window that stays on top (the start-up window), where nobody sees
+// it and the program seems to hang. Such a box goes over the window that has
+// the keyboard, else over a window that stays on top.
+QWidget* boxOwner(QWidget* parent)
+{
+    if (parent && parent->window()->isVisible())
+        return parent;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
+            return w;
+    return parent;
+}
+
 int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* parent,
                const std::function<void(int)>& answered)
 {
@@ -245,7 +263,7 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
     if (handlerSlot())
         return handlerSlot()(request);
 
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    QMessageBox box(boxOwner(parent));
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText); // prompts carry names and values from the data
     // The box grows with its text: a long one would put its buttons off the
@@ -307,6 +325,12 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
     };
     if (answered)
         QObject::connect(&box, &QDialog::finished, [&] { answered(resultOf(box.clickedButton())); });
+    // The box takes the keyboard once shown: Return answers it, whichever
+    // window had the focus before.
+    QTimer::singleShot(0, &box, [&box] {
+        box.raise();
+        box.activateWindow();
+    });
     box.exec();
     return resultOf(box.clickedButton());
 }

@@ -4,155 +4,36 @@
 // window in front. The test runs its own Xvfb and openbox and stops them.
 #include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
+#include "platform/Forms.h"
+#include "X11Session.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
-#include <QProcess>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QTimer>
 #include <QWidget>
-#include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 using namespace vnk;
 
 namespace {
 
-// Starts `argv` in a process that ends with this one, even when this one
-// crashes; 0 when it could not start.
-pid_t startChild(const char* const* argv)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::execvp(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    return pid > 0 ? pid : 0;
-}
-
-// An X server on a display it picks itself, and openbox on it.
-class X11Session {
-public:
-    X11Session()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            why = QStringLiteral("no pipe");
-            return;
-        }
-        const QByteArray fd = QByteArray::number(fds[1]);
-        const char* serverArgs[] = {"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-        m_server = startChild(serverArgs);
-        ::close(fds[1]);
-        // The server writes its display number once it takes connections;
-        // nothing comes when it could not start.
-        QByteArray number;
-        char c;
-        while (m_server && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.isEmpty()) {
-            why = QStringLiteral("Xvfb did not start (is it installed?)");
-            return;
-        }
-        display = ":" + number;
-        qputenv("DISPLAY", display);
-        const char* wmArgs[] = {"openbox", "--sm-disable", nullptr};
-        m_wm = startChild(wmArgs);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-    ~X11Session()
-    {
-        for (pid_t pid : {m_wm, m_server})
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-    }
-    QString why; // "" when the server runs
-    QByteArray display;
-
-private:
-    pid_t m_server = 0;
-    pid_t m_wm = 0;
-};
-
-X11Session* g_session = nullptr;
-
-xcb_connection_t* connection()
-{
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_atom_t atom(const char* name)
-{
-    xcb_connection_t* c = connection();
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(strlen(name)), name), nullptr);
-    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    free(reply);
-    return a;
-}
-
-// The windows a window property holds, as the server has it now.
-QList<xcb_window_t> windows(xcb_window_t w, xcb_atom_t property)
-{
-    xcb_connection_t* c = connection();
-    QList<xcb_window_t> out;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_ATOM_WINDOW, 0, 4096), nullptr);
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const xcb_window_t*>(xcb_get_property_value(reply));
-        for (int i = 0; i < xcb_get_property_value_length(reply) / 4; ++i)
-            out << data[i];
-    }
-    free(reply);
-    return out;
-}
-
-xcb_window_t root()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
-bool hasProperty(QWidget* w, xcb_atom_t property)
-{
-    xcb_connection_t* c = connection();
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(c, xcb_get_property(c, 0, xcb_window_t(w->winId()), property, XCB_ATOM_ANY, 0, 1), nullptr);
-    const bool has = reply && reply->type != XCB_ATOM_NONE;
-    free(reply);
-    return has;
-}
+using x11::atom;
+using x11::clickAt;
+using x11::connection;
 
 xcb_window_t transientFor(QWidget* w)
 {
-    return windows(xcb_window_t(w->winId()), XCB_ATOM_WM_TRANSIENT_FOR).value(0, xcb_window_t(XCB_WINDOW_NONE));
+    return x11::transientFor(x11::id(w));
 }
 
-// Whether the window manager stacks `upper` above `lower`.
 bool stackedAbove(QWidget* upper, QWidget* lower)
 {
-    const QList<xcb_window_t> order = windows(root(), atom("_NET_CLIENT_LIST_STACKING")); // bottom to top
-    const qsizetype u = order.indexOf(xcb_window_t(upper->winId())), l = order.indexOf(xcb_window_t(lower->winId()));
-    return u >= 0 && l >= 0 && u > l;
-}
-
-// A click of the X server's pointer, as the user's mouse gives it.
-bool clickAt(const QPoint& global)
-{
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
-                                             QStringLiteral("click"), QStringLiteral("1")});
-    return xdotool.waitForFinished(60000) && xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+    return x11::stackedAbove(x11::id(upper), x11::id(lower));
 }
 
 // The mouse presses the X server delivers to our windows, counted before
@@ -204,23 +85,7 @@ class TestHeldInFront : public QObject {
 private slots:
     void initTestCase()
     {
-        if (!g_session->why.isEmpty())
-            QSKIP(qPrintable(g_session->why));
-        QVERIFY(connection());
-        // openbox runs once it names itself on the root window (it does not
-        // when it is not installed).
-        QTRY_VERIFY_WITH_TIMEOUT(!windows(root(), atom("_NET_SUPPORTING_WM_CHECK")).isEmpty(), 60000);
-        // ... and manages windows once it frames a new one. A window shown
-        // while it was still starting may never be framed: shown again then.
-        QWidget probe;
-        probe.resize(100, 100);
-        bool framed = false;
-        for (int attempt = 0; attempt < 12 && !framed; ++attempt) {
-            probe.show();
-            framed = QTest::qWaitFor([&] { return hasProperty(&probe, atom("_NET_FRAME_EXTENTS")); }, 5000);
-            probe.hide();
-        }
-        QVERIFY(framed);
+        X11_INIT_TEST_CASE();
     }
 
     // Each way a window holds the main window, and each kind of window the
@@ -281,17 +146,50 @@ private slots:
         held.hide();
         QTRY_VERIFY_WITH_TIMEOUT(main.isEnabled(), 60000);
     }
+
+    // A box raised while the only window shown stays on top of all (the
+    // start-up window while the main window loads hidden): the box stands
+    // in front of it and has the keyboard, so Return answers it.
+    void boxOverWindowThatStaysOnTop_data()
+    {
+        QTest::addColumn<bool>("hiddenOwner");
+        QTest::newRow("box over a hidden window") << true;
+        QTest::newRow("box without an owner") << false;
+    }
+    void boxOverWindowThatStaysOnTop()
+    {
+        QFETCH(bool, hiddenOwner);
+        QWidget start(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        start.setGeometry(400, 400, 500, 220);
+        start.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&start, 60000));
+        QWidget hidden;
+        hidden.setGeometry(100, 100, 900, 700);
+
+        bool inFront = false, answered = false;
+        QElapsedTimer waited;
+        waited.start();
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || answered)
+                return;
+            if (waited.elapsed() > 120000) // never in front: closed, and said below
+                box->done(0);
+            const xcb_window_t b = x11::id(box);
+            if (x11::transientFor(b) == x11::id(&start) && x11::stackedAbove(b, x11::id(&start)) && x11::activeWindow() == b) {
+                inFront = true;
+                answered = x11::pressKey(QStringLiteral("Return"));
+            }
+        });
+        look.start(50);
+        const int answer = MsgBox(QStringLiteral("项目数据库已损坏"), vbOKCancel | vbCritical, {}, hiddenOwner ? &hidden : nullptr);
+        look.stop();
+        QVERIFY(inFront);
+        QCOMPARE(answer, int(vbOK));
+    }
 };
 
-int main(int argc, char** argv)
-{
-    X11Session session;
-    g_session = &session;
-    if (!session.why.isEmpty())
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    TestHeldInFront test;
-    return QTest::qExec(&test, argc, argv);
-}
+X11_TEST_MAIN(TestHeldInFront)
 
 #include "tst_heldinfront.moc"

@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QThread>
 #include <QtTest>
+#include <unistd.h>
 
 using namespace vnk;
 
@@ -897,6 +898,44 @@ private slots:
         QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList{QStringLiteral("database.mdb")});
         w->close();
         CloseAllDB();
+    }
+
+    // A repair killed once it had kept the damaged file aside left that copy
+    // (a second name of the file, or a copy of its bytes): the next repair
+    // keeps no other copy of the same file, and another damaged file kept
+    // earlier stays as it was.
+    void repairKeepsOneCopyOfTheDamagedFile_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::newRow("second name of the file") << true;
+        QTest::newRow("copy of its bytes") << false;
+    }
+    void repairKeepsOneCopyOfTheDamagedFile()
+    {
+        QFETCH(bool, linked);
+        TestHome home;
+        DamagedProject d = makeDamagedProject(home, 400);
+        const QByteArray damagedBytes = fileBytes(d.file);
+        const QString other = d.file + QStringLiteral(".damaged-20190101-000000");
+        const QString earlier = d.file + QStringLiteral(".damaged-20200101-000000");
+        {
+            QFile f(other);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(damagedBytes.left(damagedBytes.size() - 1) + "x"); // same size, other bytes
+        }
+        if (linked)
+            QCOMPARE(::link(QFile::encodeName(d.file).constData(), QFile::encodeName(earlier).constData()), 0);
+        else
+            QVERIFY(QFile::copy(d.file, earlier));
+        const JobResult repaired = run([&](FileJob& j) { return RepairDatabase(DBPath, j); });
+        QVERIFY2(repaired.ok, qPrintable(repaired.message));
+        QVERIFY2(repaired.message.contains(QFileInfo(earlier).fileName()), qPrintable(repaired.message));
+        QCOMPARE(QDir(DBPath).entryList({QStringLiteral("database.mdb.damaged-*")}, QDir::Files),
+                 (QStringList{QFileInfo(other).fileName(), QFileInfo(earlier).fileName()}));
+        QCOMPARE(fileBytes(earlier), damagedBytes);
+        QCOMPARE(fileBytes(other), damagedBytes.left(damagedBytes.size() - 1) + "x");
+        QVERIFY(integrity(d.file));
+        QVERIFY(fileBytes(d.file) != damagedBytes);
     }
 
     // A repair of a database that reads whole says so, and neither rebuilds

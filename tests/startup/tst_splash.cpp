@@ -10,6 +10,7 @@
 #include "core/startup/Login.h"
 #include "common/SingleInstance.h"
 #include "core/startup/frmSplash.h"
+#include "core/tray/ExitRoutine.h"
 
 #include <QDirIterator>
 #include <QLabel>
@@ -227,14 +228,21 @@ private slots:
         QCOMPARE(QFile::exists(ConfigFilePath()), !config.isEmpty() && !deleteBeforeLogin);
     }
 
-    void enterInUserBoxDoesNothing()
+    // Return in the user box presses 确定: a blank name is refused as the
+    // button refuses it, a name logs in.
+    void enterInUserBoxLogsIn()
     {
         TestHome home;
         SplashRun run(lockName(home));
         QCOMPARE(run.start(), frmSplash::Ready);
+        run.splash->txtUserName->setText(QStringLiteral("  "));
         QTest::keyClick(run.splash->txtUserName, Qt::Key_Return);
         QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
-        QVERIFY(run.calls.isEmpty());
+        QCOMPARE(run.splash->lblLoading->text(), QStringLiteral("请输入用户名！"));
+        run.splash->txtUserName->setText(QStringLiteral("我"));
+        QTest::keyClick(run.splash->txtUserName, Qt::Key_Return);
+        QVERIFY(run.calls.contains(QStringLiteral("showMain")));
+        QCOMPARE(SysSettings.UserName, QStringLiteral("我"));
     }
 
     void closeButtonEndsWithoutWriting()
@@ -360,7 +368,8 @@ private slots:
     }
 
     // A data folder on a file system mounted read-only: said at the start,
-    // once, in words; the start goes on to the login.
+    // once, in words; the start goes on to the login, and the quit that
+    // cannot save the settings does not say it again.
     void readOnlyDataFolderIsSaidOnce()
     {
         TestHome home;
@@ -382,6 +391,15 @@ private slots:
         QVERIFY2(boxes.seen[0].prompt.startsWith(QStringLiteral("数据文件夹无法写入：") + disk.path()), qPrintable(boxes.seen[0].prompt));
         QVERIFY2(boxes.seen[0].prompt.contains(QStringLiteral("只读文件系统")), qPrintable(boxes.seen[0].prompt));
         QCOMPARE(run.splash->state(), frmSplash::WaitingForLogin);
+
+        boxes.seen.clear();
+        boxes.answer = vbYes;
+        QWidget main;
+        int ends = 0;
+        QCOMPARE(RunExitRoutine(&main, [&ends] { ++ends; }), ExitStep::Ended);
+        QCOMPARE(ends, 1);
+        QCOMPARE(boxes.seen.size(), 1); // the quit question alone
+        QVERIFY(!QFileInfo::exists(ConfigFilePath()));
     }
 
     // A killed e-book left tens of thousands of pages: they go while the

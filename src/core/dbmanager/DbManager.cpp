@@ -291,12 +291,22 @@ JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageRep
         QFile::remove(temp);
         return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：") + job.error, vbCritical);
     }
-    // The damaged file stays beside the new one, under a name no job reads.
-    const QString kept = database + QStringLiteral(".damaged-")
-                         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    // The damaged file stays beside the new one, under a name no job reads:
+    // once. A repair killed after keeping it left that name; another damaged
+    // file kept earlier is not this one and stays as it is.
+    QString kept = KeptDamagedCopy(database);
     QString why;
-    const bool keptOk = ::link(QFile::encodeName(database).constData(), QFile::encodeName(kept).constData()) == 0
-                        || copyFileWhole(database, kept, {}, &why);
+    bool keptOk = !kept.isEmpty();
+    if (!keptOk) {
+        kept = DamagedCopyName(database);
+        // A copy is made under a part name the next open removes: a kill
+        // midway leaves no half copy under the kept name.
+        const QString part = kept + kPartSuffix;
+        keptOk = ::link(QFile::encodeName(database).constData(), QFile::encodeName(kept).constData()) == 0
+                 || (copyFileWhole(database, part, {}, &why) && replaceFile(part, kept, &why));
+        if (!keptOk)
+            QFile::remove(part);
+    }
     if (!keptOk) {
         QFile::remove(temp);
         return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：无法保留损坏的原文件（") + why

@@ -88,6 +88,8 @@ void frmSplash::buildControls()
     txtPassword->setFrame(false);
     txtPassword->setEchoMode(QLineEdit::Password);
     txtPassword->setStyleSheet(boxStyle + QStringLiteral(" QLineEdit { lineedit-password-character: 42; }"));
+    // Return in either box presses 确定.
+    connect(txtUserName, &QLineEdit::returnPressed, this, &frmSplash::Command1_Click);
     connect(txtPassword, &QLineEdit::returnPressed, this, &frmSplash::Command1_Click);
 
     Command1 = new CommandButton(this);
@@ -170,6 +172,8 @@ frmSplash::StartupResult frmSplash::startUp()
     placeOnScreen();
     show();
     raise();
+    // The caret in 用户名 takes the keys at once.
+    activateWindow();
     Command1->hide();
     setProgress(0);
 
@@ -190,10 +194,12 @@ frmSplash::StartupResult frmSplash::startUp()
     }
     // A data folder that cannot be written keeps nothing of this run: said
     // now, once, rather than at the first thing that fails to save.
-    if (const QString problem = FolderWriteProblem(DataFolder()); !problem.isEmpty())
+    if (const QString problem = FolderWriteProblem(DataFolder()); !problem.isEmpty()) {
         MsgBox(QStringLiteral("数据文件夹无法写入：%1\n%2\n\n程序可以打开和查看已有的项目，但不能新建项目，也不能保存修改和设置。")
                    .arg(QDir::toNativeSeparators(DataFolder()), problem.section(QLatin1Char('\n'), 1)),
                vbExclamation, {}, this);
+        SetConfigUnsavedSaid(true);
+    }
     // Only this copy uses the data folder now: work folders found there were
     // left by a copy that was killed.
     removeLeftovers();
@@ -206,8 +212,10 @@ frmSplash::StartupResult frmSplash::startUp()
 
     SetDefaultConfig();
     ReadConfig();
-    if (const QString refusal = ConfigFileRefusal(); !refusal.isEmpty())
+    if (const QString refusal = ConfigFileRefusal(); !refusal.isEmpty()) {
         MsgBox(refusal + QStringLiteral("\n程序使用默认设置，也不会写入该文件。"), vbExclamation, {}, this);
+        SetConfigUnsavedSaid(true);
+    }
     if (const QString damage = ConfigFileDamage(); !damage.isEmpty())
         MsgBox(damage, vbExclamation, {}, this);
     // The login decides from what was read now, not from the file later.

@@ -65,7 +65,7 @@ public:
     State state() const { return m_state; }
     const LoginGate& loginGate() const { return m_gate; }
 
-    // The login (Command1, or Enter in the password box).
+    // The login (Command1, or Enter in either box).
     void Command1_Click();
     // Ends the program at once, writing nothing.
     void Command2_Click();

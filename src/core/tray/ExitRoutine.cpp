@@ -98,7 +98,7 @@ void UnloadAllForms(QWidget* mainWindow, const std::function<void()>& endProgram
 static void endProgramNow(QWidget* mainWindow, const std::function<void()>& endProgram)
 {
     QString why;
-    if (!WriteConfig(&why))
+    if (!WriteConfig(&why) && !ConfigUnsavedSaid())
         MsgBox(QStringLiteral("设置无法保存到 ") + QDir::toNativeSeparators(ConfigFilePath())
                    + (why.isEmpty() ? QString() : QStringLiteral("\n") + why),
                vbExclamation, ProgramTitle(), mainWindow);

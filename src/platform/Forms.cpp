@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 #include "platform/ProgramTitle.h"
 #include "platform/PromptFit.h"
+#include "platform/WaitBeside.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -245,7 +246,9 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
     if (handlerSlot())
         return handlerSlot()(request);
 
-    QMessageBox box(parent ? parent : QApplication::activeWindow());
+    // Just after a file dialog closes no window is active: the program's
+    // window owns the box then, so that it stands in front.
+    QMessageBox box(parent ? parent : waitBoxOwner());
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText); // prompts carry names and values from the data
     // The box grows with its text: a long one would put its buttons off the
@@ -307,6 +310,10 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
     };
     if (answered)
         QObject::connect(&box, &QDialog::finished, [&] { answered(resultOf(box.clickedButton())); });
+    // An open box is a wait: what comes up meanwhile is said after it, one
+    // box at a time. Should a gate stand, the box still takes its own keys.
+    WaitUnderWay asking;
+    InputGate::admit(&box);
     box.exec();
     return resultOf(box.clickedButton());
 }

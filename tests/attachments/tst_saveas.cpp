@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
+#include "SlowConverter.h"
 #include "SmallFileSystem.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -163,6 +164,27 @@ private slots:
         const pid_t pid = pid_t(QString::fromLatin1(readFile(pidFile)).trimmed().toInt());
         QVERIFY(pid > 0);
         QVERIFY(::kill(pid, 0) != 0);   // the converter is gone
+    }
+
+    // A document saved that nothing on the desktop opens: said as the save's
+    // outcome, before the save returns, in one box that leads with the save;
+    // nothing comes later over what the user does next.
+    void aSavedDocumentNothingOpensIsTheSavesOutcome()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        saver.chooseWordFile = [&](const QString&) { return out.filePath("x.doc"); };
+        TestLauncher nothing(TestLauncher::FindsNoProgram);
+        SlowConverter converter;
+        converter.release();
+        saver.File_Saveas_Doc_Click(QStringLiteral("t"));
+        QVERIFY(QFileInfo(out.filePath("x.doc")).size() > 0);
+        QCOMPARE(nothing.opened(), QStringList{out.filePath("x.doc")});
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("WORD 文档已保存在：") + out.filePath("x.doc")
+                                              + QStringLiteral("\r\n\r\n无法打开它：没有可以打开它的程序。")});
+        QCOMPARE(boxes.seen[0].style & 0x70, int(vnk::vbInformation));
     }
 
     // A conversion that runs out of time after its box showed says so: the

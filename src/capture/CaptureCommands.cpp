@@ -126,7 +126,8 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
     // stops the converter; a stop after the conversion keeps the page unread.
     auto stopped = std::make_shared<std::atomic<bool>>(false);
     const bool userStopped = runBesideInBox(
-        host.mainWindow, QStringLiteral("正在转换文档，请稍候……"), QStringLiteral("frmConvertProgress"),
+        host.mainWindow, wordDocument ? QStringLiteral("正在转换文档，请稍候……") : QStringLiteral("正在导入文件，请稍候……"),
+        QStringLiteral("frmConvertProgress"),
         QStringLiteral("正在%1，请稍候。").arg(jobName),
         [work, path, wordDocument, stopped] {
             QString page = path;
@@ -145,7 +146,9 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
         });
     if (userStopped || (wordDocument && work->converted.cancelled)) {
         importEnded();
-        MsgBox(QStringLiteral("导入已停止：文档转换已取消，没有导入任何内容。"), vbInformation, {}, host.mainWindow);
+        MsgBox(wordDocument ? QStringLiteral("导入已停止：文档转换已取消，没有导入任何内容。")
+                            : QStringLiteral("导入已停止，没有导入任何内容。"),
+               vbInformation, {}, host.mainWindow);
         return;
     }
     if (wordDocument && !work->converted.ok) {

@@ -213,7 +213,9 @@ private slots:
         QVERIFY(boxShown);
         QVERIFY(!r.ok);
         QVERIFY(r.timedOut);
-        QVERIFY2(r.error.startsWith(QStringLiteral("文档转换组件没有在规定时间（3 秒）内完成转换，转换已停止。")), qPrintable(r.error));
+        // The file first, then why.
+        QVERIFY2(r.error.startsWith(QStringLiteral("文档转换失败：in.txt\n文档转换组件没有在规定时间（3 秒）内完成转换，转换已停止。")),
+                 qPrintable(r.error));
     }
 
     // A web archive gets the mode of any file the user makes, and the save

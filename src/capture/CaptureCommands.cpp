@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 namespace vnk {
@@ -110,7 +111,7 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
             host.statusText(5, QStringLiteral("ClassName: ") + host.tree->currentItem()->text(0));
     };
     // Converting and reading run beside the window, which paints under the
-    // busy pointer; clicks and keys meanwhile start nothing.
+    // busy pointer and the job's box; other clicks and keys start nothing.
     struct Work {
         DocumentConverter::Result converted;
         ImportedPage page;
@@ -121,10 +122,14 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
     // let through unasked.
     const QString jobName = wordDocument ? QStringLiteral("导入单个 WORD 文档") : QStringLiteral("导入单个 HTML 网页");
     Hold job(host.mainWindow, MainHold::Job{jobName, [] { DocumentConverter::cancel(); }});
-    {
-        Hourglass busy;
-        InputGate gate({}, QStringLiteral("正在%1，请稍候。").arg(jobName));
-        runBeside([work, path, wordDocument] {
+    // The box the other conversions show: after a moment, with 取消, which
+    // stops the converter; a stop after the conversion keeps the page unread.
+    auto stopped = std::make_shared<std::atomic<bool>>(false);
+    const bool userStopped = runBesideInBox(
+        host.mainWindow, wordDocument ? QStringLiteral("正在转换文档，请稍候……") : QStringLiteral("正在导入文件，请稍候……"),
+        QStringLiteral("frmConvertProgress"),
+        QStringLiteral("正在%1，请稍候。").arg(jobName),
+        [work, path, wordDocument, stopped] {
             QString page = path;
             if (wordDocument) {
                 work->converted = ConvertDoc2Html(path);
@@ -132,8 +137,19 @@ void ImportSingleFile(const CaptureHost& host, bool wordDocument)
                     return;
                 page = work->converted.outputFile;
             }
-            work->page = ReadImportedPage(page, wordDocument ? path : QString());
+            if (!*stopped)
+                work->page = ReadImportedPage(page, wordDocument ? path : QString());
+        },
+        [stopped] {
+            *stopped = true;
+            DocumentConverter::cancel();
         });
+    if (userStopped || (wordDocument && work->converted.cancelled)) {
+        importEnded();
+        MsgBox(wordDocument ? QStringLiteral("导入已停止：文档转换已取消，没有导入任何内容。")
+                            : QStringLiteral("导入已停止，没有导入任何内容。"),
+               vbInformation, {}, host.mainWindow);
+        return;
     }
     if (wordDocument && !work->converted.ok) {
         importEnded();

@@ -1,8 +1,12 @@
 #include "platform/DesktopOpen.h"
 
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 
 #include <QDesktopServices>
+#include <QEventLoop>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
@@ -16,6 +20,8 @@ namespace {
 // xdg-open's exit codes for "no program opens it" and "no such file".
 constexpr int kLauncherFoundNoProgram = 3;
 constexpr int kLauncherFileMissing = 2;
+// The launcher says within this time when it finds no program.
+constexpr int kLauncherVerdictMs = 4000;
 
 void tellNotOpened(const QString& what, const QString& why, const QString& note, QWidget* owner)
 {
@@ -38,41 +44,58 @@ bool OpenOnDesktop(const QUrl& target, QWidget* owner, const QString& note)
         tellNotOpened(what, QStringLiteral("桌面没有打开它的程序（xdg-open），请安装 xdg-utils。"), note, owner);
         return false;
     }
+    const QString why = OpenOnDesktopOrWhy(target.toLocalFile(), owner);
+    if (why.isEmpty())
+        return true;
+    tellNotOpened(what, why, note, owner);
+    return false;
+}
+
+QString OpenOnDesktopOrWhy(const QString& path, QWidget* owner)
+{
     // For a file QDesktopServices only logs a missing launcher, and cannot
     // tell when the launcher found no program: the launcher runs here and its
     // exit code counts.
     const QString launcher = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-    if (launcher.isEmpty()) {
-        tellNotOpened(what, QStringLiteral("桌面没有打开文件的程序（xdg-open），请安装 xdg-utils。"), note, owner);
-        return false;
-    }
+    if (launcher.isEmpty())
+        return QStringLiteral("桌面没有打开文件的程序（xdg-open），请安装 xdg-utils。");
     // No parent: a program still open when this one ends is not ended with it.
     auto* process = new QProcess;
     process->setProgram(launcher);
-    process->setArguments({target.toLocalFile()});
+    process->setArguments({path});
     process->setStandardInputFile(QProcess::nullDevice());
     process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
-    QPointer<QWidget> parent = owner;
-    QObject::connect(process, &QProcess::finished, process, [process, what, note, parent](int code, QProcess::ExitStatus status) {
-        process->deleteLater();
-        if (status != QProcess::NormalExit)
-            return;
-        // xdg-open waits for the program it started: a failure minutes later
-        // is that program's own, which it has shown itself. Only the
-        // launcher's own verdicts mean nothing was opened.
-        if (code == kLauncherFoundNoProgram)
-            tellNotOpened(what, QStringLiteral("没有可以打开它的程序。"), note, parent);
-        else if (code == kLauncherFileMissing)
-            tellNotOpened(what, QStringLiteral("文件不存在。"), note, parent);
-    });
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->start();
     if (!process->waitForStarted()) {
         delete process;
-        tellNotOpened(what, QStringLiteral("无法启动 xdg-open。"), note, owner);
-        return false;
+        return QStringLiteral("无法启动 xdg-open。");
     }
-    return true;
+    QEventLoop loop;
+    QObject::connect(process, &QProcess::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kLauncherVerdictMs, &loop, &QEventLoop::quit);
+    int verdict = -1;
+    QObject::connect(process, &QProcess::finished, &loop, [&verdict](int code, QProcess::ExitStatus status) {
+        verdict = status == QProcess::NormalExit ? code : 0;
+    });
+    {
+        owner = waitBoxOwner(owner);
+        BusyWindow busy(owner);
+        QProgressDialog box(QStringLiteral("正在打开，请稍候……"), QString(), 0, 0, owner);
+        prepareJobBox(box, QStringLiteral("frmOpenProgress"), kJobBoxAfterMs);
+        withoutStopButton(box);
+        InputGate gate({&box});
+        loop.exec();
+        box.hide();
+    }
+    // A verdict after the wait is that of a program that opened the file.
+    QObject::disconnect(process, &QProcess::finished, &loop, nullptr);
+    if (verdict == kLauncherFoundNoProgram)
+        return QStringLiteral("没有可以打开它的程序。");
+    if (verdict == kLauncherFileMissing)
+        return QStringLiteral("文件不存在。");
+    return {};
 }
 
 bool OpenOnDesktop(const QString& path, QWidget* owner, const QString& note)

@@ -1,6 +1,7 @@
 #include "platform/Forms.h"
 #include "platform/ProgramTitle.h"
 #include "platform/PromptFit.h"
+#include "platform/WaitBeside.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -253,7 +254,9 @@ QWidget* boxOwner(QWidget* parent)
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint))
             return w;
-    return parent;
+    // Just after a file dialog closes no window is active: the program's
+    // window owns the box then, so that it stands in front.
+    return waitBoxOwner(parent);
 }
 
 int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* parent,
@@ -325,6 +328,10 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
     };
     if (answered)
         QObject::connect(&box, &QDialog::finished, [&] { answered(resultOf(box.clickedButton())); });
+    // An open box is a wait: what comes up meanwhile is said after it, one
+    // box at a time. Should a gate stand, the box still takes its own keys.
+    WaitUnderWay asking;
+    InputGate::admit(&box);
     // The box takes the keyboard once shown: Return answers it, whichever
     // window had the focus before.
     QTimer::singleShot(0, &box, [&box] {

@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMainWindow>
+#include <QToolTip>
 #include <QEvent>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -14,19 +16,93 @@
 
 namespace vnk {
 
+namespace {
+
+int g_waits = 0;
+QList<QPair<QPointer<QObject>, std::function<void()>>> g_afterWaits;
+QList<InputGate*> g_gates;
+
+void runAfterWaits()
+{
+    QTimer::singleShot(0, qApp, [] {
+        while (g_waits == 0 && !g_afterWaits.isEmpty()) {
+            const auto next = g_afterWaits.takeFirst();
+            if (next.first)
+                next.second();
+        }
+    });
+}
+
+} // namespace
+
+WaitUnderWay::WaitUnderWay()
+{
+    ++g_waits;
+}
+
+WaitUnderWay::~WaitUnderWay()
+{
+    if (--g_waits == 0 && !g_afterWaits.isEmpty() && qApp)
+        runAfterWaits();
+}
+
+bool waitsUnderWay()
+{
+    return g_waits > 0;
+}
+
+void afterWaits(QObject* context, std::function<void()> work)
+{
+    if (!context)
+        return;
+    if (g_waits == 0 && g_afterWaits.isEmpty()) {
+        work();
+        return;
+    }
+    g_afterWaits.append({QPointer<QObject>(context), std::move(work)});
+}
+
+QWidget* waitBoxOwner(QWidget* preferred)
+{
+    if (preferred && preferred->window()->isVisible())
+        return preferred->window();
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    QWidget* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->isMinimized() || w->windowType() != Qt::Window)
+            continue;
+        if (qobject_cast<QMainWindow*>(w))
+            return w;
+        if (!shown)
+            shown = w;
+    }
+    return shown ? shown : (preferred ? preferred->window() : nullptr);
+}
+
 InputGate::InputGate(const QList<QWidget*>& open, const QString& busyText)
     : m_busyText(busyText.isEmpty() ? QStringLiteral("程序正在处理，请稍候。") : busyText)
 {
     for (QWidget* w : open)
         m_open.append(w);
+    g_gates.append(this);
     if (qApp)
         qApp->installEventFilter(this);
 }
 
 InputGate::~InputGate()
 {
+    g_gates.removeOne(this);
     if (qApp)
         qApp->removeEventFilter(this);
+    if (m_told)
+        QToolTip::hideText();
+}
+
+void InputGate::admit(QWidget* box)
+{
+    for (InputGate* gate : std::as_const(g_gates))
+        gate->m_open.append(box);
 }
 
 bool InputGate::isUserInput(const QEvent* event)
@@ -77,6 +153,11 @@ bool InputGate::isOpen(QObject* target) const
 
 bool InputGate::eventFilter(QObject* watched, QEvent* event)
 {
+    // The busy word goes with the drag it answered.
+    if (m_told && event->type() == QEvent::DragLeave && !qobject_cast<QWindow*>(watched)) {
+        m_told = false;
+        QToolTip::hideText();
+    }
     // The window system's windows pass their events on to the widgets, where
     // they are judged.
     if (qobject_cast<QWindow*>(watched) || !isUserInput(event))
@@ -86,12 +167,18 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
     switch (event->type()) {
     case QEvent::DragEnter:
         SayAtPointer(m_busyText);
+        m_told = true;
         [[fallthrough]];
     case QEvent::DragMove:
-    case QEvent::Drop:
         // Refused, not swallowed: a swallowed drop keeps the answer of the
         // last move, and the source would hear "copied".
         refuseDrop(static_cast<QDropEvent*>(event));
+        break;
+    case QEvent::Drop:
+        refuseDrop(static_cast<QDropEvent*>(event));
+        if (m_told)
+            QToolTip::hideText();
+        m_told = false;
         break;
     case QEvent::Close:
         // A close event comes accepted: dropped as it stands, the window
@@ -140,6 +227,29 @@ void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfte
     box.setAutoReset(false);
     box.setMinimumDuration(showAfterMs);
     box.setValue(0); // from here the box counts its time
+}
+
+bool runBesideInBox(QWidget* owner, const QString& text, const QString& objectName, const QString& busyText,
+                    std::function<void()> work, const std::function<void()>& stop)
+{
+    owner = waitBoxOwner(owner);
+    BusyWindow busy(owner);
+    QProgressDialog box(text, QStringLiteral("取消"), 0, 0, owner);
+    prepareJobBox(box, objectName, kJobBoxAfterMs);
+    bool stopped = false;
+    QObject::connect(&box, &QProgressDialog::canceled, &box, [&] {
+        if (stopped)
+            return;
+        stopped = true;
+        if (stop)
+            stop();
+    });
+    InputGate gate({&box}, busyText);
+    runBeside(std::move(work));
+    // Closing the box emits canceled(): the end must not read as a stop.
+    QObject::disconnect(&box, &QProgressDialog::canceled, nullptr, nullptr);
+    box.hide();
+    return stopped;
 }
 
 void withoutStopButton(QProgressDialog& box)

@@ -13,6 +13,28 @@ class QProgressDialog;
 
 namespace vnk {
 
+// One rule for what is said during any wait (a page wait, a conversion, a
+// fetch, a job beside the window, an open message box): a message raised
+// meanwhile is shown once no wait stands, so it is never drawn under a wait's
+// box nor inside a gate that drops its keys and clicks. A wait counts while
+// a WaitUnderWay lives.
+class WaitUnderWay {
+public:
+    WaitUnderWay();
+    ~WaitUnderWay();
+    WaitUnderWay(const WaitUnderWay&) = delete;
+    WaitUnderWay& operator=(const WaitUnderWay&) = delete;
+};
+bool waitsUnderWay();
+// Runs `work` now when no wait stands and nothing waits before it; else once
+// the last wait has ended, in the order asked. Dropped when `context` goes.
+void afterWaits(QObject* context, std::function<void()> work);
+
+// The owner of a wait's box: `preferred`'s window, else the active window,
+// else the program's main window. Just after a file dialog closes no window
+// is active, and a box without an owner can stand behind the window.
+QWidget* waitBoxOwner(QWidget* preferred = nullptr);
+
 // While it lives, the user's clicks, keys, wheel turns and shortcuts aimed at
 // any window but the `open` ones (and what lies inside them) are dropped:
 // no other command starts meanwhile, and nothing is replayed afterwards.
@@ -27,6 +49,9 @@ public:
     InputGate& operator=(const InputGate&) = delete;
 
     static bool isUserInput(const QEvent* event);
+    // A box opened while gates stand (a question that cannot wait) takes its
+    // own keys and clicks: no gate drops them.
+    static void admit(QWidget* box);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -35,6 +60,8 @@ private:
     bool isOpen(QObject* target) const;
     QList<QPointer<QWidget>> m_open;
     QString m_busyText;
+    bool m_told = false; // the busy word stands at the pointer
+    WaitUnderWay m_wait;
 };
 
 // The busy pointer over one window; the box keeps its arrow.
@@ -77,5 +104,12 @@ void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfte
 // resize gets the window manager's grip bar right under its progress bar,
 // where it reads as the box's bottom edge cut off.
 void withoutStopButton(QProgressDialog& box);
+
+// Runs `work` beside the window under a job box owned by `owner` (shown after
+// kJobBoxAfterMs, its 取消 calling `stop`), every other input dropped. The
+// wait lasts until the work has ended, so nothing it touches is left behind.
+// True when the user stopped it.
+bool runBesideInBox(QWidget* owner, const QString& text, const QString& objectName, const QString& busyText,
+                    std::function<void()> work, const std::function<void()>& stop);
 
 } // namespace vnk

@@ -10,11 +10,13 @@
 #include "viewer/PaneLayout.h"
 #include "viewer/frmAbout.h"
 #include "platform/MainHold.h"
+#include "platform/WaitBeside.h"
 
 #include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QComboBox;
@@ -193,6 +195,9 @@ private:
     // shown: a click before the progress box opens would otherwise be lost
     // under it, or act on a listing the report no longer reads.
     Hold m_reportHold;
+    // The report is a wait: a message raised meanwhile (the page's process
+    // lost, say) is said once it has ended, never over its box.
+    std::optional<WaitUnderWay> m_reportWait;
     qint64 m_reportStarted = 0;
     bool m_reportShowing = false;   // its page is loading; the pointer says busy
     // The quit was confirmed: the viewer ends once nothing runs any more.

@@ -50,6 +50,7 @@ void frmMain::CreateReport()
                                            ReportInput{node ? node->text(0) : QString(), DiskTitle}, reportPath());
     toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(false);
     m_reportHold = Hold(this, QStringLiteral("报表"));
+    m_reportWait.emplace();
     connect(m_report->thread(), &QThread::finished, this, &frmMain::reportEnded, Qt::QueuedConnection);
     if (!m_reportTell) {
         m_reportTell = new QTimer(this);
@@ -92,6 +93,7 @@ void frmMain::reportEnded()
 {
     if (!m_report || m_report->thread()->isRunning())
         return;
+    m_reportWait.reset();
     if (m_reportTell)
         m_reportTell->stop();
     if (m_reportBox) {

@@ -155,6 +155,37 @@ private slots:
         QVERIFY(other.state() == QProcess::Running); // its conversion was still on
     }
 
+    // A converter that writes nothing: the failure names the user's file
+    // (not the work copy) and says why.
+    void failureNamesTheFileAndWhy_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("userFile");
+        QTest::addColumn<QString>("why");
+        QTest::newRow("refused") << QByteArray("echo 'Error: source file could not be loaded'\nexit 0\n") << QString()
+                                 << QStringLiteral("无法读取这个文件：文件可能已损坏，或者不是它能转换的格式。\n（Error: source file could not be loaded）");
+        QTest::newRow("error exit") << QByteArray("exit 3\n") << QStringLiteral("/home/u/报告.doc")
+                                    << QStringLiteral("文档转换组件出错结束（代码 3）。");
+        QTest::newRow("died") << QByteArray("kill -9 $$\n") << QString() << QStringLiteral("文档转换组件意外结束。");
+    }
+    void failureNamesTheFileAndWhy()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, userFile);
+        QFETCH(QString, why);
+        QTemporaryDir fakeBin;
+        writeFile(fakeBin.filePath("soffice"), "#!/bin/sh\n" + script);
+        QFile(fakeBin.filePath("soffice")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        PathOverride path(fakeBin.path());
+        const auto r = DocumentConverter::convert(writeFile(m_dir.filePath("in.txt"), "x"), "html", "html",
+                                                  DocumentConverter::defaultTimeoutMs(), {}, userFile);
+        QVERIFY(!r.ok);
+        QVERIFY(!r.timedOut && !r.cancelled);
+        const QString named = userFile.isEmpty() ? QStringLiteral("in.txt") : userFile;
+        QVERIFY2(r.error.startsWith(QStringLiteral("文档转换失败：") + named + QStringLiteral("\n")), qPrintable(r.error));
+        QVERIFY2(r.error.endsWith(why), qPrintable(r.error));
+    }
+
     void failuresNeverHandBackAnEarlierOutput()
     {
         const auto missing = DocumentConverter::convert(m_dir.filePath("none.doc"), "html", "html");

@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
+#include "SlowConverter.h"
 #include "SmallFileSystem.h"
 #include "core/AppPaths.h"
 #include "core/RunState.h"
@@ -165,6 +166,27 @@ private slots:
         QVERIFY(::kill(pid, 0) != 0);   // the converter is gone
     }
 
+    // A document saved that nothing on the desktop opens: said as the save's
+    // outcome, before the save returns, in one box that leads with the save;
+    // nothing comes later over what the user does next.
+    void aSavedDocumentNothingOpensIsTheSavesOutcome()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        saver.chooseWordFile = [&](const QString&) { return out.filePath("x.doc"); };
+        TestLauncher nothing(TestLauncher::FindsNoProgram);
+        SlowConverter converter;
+        converter.release();
+        saver.File_Saveas_Doc_Click(QStringLiteral("t"));
+        QVERIFY(QFileInfo(out.filePath("x.doc")).size() > 0);
+        QCOMPARE(nothing.opened(), QStringList{out.filePath("x.doc")});
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("WORD 文档已保存在：") + out.filePath("x.doc")
+                                              + QStringLiteral("\r\n\r\n无法打开它：没有可以打开它的程序。")});
+        QCOMPARE(boxes.seen[0].style & 0x70, int(vnk::vbInformation));
+    }
+
     // A conversion that runs out of time after its box showed says so: the
     // box's own close is no stop by the user.
     void aTimedOutConversionIsNoCancel()
@@ -191,7 +213,9 @@ private slots:
         QVERIFY(boxShown);
         QVERIFY(!r.ok);
         QVERIFY(r.timedOut);
-        QVERIFY2(r.error.startsWith(QStringLiteral("文档转换组件没有在规定时间（3 秒）内完成转换，转换已停止。")), qPrintable(r.error));
+        // The file first, then why.
+        QVERIFY2(r.error.startsWith(QStringLiteral("文档转换失败：in.txt\n文档转换组件没有在规定时间（3 秒）内完成转换，转换已停止。")),
+                 qPrintable(r.error));
     }
 
     // A web archive gets the mode of any file the user makes, and the save

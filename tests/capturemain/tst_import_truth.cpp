@@ -4,6 +4,9 @@
 #include "../capture/CaptureFixtures.h"
 #include "MainWindowFixture.h"
 #include "TestDialogs.h"
+#include "PageKills.h"
+#include "SlowConverter.h"
+#include "WindowAnswers.h"
 #include "TestFiles.h"
 #include "TestWait.h"
 #include "app/mainwindow/MainStatusBar.h"
@@ -21,6 +24,7 @@
 #include "platform/browser/WebBrowser.h"
 #include "records/html/HtmlScan.h"
 #include "platform/convert/DocumentConverter.h"
+#include "platform/MainHold.h"
 
 #include <QAction>
 #include <QLabel>
@@ -28,6 +32,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QProgressDialog>
+#include <csignal>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -106,6 +112,67 @@ private slots:
         f.w->menus.File_Import_Word->trigger();
         QCOMPARE(boxes.prompts(), QStringList{DocumentConverter::missingMessage()});
         QCOMPARE(f.w->StatusBar->text(5), QStringLiteral("ClassName: 乙"));
+    }
+
+    // 导入单个 WORD 文档 of a document that converts slowly shows the
+    // conversion's box over the main window. The page's process killed
+    // twice meanwhile: its loss is said in one real box once the import has
+    // ended, and the window answers.
+    void pageKilledTwiceWhileImportingWord()
+    {
+        Fixture f;
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QTemporaryDir dir;
+        const QString doc = testfiles::writeFile(dir.filePath(QStringLiteral("slow.doc")), "doc");
+        SlowConverter converter;
+        RealMessageBoxes boxes({QStringLiteral("frmConvertProgress")});
+        QTimer poll;
+        testfiles::answerFileDialog(doc, poll);
+        PageKilledTwiceDuring kills(f.w->WebBrowser1, QStringLiteral("frmConvertProgress"), [&] { converter.release(); });
+        f.w->menus.File_Import_Word->trigger();
+        QVERIFY(kills.killedTwice());
+        QCOMPARE(kills.boxOwner, static_cast<QWidget*>(f.w.get()));
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("01|慢转换")});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{QStringLiteral("无法显示页面：显示页面的进程再次意外结束。")}, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
+        QVERIFY(boxes.shownDuringWait.isEmpty());
+        QVERIFY(f.w->isEnabled());
+        // The window answers: the record is shown on a click.
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 1, 60000);
+        QTest::mouseClick(f.w->ListView->viewport(), Qt::LeftButton, {}, f.w->ListView->visualRect(f.w->ListView->indexOfRow(0)).center());
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
+                                     QStringLiteral("转换的正文")), 60000);
+        QCOMPARE(boxes.texts.size(), 1);
+    }
+
+    // The import's box has 取消: clicked, the converter is ended, the user
+    // hears that the import stopped, and no record is written.
+    void wordImportStoppedFromItsBox()
+    {
+        Fixture f;
+        MessageBoxes boxes;
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QTemporaryDir dir;
+        const QString doc = testfiles::writeFile(dir.filePath(QStringLiteral("big.rtf")), "{\\rtf1 x}");
+        SlowConverter converter;   // never released
+        QTimer poll;
+        testfiles::answerFileDialog(doc, poll);
+        qint64 converterPid = 0;
+        whenJobBoxShows(f.w.get(), QStringLiteral("frmConvertProgress"), [&](QProgressDialog* box) {
+            QVERIFY(waitUntil([&] { return converter.lastPid() > 0; }));
+            converterPid = converter.lastPid();
+            for (QPushButton* b : box->findChildren<QPushButton*>())
+                if (b->text() == QStringLiteral("取消"))
+                    systemClick(b);
+        });
+        f.w->menus.File_Import_Word->trigger();
+        QVERIFY(converterPid > 0);
+        QVERIFY(waitUntil([&] { return ::kill(pid_t(converterPid), 0) != 0; }));
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入已停止：文档转换已取消，没有导入任何内容。")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QVERIFY(f.w->isEnabled());
+        QVERIFY(!MainHold::of(f.w.get())->isHeld());
     }
 
     // A file or a folder whose name is GBK bytes, and a folder whose path is

@@ -33,3 +33,25 @@ public:
     InputBoxes(const InputBoxes&) = delete;
     InputBoxes& operator=(const InputBoxes&) = delete;
 };
+
+class QTimer;
+
+// The program's real message boxes while it lives (no answering hook): each
+// one shown is recorded and answered with Return at the widget that has the
+// keys, as a user answers it. A box whose keys never arrive stays open.
+// `waitBoxes` names wait boxes: a message shown while one of them stands is
+// noted in `shownDuringWait`.
+class RealMessageBoxes {
+public:
+    explicit RealMessageBoxes(const QStringList& waitBoxes = {});
+    ~RealMessageBoxes();
+    RealMessageBoxes(const RealMessageBoxes&) = delete;
+    RealMessageBoxes& operator=(const RealMessageBoxes&) = delete;
+
+    QStringList texts;
+    QStringList shownDuringWait;
+
+private:
+    QTimer* m_watch;
+    QStringList m_waitBoxes;
+};

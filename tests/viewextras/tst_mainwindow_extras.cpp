@@ -7,6 +7,9 @@
 #include "TestFiles.h"
 #include "TestHome.h"
 #include "TestLauncher.h"
+#include "PageKills.h"
+#include "SlowConverter.h"
+#include "WindowAnswers.h"
 #include "app/mainwindow/frmMain.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -92,6 +95,14 @@ struct Fixture {
                 row = i;
         QVERIFY(row >= 0);
         QTest::mouseClick(w->ListView->viewport(), Qt::LeftButton, {}, w->ListView->visualRect(w->ListView->indexOfRow(row)).center());
+    }
+    // The record shown in the view by clicks on its category and its row.
+    void showRecord(const QString& node, const QString& title)
+    {
+        clickNode(node);
+        clickRecord(title);
+        QTRY_VERIFY_WITH_TIMEOUT(w->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(title),
+                                 60000);
     }
     void clickPaneButton(const char* key)
     {
@@ -369,7 +380,9 @@ private slots:
         QVERIFY2(QFileInfo(out.filePath("page.doc")).size() > 0,
                  qPrintable(f.boxes.seen.isEmpty() ? QString() : f.boxes.seen.last().prompt));
         QCOMPARE(f.boxes.seen.size(), 1);
-        QVERIFY2(f.boxes.seen[0].prompt.endsWith(QStringLiteral("WORD 文档已保存在：") + out.filePath("page.doc")),
+        // Said as the save's outcome: where the document is, then why it did not open.
+        QVERIFY2(f.boxes.seen[0].prompt.startsWith(QStringLiteral("WORD 文档已保存在：") + out.filePath("page.doc")
+                                                   + QStringLiteral("\r\n\r\n无法打开它：")),
                  qPrintable(f.boxes.seen[0].prompt));
         QVERIFY(QApplication::overrideCursor() == nullptr);
     }
@@ -545,10 +558,7 @@ private slots:
     {
         QFETCH(bool, word);
         Fixture f;
-        f.clickNode(QStringLiteral("C01"));
-        f.clickRecord(QStringLiteral("第一篇"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
-                                     QStringLiteral("第一篇")), 60000);
+        f.showRecord(QStringLiteral("C01"), QStringLiteral("第一篇"));
         QTemporaryDir out;
         int asked = 0;
         f.w->viewExtras->saver->chooseWordFile = [&](const QString&) {
@@ -592,10 +602,42 @@ private slots:
         QVERIFY(f.w->isEnabled());
         QVERIFY(!QApplication::activeModalWidget());
         // The window answers: another record shows.
-        f.clickNode(QStringLiteral("C0201"));
-        f.clickRecord(QStringLiteral("第二篇"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->evaluate(QStringLiteral("document.body.innerText")).toString().contains(
-                                     QStringLiteral("第二篇")), 60000);
+        f.showRecord(QStringLiteral("C0201"), QStringLiteral("第二篇"));
+    }
+
+    // The page's process killed twice while 另存为 WORD converts, just after
+    // the file dialog left no window active: the conversion's box stands
+    // over the main window and is drawn, the page's loss is said once the
+    // save has ended, in a real box that takes its Return, and the window
+    // answers afterwards.
+    void pageKilledTwiceWhileSavingAsWord()
+    {
+        Fixture f;
+        f.showRecord(QStringLiteral("C01"), QStringLiteral("第一篇"));
+        QTemporaryDir out;
+        f.w->viewExtras->saver->chooseWordFile = [&](const QString&) {
+            QApplication::setActiveWindow(nullptr);   // as a file dialog leaves it
+            return out.filePath("page.doc");
+        };
+        TestLauncher launcher;
+        SlowConverter converter;
+        RealMessageBoxes boxes({QStringLiteral("frmConvertProgress")});
+        bool boxPainted = false;
+        whenJobBoxShows(f.w.get(), QStringLiteral("frmConvertProgress"), [&](QProgressDialog* box) { boxPainted = paintsNow(box); });
+        PageKilledTwiceDuring kills(f.w->WebBrowser1, QStringLiteral("frmConvertProgress"), [&] { converter.release(); });
+        f.w->menus.File_Saveas_Doc->trigger();   // returns once the save has ended
+        QVERIFY(kills.killedTwice());
+        QCOMPARE(kills.boxOwner, static_cast<QWidget*>(f.w.get()));
+        QVERIFY(boxPainted);
+        QVERIFY(QFileInfo(out.filePath("page.doc")).size() > 0);
+        QCOMPARE(launcher.opened(), QStringList{out.filePath("page.doc")});
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.texts, QStringList{QStringLiteral("无法显示页面：显示页面的进程再次意外结束。")}, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 60000);
+        QVERIFY(boxes.shownDuringWait.isEmpty());
+        QVERIFY(f.w->isEnabled());
+        // The window answers: another record shows.
+        f.showRecord(QStringLiteral("C0201"), QStringLiteral("第二篇"));
+        QCOMPARE(boxes.texts.size(), 1);
     }
 
     // The page's process dies while 打印 prints: the window stays, the user

@@ -27,6 +27,7 @@
 #include <QTimer>
 #include <QWebEngineProfile>
 #include <algorithm>
+#include <optional>
 
 namespace vnk {
 
@@ -90,32 +91,12 @@ QString jsonText(const QJsonValue& value)
     return QString::fromUtf8(json.mid(1, json.size() - 2));
 }
 
-// The page waits under way, in every browser, and what waits for their end.
-int g_pageWaits = 0;
-QList<QPair<QPointer<QObject>, std::function<void()>>> g_afterPageWaits;
-
-void runAfterPageWaits()
-{
-    QTimer::singleShot(0, qApp, [] {
-        while (g_pageWaits == 0 && !g_afterPageWaits.isEmpty()) {
-            const auto next = g_afterPageWaits.takeFirst();
-            if (next.first)
-                next.second();
-        }
-    });
-}
-
 } // namespace
 
+// Every wait of the program counts, not the page waits alone.
 void WebBrowser::whenNoPageWaits(QObject* context, std::function<void()> work)
 {
-    if (!context)
-        return;
-    if (g_pageWaits == 0 && g_afterPageWaits.isEmpty()) {
-        work();
-        return;
-    }
-    g_afterPageWaits.append({QPointer<QObject>(context), std::move(work)});
+    afterWaits(context, std::move(work));
 }
 
 void WebBrowser::tellWhenNoPageWaits(QWidget* from, const QString& text)
@@ -558,7 +539,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         return {};
     }
     m_inSyncCall = true;
-    ++g_pageWaits;
+    std::optional<WaitUnderWay> pageWait(std::in_place);
 
     struct State {
         bool done = false;
@@ -665,8 +646,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     // An empty answer the engine gave for a process that died is no answer.
     if (state->lost)
         state->done = false;
-    if (--g_pageWaits == 0 && !g_afterPageWaits.isEmpty())
-        runAfterPageWaits();
+    pageWait.reset();
     if (!self)
         return {};
     m_abortWait = nullptr;

@@ -85,6 +85,32 @@ QString timeOutText(const QFileInfo& input, int timeoutMs)
     return text;
 }
 
+// What failed, by the name the user knows, and why.
+QString failureText(const QString& userFile, const QFileInfo& input, const QString& why)
+{
+    const QString name = userFile.isEmpty() ? input.fileName() : QDir::toNativeSeparators(userFile);
+    return QStringLiteral("文档转换失败：") + name + QStringLiteral("\n") + why;
+}
+
+// Why a converter that ended wrote nothing: it died, it gave up with an
+// error, or it could not read the file (its exit code is 0 then, and it
+// says so on its output).
+QString whyNoOutput(QProcess& process)
+{
+    if (process.exitStatus() == QProcess::CrashExit)
+        return QStringLiteral("文档转换组件意外结束。");
+    if (process.exitCode() != 0)
+        return QStringLiteral("文档转换组件出错结束（代码 %1）。").arg(process.exitCode());
+    QString text = QStringLiteral("文档转换组件无法读取这个文件：文件可能已损坏，或者不是它能转换的格式。");
+    const QStringList lines = QString::fromLocal8Bit(process.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines)
+        if (line.trimmed().startsWith(QLatin1String("Error"), Qt::CaseInsensitive)) {
+            text += QStringLiteral("\n（") + line.trimmed().left(200) + QStringLiteral("）");
+            break;
+        }
+    return text;
+}
+
 // soffice starts further processes of its own; they share its process group,
 // which is ended as a whole.
 void killGroup(QProcess* process)
@@ -133,7 +159,7 @@ bool waitForProcess(QProcess& process, int timeoutMs)
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         return !timedOut && process.state() == QProcess::NotRunning;
     }
-    QWidget* owner = QApplication::activeWindow();
+    QWidget* owner = waitBoxOwner();
     BusyWindow busy(owner);
     QProgressDialog box(QStringLiteral("正在转换文档，请稍候……"), QStringLiteral("取消"), 0, 0, owner);
     prepareJobBox(box, QStringLiteral("frmConvertProgress"), kStopBoxAfterMs);
@@ -177,7 +203,7 @@ void DocumentConverter::cancel()
 
 DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, const QString& format,
                                                      const QString& extension, int timeoutMs,
-                                                     const QString& inputFilter)
+                                                     const QString& inputFilter, const QString& userFile)
 {
     Result result;
     const QString soffice = program();
@@ -259,16 +285,24 @@ DocumentConverter::Result DocumentConverter::convert(const QString& inputFile, c
         QMutexLocker lock(&g_processGuard);
         g_process = nullptr;
     }
-    if (!finished) {
+    // A stop from elsewhere (the quit, a job's 取消) may end the converter
+    // before its wait sees it: still the user's stop, never a failure.
+    if (!finished && process.error() == QProcess::FailedToStart) {
+        result.error = failureText(userFile, input, QStringLiteral("无法启动文档转换组件：") + soffice);
+        return result;
+    }
+    if (!finished || g_cancelled) {
         killGroup(&process);
         process.waitForFinished(5000);
+        result.cancelled = g_cancelled;
         result.timedOut = !g_cancelled;
-        result.error = g_cancelled ? QStringLiteral("文档转换已取消。") : timeOutText(input, timeoutMs);
+        result.error = g_cancelled ? QStringLiteral("文档转换已取消。")
+                                   : failureText(userFile, input, timeOutText(input, timeoutMs));
         return result;
     }
     // Its exit code says nothing: the output file is the only proof.
     if (!QFileInfo(expected).isFile()) {
-        result.error = QStringLiteral("文档转换失败：") + input.fileName();
+        result.error = failureText(userFile, input, whyNoOutput(process));
         return result;
     }
     result.ok = true;

@@ -28,6 +28,7 @@ public:
         QString error;        // for the user, when !ok
         bool missing = false; // no converter installed
         bool timedOut = false; // ended at its time limit; `error` says why and what to do
+        bool cancelled = false; // stopped by the user
         // The conversion's own work folder, holding outputFile: removed when
         // the last copy of the result goes.
         std::shared_ptr<QTemporaryDir> folder;
@@ -37,9 +38,13 @@ public:
     // "doc:MS Word 97"; `extension` the file extension the output gets
     // ("html", "txt", "doc"). The output stays as long as the result.
     // `inputFilter` forces LibreOffice's import filter ("Text (encoded):GBK")
-    // where its guess is not good enough; empty lets it guess.
+    // where its guess is not good enough; empty lets it guess. `userFile`
+    // is the file the user knows this conversion by, named in its failure
+    // with the reason (the input's own name when empty): the input may be a
+    // work file of ours.
     static Result convert(const QString& inputFile, const QString& format, const QString& extension,
-                          int timeoutMs = defaultTimeoutMs(), const QString& inputFilter = {});
+                          int timeoutMs = defaultTimeoutMs(), const QString& inputFilter = {},
+                          const QString& userFile = {});
 
     // The converter program, or "" when it is not installed.
     static QString program();

@@ -156,7 +156,8 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
             return;
         }
         input.close();
-        result = DocumentConverter::convert(input.fileName(), QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"));
+        result = DocumentConverter::convert(input.fileName(), QStringLiteral("doc:MS Word 97"), QStringLiteral("doc"),
+                                            DocumentConverter::defaultTimeoutMs(), {}, target);
     }
     if (!result.ok) {
         // A page too large to convert in time can still be kept whole.
@@ -171,8 +172,13 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         return;
     }
     emit wordDocumentSaved(target);
-    // The new document is shown as the word processor would show it.
-    OpenOnDesktop(target, m_owner, QStringLiteral("WORD 文档已保存在：") + target);
+    // The new document is shown as the word processor would show it; should
+    // nothing open it, that is said as the save's outcome, at once.
+    const QString notOpened = OpenOnDesktopOrWhy(target, m_owner);
+    if (!notOpened.isEmpty())
+        MsgBox(QStringLiteral("WORD 文档已保存在：") + QDir::toNativeSeparators(target) + QStringLiteral("\r\n\r\n无法打开它：")
+                   + notOpened,
+               vbOKOnly | vbInformation, {}, m_owner);
 }
 
 } // namespace vnk

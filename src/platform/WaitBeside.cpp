@@ -1,5 +1,6 @@
 #include "platform/WaitBeside.h"
 
+#include "platform/CloseLater.h"
 #include "platform/DropRules.h"
 #include "platform/ProgramTitle.h"
 
@@ -21,12 +22,14 @@ InputGate::InputGate(const QList<QWidget*>& open, const QString& busyText)
         m_open.append(w);
     if (qApp)
         qApp->installEventFilter(this);
+    CloseLater::gateUp(true);
 }
 
 InputGate::~InputGate()
 {
     if (qApp)
         qApp->removeEventFilter(this);
+    CloseLater::gateUp(false);
 }
 
 bool InputGate::isUserInput(const QEvent* event)
@@ -98,6 +101,9 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
         // would close without ever being asked (its own closeEvent never runs).
         event->ignore();
         SayAtPointer(m_busyText);
+        // Asked once the wait is over.
+        if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
+            CloseLater::note(window);
         break;
     default:
         break;

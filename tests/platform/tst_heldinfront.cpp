@@ -13,6 +13,8 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QtTest>
 
+#include "X11Session.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <sys/prctl.h>
@@ -23,67 +25,6 @@
 using namespace vnk;
 
 namespace {
-
-// Starts `argv` in a process that ends with this one, even when this one
-// crashes; 0 when it could not start.
-pid_t startChild(const char* const* argv)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::execvp(argv[0], const_cast<char* const*>(argv));
-        ::_exit(127);
-    }
-    return pid > 0 ? pid : 0;
-}
-
-// An X server on a display it picks itself, and openbox on it.
-class X11Session {
-public:
-    X11Session()
-    {
-        int fds[2];
-        if (::pipe(fds) != 0) {
-            why = QStringLiteral("no pipe");
-            return;
-        }
-        const QByteArray fd = QByteArray::number(fds[1]);
-        const char* serverArgs[] = {"Xvfb", "-displayfd", fd.constData(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp", nullptr};
-        m_server = startChild(serverArgs);
-        ::close(fds[1]);
-        // The server writes its display number once it takes connections;
-        // nothing comes when it could not start.
-        QByteArray number;
-        char c;
-        while (m_server && ::read(fds[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        ::close(fds[0]);
-        if (number.isEmpty()) {
-            why = QStringLiteral("Xvfb did not start (is it installed?)");
-            return;
-        }
-        display = ":" + number;
-        qputenv("DISPLAY", display);
-        const char* wmArgs[] = {"openbox", "--sm-disable", nullptr};
-        m_wm = startChild(wmArgs);
-        qputenv("QT_QPA_PLATFORM", "xcb");
-        qputenv("QT_QUICK_BACKEND", "software");
-    }
-    ~X11Session()
-    {
-        for (pid_t pid : {m_wm, m_server})
-            if (pid > 0) {
-                ::kill(pid, SIGTERM);
-                ::waitpid(pid, nullptr, 0);
-            }
-    }
-    QString why; // "" when the server runs
-    QByteArray display;
-
-private:
-    pid_t m_server = 0;
-    pid_t m_wm = 0;
-};
 
 X11Session* g_session = nullptr;
 

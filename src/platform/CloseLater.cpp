@@ -48,7 +48,10 @@ CloseLater::CloseLater()
 CloseLater* CloseLater::instance()
 {
     static QPointer<CloseLater> one;
-    if (!one && qApp) {
+    // Windows live on the application's thread only.
+    if (!qApp || QThread::currentThread() != qApp->thread())
+        return nullptr;
+    if (!one) {
         one = new CloseLater();
         one->setParent(qApp);
     }

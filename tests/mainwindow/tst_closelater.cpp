@@ -59,12 +59,20 @@ struct Fixture : Project {
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
     }
-    // The quit question comes; 否 keeps the program.
+    // The quit question comes (its box runs its own loop, answered from a
+    // timer); 否 keeps the program.
     void seeQuitQuestionAndStay()
     {
-        QTRY_VERIFY_WITH_TIMEOUT(visibleBox(QStringLiteral("真要退出吗？")), 60000);
-        press(visibleBox(QStringLiteral("真要退出吗？")), QStringLiteral("否"));
-        QTRY_VERIFY_WITH_TIMEOUT(!visibleBox(QStringLiteral("真要退出吗？")), 60000);
+        bool asked = false;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, &answer, [&] {
+            if (QMessageBox* box = visibleBox(QStringLiteral("真要退出吗？"))) {
+                asked = true;
+                press(box, QStringLiteral("否"));
+            }
+        });
+        answer.start(20);
+        QTRY_VERIFY_WITH_TIMEOUT(asked && !visibleBox(QStringLiteral("真要退出吗？")), 60000);
         QVERIFY(w.isVisible());
         QCOMPARE(ended, 0);
     }
@@ -88,13 +96,25 @@ private slots:
     {
         Fixture f;
         const QString failure = QStringLiteral("导入失败：文件已损坏。");
-        QTimer::singleShot(0, &f.w, [&] { MsgBox(failure, vbExclamation, {}, &f.w); });
-        QTRY_VERIFY_WITH_TIMEOUT(visibleBox(failure), 60000);
-        QVERIFY(x11session::closeByWindowManager(&f.w));
-        QTRY_VERIFY_WITH_TIMEOUT(CloseLater::pending(&f.w), 60000);
-        QVERIFY(!visibleBox(QStringLiteral("真要退出吗？")));
-        QVERIFY(f.w.isVisible());
-        press(visibleBox(failure), QStringLiteral("确定"));
+        int step = 0;
+        bool askedUnderBox = false;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            QMessageBox* box = visibleBox(failure);
+            if (step == 0 && box) {
+                step = x11session::closeByWindowManager(&f.w) ? 1 : -1;
+            } else if (step == 1 && CloseLater::pending(&f.w)) {
+                askedUnderBox = visibleBox(QStringLiteral("真要退出吗？")) != nullptr || !f.w.isVisible();
+                step = 2;
+                press(box, QStringLiteral("确定"));
+            }
+        });
+        script.start(20);
+        // The box's own loop: the script closes the window under it, then answers it.
+        MsgBox(failure, vbExclamation, {}, &f.w);
+        script.stop();
+        QCOMPARE(step, 2);
+        QVERIFY(!askedUnderBox);
         f.seeQuitQuestionAndStay();
         QVERIFY(!CloseLater::pending(&f.w));
     }
@@ -110,25 +130,30 @@ private slots:
         server.answer = [&](QTcpSocket* s, const LocalWebServer::Request&) { waiting = s; };
         const QByteArray gif =
             QByteArray::fromBase64("R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==");
-        bool stopped = true;
-        QList<FetchResult> results;
-        bool done = false;
-        QTimer::singleShot(0, &f.w, [&] {
-            results = FetchBeside({{QUrl(server.base() + QStringLiteral("/a.gif")), {}}}, 1, &f.w,
-                                  QStringLiteral("正在保存网页中的图片，请稍候……"), &stopped);
-            done = true;
+        int step = 0;
+        bool askedDuringWait = false;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            auto* box = f.w.findChild<QProgressDialog*>();
+            if (step == 0 && waiting && box && box->isVisible()) {
+                step = x11session::closeByWindowManager(&f.w) ? 1 : -1;
+            } else if (step == 1 && CloseLater::pending(&f.w)) {
+                askedDuringWait = visibleBox(QStringLiteral("真要退出吗？")) != nullptr || !f.w.isVisible();
+                step = 2;
+                waiting->write("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: "
+                               + QByteArray::number(gif.size()) + "\r\nConnection: close\r\n\r\n" + gif);
+                waiting->flush();
+            }
         });
-        QTRY_VERIFY_WITH_TIMEOUT(waiting, 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(f.w.findChild<QProgressDialog*>() && f.w.findChild<QProgressDialog*>()->isVisible(),
-                                 60000);
-        QVERIFY(x11session::closeByWindowManager(&f.w));
-        QTRY_VERIFY_WITH_TIMEOUT(CloseLater::pending(&f.w), 60000);
-        QVERIFY(!done);
-        QVERIFY(!visibleBox(QStringLiteral("真要退出吗？")));
-        waiting->write("HTTP/1.1 200 OK\r\nContent-Type: image/gif\r\nContent-Length: " + QByteArray::number(gif.size())
-                       + "\r\nConnection: close\r\n\r\n" + gif);
-        waiting->flush();
-        QTRY_VERIFY_WITH_TIMEOUT(done, 60000);
+        script.start(20);
+        bool stopped = true;
+        // The wait's own loop: the script closes the window during it, then answers the fetch.
+        const QList<FetchResult> results =
+            FetchBeside({{QUrl(server.base() + QStringLiteral("/a.gif")), {}}}, 1, &f.w,
+                        QStringLiteral("正在保存网页中的图片，请稍候……"), &stopped);
+        script.stop();
+        QCOMPARE(step, 2);
+        QVERIFY(!askedDuringWait);
         QVERIFY(!stopped);
         QCOMPARE(results.size(), 1);
         QVERIFY(results[0].ok);

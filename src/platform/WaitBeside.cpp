@@ -1,5 +1,6 @@
 #include "platform/WaitBeside.h"
 
+#include "platform/CloseLater.h"
 #include "platform/DropRules.h"
 #include "platform/ProgramTitle.h"
 
@@ -88,6 +89,7 @@ InputGate::InputGate(const QList<QWidget*>& open, const QString& busyText)
     g_gates.append(this);
     if (qApp)
         qApp->installEventFilter(this);
+    CloseLater::gateUp(true);
 }
 
 InputGate::~InputGate()
@@ -97,6 +99,7 @@ InputGate::~InputGate()
         qApp->removeEventFilter(this);
     if (m_told)
         QToolTip::hideText();
+    CloseLater::gateUp(false);
 }
 
 void InputGate::admit(QWidget* box)
@@ -185,6 +188,9 @@ bool InputGate::eventFilter(QObject* watched, QEvent* event)
         // would close without ever being asked (its own closeEvent never runs).
         event->ignore();
         SayAtPointer(m_busyText);
+        // Asked once the wait is over.
+        if (auto* window = qobject_cast<QWidget*>(watched); window && window->isWindow())
+            CloseLater::note(window);
         break;
     default:
         break;

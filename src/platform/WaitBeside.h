@@ -39,8 +39,9 @@ QWidget* waitBoxOwner(QWidget* preferred = nullptr);
 // any window but the `open` ones (and what lies inside them) are dropped:
 // no other command starts meanwhile, and nothing is replayed afterwards.
 // A drag from elsewhere is refused as it enters (its source keeps what it
-// has), and a close from the window system is refused; both are told at the
-// pointer with `busyText`, which says what runs.
+// has), and a close from the window system is refused for now (asked once
+// the gate is gone, see CloseLater); both are told at the pointer with
+// `busyText`, which says what runs.
 class InputGate : public QObject {
 public:
     explicit InputGate(const QList<QWidget*>& open = {}, const QString& busyText = {});

@@ -97,7 +97,9 @@ public:
     // category, a new record, the end of the program): with unsaved changes,
     // "是否保存对当前记录的修改？" — Yes saves, No drops them, Cancel stays.
     // True when the caller may go on. Going to the record the editor holds
-    // leaves nothing and asks nothing.
+    // leaves nothing and asks nothing. Should the changes be lost while the
+    // question is open (the page's process died), Yes says nothing was
+    // stored instead of saving the refilled record.
     bool confirmLeaveRecord(qint64 targetId = 0);
     // Record `id` was renamed elsewhere (the list): the title box follows.
     void recordRenamed(qint64 id);
@@ -189,6 +191,9 @@ private:
     bool m_markAgain = false;       // and the page was marked again meanwhile
     qint64 m_editorRecordId = 0;    // the record the editor was filled with
     Contents m_contents = Contents::Empty;
+    // Counts the times the editor's contents were lost or dropped: a
+    // question asked before one of them no longer stands.
+    quint64 m_contentsTurn = 0;
     QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save
     RecordValues m_stored;          // the editor's record as stored (none for a new record)
 };

@@ -89,6 +89,7 @@ void RecordPane::editorProcessEnded()
     // browser shows the page again, and the refill puts the record back.
     if (!m_editorValues.isEmpty())
         m_contents = Contents::Lost;
+    ++m_contentsTurn;
 }
 
 void RecordPane::editorPageGone()
@@ -200,7 +201,17 @@ bool RecordPane::confirmLeaveRecord(qint64 targetId)
         return true;
     if (!hasUnsavedChanges())
         return true;
-    switch (MsgBox(QStringLiteral("是否保存对当前记录的修改？"), vbYesNoCancel | vbQuestion)) {
+    // The page may die, or the editor close, while the question is open: the
+    // changes it asks about are gone then, and the refill put the record's
+    // stored state in their place. Saving that would store nothing of them.
+    const quint64 asked = m_contentsTurn;
+    const int answer = MsgBox(QStringLiteral("是否保存对当前记录的修改？"), vbYesNoCancel | vbQuestion);
+    if (answer != vbCancel && asked != m_contentsTurn) {
+        if (answer == vbYes)
+            MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation);
+        return true;
+    }
+    switch (answer) {
     case vbYes:
         // Stored, or dropped at the question about a row changed meanwhile.
         return SaveRecord(true) || !hasUnsavedChanges();
@@ -360,6 +371,7 @@ void RecordPane::dropEditorRecord()
     m_stored = {};
     m_editorValues.clear();
     m_contents = Contents::Empty;
+    ++m_contentsTurn;
 }
 
 void RecordPane::forgetProjectRecords()

@@ -6,12 +6,15 @@
 #include "common/PrintRun.h"
 #include "common/SavePage.h"
 #include "common/SingleInstance.h"
+#include "platform/CloseLater.h"
 #include "platform/DropRules.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/Gbk.h"
+#include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
 #include "platform/RegularFile.h"
+#include "platform/StandingQuestion.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/DiskListModel.h"
@@ -85,6 +88,8 @@ frmMain::frmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWi
     // What other programs drag in is taken as a copy, by every widget.
     TakeOutsideDropsAsCopies();
     setObjectName(QStringLiteral("frmMain"));
+    // A close while a box or a wait holds the window is asked after it.
+    CloseLater::watch(this);
     // The window's own caption; the drawn title bar shows the disk's title.
     setWindowTitle(QStringLiteral("Zeph_DisK1.0"));
     setWindowIcon(QIcon(viewerIcon()));
@@ -464,10 +469,22 @@ void frmMain::closeEvent(QCloseEvent* event)
     }
     // A running report goes on while the question stands; its end waits for the answer.
     const QPointer<frmMain> self(this);
-    // A print under way is named: the viewer waits for its end.
-    const QString question = printRunning() ? QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？")
-                                            : QStringLiteral("真要退出吗？");
-    const int answer = MsgBox(question, vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this);
+    // A print under way is named: the viewer waits for its end. A print that
+    // ends or fails while the question is open makes it untrue: it is asked
+    // again as things stand.
+    const auto question = [self] {
+        if (!self)
+            return QString();
+        return self->printRunning() ? QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？")
+                                    : QStringLiteral("真要退出吗？");
+    };
+    const auto ask = [this](const QString& text) {
+        return MsgBox(text, vbQuestion | vbYesNo, QStringLiteral("Zeph_DisK 1.0"), this);
+    };
+    const auto changed = [this](QObject* context, std::function<void()> recheck) {
+        connect(MainHold::of(this), &MainHold::jobsChanged, context, std::move(recheck));
+    };
+    const int answer = AskWhileStanding(question, ask, changed, vbNo);
     if (!self)
         return;
     if (answer != vbYes) {

@@ -289,8 +289,9 @@ private slots:
     }
 
     // One question at a time, with real boxes: a job that ends while the
-    // quit question is open keeps its word until the question is answered,
-    // and the program ends after that word.
+    // quit question is open makes it untrue. The question is withdrawn, the
+    // job's word is said, and the question is asked again as things stand;
+    // the program ends after 是 to that one.
     void aJobEndingUnderTheQuitQuestionWaitsForIt()
     {
         Fixture f(true);
@@ -311,13 +312,13 @@ private slots:
             if (seen.isEmpty() || seen.last() != box->text())
                 seen << box->text();
             if (box->text().contains(kQuit)) {
-                // Answered once the job has ended under it, its end held back.
+                // Left open while the job runs: its end withdraws it.
                 if (wizard && wizard->isPublishing())
                     return;
                 alone = true;
                 press(box, QStringLiteral("是"));
             } else if (box->text().contains(QStringLiteral("发布作业完成"))) {
-                press(box, QStringLiteral("确定"));
+                press(box, QStringLiteral("否")); // no folder opened
             }
         });
         startWizard(f, wizard.data());
@@ -326,9 +327,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.ended, 1, 60000);
         QVERIFY(alone);
         QVERIFY(!stacked);
-        // Its end is told; no folder is offered in the middle of the quit.
+        // The question that named the job was not answered: its end is told
+        // as any end (the quit was not confirmed), then the quit is asked
+        // as things stand.
         QCOMPARE(seen, QStringList({QStringLiteral("「光盘版发布」正在进行。真要退出吗？退出将停止它。"),
-                                    QStringLiteral(" 发布作业完成！")}));
+                                    QStringLiteral(" 发布作业完成！是否打开目标文件夹？"), kQuit}));
         QVERIFY(QFileInfo::exists(f.place.path() + QStringLiteral("/书库.DSK/Database/database.mdb")));
         QCOMPARE(f.staged(), QStringList());
     }

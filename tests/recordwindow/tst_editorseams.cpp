@@ -650,6 +650,52 @@ private slots:
                  qPrintable(saved));
     }
 
+    // Another record clicked with changes held; the page's process dies while
+    // the question is open and the editor is refilled. Yes then saves
+    // nothing of the refill and says the changes were not stored; No and
+    // Cancel behave as they did.
+    void theEditorPageDiesUnderTheLeaveQuestion_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(vbYes);
+        QTest::newRow("no") << int(vbNo);
+        QTest::newRow("cancel") << int(vbCancel);
+    }
+    void theEditorPageDiesUnderTheLeaveQuestion()
+    {
+        QFETCH(int, answer);
+        Fixture f;
+        WebBrowser* editor = f.w->WebBrowser2;
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("未存"));
+        const QStringList stored = f.row(f.first);
+        const QString storedTime = f.field(f.first, "TimeEdit");
+        qint64 killed = 0;
+        setMsgBoxHandler([&](const MsgBoxRequest& r) {
+            f.messages << r.prompt;
+            if (r.prompt != kLeaveQuestion || killed)
+                return (r.style & 7) == vbOKOnly ? int(vbOK) : int(vbCancel);
+            // The question's own event loop: the page dies and is refilled
+            // (and says so) while it is open.
+            killed = killEditorPage(f);
+            QTest::qWaitFor([&] { return toldThat(f, QStringLiteral("已重新载入")); }, kWait);
+            return answer;
+        });
+        f.messages.clear();
+        f.clickRecord(f.second);
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kLeaveQuestion), kWait);
+        QVERIFY(killed);
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("已重新载入")), kWait);
+        if (answer == vbYes)
+            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑器中的内容已不存在，记录没有保存")), kWait);
+        QVERIFY(!f.messages.contains(kSaved));
+        QCOMPARE(f.row(f.first), stored);
+        QCOMPARE(f.field(f.first, "TimeEdit"), storedTime);
+        const QString shown = answer == vbCancel ? QStringLiteral("第一篇") : QStringLiteral("第二篇");
+        QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), shown, kWait);
+        QVERIFY(!f.body().contains(QStringLiteral("未存")));
+    }
+
     // The page's process dies, the editor is refilled, the user types and
     // saves; much later it dies again: that is no death in a row (a record
     // that kills the page each time), so the editor is refilled again with

@@ -210,6 +210,27 @@ inline Session*& session()
     return current;
 }
 
+// The close a window manager gives a window when its ✕ is clicked: asked of
+// openbox as any pager asks it (_NET_CLOSE_WINDOW), which then sends the
+// window WM_DELETE_WINDOW. False without an X connection.
+inline bool closeByWindowManager(QWidget* window)
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    xcb_client_message_event_t event = {};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = xcb_window_t(window->winId());
+    event.type = atom("_NET_CLOSE_WINDOW");
+    event.data.data32[0] = XCB_CURRENT_TIME;
+    event.data.data32[1] = 2; // from a pager: the user's own request
+    xcb_send_event(c, 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&event));
+    xcb_flush(c);
+    return true;
+}
+
 } // namespace x11
 
 // In initTestCase: skipped without an X server, failed without a window manager.

@@ -293,6 +293,60 @@ private slots:
         QVERIFY(boxes.prompts().filter(QStringLiteral("打印失败")).isEmpty());
     }
 
+    // The quit question, asked while a print runs, names it; the page's
+    // process dies while the question is open and the print fails. The
+    // failure is told, the question that said a print runs is withdrawn and
+    // asked again as things stand; 否 to it keeps the viewer. Real boxes,
+    // answered by their buttons.
+    void aPrintFailingUnderTheQuitQuestion()
+    {
+        if (!enginetrap::inChild()) {
+            enginetrap::runInChild(QStringLiteral("aPrintFailingUnderTheQuitQuestion"));
+            return;
+        }
+        clickRow(w(), 5);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 5"), 60000);
+        QTemporaryDir out;
+        PrintDialogAnswer dialog(out.filePath("page.pdf"));
+        const qint64 renderer = w().webBrowser->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        // Held still, so that the print runs on until the process is killed.
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().printRunning());
+
+        const QString printing = QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？");
+        const QString plain = QStringLiteral("真要退出吗？");
+        QStringList seen;
+        bool killed = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox* box = openQuestion();
+            if (!box)
+                return;
+            if (seen.isEmpty() || seen.last() != box->text())
+                seen << box->text();
+            if (box->text() == printing && !killed) {
+                killed = ::kill(pid_t(renderer), SIGKILL) == 0;
+            } else if (box->text().startsWith(QStringLiteral("打印失败"))) {
+                QTest::mouseClick(buttonNamed(box, QStringLiteral("确定")), Qt::LeftButton);
+            } else if (box->text() == plain) {
+                poll.stop();
+                QTest::mouseClick(buttonNamed(box, QStringLiteral("否")), Qt::LeftButton);
+            }
+        });
+        poll.start(20);
+        QVERIFY(!w().close()); // returns once the question is answered
+        QVERIFY(killed);
+        QCOMPARE(seen.value(0), printing);
+        QVERIFY2(!seen.filter(QStringLiteral("打印失败")).isEmpty(), qPrintable(seen.join(QLatin1Char('|'))));
+        QCOMPARE(seen.last(), plain);
+        QVERIFY(!w().printRunning());
+        QVERIFY(w().isVisible());
+        QVERIFY(w().isEnabled());
+        QCOMPARE(m_run->ended, 0);
+    }
+
     // Every 打印 shows the print dialog, which asks before it replaces a
     // file that exists (否 leaves it as it was). While the print runs its
     // box shows and the window takes no input; its end is told with the

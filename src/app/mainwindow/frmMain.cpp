@@ -13,6 +13,7 @@
 #include "core/about/frmAbout.h"
 #include "core/startup/frmSplash.h"
 #include "core/tray/ExitRoutine.h"
+#include "platform/CloseLater.h"
 #include "platform/MainHold.h"
 #include "core/tray/SystrayMenu.h"
 #include "core/tray/Tray.h"
@@ -51,6 +52,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     TakeOutsideDropsAsCopies();
     setObjectName(QStringLiteral("frmMain"));
     setWindowTitle(ProgramTitle());
+    // A close while a box or a wait holds the window is asked after it.
+    CloseLater::watch(this);
     // What a burst of clicks took (the pages of the records and listings
     // read) goes back while the user reads the page.
     new IdleRelease([this] { releaseMemory(); }, kIdleReleaseMs, this);

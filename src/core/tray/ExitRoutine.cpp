@@ -6,6 +6,7 @@
 #include "core/tray/Tray.h"
 #include "platform/Forms.h"
 #include "platform/MainHold.h"
+#include "platform/StandingQuestion.h"
 
 #include <QApplication>
 #include <QDir>
@@ -54,14 +55,23 @@ QString ExitQuestion(const QList<MainHold::Job>& runningJobs, const QStringList&
 bool ConfirmExit(QWidget* parent)
 {
     const QPointer<MainHold> hold = parent ? MainHold::of(parent) : nullptr;
-    // A job's end waiting under the question reads the answer first.
-    return MsgBoxAlone(hold ? ExitQuestion(hold->runningJobs(), hold->lostOnQuit()) : ExitQuestion({}), vbQuestion | vbYesNo,
-                       ProgramTitle(), parent,
-                       [hold](int answer) {
-                           if (answer == vbYes && hold)
-                               hold->setQuitting();
-                       })
-        == vbYes;
+    const auto question = [hold] {
+        return hold ? ExitQuestion(hold->runningJobs(), hold->lostOnQuit()) : ExitQuestion({});
+    };
+    // A job that ends while the question is open makes it untrue: it is
+    // asked again as things stand, its answer to the old words not taken.
+    const auto ask = [&](const QString& text) {
+        // A job's end waiting under the question reads the answer first.
+        return MsgBoxAlone(text, vbQuestion | vbYesNo, ProgramTitle(), parent, [hold, text, question](int answer) {
+            if (answer == vbYes && hold && question() == text)
+                hold->setQuitting();
+        });
+    };
+    const auto changed = [hold](QObject* context, std::function<void()> recheck) {
+        if (hold)
+            QObject::connect(hold, &MainHold::jobsChanged, context, std::move(recheck));
+    };
+    return AskWhileStanding(question, ask, changed, vbNo) == vbYes;
 }
 
 static bool isProgramWindow(const QWidget* w)

@@ -16,7 +16,8 @@ QString ExitQuestion(const QList<MainHold::Job>& runningJobs, const QStringList&
 
 // Asks the quit question over `parent`, naming the running jobs of its main
 // window (MainHold), alone: any other message box waits until it has been
-// answered. True for Yes.
+// answered. A job that ends while it is open withdraws it (the job's end is
+// told then), and it is asked again as things stand. True for Yes.
 bool ConfirmExit(QWidget* parent = nullptr);
 
 // Closes every other top-level window of the program once each, then ends the program through endProgram (default:

@@ -74,6 +74,11 @@ void RecordPane::refillEditorAfterReload()
     const bool filled = fillEditor(m_editorValues, &hasSetHtml);
     if (!lost)
         return;
+    // Once the record is back in the page, a later death is a first one
+    // again (refilled and told), however long the user works on meanwhile.
+    if (filled && m_contents == Contents::Loading)
+        m_editorPage.whenBodyIn(this, [this] { return m_contents == Contents::Loading; },
+                                [this] { noteBodyIn(true); });
     const QString title = m_editorValues.value(QStringLiteral("title")).toString();
     const QString text = filled
         ? QStringLiteral("编辑页面的进程意外结束，已重新载入。\n编辑器重新填入了“%1”上次打开或保存时的内容；"
@@ -102,8 +107,9 @@ void RecordPane::editorPageGone()
     dropEditorRecord();
     if (modeButtonDown() || SysMode != EditMode::View) {
         SysMode = EditMode::View;
-        setModeDown(false);
-        showPane(false);
+        // The record page written before the editor opened may show the
+        // body before the last save: it is written anew from the row.
+        ShowWebView();
     }
     loadEditorPage();
     if (held)

@@ -538,14 +538,12 @@ private slots:
         QTest::newRow("idle") << QStringLiteral("idle");
         QTest::newRow("after typing") << QStringLiteral("typed");
         QTest::newRow("during a save") << QStringLiteral("saving");
-        QTest::newRow("twice in a row") << QStringLiteral("twice");
     }
     void theEditorPageDies()
     {
         QFETCH(QString, moment);
         Fixture f;
         WebBrowser* editor = f.w->WebBrowser2;
-        QToolButton* mode = f.w->Toolbar->button(4);
         f.editListedRecord(f.first);
         const QStringList stored = f.row(f.first);
         const QString storedBody = f.field(f.first, "Content");
@@ -582,19 +580,6 @@ private slots:
         QCOMPARE(editor->elementValue("keywords"), QStringLiteral("知识"));
         QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("编辑页面的进程意外结束，已重新载入")), kWait);
 
-        if (moment == QLatin1String("twice")) {
-            // Shown anew and dead again: the editor closes, told, and 编辑
-            // opens the record in a fresh page.
-            f.messages.clear();
-            killed = killEditorPage(f);
-            QVERIFY(killed);
-            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("再次意外结束，编辑器已关闭")), kWait);
-            QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
-            QCOMPARE(f.row(f.first), stored);
-            f.editRecord(f.first);
-            QVERIFY(f.body().contains(QStringLiteral("知识管理")));
-        }
-
         f.typeIntoBody(QStringLiteral("Q补充"));
         f.messages.clear();
         f.pressSave();
@@ -608,6 +593,134 @@ private slots:
         // The window answers: another record comes into the editor.
         f.clickRecord(f.second);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
+    }
+
+    // The editor page dies twice after a save. In a row (dead again before
+    // the record is known back in the page, as a record that kills the page
+    // each time): the editor closes, told, and the record page shows the row
+    // as stored, the save in it; 编辑 opens it in a fresh page. Long after
+    // the record came back (typed on meanwhile): a first death again,
+    // refilled and told that what was typed since is gone; the editor stays
+    // open and the next save keeps the record.
+    void theEditorPageDiesTwice_data()
+    {
+        QTest::addColumn<bool>("inARow");
+        QTest::newRow("in a row") << true;
+        QTest::newRow("long after the refill") << false;
+    }
+    void theEditorPageDiesTwice()
+    {
+        QFETCH(bool, inARow);
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        QToolButton* mode = f.w->Toolbar->button(4);
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("已存"));
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QStringList stored = f.row(f.first);
+        QVERIFY(stored[3].contains(QStringLiteral("已存")));
+
+        f.messages.clear();
+        qint64 again = 0;
+        setMsgBoxHandler([&](const MsgBoxRequest& r) {
+            f.messages << r.prompt;
+            if (inARow && !again && r.prompt.contains(QStringLiteral("已重新载入")))
+                again = killEditorPage(f);
+            return int(vbOK);
+        });
+        const qint64 killed = killEditorPage(f);
+        QVERIFY(killed);
+
+        if (inARow) {
+            QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("再次意外结束，编辑器已关闭")), kWait);
+            QVERIFY(again);
+            QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
+            QCOMPARE(f.row(f.first), stored);
+            // The record page in front, written from the row.
+            QWidget* front = view->parentWidget()->childAt(view->geometry().center());
+            QVERIFY(front == view || view->isAncestorOf(front));
+            QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete() && view->documentText().contains(QStringLiteral("已存")),
+                                     kWait);
+            f.editRecord(f.first);
+            QVERIFY(f.body().contains(QStringLiteral("已存")));
+            return;
+        }
+
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        // The record came back into the page; the user works on.
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->recordPane->editorContents(), RecordPane::Contents::Filled, kWait);
+        f.typeIntoBody(QStringLiteral("死后打"));
+        QVERIFY(killEditorPage(f));
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages.filter(QStringLiteral("已重新载入")).size(), 2, kWait);
+        QVERIFY2(f.messages.last().contains(QStringLiteral("之后未保存的修改无法取回")), qPrintable(f.messages.last()));
+        QVERIFY(!toldThat(f, QStringLiteral("编辑器已关闭")));
+        QVERIFY(mode->isChecked());
+        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp() && f.w->WebBrowser2->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.body().contains(QStringLiteral("已存")));
+        QVERIFY(!f.body().contains(QStringLiteral("死后打")));
+        QCOMPARE(f.row(f.first), stored);
+
+        f.typeIntoBody(QStringLiteral("再存"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("已存")) && saved.contains(QStringLiteral("再存")), qPrintable(saved));
+    }
+
+    // The record page dies twice in a row with the editor behind it holding
+    // a record: told once, and nothing of the editor shows through the dead
+    // page (its frame would look alive, but take no key and no save). A
+    // click on the record shows the row as stored again.
+    void theRecordPageDiesTwice()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("已存"));
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        f.w->Toolbar->button(4)->click();
+        auto showsTheRow = [&] {
+            return view->isDocumentComplete() && view->documentText().contains(QStringLiteral("已存"));
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheRow(), kWait);
+        f.messages.clear();
+        qint64 pid = view->page()->renderProcessPid();
+        QVERIFY(pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(view->page()->renderProcessPid() > 0 && view->page()->renderProcessPid() != pid
+                                     && showsTheRow(),
+                                 kWait);
+        pid = view->page()->renderProcessPid();
+        QVERIFY(pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("无法显示页面")), kWait);
+        QCOMPARE(f.messages.size(), 1);
+
+        // The record area is blank but for the notice: no tool bar, no box.
+        const QRect area(view->mapTo(f.w.get(), QPoint(0, 0)), view->size());
+        const QImage shot = f.w->grab().toImage();
+        QCOMPARE(shot.size(), f.w->size());
+        const QRgb blank = shot.pixel(area.topLeft() + QPoint(5, 5));
+        QCOMPARE(QColor(blank), QColor(Qt::white));
+        int seen = 0;
+        QStringList differing;
+        for (int y = area.top() + 2; y < area.bottom() - 2; y += 6)
+            for (int x = area.left() + 2; x < area.right() - 2; x += 6) {
+                // Where the page is in sight, away from the notice's line.
+                QWidget* top = f.w->childAt(x, y);
+                if (!top || !(top == view || view->isAncestorOf(top)) || qAbs(y - area.center().y()) <= 30)
+                    continue;
+                ++seen;
+                if (shot.pixel(x, y) != blank)
+                    differing << QStringLiteral("%1,%2").arg(x).arg(y);
+            }
+        QVERIFY(seen > 1000);
+        QVERIFY2(differing.isEmpty(), qPrintable(differing.mid(0, 20).join(QLatin1Char(' '))));
+
+        f.clickRecord(f.first);
+        QTRY_VERIFY_WITH_TIMEOUT(showsTheRow(), kWait);
+        QVERIFY(!view->findChild<QWidget*>(QStringLiteral("lostPageNotice"))->isVisible());
     }
 
     // The page's process dies while " 修改记录已经保存 " is open: the editor

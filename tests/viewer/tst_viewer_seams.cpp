@@ -347,6 +347,51 @@ private slots:
         QCOMPARE(m_run->ended, 0);
     }
 
+    // The report's page process dies and the page comes back unasked; 报表
+    // again shows the report whole (the same address): a death after that
+    // is a first one again, shown again without a word. Only a death with
+    // no load come through since the last ends the page, told once.
+    void reportPageDiesAfterItWasShownAgain()
+    {
+        MessageBoxes boxes;
+        WebBrowser* page = w().webBrowser;
+        QAction* report = w().toolbarAction(QStringLiteral("CreateReoprt"));
+        const QUrl address = QUrl::fromLocalFile(w().reportPath());
+        auto showReport = [&] {
+            clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+            QTRY_VERIFY_WITH_TIMEOUT(report->isEnabled() && page->url() == address && page->isDocumentComplete(), 60000);
+        };
+        auto killPage = [&] {
+            const qint64 pid = page->page()->renderProcessPid();
+            return pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0 ? pid : 0;
+        };
+        auto seeReportBack = [&](qint64 killed) {
+            QTRY_VERIFY_WITH_TIMEOUT(page->page()->renderProcessPid() > 0 && page->page()->renderProcessPid() != killed
+                                         && page->isDocumentComplete()
+                                         && page->documentText().contains(QStringLiteral("r000")),
+                                     60000);
+        };
+
+        showReport();
+        qint64 killed = killPage();
+        QVERIFY(killed);
+        seeReportBack(killed);
+        showReport();
+        killed = killPage();
+        QVERIFY(killed);
+        seeReportBack(killed);
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.prompts().join(QLatin1Char('|'))));
+        QVERIFY(!page->isPageLost());
+
+        // Shown again unasked, and dead again: not loaded a third time.
+        const quint64 loads = page->loadsStarted();
+        QVERIFY(killPage());
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("再次意外结束")).isEmpty(), 60000);
+        QVERIFY(page->isPageLost());
+        QCOMPARE(page->loadsStarted(), loads);
+        QCOMPARE(boxes.seen.size(), 1);
+    }
+
     // Every 打印 shows the print dialog, which asks before it replaces a
     // file that exists (否 leaves it as it was). While the print runs its
     // box shows and the window takes no input; its end is told with the

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -272,6 +273,51 @@ bool HostedEditorPage::editorReady()
                                                 "vnkEditorReady()})"),
                                  &ok);
     return ok && o.value(QLatin1String("ready")).toBool();
+}
+
+namespace {
+
+// The body is in, and laid out: a body that kills the page's process as it
+// is laid out never reads as in.
+const char kBodyInProbe[] =
+    "(function(){if(typeof vnkBodyLoaded=='function'&&!vnkBodyLoaded())return false;"
+    "var f=document.querySelector('iframe.cke_wysiwyg_frame'),d=f&&f.contentDocument;"
+    "if(d&&d.body)d.body.getBoundingClientRect();return true;})()";
+
+// A body of megabytes takes seconds; a few looks a second cost the page nothing.
+constexpr int kBodyInLookMs = 200;
+
+void askWhetherBodyIn(const QPointer<WebBrowser>& browser, quint64 document, const QPointer<QObject>& context,
+                      const std::function<bool()>& wanted, const std::function<void()>& in)
+{
+    if (!context)
+        return;
+    QTimer::singleShot(kBodyInLookMs, context, [=] {
+        if (!browser || browser->currentDocumentId() != document || browser->isPageLost() || !wanted())
+            return;
+        browser->whenComplete([=] {
+            if (!context || !browser || browser->currentDocumentId() != document)
+                return;
+            browser->page()->runJavaScript(QString::fromLatin1(kBodyInProbe), [=](const QVariant& answer) {
+                // No answer (the process died) is no body in either.
+                if (!context || !browser || browser->currentDocumentId() != document || !wanted())
+                    return;
+                if (answer.typeId() == QMetaType::Bool && answer.toBool())
+                    in();
+                else if (answer.isValid())
+                    askWhetherBodyIn(browser, document, context, wanted, in);
+            });
+        });
+    });
+}
+
+} // namespace
+
+void HostedEditorPage::whenBodyIn(QObject* context, std::function<bool()> wanted, std::function<void()> in)
+{
+    if (!isShown() || !context)
+        return;
+    askWhetherBodyIn(m_browser, m_document, context, std::move(wanted), std::move(in));
 }
 
 } // namespace vnk

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+#include <functional>
 
 namespace vnk {
 
@@ -91,6 +92,11 @@ public:
     bool insertHTML(const QString& html);
     // Whether the editing surface is up (the editor loads after the page).
     bool editorReady();
+    // Asks the page now and then, never waiting on it, whether the body
+    // handed over last is in the editing surface and laid out; runs `in`
+    // once it is, while `context` lives, the page shown is the same and
+    // `wanted` still holds. Nothing runs when the page goes first.
+    void whenBodyIn(QObject* context, std::function<bool()> wanted, std::function<void()> in);
 
     // The input that carries the body.
     static constexpr char kBodyInput[] = "content1";

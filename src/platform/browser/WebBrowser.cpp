@@ -19,6 +19,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
@@ -138,6 +139,7 @@ WebBrowser::~WebBrowser()
 
 void WebBrowser::startLoad(const QUrl& url)
 {
+    m_reloadAfterLoss = false;
     m_deferredLoad.clear();
     noteLoad(url);
     m_page->load(url);
@@ -154,6 +156,7 @@ void WebBrowser::loadWhenHeldStops(const QUrl& url)
     // The engine is still stopping the navigation we held back; a load of the
     // same address started now is stopped with it. Start it after that stop
     // (or, should the engine report none, a moment later).
+    m_reloadAfterLoss = false;
     noteLoad(url);
     m_deferredLoad = url;
     if (!m_deferTimer) {
@@ -226,6 +229,8 @@ void WebBrowser::noteLoad(const QUrl& url)
     ++m_loadsStarted;
     m_loading = true;
     m_pageLost = false;
+    if (m_lostNotice)
+        m_lostNotice->hide();
     if (!sameAddress(url, m_expectedUrl)) {
         m_expectedStarted = false;
         m_retryAwaitingStart = false;
@@ -385,6 +390,7 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     }
     if (lostAgain) {
         m_pageLost = true;
+        showLostNotice();
         settle(false);
         QPointer<WebBrowser> self(this);
         if (!printTold)
@@ -395,9 +401,37 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
     }
     QPointer<WebBrowser> self(this);
     QTimer::singleShot(0, this, [self, url] {
-        if (self)
-            self->startLoad(url);
+        if (!self)
+            return;
+        self->startLoad(url);
+        self->m_reloadAfterLoss = true;
     });
+}
+
+void WebBrowser::showLostNotice()
+{
+    if (!m_lostNotice) {
+        m_lostNotice = new QLabel(QStringLiteral("无法显示页面：显示页面的进程再次意外结束。"), this);
+        m_lostNotice->setObjectName(QStringLiteral("lostPageNotice"));
+        m_lostNotice->setTextFormat(Qt::PlainText);
+        m_lostNotice->setAlignment(Qt::AlignCenter);
+        m_lostNotice->setWordWrap(true);
+        m_lostNotice->setAutoFillBackground(true);
+        QPalette look = m_lostNotice->palette();
+        look.setColor(QPalette::Window, Qt::white);
+        look.setColor(QPalette::WindowText, Qt::darkGray);
+        m_lostNotice->setPalette(look);
+    }
+    m_lostNotice->setGeometry(rect());
+    m_lostNotice->raise();
+    m_lostNotice->show();
+}
+
+void WebBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWebEngineView::resizeEvent(event);
+    if (m_lostNotice)
+        m_lostNotice->setGeometry(rect());
 }
 
 void WebBrowser::tellPageLost(const QUrl& url)
@@ -410,6 +444,12 @@ void WebBrowser::tellPageLost(const QUrl& url)
 
 void WebBrowser::settle(bool ok)
 {
+    // A load asked for came through: a later death of its page is a first
+    // again, however often the same address died before. The load again
+    // after a death proves nothing by itself (see pageProvedSound).
+    if (ok && !m_reloadAfterLoss)
+        m_rendererLosses = 0;
+    m_reloadAfterLoss = false;
     m_loading = false;
     m_retryAwaitingStart = false;
     const QUrl url = m_page->url();

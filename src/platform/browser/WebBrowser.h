@@ -140,6 +140,9 @@ public:
     // The page shown has proved sound since its process last died (its
     // owner knows: a record went in, a save came through): a later death
     // shows it again, as a first one does, instead of ending it for good.
+    // A load the program asked for that came through whole proves it too;
+    // the load again after a death does not (a page that kills its process
+    // once shown would be loaded for ever).
     void pageProvedSound() { m_rendererLosses = 0; }
     // A limit for the answer once the script is sent, and for the load
     // before it; 0 (as it starts) waits without one.
@@ -213,6 +216,7 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class BrowserPage;
@@ -242,6 +246,10 @@ private:
     void startPrint(QPrinter* printer, PagePrint::Output output, const QString& pdfFile = {});
     void endPrint(PagePrint::Result result, const QString& reason);
     void tellPageLost(const QUrl& url);
+    // The view of a page lost for good draws nothing: what lies under it
+    // (another browser) would show through and look alive. A plain notice
+    // covers it until the next load.
+    void showLostNotice();
     // A new page for the view, wired to this browser.
     void attachPage();
 
@@ -257,8 +265,10 @@ private:
     bool m_retryAwaitingStart = false; // a dropped load was asked again; its own start not yet heard
     QTimer* m_lostLoadTimer = nullptr;
     QUrl m_rendererLostUrl;    // shown when the page's process last died
-    int m_rendererLosses = 0;  // of that address since it was last asked for
+    int m_rendererLosses = 0;  // of that address since a load of it came through
+    bool m_reloadAfterLoss = false; // the load under way shows the page again after its process died
     bool m_pageLost = false;   // its process died again: nothing shows until the next load
+    class QLabel* m_lostNotice = nullptr;
     bool m_loading = false;
     quint64 m_loadsStarted = 0;
     bool m_inSyncCall = false;

@@ -5,6 +5,7 @@
 #include "app/mainwindow/MainToolbar.h"
 #include "common/SingleInstance.h"
 #include "core/startup/frmSplash.h"
+#include "core/startup/RemovalCount.h"
 #include "core/tray/Tray.h"
 #include "core/tray/SystrayMenu.h"
 #include "platform/Forms.h"
@@ -49,6 +50,12 @@ int main(int argc, char** argv)
         delete window;
         return 0;
     }
+    // What a killed copy left goes on being removed beside the window: its
+    // count stands in the main window's status bar.
+    QObject::connect(splash, &vnk::frmSplash::loggedIn, &app, [&window] {
+        if (window)
+            vnk::ShowRemovalCount(window->statusBarPanels()->panel(1));
+    });
     // A second start on this program folder asks for our window.
     QPointer<vnk::frmSplash> splashAlive(splash);
     QObject::connect(splash->instanceLock(), &vnk::SingleInstance::raiseRequested, &app, [&window, splashAlive] {

@@ -5,6 +5,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/CategoryCodes.h"
 #include "core/AttachmentParts.h"
+#include "core/WorkJournal.h"
 #include "core/util/FileMan.h"
 #include "platform/Database.h"
 #include "platform/FileOps.h"
@@ -99,12 +100,26 @@ bool BatchImporter::prepareCategory(QString* error)
             *error = QStringLiteral("导入目标无效！");
         return false;
     }
+    m_recordsBefore =
+        m_db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID = ?"), {m_options.prefix}).toLongLong();
+    m_note = WorkJournal::forBatchImport(m_db.path(), m_options.prefix, m_recordsBefore, m_options.rootFolder);
+    if (!m_note->isValid()) {
+        if (error)
+            *error = QStringLiteral("无法写入导入作业的记录：") + m_note->errorString();
+        m_note.reset();
+        return false;
+    }
     if (m_db.scalar(QStringLiteral("SELECT 1 FROM tblCategory WHERE ClassID = ? LIMIT 1"), {m_options.prefix}).isValid())
         return true;
     m_newCategory = newCategoryName(GetFileName(QDir::cleanPath(m_options.rootFolder)));
     if (m_newCategory.isEmpty())
         m_newCategory = QDir::cleanPath(m_options.rootFolder);
     return true;
+}
+
+QString BatchImporter::keptText() const
+{
+    return CutImportText(m_db.path(), m_options.prefix, m_recordsBefore, m_options.rootFolder);
 }
 
 QString BatchImporter::reserveStoredName(const QString& path)

@@ -14,6 +14,7 @@ namespace vnk {
 
 class Database;
 class Transaction;
+class WorkJournal;
 
 // Where a record's title comes from (the wizard's options 1 to 3).
 enum class TitleSource {
@@ -65,8 +66,14 @@ public:
     // The category the records go to: a row named after the searched folder
     // unless one with the prefix exists, written with the first record, so
     // that an import stopped or failed before any record leaves no empty
-    // category. False with `error` when the prefix is no category code.
+    // category. False with `error` when the prefix is no category code or
+    // the import's note cannot be written: while the importer lives, a note
+    // in the work area tells the next start, should the program be killed,
+    // what the cut import kept.
     bool prepareCategory(QString* error = nullptr);
+    // What the import kept so far, in words for a stop: the folder, the
+    // records and the category.
+    QString keptText() const;
 
     // Writes the record of one document read by ReadDocumentText; its ID,
     // or 0 with `error` set. Rows are committed in groups; commit() ends a
@@ -105,6 +112,8 @@ private:
     Database& m_db;
     BatchImportOptions m_options;
     QString m_newCategory; // the name of the category still to write, else ""
+    std::unique_ptr<WorkJournal> m_note;
+    qint64 m_recordsBefore = 0; // the category's records before the import
     std::unique_ptr<Transaction> m_group;
     int m_inGroup = 0;
     struct Part {

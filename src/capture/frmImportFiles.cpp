@@ -583,6 +583,12 @@ void frmImportFiles::finishImport()
     m_importing = false;
     ProgressBar2->setValue(100);
     reportFailures(m_run->importer, m_run->failed, m_run->notImported);
+    // Stopped by 取消: where the records kept are, so that the user can go
+    // on from them or remove them.
+    if (m_stop && !m_quitAsked && m_imported < m_run->total) {
+        if (const QString kept = m_run->importer.keptText(); !kept.isEmpty())
+            MsgBox(kept, vbInformation, QStringLiteral("Velnomark"), this);
+    }
     // Stopped for the program's end, the window goes at once: the outcome
     // is said in words before it does.
     if (m_quitAsked)

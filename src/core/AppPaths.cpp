@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 
+#include "core/RemoveLater.h"
 #include "core/StagingLeftovers.h"
 #include "core/WorkJournal.h"
 #include "platform/FileOps.h"
@@ -112,25 +113,36 @@ QString RunningCopyFolder(const QString& name)
     return folder;
 }
 
-void RemoveWorkLeftovers()
+WorkLeftovers SettleWorkLeftovers(const std::function<void(int, int)>& progress)
 {
-    // The e-book works in its project's folder, where no note is needed.
-    RemoveAllEBookLeftovers();
+    WorkLeftovers found;
+    // Older copies staged the e-book in its project's folder.
+    found.later = EBookLeftoversOfAllProjects();
     // Never through a link: it could lead anywhere.
     const QFileInfo area(WorkArea());
     if (area.isSymLink()) {
         QFile::remove(area.filePath());
-        return;
+        return found;
     }
     if (!area.isDir())
-        return;
+        return found;
     // First what the killed jobs' notes describe: files they staged may
     // belong to rows they committed. A note that could not be settled stays,
     // with its folder, for the next start.
-    SettleWorkJournals();
+    SettleWorkJournals(&found.later, &found.told, progress);
     for (const QFileInfo& entry : sortedEntries(area.filePath()))
-        if (entry.isSymLink() || !QFileInfo::exists(QDir(entry.filePath()).filePath(QStringLiteral("note"))))
-            removeRecursive(entry.filePath());
+        if ((entry.isSymLink() || !QFileInfo::exists(QDir(entry.filePath()).filePath(QStringLiteral("note"))))
+            && !found.later.contains(entry.filePath()))
+            found.later << entry.filePath();
+    return found;
+}
+
+QStringList RemoveWorkLeftovers()
+{
+    const WorkLeftovers found = SettleWorkLeftovers();
+    for (const QString& path : found.later)
+        RemoveTree(path);
+    return found.told;
 }
 
 QString LinkedPartOf(const QString& path)

@@ -1,5 +1,8 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 #include <QTemporaryDir>
 #include <memory>
 
@@ -51,10 +54,19 @@ std::unique_ptr<QTemporaryDir> MakeJobFolder(const QString& kind);
 // A work folder of this running copy's own that outlives a job:
 // <data>/work/<name>, mode 0700, made when missing.
 QString RunningCopyFolder(const QString& name);
-// Removes what killed jobs left in WorkArea() and what their notes there
-// describe, and the e-book's work folders in the projects; called at start,
-// once this copy holds the data folder's lock.
-void RemoveWorkLeftovers();
+// What a copy that was killed left in WorkArea() (see WorkJournal) and,
+// from older copies, e-book work folders in the projects. Called at start,
+// once this copy holds the data folder's lock. What must be settled before
+// a project opens is settled now (`progress` hears of each note); the
+// folders whose removal can wait come back in `later`, in the order they
+// are to go, and the words for the user (a cut batch import) in `told`.
+struct WorkLeftovers {
+    QStringList later;
+    QStringList told;
+};
+WorkLeftovers SettleWorkLeftovers(const std::function<void(int done, int total)>& progress = {});
+// The same with the removal done at once; what the user is to be told comes back.
+QStringList RemoveWorkLeftovers();
 
 // Links are never followed: a project folder, its database and the settings
 // file that are symbolic links (or lie below one inside the data folder)

@@ -65,14 +65,25 @@ bool CreateListIndexes(Database& db)
     if (HasListIndexes(db))
         return true;
     // Nothing is written into a damaged file: the user saves what is left
-    // of it first (backup as it is, repair).
+    // of it first (backup as it is, repair). Making the indexes reads every
+    // row of tblMain, and a damaged page there fails the statement: all four
+    // go in one transaction, so that then nothing is written. Their new
+    // pages come from the free list first, which only the whole check
+    // verifies: a file that has free pages is checked whole beforehand.
     bool ok = false;
-    if (db.scalar(QStringLiteral("PRAGMA quick_check"), {}, &ok).toString() != QLatin1String("ok") || !ok)
+    const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count"), {}, &ok).toLongLong();
+    if (!ok)
         return false;
-    bool all = true;
+    if (freePages > 0
+        && (db.scalar(QStringLiteral("PRAGMA quick_check"), {}, &ok).toString() != QLatin1String("ok") || !ok))
+        return false;
+    Transaction transaction(db);
+    if (!transaction.ok())
+        return false;
     for (const ListIndex& index : listIndexes())
-        all = db.execute(QString::fromLatin1(index.sql)) && all;
-    return all;
+        if (!db.execute(QString::fromLatin1(index.sql)))
+            return false; // rolled back with the transaction
+    return transaction.commit();
 }
 
 bool MakeListIndexesBeside(const QString& file)

@@ -37,11 +37,6 @@ void RemovePublicationLeftovers(const QString& target)
             RemoveStagingFolder(entry.filePath(), IsPublicationStagingName);
 }
 
-QString EBookStagingTemplate(const QString& projectFolder)
-{
-    return QDir(projectFolder).filePath(QStringLiteral(".ebook-XXXXXX"));
-}
-
 bool IsEBookStagingName(const QString& fileName)
 {
     static const QRegularExpression name(QStringLiteral("^\\.ebook-") + kUnique + QLatin1Char('$'));
@@ -54,22 +49,30 @@ void RemoveEBookLeftovers(const QString& projectFolder)
         RemoveStagingFolder(entry.filePath(), IsEBookStagingName);
 }
 
-void RemoveAllEBookLeftovers()
+QStringList EBookLeftoversOfAllProjects()
 {
+    QStringList found;
     const QFileInfo projects(ProjectsFolder());
     if (projects.isSymLink() || !projects.isDir())
-        return;
+        return found;
     for (const QFileInfo& project : sortedEntries(projects.filePath(), QDir::Dirs | QDir::NoDotAndDotDot))
         if (!project.isSymLink())
-            RemoveEBookLeftovers(project.filePath());
+            for (const QFileInfo& entry :
+                 sortedEntries(project.filePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+                if (IsRemovableStagingFolder(entry.filePath(), IsEBookStagingName))
+                    found << entry.filePath();
+    return found;
+}
+
+bool IsRemovableStagingFolder(const QString& path, bool (*isStaging)(const QString& fileName))
+{
+    const QFileInfo info(QDir::cleanPath(path));
+    return !info.isSymLink() && info.isDir() && isStaging(info.fileName());
 }
 
 bool RemoveStagingFolder(const QString& path, bool (*isStaging)(const QString& fileName))
 {
-    const QFileInfo info(QDir::cleanPath(path));
-    if (info.isSymLink() || !info.isDir() || !isStaging(info.fileName()))
-        return false;
-    return removeRecursive(info.filePath());
+    return IsRemovableStagingFolder(path, isStaging) && removeRecursive(QDir::cleanPath(path));
 }
 
 } // namespace vnk

@@ -125,6 +125,16 @@ std::unique_ptr<WorkJournal> WorkJournal::forStagedFiles(const QString& database
     return j;
 }
 
+std::unique_ptr<WorkJournal> WorkJournal::forBatchImport(const QString& database, const QString& code,
+                                                         qint64 recordsBefore, const QString& folder)
+{
+    std::unique_ptr<WorkJournal> j(new WorkJournal);
+    j->write(line("import", QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
+             + line("database", QFileInfo(database).absoluteFilePath()) + line("code", code)
+             + line("before", QString::number(recordsBefore)));
+    return j;
+}
+
 std::unique_ptr<WorkJournal> WorkJournal::forStagingFolder(const QString& folder)
 {
     std::unique_ptr<WorkJournal> j(new WorkJournal);
@@ -195,26 +205,74 @@ QStringList MoveStagedFiles(const QString& staged, const QString& into, const QS
     return notMoved;
 }
 
-void SettleWorkJournals()
+QString CutImportText(const QString& database, const QString& code, qint64 recordsBefore, const QString& folder)
+{
+    Database db;
+    if (!LinkedPartOf(database).isEmpty() || !QFileInfo(database).isFile()
+        || !db.open(database, Database::Mode::ReadOnly))
+        return {};
+    bool ok = false;
+    const qint64 records = db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ClassID = ?"), {code}, &ok)
+                               .toLongLong();
+    const QString category = db.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = ?"), {code})
+                                 .toString();
+    if (!ok)
+        return {};
+    const QString project = QFileInfo(QFileInfo(database).absolutePath()).absolutePath();
+    const qint64 kept = qMax<qint64>(0, records - recordsBefore);
+    // Nothing kept: nothing to go on from or to remove.
+    if (kept == 0)
+        return {};
+    return QStringLiteral("文件夹“%1”的批量导入没有完成：").arg(QDir::toNativeSeparators(folder))
+           + QStringLiteral("已导入的 %1 个文件保存在项目“%2”的分类“%3”中。\n可以在该分类中查看或删除它们，"
+                            "再次导入同一文件夹会另建一个分类。")
+                 .arg(kept)
+                 .arg(QFileInfo(project).fileName(), category.isEmpty() ? code : category);
+}
+
+void SettleWorkJournals(QStringList* later, QStringList* told, const std::function<void(int, int)>& progress)
 {
     const QFileInfo area(WorkArea());
     if (area.isSymLink() || !area.isDir())
         return;
-    for (const QFileInfo& job : sortedEntries(area.filePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden)) {
-        const QString notePath = QDir(job.filePath()).filePath(kNoteName);
-        if (job.isSymLink() || !QFileInfo(notePath).isFile())
-            continue;
-        const QHash<QString, QString> note = readNote(notePath);
+    QList<QFileInfo> notes;
+    for (const QFileInfo& job : sortedEntries(area.filePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
+        if (!job.isSymLink() && QFileInfo(QDir(job.filePath()).filePath(kNoteName)).isFile())
+            notes << job;
+    int done = 0;
+    for (const QFileInfo& job : std::as_const(notes)) {
+        if (progress)
+            progress(done++, int(notes.size()));
+        const QHash<QString, QString> note = readNote(QDir(job.filePath()).filePath(kNoteName));
         bool settled = true;
-        if (note.contains(QStringLiteral("partial")))
+        if (note.contains(QStringLiteral("partial"))) {
             removePartial(note.value(QStringLiteral("partial")));
-        else if (note.contains(QStringLiteral("staging")))
-            RemoveStagingFolder(note.value(QStringLiteral("staging")), IsPublicationStagingName);
-        else if (note.contains(QStringLiteral("staged")))
+        } else if (note.contains(QStringLiteral("staging"))) {
+            const QString staging = note.value(QStringLiteral("staging"));
+            if (!later) {
+                RemoveStagingFolder(staging, IsPublicationStagingName);
+            } else {
+                // The note's folder after the staging one: a kill before
+                // that finds the note again.
+                if (IsRemovableStagingFolder(staging, IsPublicationStagingName))
+                    *later << QDir::cleanPath(staging);
+                *later << job.filePath();
+                continue;
+            }
+        } else if (note.contains(QStringLiteral("import"))) {
+            const QString text = CutImportText(note.value(QStringLiteral("database")), note.value(QStringLiteral("code")),
+                                               note.value(QStringLiteral("before")).toLongLong(),
+                                               note.value(QStringLiteral("import")));
+            if (told && !text.isEmpty())
+                *told << text;
+        } else if (note.contains(QStringLiteral("staged"))) {
             settled = settleStaged(note);
+        }
         if (settled)
             removeRecursive(job.filePath());
     }
+    if (progress)
+        progress(done, int(notes.size()));
 }
 
 } // namespace vnk

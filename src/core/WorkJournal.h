@@ -7,6 +7,7 @@
 // project's attachment folder go in when the rows that name them were
 // committed, and go away when they were not.
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -33,6 +34,12 @@ public:
     // user chose (see StagingLeftovers). A start removes it, when it is still
     // a real folder of such a name.
     static std::unique_ptr<WorkJournal> forStagingFolder(const QString& folder);
+
+    // A batch import of the files of `folder` into the category `code` of
+    // `database`, which held `recordsBefore` records then: a start that
+    // finds the note tells the user what the cut import kept, once.
+    static std::unique_ptr<WorkJournal> forBatchImport(const QString& database, const QString& code,
+                                                       qint64 recordsBefore, const QString& folder);
 
     ~WorkJournal(); // the job ended: the note goes
     WorkJournal(const WorkJournal&) = delete;
@@ -64,7 +71,17 @@ void setMoveStagedHook(std::function<void(const QString& name)> hook);
 // next start, with its files. Staged files are acted on only in the
 // attachment folder of a project of the data folder, beside that project's
 // own database, with no link on the way; a note that names anything else is
-// removed and what it names left alone. Called by RemoveWorkLeftovers.
-void SettleWorkJournals();
+// removed and what it names left alone. Called by SettleWorkLeftovers.
+// With `later`, a publication's staging folder is not removed now: it and
+// then its note's folder are added there, for a removal beside the window.
+// What the user is to be told (a cut batch import) is added to `told`;
+// `progress` hears of each note settled.
+void SettleWorkJournals(QStringList* later = nullptr, QStringList* told = nullptr,
+                        const std::function<void(int done, int total)>& progress = {});
+
+// What a batch import cut short kept, in words: `folder`, the records of
+// the category `code` of `database` beyond `recordsBefore`. Empty when the
+// database cannot be read.
+QString CutImportText(const QString& database, const QString& code, qint64 recordsBefore, const QString& folder);
 
 } // namespace vnk

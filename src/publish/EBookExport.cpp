@@ -1,5 +1,6 @@
 #include "publish/EBookExport.h"
 
+#include "core/AppPaths.h"
 #include "core/StagingLeftovers.h"
 #include "core/util/XcopyFile.h"
 #include "platform/FileNames.h"
@@ -72,15 +73,15 @@ void EBookExport::start()
     m_stop = false;
     m_pages = 0;
     m_result = Result();
-    // A folder of this job's own: another job (or another running copy) on
-    // the same project never meets these work files.
-    // What a killed program's e-book left here goes first: only one e-book
-    // is made in a project at a time.
+    // A folder of this job's own in the work area, where a start after a
+    // kill finds it by its name; another job (or another running copy) on
+    // the same project never meets these work files. An older copy's work
+    // folder in the project goes first.
     RemoveEBookLeftovers(m_projectFolder);
-    m_workFolder = std::make_unique<QTemporaryDir>(EBookStagingTemplate(m_projectFolder));
+    m_workFolder = MakeJobFolder(QStringLiteral("ebook"));
     m_workFolder->setAutoRemove(false); // removed by removeWorkFiles, which leaves the linked pictures alone
     if (!m_workFolder->isValid()) {
-        m_result.message = QStringLiteral("无法在项目文件夹中创建电子书的工作文件夹：") + SystemReasonText(m_workFolder->errorString());
+        m_result.message = QStringLiteral("无法创建电子书的工作文件夹：") + SystemReasonText(m_workFolder->errorString());
         m_workFolder.reset();
         QTimer::singleShot(0, this, [this] { finish(m_result); });
         return;

@@ -39,7 +39,8 @@ public:
     };
 
     // `source.workFolder` is the project folder: the job makes its own work
-    // folder in it (the pages reach the project's Attachment folder from there).
+    // folder in the work area, with a link to the project's Attachment
+    // folder, through which the pages reach their pictures.
     EBookExport(const EBookSource& source, const QString& destinationFile, QObject* parent = nullptr);
     ~EBookExport() override;
 

@@ -137,6 +137,7 @@ private slots:
     // is copied leaves no part of it: the folder holds what rows name.
     void largeFileImportedByItsStart()
     {
+        MessageBoxes boxes; // the stop says what it kept
         Fixture f;
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("big"));

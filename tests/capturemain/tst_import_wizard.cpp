@@ -193,8 +193,11 @@ private slots:
 
     // 200 documents, and Cancel pressed when half of them are in: the
     // import stops there and what was imported stays.
+    // 取消 half-way: the records read so far stay in the new category, and
+    // the wizard says so, with the folder, before it goes.
     void stopHalfWay()
     {
+        MessageBoxes boxes;
         Fixture f;
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("tree"));
@@ -224,6 +227,11 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT count(*), min(ClassID), max(ClassID) FROM tblMain")),
                  QStringList{QStringLiteral("100|00|00")});
         QCOMPARE(f.rows(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = '00'")), QStringList{QStringLiteral("tree")});
+        QCOMPARE(boxes.prompts().size(), 1);
+        for (const QString& part : {QDir::toNativeSeparators(root), QStringLiteral("已导入的 100 个文件"), QStringLiteral("分类“tree”")})
+            QVERIFY2(boxes.prompts().first().contains(part), qPrintable(boxes.prompts().first()));
+        // The job's note is gone with it: the next start says nothing.
+        QCOMPARE(QDir(WorkArea()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         QVERIFY(f.w->isEnabled());
         QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C00"));
     }
@@ -341,6 +349,7 @@ private slots:
         QFile::setPermissions(bin.filePath(QStringLiteral("soffice")), QFile::ReadOwner | QFile::ExeOwner);
         PathOverride path(bin.path() + QLatin1Char(':') + QString::fromLocal8Bit(qgetenv("PATH")));
 
+        MessageBoxes boxes;
         Fixture f;
         QTemporaryDir dir;
         const QString root = dir.filePath(QStringLiteral("in"));
@@ -372,6 +381,7 @@ private slots:
         QVERIFY(waitUntil([&] { return closed.size() == 1; }));
         QVERIFY(answered);
         QCOMPARE(f.rows(QStringLiteral("SELECT Title FROM tblMain")), QStringList{QStringLiteral("A")});
+        QVERIFY(boxes.shown(QStringLiteral("已导入的 1 个文件")));
         QVERIFY(f.w->isEnabled());
     }
 

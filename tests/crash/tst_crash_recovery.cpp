@@ -592,8 +592,18 @@ private slots:
         QTest::mouseClick(splash->Command1, Qt::LeftButton, {}, splash->Command1->rect().center());
         QVERIFY(waitUntil([&] { return window && window->isVisible(); }));
 
-        QCOMPARE(boxes.prompts(), QStringList());
         QVERIFY2(CurrentDB.isOpen(), qPrintable(LoadDbError()));
+        if (op == QLatin1String("batch")) {
+            // Told once, at this start: the folder, what was kept and where.
+            QCOMPARE(boxes.prompts().size(), 1);
+            const QString told = boxes.prompts().first();
+            for (const QString& part : {QDir::toNativeSeparators(home.path() + QStringLiteral("/documents")),
+                                        QStringLiteral("已导入的 %1 个文件").arg(batchRows(CurrentDB)),
+                                        QStringLiteral("分类“documents”")})
+                QVERIFY2(told.contains(part), qPrintable(told + QStringLiteral(" / ") + part));
+        } else {
+            QCOMPARE(boxes.prompts(), QStringList());
+        }
         QCOMPARE(window->windowTitle(), ProjectCaption(kProject));
         QCOMPARE(CurrentDB.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
         const QStringList state = stateOf(CurrentDB);
@@ -869,7 +879,7 @@ private slots:
 
     // A publication killed halfway: the next start removes what it staged,
     // by the names it writes (the disk's and web's hidden folder beside the
-    // target, noted for the start; the e-book's work folder in the project,
+    // target, noted for the start; the e-book's job folder in the work area,
     // whose compiler died with the program), and nothing around it: not the
     // project's attachments the e-book's folder links to, not the user's
     // folders of like names.
@@ -879,7 +889,7 @@ private slots:
         QTest::addColumn<QString>("staging"); // the staged folder's name without its six letters
         QTest::newRow("disk") << "disk" << ".P.DSK.part-";
         QTest::newRow("web") << "web" << ".P.WEB.part-";
-        QTest::newRow("ebook") << "ebook" << ".ebook-";
+        QTest::newRow("ebook") << "ebook" << "ebook-";
     }
 
     void killedPublicationThenStart()
@@ -889,7 +899,7 @@ private slots:
         TestHome home;
         copyFixture(fixture(), home.path());
         const QString place = home.path() + QStringLiteral("/place");
-        const QString stagingFolder = op == QLatin1String("ebook") ? ProjectFolder(kProject) : place;
+        const QString stagingFolder = op == QLatin1String("ebook") ? WorkArea() : place;
         // The user's own things of like names, and one outside behind a link.
         const QString outside = home.path() + QStringLiteral("/outside");
         const QStringList keep = {place + QStringLiteral("/.Q.DSK.part-mine01/f"), place + QStringLiteral("/P.DSK/f"),
@@ -901,7 +911,10 @@ private slots:
         }
         QVERIFY(QFile::link(outside, ProjectFolder(kProject) + QStringLiteral("/.ebook-linked")));
         // What an earlier publication of the same kind left: the job removes it.
-        const QString old = stagingFolder + QLatin1Char('/') + staging + QStringLiteral("old001");
+        // (The e-book's: an older copy's work folder in the project.)
+        const QString old = (op == QLatin1String("ebook") ? ProjectFolder(kProject) + QStringLiteral("/.ebook-")
+                                                           : stagingFolder + QLatin1Char('/') + staging)
+                            + QStringLiteral("old001");
         QVERIFY(QDir().mkpath(old + QStringLiteral("/sub")));
         if (!QFileInfo::exists(DiskViewerProgram())) {
             QDir().mkpath(PublishDiskFolder());

@@ -4,6 +4,7 @@
 #include "PublishFixture.h"
 #include "TestLauncher.h"
 #include "catalog/CategoryTree.h"
+#include "core/AppPaths.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "publish/EBookExport.h"
@@ -72,6 +73,7 @@ struct Fixture : Project {
     void verifyNoWorkFiles() const
     {
         QCOMPARE(projectFolderEntries(), QStringList({"Attachment", "Database"}));
+        QCOMPARE(QDir(WorkArea()).entryList({QStringLiteral("ebook-*")}, QDir::Dirs | QDir::System), QStringList());
         QCOMPARE(QDir(ProjectAttachmentFolder(name)).entryList(QDir::Files), QStringList({picture}));
     }
 };
@@ -212,9 +214,13 @@ private slots:
         typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
         clickOn(w->cmdExport);
         QTRY_VERIFY_WITH_TIMEOUT(w->txtMessage->toPlainText().contains(QStringLiteral("正在编译网页文件")), 60000);
-        const QStringList work = QDir(f.folder).entryList({QStringLiteral(".ebook-*")}, QDir::Dirs | QDir::Hidden);
+        // The job's own folder in the work area, its pictures reached through a link.
+        const QStringList work = QDir(WorkArea()).entryList({QStringLiteral("ebook-*")}, QDir::Dirs);
         QCOMPARE(work.size(), 1);
-        QVERIFY(QFileInfo::exists(f.folder + QLatin1Char('/') + work.first() + QStringLiteral("/E-Book.HHP")));
+        const QString staged = WorkArea() + QLatin1Char('/') + work.first();
+        QVERIFY(QFileInfo::exists(staged + QStringLiteral("/E-Book.HHP")));
+        QCOMPARE(QFileInfo(staged + QStringLiteral("/Attachment")).symLinkTarget(),
+                 QFileInfo(ProjectAttachmentFolder(f.name)).absoluteFilePath());
         clickOn(w->cmdCancel);
         QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
         QVERIFY(f.main.isEnabled());

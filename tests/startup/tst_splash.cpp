@@ -4,6 +4,7 @@
 #include "TestPaths.h"
 #include "TestWait.h"
 #include "core/AppPaths.h"
+#include "core/RemoveLater.h"
 #include "core/Md5.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -19,6 +20,8 @@
 #include <QLocalServer>
 #include <QProcess>
 #include <QProgressBar>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include "controls/commandbutton/CommandButton.h"
 #include <QtTest>
@@ -402,29 +405,65 @@ private slots:
         QVERIFY(!QFileInfo::exists(ConfigFilePath()));
     }
 
-    // A killed e-book left tens of thousands of pages: they go while the
-    // start-up window keeps answering, and the start goes on after them.
-    void manyLeftoversKeepTheWindowAnswering()
+    // A killed copy left thousands of files (an e-book's pages in its job
+    // folder and, from an older copy, in the project; the old copies a
+    // package replaced): the login takes 确定 while they are still being
+    // removed beside it, the count shows, and afterwards exactly they are
+    // gone: not what the e-book's link leads to, not the user's folders of
+    // like names.
+    void leftoversGoBesideTheLogin()
     {
         TestHome home;
-        const QString leftover = home.createProject(QStringLiteral("P")) + QStringLiteral("/.ebook-a1B2c3");
-        QVERIFY(QDir().mkpath(leftover));
-        for (int i = 0; i < 20000; ++i) {
-            QFile page(leftover + QStringLiteral("/%1.htm").arg(i));
-            QVERIFY(page.open(QIODevice::WriteOnly));
+        const QString project = home.createProject(QStringLiteral("P"));
+        const QString work = WorkArea();
+        const QString outside = home.path() + QStringLiteral("/outside");
+        const QStringList leftovers = {work + QStringLiteral("/replaced-aB1cD2"), work + QStringLiteral("/ebook-Xy12Z3"),
+                                       project + QStringLiteral("/.ebook-a1B2c3")};
+        const QStringList keep = {project + QStringLiteral("/.ebook-kept/f"), project + QStringLiteral("/ebook-a1B2c3/f"),
+                                  outside + QStringLiteral("/f")};
+        for (const QString& file : keep) {
+            QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write("mine") == 4);
         }
-        SplashRun run(lockName(home));
-        int answeredWhileThere = 0;
-        QTimer look;
-        connect(&look, &QTimer::timeout, this, [&] {
-            if (QFileInfo::exists(leftover) && run.splash->isVisible())
-                ++answeredWhileThere;
+        for (const QString& folder : leftovers) {
+            QVERIFY(QDir().mkpath(folder + QStringLiteral("/sub")));
+            for (int i = 0; i < 4000; ++i) {
+                QFile page(folder + (i % 2 ? QStringLiteral("/sub") : QString()) + QStringLiteral("/%1.htm").arg(i));
+                QVERIFY(page.open(QIODevice::WriteOnly));
+            }
+        }
+        QVERIFY(QFile::link(outside, work + QStringLiteral("/ebook-Xy12Z3/Attachment")));
+
+        // The removal is held at its first folder until the login is done.
+        QSemaphore held;
+        setRemovalHook([&held](const QString&) {
+            held.acquire();
+            held.release();
         });
-        look.start(0);
+        auto release = qScopeGuard([&held] {
+            if (held.available() == 0)
+                held.release();
+            WaitForRemovals();
+            setRemovalHook({});
+        });
+        SplashRun run(lockName(home));
         QCOMPARE(run.start(), frmSplash::Ready);
-        look.stop();
-        QVERIFY(!QFileInfo::exists(leftover));
-        QVERIFY(answeredWhileThere > 0);
+        QVERIFY(run.splash->Command1->isVisible());
+        QVERIFY2(run.splash->lblLoading->text().startsWith(QStringLiteral("正在清理上次未正常结束时留下的临时文件：已删除")),
+                 qPrintable(run.splash->lblLoading->text()));
+        QTest::mouseClick(run.splash->Command1, Qt::LeftButton, {}, run.splash->Command1->rect().center());
+        QVERIFY(run.calls.contains(QStringLiteral("showMain")));
+        for (const QString& folder : leftovers)
+            QVERIFY2(QFileInfo::exists(folder), qPrintable(folder));
+
+        held.release();
+        QTRY_VERIFY_WITH_TIMEOUT(!RemovalsPending(), 300000);
+        for (const QString& folder : leftovers)
+            QVERIFY2(!QFileInfo::exists(folder), qPrintable(folder));
+        for (const QString& file : keep)
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        QCOMPARE(QDir(work).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
 
     void leftoverSocketFileDoesNotBlock()

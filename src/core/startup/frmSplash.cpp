@@ -1,5 +1,7 @@
 #include "core/startup/frmSplash.h"
 #include "core/AppPaths.h"
+#include "core/RemoveLater.h"
+#include "core/startup/RemovalCount.h"
 
 #include "core/RunState.h"
 #include "core/SysSettings.h"
@@ -21,6 +23,11 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "controls/maxbutton/TMaxButton.h"
 #include <QScreen>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <memory>
 
 #include <exception>
 
@@ -258,21 +265,42 @@ frmSplash::StartupResult frmSplash::startUp()
     Command1->show();
     setProgress(100);
     setStatusText(QString());
+    ShowRemovalCount(lblLoading);
     m_state = WaitingForLogin;
     return Ready;
 }
 
 void frmSplash::removeLeftovers()
 {
-    // What a killed job left can be a great many files (an e-book's pages):
-    // they go beside the window, which keeps painting; a box says why the
-    // start waits when it takes a while.
-    QProgressDialog box(QStringLiteral("正在清理上次未正常结束时留下的临时文件，请稍候……"), QString(), 0, 0, this);
+    // Only what must be settled before a project opens is waited for (the
+    // files a killed import staged for an attachment folder), with a count.
+    // The rest (an e-book's pages, a publication's staging, the old copies
+    // a package replaced) can be a great many files: they go beside the
+    // window while the user logs in and works.
+    auto progress = std::make_shared<std::array<std::atomic_int, 2>>();
+    auto found = std::make_shared<WorkLeftovers>();
+    QProgressDialog box(QStringLiteral("正在处理上次未正常结束的作业，请稍候……"), QString(), 0, 0, this);
     prepareJobBox(box, QStringLiteral("frmLeftovers"), kJobBoxAfterMs);
     withoutStopButton(box);
+    QTimer count;
+    connect(&count, &QTimer::timeout, &box, [&box, progress] {
+        const int total = (*progress)[1];
+        if (total > 0)
+            box.setLabelText(QStringLiteral("正在处理上次未正常结束的作业（%1/%2），请稍候……").arg(int((*progress)[0])).arg(total));
+    });
+    count.start(kStopPollMs);
     BusyWindow busy(this);
-    runBeside([] { RemoveWorkLeftovers(); });
+    runBeside([found, progress] {
+        *found = SettleWorkLeftovers([progress](int done, int total) {
+            (*progress)[0] = done;
+            (*progress)[1] = total;
+        });
+    });
     box.hide();
+    RemoveLater(found->later);
+    // A cut batch import is told once: its note is gone now.
+    for (const QString& text : std::as_const(found->told))
+        MsgBox(text, vbInformation, {}, this);
 }
 
 void frmSplash::showRefusal(const QString& message)

@@ -65,17 +65,14 @@ bool CreateListIndexes(Database& db)
     if (HasListIndexes(db))
         return true;
     // Nothing is written into a damaged file: the user saves what is left
-    // of it first (backup as it is, repair). Making the indexes reads every
-    // row of tblMain, and a damaged page there fails the statement: all four
-    // go in one transaction, so that then nothing is written. Their new
-    // pages come from the free list first, which only the whole check
-    // verifies: a file that has free pages is checked whole beforehand.
+    // of it first (backup as it is, repair). Making the indexes reads only
+    // the columns they hold, so damage elsewhere in tblMain (a page of its
+    // contents) or in another table would go unseen, and the open that
+    // follows reads through the new indexes past it: the whole file is
+    // checked first. All four go in one transaction, so that a failure
+    // writes nothing.
     bool ok = false;
-    const qint64 freePages = db.scalar(QStringLiteral("PRAGMA freelist_count"), {}, &ok).toLongLong();
-    if (!ok)
-        return false;
-    if (freePages > 0
-        && (db.scalar(QStringLiteral("PRAGMA quick_check"), {}, &ok).toString() != QLatin1String("ok") || !ok))
+    if (db.scalar(QStringLiteral("PRAGMA quick_check"), {}, &ok).toString() != QLatin1String("ok") || !ok)
         return false;
     Transaction transaction(db);
     if (!transaction.ok())

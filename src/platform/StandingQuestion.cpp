@@ -1,5 +1,7 @@
 #include "platform/StandingQuestion.h"
 
+#include "platform/WaitBeside.h"
+
 #include <QApplication>
 #include <QMessageBox>
 #include <QObject>
@@ -27,7 +29,11 @@ int AskWhileStanding(const std::function<QString()>& question, const std::functi
                      const std::function<void(QObject* context, std::function<void()> recheck)>& changed,
                      int withdrawn)
 {
-    for (;;) {
+    for (bool again = false;; again = true) {
+        // What changed under a withdrawn question is told before it is asked
+        // again.
+        if (again)
+            runHeldBackNow();
         const QString text = question();
         if (text.isEmpty())
             return withdrawn;

@@ -23,15 +23,18 @@ int g_waits = 0;
 QList<QPair<QPointer<QObject>, std::function<void()>>> g_afterWaits;
 QList<InputGate*> g_gates;
 
+void runHeldBack()
+{
+    while (g_waits == 0 && !g_afterWaits.isEmpty()) {
+        const auto next = g_afterWaits.takeFirst();
+        if (next.first)
+            next.second();
+    }
+}
+
 void runAfterWaits()
 {
-    QTimer::singleShot(0, qApp, [] {
-        while (g_waits == 0 && !g_afterWaits.isEmpty()) {
-            const auto next = g_afterWaits.takeFirst();
-            if (next.first)
-                next.second();
-        }
-    });
+    QTimer::singleShot(0, qApp, [] { runHeldBack(); });
 }
 
 } // namespace
@@ -61,6 +64,11 @@ void afterWaits(QObject* context, std::function<void()> work)
         return;
     }
     g_afterWaits.append({QPointer<QObject>(context), std::move(work)});
+}
+
+void runHeldBackNow()
+{
+    runHeldBack();
 }
 
 QWidget* waitBoxOwner(QWidget* preferred)

@@ -29,6 +29,10 @@ bool waitsUnderWay();
 // Runs `work` now when no wait stands and nothing waits before it; else once
 // the last wait has ended, in the order asked. Dropped when `context` goes.
 void afterWaits(QObject* context, std::function<void()> work);
+// Runs now, in order, what was held back for the waits to end, when no wait
+// stands: a question asked again after a change says it after the message
+// that told the change.
+void runHeldBackNow();
 
 // The owner of a wait's box: `preferred`'s window, else the active window,
 // else the program's main window. Just after a file dialog closes no window

@@ -2,6 +2,7 @@
 // would compare it with on the same files: the list indexes of the large
 // project against sqlite3 making the same four, and the removal of what a
 // killed copy left against `rm -rf` of the same files.
+#include "BenchLoad.h"
 #include "BenchRegistry.h"
 
 #include "core/AppPaths.h"
@@ -43,14 +44,6 @@ double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
-}
-
-QString loadAverage()
-{
-    QProcess uptime;
-    uptime.start(QStringLiteral("uptime"), {});
-    uptime.waitForFinished();
-    return QString::fromLocal8Bit(uptime.readAllStandardOutput()).section(QStringLiteral("load average:"), 1).trimmed();
 }
 
 double timed(const std::function<void()>& f)

@@ -948,7 +948,8 @@ private slots:
     // never over the wait.
     // A page call sets no time of its own: one that works past the ten
     // seconds calls once had brings its value; one whose page's process is
-    // killed under it fails (no empty value taken for an answer).
+    // killed under it fails (no empty value taken for an answer), and a call
+    // asked right after waits for the page shown again in a new process.
     void pageCallsEndByTheirAnswerOrThePagesDeath()
     {
         b().writeDocument(QStringLiteral("<html><body><p id='p'>久</p></body></html>"), DocumentOptions::recordPage());
@@ -980,6 +981,9 @@ private slots:
         QVERIFY(!none.isValid());
         QVERIFY(!b().lastCallStopped());
         QVERIFY(!b().isPageLost());
+        // The page shows again, in a new process.
+        QVERIFY(waitUntil([&] { return b().elementValue("p") == QStringLiteral("久"); }));
+        QVERIFY(b().page()->renderProcessPid() != pid);
     }
 
     void pageLostDuringAWait()

@@ -399,12 +399,18 @@ void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus s
             });
         return;
     }
+    // From here on the page is being shown again: a call asked for meanwhile
+    // waits for it, where one sent to the dead page would never be answered.
+    // The end of a load the death cut short is not this one's.
+    m_deferredLoad.clear();
+    noteLoad(url);
+    m_reloadAfterLoss = true;
+    m_expectedStarted = false;
+    m_retryAwaitingStart = true;
     QPointer<WebBrowser> self(this);
     QTimer::singleShot(0, this, [self, url] {
-        if (!self)
-            return;
-        self->startLoad(url);
-        self->m_reloadAfterLoss = true;
+        if (self && self->m_loading && sameAddress(self->m_expectedUrl, url))
+            self->m_page->load(url);
     });
 }
 

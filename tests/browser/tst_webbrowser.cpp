@@ -986,6 +986,18 @@ private slots:
         QVERIFY(b().page()->renderProcessPid() != pid);
     }
 
+    // A page asked for is one load, however late the engine takes it up:
+    // work that waits for no other page to come up keeps waiting for it.
+    void aLoadAskedForCountsOnce()
+    {
+        const quint64 before = b().loadsStarted();
+        b().writeDocument(QStringLiteral("<html><body><p id='p'>一</p></body></html>"), DocumentOptions::recordPage());
+        QCOMPARE(b().loadsStarted(), before + 1);
+        QVERIFY(waitUntil([&] { return b().isDocumentComplete(); }));
+        QCOMPARE(b().elementValue("p"), QStringLiteral("一"));
+        QCOMPARE(b().loadsStarted(), before + 1);
+    }
+
     void pageLostDuringAWait()
     {
         b().writeDocument(QStringLiteral("<html><body><p id='p'>等</p></body></html>"), DocumentOptions::recordPage());

@@ -382,7 +382,12 @@ private slots:
         SysMode = EditMode::View;
         s.clickNode(QStringLiteral("C"));
         WebBrowser* view = s.w->WebBrowser1;
-        QVERIFY(waitUntil([&] { return view->isDocumentComplete() && view->title() == QStringLiteral("3D Pie"); }));
+        const bool pieShown = waitUntil([&] { return view->isDocumentComplete() && view->title() == QStringLiteral("3D Pie"); });
+        QVERIFY2(pieShown, qPrintable(QStringLiteral("complete %1 title '%2' url %3 loads %4 current %5 lost %6")
+                                         .arg(view->isDocumentComplete()).arg(view->title(), view->url().toString())
+                                         .arg(view->loadsStarted())
+                                         .arg(s.w->TreeView->currentItem() ? s.w->TreeView->currentItem()->text(0) : QStringLiteral("-"))
+                                         .arg(view->isPageLost())));
         QJsonObject r;
         QVERIFY(waitUntil([&] {
             r = s.pageJson(QStringLiteral(

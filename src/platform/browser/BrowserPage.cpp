@@ -85,7 +85,7 @@ bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, 
         return true;
     // Loads the program starts, and the engine's own back, forward and reload.
     if (type == NavigationTypeTyped || type == NavigationTypeBackForward || type == NavigationTypeReload) {
-        m_owner->noteLoad(url);
+        m_owner->noteLoadAccepted(url);
         return true;
     }
     // A jump to an anchor of the document shown.

@@ -238,6 +238,16 @@ void WebBrowser::noteLoad(const QUrl& url)
     m_expectedUrl = url;
 }
 
+void WebBrowser::noteLoadAccepted(const QUrl& url)
+{
+    // The engine tells a load of ours a while after it was asked for:
+    // counting it again would make work asked for meanwhile (a chart read
+    // beside the window) think another page came up.
+    if (m_loading && sameAddress(url, m_expectedUrl))
+        return;
+    noteLoad(url);
+}
+
 void WebBrowser::askAgainIfLost()
 {
     // A load asked for while an older one was ending is now and then

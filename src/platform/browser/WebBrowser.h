@@ -230,6 +230,9 @@ private:
     NavigationRequest describe(const QUrl& url, QWebEnginePage::NavigationType type, bool newWindow) const;
     // A load is under way: DOM work waits for its end.
     void noteLoad(const QUrl& url);
+    // The engine starting a load: one the program asked for is counted once,
+    // when asked; its own reload, back and forward count here.
+    void noteLoadAccepted(const QUrl& url);
     void askAgainIfLost();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void settle(bool ok);

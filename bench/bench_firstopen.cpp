@@ -74,35 +74,39 @@ VNK_BENCH("first open: list indexes of the large project against sqlite3")
     CloseAllDB();
     const QString copy = QDir(ctx.programFolder).filePath(QStringLiteral("firstopen.mdb"));
     const QString listIndexes = QStringLiteral("'idx_tblMain_List', 'idx_tblMain_Order', 'idx_tblMain_Keywords', 'idx_tblMain_Source'");
-    std::vector<double> ours, theirs;
-    for (int i = 0; i < 3; ++i) {
-        if (!copyWithoutIndexes(ctx.databasePath, copy))
-            return report(QStringLiteral("first open: could not copy the large project"), 0, {});
-        ours.push_back(timed([&] {
-            Database db;
-            db.open(copy);
-            CreateListIndexes(db);
-        }));
-        // The very statements the program ran, from the file they went into.
-        QString sql;
-        {
-            Database db;
-            db.open(copy, Database::Mode::ReadOnly);
-            Recordset rs = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN (%1)").arg(listIndexes));
-            for (; !rs.eof(); rs.moveNext())
-                sql += rs.field(0).toString() + QStringLiteral(";\n");
+    atLightAndHeavyLoad([&](const QString& load) {
+        std::vector<double> ours, theirs;
+        bool made = true;
+        for (int i = 0; i < 3; ++i) {
+            if (!copyWithoutIndexes(ctx.databasePath, copy))
+                return report(QStringLiteral("first open: could not copy the large project"), 0, {});
+            // The open's own road: checked and made beside the window, under its box.
+            ours.push_back(timed([&] { made &= MakeListIndexesBeside(copy); }));
+            // The very statements the program ran, from the file they went into.
+            QString sql;
+            {
+                Database db;
+                db.open(copy, Database::Mode::ReadOnly);
+                Recordset rs = db.query(QStringLiteral("SELECT sql FROM sqlite_master WHERE name IN (%1)").arg(listIndexes));
+                for (; !rs.eof(); rs.moveNext())
+                    sql += rs.field(0).toString() + QStringLiteral(";\n");
+            }
+            copyWithoutIndexes(ctx.databasePath, copy);
+            theirs.push_back(timed([&] {
+                QProcess tool;
+                tool.start(sqlite3, {copy});
+                tool.write(sql.toUtf8());
+                tool.closeWriteChannel();
+                tool.waitForFinished(-1);
+            }));
         }
-        copyWithoutIndexes(ctx.databasePath, copy);
-        theirs.push_back(timed([&] {
-            QProcess tool;
-            tool.start(sqlite3, {copy});
-            tool.write(sql.toUtf8());
-            tool.closeWriteChannel();
-            tool.waitForFinished(-1);
-        }));
-    }
+        report(QStringLiteral("first open: the four list indexes, %1 (median of 3)").arg(load), median(ours),
+               QStringLiteral("sqlite3 %1 ms; load average %2%3")
+                   .arg(median(theirs), 0, 'f', 0)
+                   .arg(loadAverage(), made ? QString() : QStringLiteral("; indexes NOT made")),
+               made ? ratioVerdict(median(ours), median(theirs), 1.3) : QStringLiteral("NOT met"));
+    });
     QFile::remove(copy);
-    verdict(QStringLiteral("first open: the four list indexes (median of 3)"), median(ours), median(theirs), 1.3);
 }
 
 VNK_BENCH("start: what a killed copy left, against rm -rf")

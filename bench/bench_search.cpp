@@ -3,6 +3,7 @@
 // SQLite's own LIKE over the same column, and the search's condition alone
 // (our like() on the window's connection) beside SQLite's LIKE, which tells
 // the matching from the listing; keyword extraction over a long text.
+#include "BenchLoad.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
 
@@ -122,79 +123,81 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
     BusyBoxWatch busy;
     PaintWatch painted({w->ListView->viewport(), w->statusBarPanels()->panel(1)});
     bool firstSearch = true;
-    for (const Case& c : cases) {
-        const QString column = SearchFieldName(c.field);
-        const QString fieldName = w->fraSearch->comFields->itemText(c.field);
-        std::vector<double> ours, theirs, theirsCached, condition, conditionNative;
-        // The search's own condition as the list reads it, on the window's
-        // connection (our like()), beside SQLite's LIKE on a connection with
-        // the same page cache: how much of the click is the matching.
-        const ListQuery where = SearchWhere(c.typed, column, ScopeAllCategories, QString());
-        const QString conditionSql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
-        // Only the indexed fields can live in the cache; a content or author
-        // scan reads far more than it holds.
-        const bool indexed = c.field == 0 || c.field == 3;
-        double first = -1;
-        qint64 hits = 0;
-        int listed = 0;
-        bool countShown = true;
-        const int busyBefore = busy.shown;
-        for (int i = 0; i < 6; ++i) {
-            // The scope choice follows every category click; the search is over all categories.
-            w->fraSearch->comClass->setCurrentIndex(ScopeAllCategories);
-            w->fraSearch->comFields->setCurrentIndex(c.field);
-            // The count of the last search goes, so that the new one shows (and paints) even when it is the same.
-            w->statusBarPanels()->setText(1, QString());
-            QCoreApplication::processEvents();
-            QElapsedTimer t;
-            t.start();
-            hits = nativeSearch(native, column, c.like);
-            theirs.push_back(since(t));
-            if (indexed) {
+    atLightAndHeavyLoad([&](const QString& load) {
+        for (const Case& c : cases) {
+            const QString column = SearchFieldName(c.field);
+            const QString fieldName = w->fraSearch->comFields->itemText(c.field);
+            std::vector<double> ours, theirs, theirsCached, condition, conditionNative;
+            // The search's own condition as the list reads it, on the window's
+            // connection (our like()), beside SQLite's LIKE on a connection with
+            // the same page cache: how much of the click is the matching.
+            const ListQuery where = SearchWhere(c.typed, column, ScopeAllCategories, QString());
+            const QString conditionSql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
+            // Only the indexed fields can live in the cache; a content or author
+            // scan reads far more than it holds.
+            const bool indexed = c.field == 0 || c.field == 3;
+            double first = -1;
+            qint64 hits = 0;
+            int listed = 0;
+            bool countShown = true;
+            const int busyBefore = busy.shown;
+            for (int i = 0; i < 6; ++i) {
+                // The scope choice follows every category click; the search is over all categories.
+                w->fraSearch->comClass->setCurrentIndex(ScopeAllCategories);
+                w->fraSearch->comFields->setCurrentIndex(c.field);
+                // The count of the last search goes, so that the new one shows (and paints) even when it is the same.
+                w->statusBarPanels()->setText(1, QString());
+                QCoreApplication::processEvents();
+                QElapsedTimer t;
+                t.start();
+                hits = nativeSearch(native, column, c.like);
+                theirs.push_back(since(t));
+                if (indexed) {
+                    t.restart();
+                    nativeSearch(cached, column, c.like);
+                    theirsCached.push_back(since(t));
+                }
+                t.restart();
+                std::vector<qint64> ids;
+                CurrentDB.readIntegers(conditionSql, where.params, ids);
+                condition.push_back(since(t));
                 t.restart();
                 nativeSearch(cached, column, c.like);
-                theirsCached.push_back(since(t));
+                conditionNative.push_back(since(t));
+                t.restart();
+                searchBar(*w, c.typed);
+                // The list is filled when Enter returns; then it and the count paint.
+                painted.reset();
+                const QString sum = SumStatusText(hits);
+                countShown &= waitFor([&] {
+                    return w->ListView->rowCount() == hits && w->statusBarPanels()->text(1) == sum && painted.allPainted();
+                }, 60000, 0);
+                const double ms = since(t);
+                listed = w->ListView->rowCount();
+                if (firstSearch) {
+                    first = ms; // the first search of the process stands apart
+                    firstSearch = false;
+                } else {
+                    ours.push_back(ms);
+                }
             }
-            t.restart();
-            std::vector<qint64> ids;
-            CurrentDB.readIntegers(conditionSql, where.params, ids);
-            condition.push_back(since(t));
-            t.restart();
-            nativeSearch(cached, column, c.like);
-            conditionNative.push_back(since(t));
-            t.restart();
-            searchBar(*w, c.typed);
-            // The list is filled when Enter returns; then it and the count paint.
-            painted.reset();
-            const QString sum = SumStatusText(hits);
-            countShown &= waitFor([&] {
-                return w->ListView->rowCount() == hits && w->statusBarPanels()->text(1) == sum && painted.allPainted();
-            }, 60000, 0);
-            const double ms = since(t);
-            listed = w->ListView->rowCount();
-            if (firstSearch) {
-                first = ms; // the first search of the process stands apart
-                firstSearch = false;
-            } else {
-                ours.push_back(ms);
-            }
+            const bool noBusyBox = busy.shown == busyBefore;
+            report(QStringLiteral("search bar, %1 \"%2\", all categories, %3 (median)").arg(fieldName, c.typed, load), median(ours),
+                   QStringLiteral("%1 listed%2; ours %3, SQLite's LIKE %4%5%6%7; load average %8")
+                       .arg(listed).arg(countShown ? QString() : QStringLiteral(" (count NOT shown)"), spread(ours), spread(theirs))
+                       .arg(indexed ? QStringLiteral("; with our page cache %1: %2 x").arg(spread(theirsCached))
+                                          .arg(median(ours) / std::max(0.001, median(theirsCached)), 0, 'f', 2)
+                                    : QString())
+                       .arg(first >= 0 ? QStringLiteral("; first search %1 ms").arg(first, 0, 'f', 1) : QString())
+                       .arg(noBusyBox ? QString() : QStringLiteral("; busy box shown %1 times").arg(busy.shown - busyBefore))
+                       .arg(loadAverage()),
+                   ratioVerdict(median(ours), median(theirs), 1.25));
+            report(QStringLiteral("  its condition alone, our like() (median)"), median(condition),
+                   QStringLiteral("ours %1, SQLite's LIKE with our page cache %2: %3 x")
+                       .arg(spread(condition), spread(conditionNative))
+                       .arg(median(condition) / std::max(0.001, median(conditionNative)), 0, 'f', 2));
         }
-        const double ratio = median(ours) / std::max(0.001, median(theirs));
-        report(QStringLiteral("search bar, %1 \"%2\", all categories (median)").arg(fieldName, c.typed), median(ours),
-               QStringLiteral("%1 listed%2; ours %3, SQLite's LIKE %4: %5 x%6%7%8")
-                   .arg(listed).arg(countShown ? QString() : QStringLiteral(" (count NOT shown)"), spread(ours), spread(theirs))
-                   .arg(ratio, 0, 'f', 2)
-                   .arg(indexed ? QStringLiteral("; with our page cache %1: %2 x").arg(spread(theirsCached))
-                                      .arg(median(ours) / std::max(0.001, median(theirsCached)), 0, 'f', 2)
-                                : QString())
-                   .arg(first >= 0 ? QStringLiteral("; first search %1 ms").arg(first, 0, 'f', 1) : QString())
-                   .arg(busy.shown > busyBefore ? QStringLiteral("; busy box shown %1 times").arg(busy.shown - busyBefore) : QString()),
-               QStringLiteral("<= 1.25 x SQLite, no busy box"));
-        report(QStringLiteral("  its condition alone, our like() (median)"), median(condition),
-               QStringLiteral("ours %1, SQLite's LIKE with our page cache %2: %3 x")
-                   .arg(spread(condition), spread(conditionNative))
-                   .arg(median(condition) / std::max(0.001, median(conditionNative)), 0, 'f', 2));
-    }
+    });
     sqlite3_close(native);
     sqlite3_close(cached);
     closeMainWindow(w);

@@ -125,6 +125,11 @@ void PrintRun::start()
         return;
     }
     QPrinter* printer = m_browser->printer();
+    // Each print starts from the whole page: a range chosen for an earlier
+    // print stays on the printer, and the dialog keeps it out of sight
+    // behind its details, so a later page would be cut without a word.
+    printer->setPrintRange(QPrinter::AllPages);
+    printer->setPageRanges(QPageRanges());
     int answer = QDialog::Rejected;
     {
         QPrintDialog dialog(printer, m_window);

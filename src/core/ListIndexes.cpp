@@ -1,5 +1,6 @@
 #include "core/ListIndexes.h"
 
+#include "platform/CheckedTransaction.h"
 #include "platform/Database.h"
 #include "platform/WaitBeside.h"
 
@@ -69,18 +70,12 @@ bool CreateListIndexes(Database& db)
     // the columns they hold, so damage elsewhere in tblMain (a page of its
     // contents) or in another table would go unseen, and the open that
     // follows reads through the new indexes past it: the whole file is
-    // checked first. All four go in one transaction, so that a failure
-    // writes nothing.
-    bool ok = false;
-    if (db.scalar(QStringLiteral("PRAGMA quick_check"), {}, &ok).toString() != QLatin1String("ok") || !ok)
-        return false;
-    Transaction transaction(db);
-    if (!transaction.ok())
-        return false;
+    // checked, beside the making, and the indexes are committed only when
+    // it is clean. All four in one transaction: a failure writes nothing.
+    QStringList statements;
     for (const ListIndex& index : listIndexes())
-        if (!db.execute(QString::fromLatin1(index.sql)))
-            return false; // rolled back with the transaction
-    return transaction.commit();
+        statements << QString::fromLatin1(index.sql);
+    return ExecuteCheckedTransaction(db, statements);
 }
 
 bool MakeListIndexesBeside(const QString& file)

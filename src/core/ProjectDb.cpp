@@ -218,12 +218,14 @@ bool Load_DB()
     // What a killed import or copy left in the attachment folder, once the
     // rows it committed are known: finished or removed.
     FinishAttachmentParts(CurrentDB, AttachmentFolderIn(QFileInfo(QDir::cleanPath(DBPath)).absolutePath()));
-    // The window's connection keeps about a title index of 100,000 records
-    // in memory (SQLite's default is 2 MB). More is not quicker: the pages
-    // come back from the system's file cache about as fast, and a larger
-    // cache only fills with the records read, held for as long as the
-    // program runs.
-    CurrentDB.execute(QStringLiteral("PRAGMA cache_size = -8192"));
+    // The window's connection keeps the title index of 100,000 records in
+    // memory (8 MB) beside the keywords' and the rows in sight (SQLite's
+    // default is 2 MB). A cache that holds only about the index reads every
+    // page of it again at each search: a scan larger than the cache pushes
+    // out each page before it comes round again, and a title search then
+    // costs two and a half times its matching. Given back when the window
+    // is idle.
+    CurrentDB.execute(QStringLiteral("PRAGMA cache_size = -16384"));
     CurrentRS = CurrentDB.table(QStringLiteral("tblMain"));
     CategoryRS = CurrentDB.query(QStringLiteral("Select * from tblCategory"));
     // They stay open while the window is idle: no read lock meanwhile, or a

@@ -1,3 +1,4 @@
+#include "DamagedDb.h"
 #include "HostileProject.h"
 #include "TestDialogs.h"
 #include "TestFiles.h"
@@ -11,6 +12,14 @@
 #include <QtTest>
 
 using namespace vnk;
+
+namespace {
+QByteArray fileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
 
 class TestProjectDb : public QObject {
     Q_OBJECT
@@ -63,6 +72,62 @@ private slots:
         QCOMPARE(spy.last().at(0).toLongLong(), 3);
         QCOMPARE(CurrentRS.recordCount(), 3);
         QVERIFY(CategoryRS.isOpen() || CategoryRS.eof());
+    }
+
+    // The first open makes the list indexes only in a file that checks
+    // clean: a lost page elsewhere (the category table, a record's content)
+    // is not read by the indexes, yet the open must not write into that file
+    // nor read it through new indexes. The file stays byte for byte.
+    void firstOpenWritesNoIndexesIntoADamagedFile_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("sound file") << QString();
+        QTest::newRow("category table page lost") << "tblCategory";
+        QTest::newRow("record content page lost") << "content";
+    }
+    void firstOpenWritesNoIndexesIntoADamagedFile()
+    {
+        QFETCH(QString, damage);
+        TestHome home;
+        const QString file = home.createCurrentProject("P") + "/Database/database.mdb";
+        {
+            Database db;
+            QVERIFY(db.open(file));
+            Transaction t(db);
+            for (int i = 0; i < 200; ++i) {
+                QVERIFY(db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES (?, ?)",
+                                   {QStringLiteral("%1").arg(i + 10, 3, 10, QLatin1Char('0')), QStringLiteral("分类名称 %1").arg(i).repeated(4)}));
+                QVERIFY(db.execute("INSERT INTO tblMain (ClassID, Title, Content, Source) VALUES ('010', ?, ?, ?)",
+                                   {QStringLiteral("标题 %1").arg(i), QStringLiteral("正文内容 ").repeated(1500),
+                                    QStringLiteral("https://example.com/%1").arg(i)}));
+            }
+            QVERIFY(t.commit());
+        }
+        if (damage == "tblCategory") {
+            const QList<int> leaves = damage::leafPages(file, "tblCategory");
+            QVERIFY(leaves.size() > 2);
+            QVERIFY(damage::smashPage(file, leaves[leaves.size() / 2]));
+        } else if (!damage.isEmpty()) {
+            const QList<int> chains = damage::pagesOf(file, "tblMain", "overflow");
+            QVERIFY(chains.size() > 2);
+            QVERIFY(damage::smashPage(file, chains[chains.size() / 2]));
+        }
+        const QByteArray before = fileBytes(file);
+        MessageBoxes boxes;
+        Load_DB();
+        CloseAllDB();
+        Database db;
+        QVERIFY(db.open(file, Database::Mode::ReadOnly));
+        const int made = db.scalar("SELECT count(*) FROM sqlite_master WHERE name IN "
+                                   "('idx_tblMain_List', 'idx_tblMain_Order', 'idx_tblMain_Keywords', 'idx_tblMain_Source')").toInt();
+        if (damage.isEmpty()) {
+            QCOMPARE(made, 4);
+            QVERIFY(fileBytes(file) != before);
+        } else {
+            QCOMPARE(made, 0);
+            QVERIFY(fileBytes(file) == before);
+            QVERIFY(!QFile::exists(file + "-journal"));
+        }
     }
 
     void hitsColumnAddedOnce()

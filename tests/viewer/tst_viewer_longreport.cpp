@@ -4,6 +4,7 @@
 #include "DiskFixture.h"
 #include "ViewerInput.h"
 #include "ViewerRun.h"
+#include "../support/TestWait.h"
 
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
@@ -58,6 +59,17 @@ class TestViewerLongReport : public QObject {
         activateAgain(w());
     }
 
+    // The running numbers of the first and last report rows wholly in view, "first-last".
+    QString rowsInView()
+    {
+        return w().webBrowser->evaluate(QStringLiteral(
+            "(function () { var tds = document.querySelectorAll('div.part td:first-child'), first = '', last = '';"
+            " for (var i = 0; i < tds.length; ++i) { var r = tds[i].getBoundingClientRect();"
+            "   if (r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight) { if (!first) first = tds[i].textContent;"
+            "     last = tds[i].textContent; } }"
+            " return first + '-' + last; })()")).toString();
+    }
+
 private slots:
     void cleanup()
     {
@@ -106,26 +118,58 @@ private slots:
         }
     }
 
-    // The report prints in parts: the range of sheets the print dialog
-    // shows (2 to 3) holds for it.
+    // A range of sheets chosen in the print dialog (2 to 3) holds for that
+    // print of the report in parts, and for it only. Under the print's end
+    // box the report shows the rows the reader was at; the next print starts
+    // from the whole report, and its dialog says so.
     void reportPrintedWithARange()
     {
-        showReportOf(int(8 * kReportPartRows + 300));   // three print parts
+        const int count = int(8 * kReportPartRows + 300);   // three print parts
+        showReportOf(count);
         if (QTest::currentTestFailed())
             return;
+        // The reader goes to the report's end: its rows are far from those printed.
+        QWidget* page = w().webBrowser->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() - 20));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, 60000);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(rowsInView().endsWith(QStringLiteral("-%1").arg(count)), 60000);
+        const QString reading = rowsInView();
+
         MessageBoxes boxes;
+        QString underEndBox;
+        boxes.answerFor = [&](const MsgBoxRequest& r) {
+            // The box stands as long as the reader takes to read it.
+            if (r.prompt.contains(QStringLiteral("打印完成")))
+                waitUntil([&] { return (underEndBox = rowsInView()) == reading; });
+            return int(vbOK);
+        };
         QTemporaryDir out;
         const QString pdf = out.filePath("range.pdf");
-        QPrinter* printer = w().webBrowser->printer();
-        printer->setPrintRange(QPrinter::PageRange);
-        printer->setFromTo(2, 3);
-        PrintDialogAnswer dialog(pdf);
-        clickAction(w().Toolbar, QStringLiteral("Print"));
-        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
-        QCOMPARE(printer->printRange(), QPrinter::PageRange);
+        {
+            PrintDialogAnswer dialog(pdf, true, 2, 3);
+            clickAction(w().Toolbar, QStringLiteral("Print"));
+            QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 120000);
+            QCOMPARE(dialog.rangesShown, QStringList{QStringLiteral("all")});
+            QCOMPARE(dialog.rangesChosen, QStringList{QStringLiteral("2-3")});
+        }
+        QCOMPARE(underEndBox, reading);
         QPdfDocument printed;
         QCOMPARE(printed.load(pdf), QPdfDocument::Error::None);
         QCOMPARE(printed.pageCount(), 2);
+
+        // The next print: the whole report, as its dialog shows.
+        boxes.seen.clear();
+        const QString whole = out.filePath("whole.pdf");
+        PrintDialogAnswer dialog(whole);
+        activateAgain(w());
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty(), 300000);
+        QCOMPARE(dialog.rangesShown, QStringList{QStringLiteral("all")});
+        QPdfDocument all;
+        QCOMPARE(all.load(whole), QPdfDocument::Error::None);
+        QVERIFY2(all.pageCount() >= count / 60, qPrintable(QString::number(all.pageCount())));
     }
 
     // A report of several parts: the page lays out only the parts near the

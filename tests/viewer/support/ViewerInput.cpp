@@ -11,6 +11,10 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTimer>
 #include <QLineEdit>
 #include <QTest>
@@ -99,8 +103,43 @@ QString pageText(frmMain& w, const QString& id)
     return ok ? text : QString();
 }
 
-PrintDialogAnswer::PrintDialogAnswer(const QString& file, bool replace)
-    : m_file(file), m_replace(replace), m_poll(new QTimer)
+namespace {
+
+// Types `value` into a spin box of the dialog as a user does.
+void typeInto(QSpinBox* box, int value)
+{
+    QLineEdit* edit = box->findChild<QLineEdit*>();
+    QTest::mouseClick(edit, Qt::LeftButton);
+    waitUntil([&] { return QApplication::focusWidget() == box || QApplication::focusWidget() == edit; });
+    QWidget* keys = QApplication::focusWidget();
+    QTest::keyClick(keys, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(keys, QString::number(value));
+    // Taken as the user leaves the box.
+    QTest::keyClick(keys, Qt::Key_Tab);
+}
+
+// Opens the dialog's details ("选项 >>") and chooses the sheets from..to on
+// the tab that holds the range.
+void chooseRange(QPrintDialog* dialog, int from, int to)
+{
+    auto* buttons = dialog->findChild<QDialogButtonBox*>();
+    for (QAbstractButton* b : buttons->buttons())
+        if (b->text().contains(QLatin1String(">>")))
+            QTest::mouseClick(b, Qt::LeftButton);
+    auto* tabs = dialog->findChild<QTabWidget*>(QStringLiteral("tabs"));
+    auto* range = dialog->findChild<QWidget*>(QStringLiteral("gbPrintRange"));
+    for (int i = 0; tabs && range && i < tabs->count(); ++i)
+        if (tabs->widget(i)->isAncestorOf(range))
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(i).center());
+    QTest::mouseClick(dialog->findChild<QRadioButton*>(QStringLiteral("printRange")), Qt::LeftButton);
+    typeInto(dialog->findChild<QSpinBox*>(QStringLiteral("from")), from);
+    typeInto(dialog->findChild<QSpinBox*>(QStringLiteral("to")), to);
+}
+
+} // namespace
+
+PrintDialogAnswer::PrintDialogAnswer(const QString& file, bool replace, int fromPage, int toPage)
+    : m_file(file), m_replace(replace), m_from(fromPage), m_to(toPage), m_poll(new QTimer)
 {
     QObject::connect(m_poll, &QTimer::timeout, [this] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -125,6 +164,18 @@ PrintDialogAnswer::PrintDialogAnswer(const QString& file, bool replace)
             return;
         dialog->setProperty("vnkAnswered", true);
         ++m_shown;
+        auto* all = dialog->findChild<QRadioButton*>(QStringLiteral("printAll"));
+        auto* from = dialog->findChild<QSpinBox*>(QStringLiteral("from"));
+        auto* to = dialog->findChild<QSpinBox*>(QStringLiteral("to"));
+        rangesShown << (!all || !from || !to ? QStringLiteral("?")
+                        : all->isChecked()   ? QStringLiteral("all")
+                                             : QStringLiteral("%1-%2").arg(from->value()).arg(to->value()));
+        if (m_from > 0) {
+            chooseRange(dialog, m_from, m_to);
+            auto* range = dialog->findChild<QRadioButton*>(QStringLiteral("printRange"));
+            rangesChosen << (range && range->isChecked() && from && to ? QStringLiteral("%1-%2").arg(from->value()).arg(to->value())
+                                                                      : QStringLiteral("?"));
+        }
         // The file printer: the choice the dialog offers for a PDF file.
         if (auto* printers = dialog->findChild<QComboBox*>(QStringLiteral("printers"))) {
             const int pdf = printers->count() - 1;

@@ -28,17 +28,24 @@ QString pageText(vnk::viewer::frmMain& w, const QString& id);
 // Answers every print dialog that opens while it lives: the file to print to
 // typed into it (a PDF), then its 打印 button clicked. Its question before
 // it replaces a file is answered `replace` (no: the dialog is then
-// cancelled). Counts the dialogs and keeps the questions.
+// cancelled). Counts the dialogs and keeps the questions. With `fromPage`,
+// the sheets fromPage to toPage are chosen as a user does: "选项 >>", the
+// range's tab, its button and its two boxes.
 class PrintDialogAnswer {
 public:
-    explicit PrintDialogAnswer(const QString& file, bool replace = true);
+    explicit PrintDialogAnswer(const QString& file, bool replace = true, int fromPage = 0, int toPage = 0);
     ~PrintDialogAnswer();
     int shown() const { return m_shown; }
     QStringList questions;
+    // What each dialog's range said as it opened: "all", or "from-to".
+    QStringList rangesShown;
+    // The range each dialog was given, as its boxes held it then.
+    QStringList rangesChosen;
 
 private:
     QString m_file;
     bool m_replace;
+    int m_from, m_to;
     int m_shown = 0;
     class QTimer* m_poll;
 };

@@ -11,7 +11,7 @@ MessageBoxes::MessageBoxes()
 {
     vnk::setMsgBoxHandler([this](const vnk::MsgBoxRequest& r) {
         seen << r;
-        return answer;
+        return answerFor ? answerFor(r) : answer;
     });
 }
 

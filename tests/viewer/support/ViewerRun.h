@@ -8,12 +8,15 @@
 
 #include <QPointer>
 #include <QtTest>
+#include <functional>
 
 class DiskFixture;
 
 struct MessageBoxes {
     QList<vnk::MsgBoxRequest> seen;
     int answer = vnk::vbYes;
+    // The answer, when set: it may wait for a state, as a box standing would.
+    std::function<int(const vnk::MsgBoxRequest&)> answerFor;
     MessageBoxes();
     ~MessageBoxes();
     QStringList prompts() const;

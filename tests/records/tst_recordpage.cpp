@@ -273,6 +273,7 @@ private slots:
         QCOMPARE(gathered.count(QLatin1String(kBlockRunAttribute)), runs.size());
         QString unwrapped = gathered;
         unwrapped.remove(QRegularExpression(QStringLiteral("<div data-vnk-run [^>]*>")));
+        unwrapped.remove(QStringLiteral(" data-vnk-holder"));
         for (const QString& run : runs)
             unwrapped.replace(run + "</div>", run);
         QCOMPARE(unwrapped, html);
@@ -320,6 +321,42 @@ private slots:
         QCOMPARE(runs[1].blocks, 1);
         QVERIFY(gatherBlockRuns(html, 12).startsWith(
             "<div data-vnk-run style=\"--vnk-run-text:5;--vnk-run-blocks:2\"><p>ab</p>\n<p>c<b>d</b></p></div>"));
+    }
+
+    // A body that is one holder of blocks: the holder (a few deep) is
+    // marked, its blocks stay as written; the mark goes again on the way back.
+    void blockHolderIsMarked_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QString>("holder"); // its start tag; "" for none
+        const QString text = QString("x").repeated(400);
+        QTest::newRow("a kept page: its style block, then its own holder")
+            << "\n<div class='vnk-own-style'><style>p{}</style><section id=s><p>" + text + "</p><p>b</p></section></div>\n"
+            << "<section data-vnk-holder id=s>";
+        QTest::newRow("the outer block holds the blocks")
+            << "<DIV><p>" + text + "</p><p>b</p></DIV>" << "<DIV data-vnk-holder>";
+        QTest::newRow("a holder of less than almost all")
+            << "<div><p>" + text + "</p><p>b</p></div><p>" + text + "</p>" << "";
+        QTest::newRow("a table is no holder") << "<table><tr><td><p>" + text + "</p><p>b</p></td></tr></table>" << "";
+        QTest::newRow("a holder of one block") << "<div><div><p>" + text + "</p></div></div>" << "";
+        QTest::newRow("a holder whose blocks are unsure") << "<div><p>" + text + "</p></i><p>b</p></div>" << "";
+    }
+    void blockHolderIsMarked()
+    {
+        QFETCH(QString, html);
+        QFETCH(QString, holder);
+        const QString gathered = gatherBlockRuns(html, 100000); // too short for runs
+        if (holder.isEmpty()) {
+            QCOMPARE(gathered, html);
+            return;
+        }
+        QVERIFY2(gathered.contains(holder), qPrintable(gathered));
+        QCOMPARE(gathered.count(QLatin1String(kBlockHolderAttribute)), 1);
+        QVERIFY(!gathered.contains(QLatin1String(kBlockRunAttribute)));
+        // As the browser writes it out.
+        QString written = gathered;
+        written.replace(QLatin1String(kBlockHolderAttribute), QLatin1String(kBlockHolderAttribute) + QStringLiteral("=\"\""));
+        QCOMPARE(withoutPageMarks(written), html);
     }
 };
 

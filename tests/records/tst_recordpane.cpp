@@ -3,6 +3,7 @@
 // addresses and the highlighter.
 #include "TestHome.h"
 #include "TestShot.h"
+#include "PdfColours.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
@@ -16,6 +17,7 @@
 #include "core/commands/CommandRegistry.h"
 #include "records/RecordCommands.h"
 #include "records/RecordPane.h"
+#include "records/html/StyleScope.h"
 #include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
@@ -644,6 +646,63 @@ private slots:
         click(f.view, centreOf(f.view, "document.getElementById('inner')"));
         QTRY_COMPARE_WITH_TIMEOUT(f.view->title(), QStringLiteral("目标记录"), kWait);
         QCOMPARE(SysSettings.LastItem, QString::number(target));
+    }
+
+    // A long page kept whole (its style scoped, its body in the blocks the
+    // page and the keeping put round it) leaves its blocks out of sight
+    // too, inside those blocks: clicked in the list it shows whole, in its
+    // own style, and prints whole; the next record clicked shows as itself.
+    void longPageKeptWholeShowsAndPrintsWhole()
+    {
+        Fixture f;
+        QString sections;
+        int count = 0;
+        while (sections.size() <= kLongBodyChars * 6 / 5)
+            sections += QStringLiteral("<div class=\"section\"><h2>第%1节</h2><p>知识管理 knowledge base 的正文，"
+                                       "<a href=\"#s1\">链接</a>。</p><pre>int x = %1;</pre></div>\n").arg(++count);
+        const QString page = "<!DOCTYPE html><html><head><title>手册</title><style>h2 { color: rgb(0, 0, 255); }"
+                             " .document > h1 { color: rgb(0, 128, 0); }</style></head><body><div class=\"document\">"
+                             "<h1>参考手册</h1>" + sections + "<p id=\"end\" style=\"background: rgb(255, 0, 255); height: 60px\">全文完</p>"
+                             "</div></body></html>";
+        const qint64 id = f.add("单页手册", ScopeOwnStyles(page));
+        const qint64 small = f.add("短记录", "<p id='only'>short</p>");
+        f.listCategory("D");
+        SysMode = EditMode::View;
+        const auto clickRow = [&](qint64 record) {
+            QVERIFY(f.list->selectKey(QStringLiteral("ID%1").arg(record)));
+            const QModelIndex index = f.list->currentIndex();
+            f.list->scrollTo(index);
+            QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, f.list->visualRect(index).center());
+        };
+        clickRow(id);
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "单页手册", kWait);
+        // Its sections are left out of sight one by one.
+        QCOMPARE(f.view->evaluate("getComputedStyle(document.querySelector('#iContent .section')).contentVisibility").toString(),
+                 QStringLiteral("auto"));
+        // Every block there, in the page's own style.
+        QCOMPARE(f.view->evaluate("document.querySelectorAll('#iContent .section').length").toInt(), count);
+        QCOMPARE(f.view->evaluate("getComputedStyle(document.querySelector('#iContent h2')).color").toString(),
+                 QStringLiteral("rgb(0, 0, 255)"));
+        QCOMPARE(f.view->evaluate("getComputedStyle(document.querySelector('#iContent h1')).color").toString(),
+                 QStringLiteral("rgb(0, 128, 0)"));
+        f.view->evaluate("document.getElementById('end').scrollIntoView()");
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->evaluate("document.getElementById('end').getBoundingClientRect().height").toDouble() > 0,
+                                 kWait);
+        // Printed whole: the last block on the last sheet.
+        QTemporaryDir dir;
+        QSignalSpy printed(f.view, &WebBrowser::printEnded);
+        QVERIFY(f.view->printToFile(dir.filePath("manual.pdf")));
+        QTRY_VERIFY_WITH_TIMEOUT(printed.count() > 0, 300000);
+        QCOMPARE(printed.first().first().toBool(), true);
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(dir.filePath("manual.pdf")), QPdfDocument::Error::None);
+        QVERIFY(pdf.pageCount() > count / 20);
+        QVERIFY(pdfShowsColour(dir.filePath("manual.pdf"), qRgb(255, 0, 255)));
+        // The record clicked next is the page shown.
+        clickRow(small);
+        QTRY_VERIFY_WITH_TIMEOUT(f.view->isDocumentComplete() && f.view->title() == "短记录", kWait);
+        QCOMPARE(f.view->elementValue("only"), QStringLiteral("short"));
+        QCOMPARE(f.view->evaluate("document.querySelectorAll('[data-vnk-holder], .section').length").toInt(), 0);
     }
 
     void highlighterMarksAndStoresTheSelection()

@@ -117,12 +117,16 @@ qsizetype rawTextEnd(const QString& html, QStringView name, qsizetype from)
 
 } // namespace
 
-QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
+namespace {
+
+// The runs of the markup from `from` to `to`, at its own top level; a single
+// run is kept (the caller looks inside it).
+QList<BlockRun> runsBetween(const QString& html, qsizetype from, qsizetype to, qsizetype runChars)
 {
     QList<BlockRun> runs;
     std::vector<Tag> open; // the elements open where the scan stands
-    BlockRun run;          // the run being gathered, from the last cut
-    const qsizetype n = html.size();
+    BlockRun run{from, from, 0, 0}; // the run being gathered, from the last cut
+    const qsizetype n = to;
     // A place where the markup stands at the top level and a line ends.
     auto mayCut = [&](qsizetype at) {
         if (!open.empty() || at - run.from < runChars)
@@ -132,7 +136,7 @@ QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
         run = BlockRun{at, at, 0, 0};
     };
     bool sure = true;
-    qsizetype i = 0;
+    qsizetype i = from;
     while (i < n && sure) {
         if (html[i] != QLatin1Char('<')) {
             const qsizetype lt = html.indexOf(QLatin1Char('<'), i);
@@ -199,16 +203,71 @@ QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
         run.to = n;
         runs.append(run);
     }
+    return runs;
+}
+
+// Elements that only hold blocks for the page's own layout: a page kept
+// whole stands in one (the block its own style is scoped to), and manuals
+// put their chapters in one or two more.
+bool isHolder(QStringView name)
+{
+    for (const char* holder : {"div", "section", "article", "main", "center"})
+        if (name.compare(QLatin1String(holder), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Where the content of the holder element that makes up almost all of the
+// markup from `from` to `to` starts and ends, and where its name ends in its
+// start tag; false without one.
+bool innerOfHolder(const QString& html, qsizetype& from, qsizetype& to, qsizetype* nameEnd)
+{
+    const QList<BlockRun> blocks = runsBetween(html, from, to, 1);
+    const auto biggest = std::max_element(blocks.begin(), blocks.end(), [](const BlockRun& a, const BlockRun& b) {
+        return a.to - a.from < b.to - b.from;
+    });
+    if (biggest == blocks.end() || (biggest->to - biggest->from) * 10 < (to - from) * 9
+        || html[biggest->from] != QLatin1Char('<'))
+        return false;
+    const Tag start = readTag(html, biggest->from + 1);
+    const qsizetype endTag = html.lastIndexOf(QLatin1String("</"), biggest->to - 1);
+    if (!isHolder(start.name) || start.selfClosing || start.end < 0 || endTag < start.end
+        || !QStringView(html).mid(endTag + 2).startsWith(start.name, Qt::CaseInsensitive))
+        return false;
+    from = start.end;
+    to = endTag;
+    *nameEnd = biggest->from + 1 + start.name.size();
+    return true;
+}
+
+} // namespace
+
+QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars)
+{
+    QList<BlockRun> runs = runsBetween(html, 0, html.size(), runChars);
     if (runs.size() < 2)
         runs.clear();
     return runs;
 }
 
+qsizetype findBlockHolder(const QString& html)
+{
+    qsizetype from = 0, to = html.size(), nameEnd = -1;
+    for (int depth = 0; depth < 4 && innerOfHolder(html, from, to, &nameEnd); ++depth) {
+    }
+    // A holder of one block holds no blocks to leave out.
+    return nameEnd >= 0 && runsBetween(html, from, to, 1).size() >= 2 ? nameEnd : -1;
+}
+
 QString gatherBlockRuns(const QString& html, qsizetype runChars)
 {
     const QList<BlockRun> runs = findBlockRuns(html, runChars);
-    if (runs.isEmpty())
-        return html;
+    if (runs.isEmpty()) {
+        const qsizetype holder = findBlockHolder(html);
+        if (holder < 0)
+            return html;
+        return html.first(holder) + QLatin1Char(' ') + QLatin1String(kBlockHolderAttribute) + html.sliced(holder);
+    }
     QString out;
     out.reserve(html.size() + runs.size() * 96);
     for (const BlockRun& r : runs) {

@@ -29,7 +29,18 @@ struct BlockRun {
 // none when the body would not be cut in two.
 QList<BlockRun> findBlockRuns(const QString& html, qsizetype runChars);
 
-// The body with each run put in its marked element; unchanged without runs.
+// A body that is one holder of blocks (a div, a section): a page kept whole
+// stands in the block its style is scoped to, and manuals put their chapters
+// in one or two blocks of their own. Its blocks cannot be gathered in runs:
+// the page's own style may name them as the holder's children. The holder
+// a few holders deep whose blocks are left out of sight one by one instead:
+// where its start tag's name ends; -1 without one.
+qsizetype findBlockHolder(const QString& html);
+// Marks that holder; the page's content is stored without it.
+inline constexpr char kBlockHolderAttribute[] = "data-vnk-holder";
+
+// The body with each run put in its marked element, or else its holder of
+// blocks marked; unchanged without either.
 QString gatherBlockRuns(const QString& html, qsizetype runChars = 16 * 1024);
 
 } // namespace vnk

@@ -131,12 +131,13 @@ QString withoutPageMarks(const QString& html)
 {
     const QString search = QLatin1String(kSearchMarkAttribute);
     const QString run = QLatin1String(kBlockRunAttribute);
-    if (!html.contains(search) && !html.contains(run))
+    const QString holder = QLatin1String(kBlockHolderAttribute);
+    if (!html.contains(search) && !html.contains(run) && !html.contains(holder))
         return html;
     // The names of the marked elements: the name of the tag each marker
     // stands in (the page writes its markers first in their tags).
     QSet<QString> names;
-    for (const QString& marker : {search, run}) {
+    for (const QString& marker : {search, run, holder}) {
         for (qsizetype at = html.indexOf(marker); at >= 0; at = html.indexOf(marker, at + marker.size())) {
             const qsizetype lt = html.lastIndexOf(QLatin1Char('<'), at);
             qsizetype end = lt + 1;
@@ -147,7 +148,7 @@ QString withoutPageMarks(const QString& html)
         }
     }
     // Name by name, each marked element's start tag and the end tag that
-    // closes it go.
+    // closes it go; the holder of a kept page's blocks loses its mark.
     QList<TextEdit> edits;
     for (const QString& name : names) {
         QList<bool> open; // the elements of that name still open: whether each is marked
@@ -155,8 +156,14 @@ QString withoutPageMarks(const QString& html)
             if (!tag.closing) {
                 const bool marked = tag.attribute(search) || tag.attribute(run);
                 open.append(marked);
-                if (marked)
+                if (marked) {
                     edits.append({tag.start, tag.end, QString()});
+                } else if (const HtmlAttribute* a = tag.attribute(holder)) {
+                    qsizetype from = a->start; // with the blank before it
+                    while (from > tag.start && html[from - 1].isSpace())
+                        --from;
+                    edits.append({from, a->end, QString()});
+                }
             } else if (!open.isEmpty() && open.takeLast()) {
                 edits.append({tag.start, tag.end, QString()});
             }

@@ -342,6 +342,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                 QElapsedTimer b;
                 b.start();
                 clickAt(editor->focusProxy(), button);
+                waitFor([&] { return !view->isShown(); }, 60000);
                 untilPageSays(editor->page(), QStringLiteral("vnkBodyLoaded()&&!CKEDITOR.instances.editorArea.readOnly"), 300000);
                 back.push_back(since(b));
             }
@@ -361,8 +362,8 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                 theirs.push_back(since(t));
             }
             report(QStringLiteral("long bodies: 源码 on a 5 MB body, open + 3 keys (%1)").arg(at), median(ours),
-                   QStringLiteral("%1 ms; a plain text box of the same text %2 ms: %3; the box shown after %4 ms (goal <= 400: %5); "
-                                  "longest silence %6 ms; back in the editing surface after %7 ms; the keys %8")
+                   QStringLiteral("%1; a plain text box of the same text %2: %3; the box shown after %4 (goal <= 400: %5); "
+                                  "longest silence %6; back in the editing surface after %7; the keys %8")
                        .arg(spread(ours), spread(theirs), ratioVerdict(median(ours), median(theirs), 1.5), spread(sign),
                             median(sign) <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met"), spread(stall), spread(back),
                             text.startsWith(QStringLiteral("<p>abc")) ? QStringLiteral("in") : QStringLiteral("LOST")),
@@ -388,8 +389,8 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                 }
             }
             report(QStringLiteral("long bodies: a paste of 5 MB in lines of 100 characters (%1)").arg(at), median(lines),
-                   QStringLiteral("%1 ms; the same text in one block %2 ms: %3; the page's wait shown %4 ms after the key; "
-                                  "longest silence %5 ms; in %6 of 4")
+                   QStringLiteral("%1; the same text in one block %2: %3; the page's wait shown %4 after the key; "
+                                  "longest silence %5; in %6 of 4")
                        .arg(spread(lines), spread(block), ratioVerdict(median(lines), median(block), 1.5), spread(sign), spread(stall))
                        .arg(in),
                    QStringLiteral("<= 1.5x one block, the wait within 400 ms"));
@@ -412,7 +413,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
             }
             const double worst = std::max(median(text), median(html));
             report(QStringLiteral("long bodies: a paste of 1 MB, the window's longest silence (%1)").arg(at), worst,
-                   QStringLiteral("lines of text %1 ms, paragraphs of HTML %2 ms: %3")
+                   QStringLiteral("lines of text %1, paragraphs of HTML %2: %3")
                        .arg(spread(text), spread(html), worst <= 100 ? QStringLiteral("met") : QStringLiteral("NOT met")),
                    QStringLiteral("<= 100 ms"));
         }

@@ -576,7 +576,10 @@
         // button brings the body back into the editing surface.
         editor.on('beforeCommandExec', function (evt) {
             if (evt.data.name !== 'source' || fullPage || document.getElementById('tmpmode')) return;
-            if (!outside && (editor.mode !== 'wysiwyg' || loading() || !(longBody || loaded.length > kLongBody))) return;
+            // Also while a long body goes in: the page's own source view
+            // would take it first.
+            var long = longBody || loaded.length > kLongBody || (pending !== null && pending.length > kLongBody);
+            if (!outside && (editor.mode !== 'wysiwyg' || fullPage || !long)) return;
             evt.cancel();
             command('%SourceView%');
         });
@@ -703,12 +706,12 @@
     }
     function showLoading() {
         var on = loading();
-        // While the program shows the source, the surface under it takes
-        // nothing and the 源码 button stays down.
-        var still = on || outside;
-        if (editor && ready && editor.editable() && editor.readOnly !== still) editor.setReadOnly(still);
-        if (editor && ready && outside && editor.getCommand('source'))
-            editor.getCommand('source').setState(CKEDITOR.TRISTATE_ON);
+        if (editor && ready && editor.editable() && editor.readOnly !== on) {
+            editor.setReadOnly(on);
+            // Read-only or not, the tool bar gives the surface under the
+            // program's source view nothing.
+            if (outside) holdCommands(true);
+        }
         if (!veil) return;
         on = on || pasting;
         veil.textContent = pasting ? '正在粘贴，请稍候……' : '正在载入正文，请稍候……';
@@ -723,12 +726,31 @@
     // longer does (false); the body it hands back comes as any body does.
     window.vnkSourceOutside = function (on) {
         outside = !!on;
-        showLoading();
-        // The button keeps the state it was given while the editor is read-only.
-        var button = editor && ready && editor.getCommand('source');
-        if (button && !outside && editor.mode === 'wysiwyg') button.setState(CKEDITOR.TRISTATE_OFF);
+        if (editor && ready) holdCommands(outside);
         return true;
     };
+
+    // While the program shows the source over the surface, the tool bar's
+    // commands are off (a command would change a surface the source then
+    // replaces) and the 源码 button is down. Not by making the editor
+    // read-only: that touches the whole surface of a long body, and the
+    // next copy of the body would take it for a change.
+    function holdCommands(hold) {
+        for (var name in editor.commands) {
+            if (!Object.prototype.hasOwnProperty.call(editor.commands, name) || name === 'source') continue;
+            if (hold) editor.commands[name].disable();
+            else editor.commands[name].enable();
+        }
+        var button = editor.getCommand('source');
+        if (button) button.setState(hold ? CKEDITOR.TRISTATE_ON : CKEDITOR.TRISTATE_OFF);
+        if (hold) return;
+        // What the selection and the undo steps allow, as they stand.
+        if (editor.undoManager) editor.undoManager.refreshState();
+        if (editor.mode === 'wysiwyg' && editor.editable()) {
+            editor.forceNextSelectionCheck();
+            editor.selectionChange(true);
+        }
+    }
 
     // While the program's main window is held by a job (an import, a
     // backup), the page takes no input: it looks so.

@@ -65,9 +65,10 @@ private slots:
         QVERIFY(box->geometry().contains(surface));
         QVERIFY(box->geometry().top() >= centreOf(editor, "document.getElementById('others')").y());
         QCOMPARE(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("wysiwyg"));
-        QVERIFY(editor->evaluate("CKEDITOR.instances.editorArea.readOnly").toBool());
+        // The page's 源码 down, its other buttons off: nothing changes the surface under the box.
         QTRY_VERIFY_WITH_TIMEOUT(
             editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_on')").toBool(), kWait);
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__bold').classList.contains('cke_button_disabled')").toBool());
 
         typeAtSourceEnd(f, QStringLiteral("<p>SRC源码末段</p>"));
         // Typed at the start too: the edit is anywhere in the text.
@@ -79,6 +80,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!editor->evaluate("CKEDITOR.instances.editorArea.readOnly").toBool(), kWait);
         QVERIFY(editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_off')").toBool());
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__bold').classList.contains('cke_button_off')").toBool());
         QVERIFY(f.body().contains(QStringLiteral("SRC源码末段")));
         QVERIFY(f.body().startsWith(QStringLiteral("<h1>head</h1>")));
         QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"), QStringLiteral("none"));
@@ -90,6 +92,10 @@ private slots:
         QVERIFY2(saved.startsWith(QStringLiteral("<h1>head</h1>")), qPrintable(saved.left(200)));
         QVERIFY2(saved.trimmed().endsWith(QStringLiteral("<p>SRC源码末段</p>")), qPrintable(saved.right(200)));
         QCOMPARE(saved.count(QStringLiteral("段：知识管理")), body.count(QStringLiteral("段：知识管理")));
+        // 源码 again: the source as saved.
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QCOMPARE(box->toPlainText(), saved);
     }
 
     // What is typed in the source is the body while the source view stays:

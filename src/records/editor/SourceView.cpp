@@ -3,9 +3,10 @@
 #include "platform/browser/WebBrowser.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QPlainTextDocumentLayout>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVariantList>
 #include <QWebEnginePage>
@@ -44,11 +45,6 @@ void SourceView::showOpening()
     if (!m_box) {
         m_box = new QPlainTextEdit(m_browser);
         m_box->setObjectName(QStringLiteral("txtSource"));
-        m_box->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-        connect(m_box->document(), &QTextDocument::contentsChanged, this, [this] {
-            if (m_open)
-                m_changed = true;
-        });
     }
     m_open = false;
     m_changed = false;
@@ -67,9 +63,18 @@ void SourceView::setText(const QString& text)
     if (!m_box || !m_box->isVisible())
         return;
     m_box->setPlaceholderText(QString());
-    m_box->setPlainText(text);
+    // Filled apart from the box, then given to it: a box on screen follows
+    // every step of a fill of megabytes.
+    auto* document = new QTextDocument(m_box);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    document->setDefaultFont(m_box->font());
+    document->setPlainText(text);
+    m_box->setDocument(document);   // the text it held before goes
+    connect(document, &QTextDocument::contentsChanged, this, [this] {
+        if (m_open)
+            m_changed = true;
+    });
     m_box->moveCursor(QTextCursor::Start);
-    m_box->document()->setModified(false);
     m_box->setReadOnly(false);
     m_open = true;
     m_changed = false;

@@ -198,16 +198,13 @@ void typeAbc(QWidget* w)
     pressKey(w, Qt::Key_C, {}, QStringLiteral("c"));
 }
 
-// Plain text of about `bytes` in UTF-8: lines of 100 characters (one line
-// with `lineBreaks` false), ending in `last`.
-QString textOfLines(qint64 bytes, const QString& last, bool lineBreaks)
+// Plain text of about `bytes` in UTF-8: lines of 100 characters, ending in `last`.
+QString textOfLines(qint64 bytes, const QString& last)
 {
     QString text;
     const QString filler(94, QChar(0x5B57));
     for (int n = 1; text.size() * 3 < bytes; ++n) {
-        text += QStringLiteral("%1行").arg(n, 5, 10, QLatin1Char('0')) + filler;
-        if (lineBreaks)
-            text += QLatin1Char('\n');
+        text += QStringLiteral("%1行").arg(n, 5, 10, QLatin1Char('0')) + filler + QLatin1Char('\n');
     }
     return text + last;
 }
@@ -371,25 +368,31 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
         }
 
         // 5 MB of text in 100-character lines pasted into a new record,
-        // against the same text without the line ends (one block).
+        // against the same lines pasted in one block of HTML (a paragraph
+        // a line, as a page copied from a browser gives them).
         {
             std::vector<double> lines, block, sign, stall;
             int in = 0;
             for (int i = 0; i < 2; ++i) {
-                for (const bool breaks : {true, false}) {
+                for (const bool asText : {true, false}) {
                     newRecordInEditor(*w);
-                    const QString end = QStringLiteral("行末%1%2").arg(i).arg(breaks);
-                    const PasteFigures f = timePaste(editor, textData(textOfLines(5LL * 1024 * 1024, end, breaks)), end, silence);
+                    const QString end = QStringLiteral("行末%1%2").arg(i).arg(asText);
+                    const QString text = textOfLines(5LL * 1024 * 1024, end);
+                    QMimeData* data = textData(text);
+                    if (!asText)
+                        data->setHtml(QStringLiteral("<p>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>"))
+                                      + QStringLiteral("</p>"));
+                    const PasteFigures f = timePaste(editor, data, end, silence);
                     in += f.in;
-                    (breaks ? lines : block).push_back(f.total);
-                    if (breaks) {
+                    (asText ? lines : block).push_back(f.total);
+                    if (asText) {
                         sign.push_back(f.sign);
                         stall.push_back(f.silence);
                     }
                 }
             }
             report(QStringLiteral("long bodies: a paste of 5 MB in lines of 100 characters (%1)").arg(at), median(lines),
-                   QStringLiteral("%1; the same text in one block %2: %3; the page's wait shown %4 after the key; "
+                   QStringLiteral("%1; the same lines in one block of HTML %2: %3; the page's wait shown %4 after the key; "
                                   "longest silence %5; in %6 of 4")
                        .arg(spread(lines), spread(block), ratioVerdict(median(lines), median(block), 1.5), spread(sign), spread(stall))
                        .arg(in),
@@ -403,7 +406,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
             for (int i = 0; i < 3; ++i) {
                 newRecordInEditor(*w);
                 const QString end = QStringLiteral("一兆行末%1").arg(i);
-                text.push_back(timePaste(editor, textData(textOfLines(1024LL * 1024, end, true)), end, silence).silence);
+                text.push_back(timePaste(editor, textData(textOfLines(1024LL * 1024, end)), end, silence).silence);
                 newRecordInEditor(*w);
                 auto* data = new QMimeData;
                 const QString last = QStringLiteral("一兆段末%1").arg(i);

@@ -4,7 +4,6 @@
 
 #include <QEvent>
 #include <QPlainTextEdit>
-#include <QPlainTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -45,6 +44,10 @@ void SourceView::showOpening()
     if (!m_box) {
         m_box = new QPlainTextEdit(m_browser);
         m_box->setObjectName(QStringLiteral("txtSource"));
+        connect(m_box->document(), &QTextDocument::contentsChanged, this, [this] {
+            if (m_open)
+                m_changed = true;
+        });
     }
     m_open = false;
     m_changed = false;
@@ -63,17 +66,12 @@ void SourceView::setText(const QString& text)
     if (!m_box || !m_box->isVisible())
         return;
     m_box->setPlaceholderText(QString());
-    // Filled apart from the box, then given to it: a box on screen follows
-    // every step of a fill of megabytes.
-    auto* document = new QTextDocument(m_box);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    document->setDefaultFont(m_box->font());
-    document->setPlainText(text);
-    m_box->setDocument(document);   // the text it held before goes
-    connect(document, &QTextDocument::contentsChanged, this, [this] {
-        if (m_open)
-            m_changed = true;
-    });
+    // Filled while off the screen, then shown: a box on screen follows every
+    // step of a fill of megabytes.
+    m_box->hide();
+    m_box->setPlainText(text);
+    m_box->show();
+    m_box->raise();
     m_box->moveCursor(QTextCursor::Start);
     m_box->setReadOnly(false);
     m_open = true;

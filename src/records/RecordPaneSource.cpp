@@ -29,7 +29,6 @@ void RecordPane::openSourceView()
     if (m_contents != Contents::Filled && m_contents != Contents::Loading)
         return;
     m_sourceView->showOpening();
-    m_editor->page()->runJavaScript(QStringLiteral("typeof vnkSourceOutside=='function'&&vnkSourceOutside(true)"));
     const quint64 turn = ++m_sourceTurn;
     m_editorPage.readBodyLater(this, [this, turn](std::optional<QString> body) {
         if (turn != m_sourceTurn || !m_sourceView->isShown())
@@ -41,6 +40,8 @@ void RecordPane::openSourceView()
         }
         m_sourceView->setText(*body);
     });
+    // After the read: the body comes back first, the buttons go off meanwhile.
+    m_editor->page()->runJavaScript(QStringLiteral("typeof vnkSourceOutside=='function'&&vnkSourceOutside(true)"));
 }
 
 void RecordPane::closeSourceView(bool keep)

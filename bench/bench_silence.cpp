@@ -4,7 +4,11 @@
 // list indexes; the capture's question "saved before?"; and the end of a
 // whole-page capture (the page's text worked over and stored); and the
 // editor's roads in the main window: the pen on a record page of 5 MB, the
-// full save of a changed record of 1 MB, a paste of 5 MB into a new record.
+// full save of a changed record of 1 MB, a paste of 5 MB into a new record;
+// and long bodies in the editor: its source view of a 5 MB body against a
+// plain text box of the same text, a paste of 5 MB of short lines of text
+// against the same text in one block, the silence of a 1 MB paste.
+#include "BenchLoad.h"
 #include "BenchProject.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
@@ -14,6 +18,7 @@
 #include "catalog/RecordList.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
+#include "records/editor/SourceView.h"
 #include "records/view/HighlighterBar.h"
 
 #include "capture/CaptureSave.h"
@@ -33,6 +38,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QTcpServer>
@@ -176,35 +182,261 @@ QPoint pageCentreOf(vnk::WebBrowser* b, const QString& element)
     return QPoint(qRound(o[QStringLiteral("x")].toDouble()), qRound(o[QStringLiteral("y")].toDouble()));
 }
 
-void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers)
+void pressKey(QWidget* w, int key, Qt::KeyboardModifiers modifiers, const QString& text = {})
 {
-    QKeyEvent down(QEvent::KeyPress, key, modifiers);
+    QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
     QApplication::sendEvent(w, &down);
-    QKeyEvent up(QEvent::KeyRelease, key, modifiers);
+    QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
     QApplication::sendEvent(w, &up);
 }
 
+// Three letters typed, as keys with their text.
+void typeAbc(QWidget* w)
+{
+    pressKey(w, Qt::Key_A, {}, QStringLiteral("a"));
+    pressKey(w, Qt::Key_B, {}, QStringLiteral("b"));
+    pressKey(w, Qt::Key_C, {}, QStringLiteral("c"));
+}
+
+// Plain text of about `bytes` in UTF-8: lines of 100 characters, ending in `last`.
+QString textOfLines(qint64 bytes, const QString& last)
+{
+    QString text;
+    const QString filler(94, QChar(0x5B57));
+    for (int n = 1; text.size() * 3 < bytes; ++n) {
+        text += QStringLiteral("%1行").arg(n, 5, 10, QLatin1Char('0')) + filler + QLatin1Char('\n');
+    }
+    return text + last;
+}
+
+// Puts `data` on the clipboard, clicks into the editing surface, and times
+// Ctrl+V until `end` is in the body and the page's wait is gone: the time,
+// the window's longest silence, and when the page's wait showed after the
+// key (by the page's clock; -1 without one).
+struct PasteFigures {
+    double total = 0;
+    double silence = 0;
+    double sign = -1;
+    bool in = false;
+};
+
+PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& end, Silence& silence)
+{
+    using namespace vnk;
+    editor->evaluate(QStringLiteral(
+        "(function(){var v=document.getElementById('vnkLoading');window.vnkBenchVeil=0;window.vnkBenchKey=0;"
+        "new MutationObserver(function(){if(!vnkBenchVeil&&getComputedStyle(v).display!='none')vnkBenchVeil=Date.now();})"
+        ".observe(v,{attributes:true,childList:true});"
+        "CKEDITOR.instances.editorArea.document.$.addEventListener('keydown',function(){if(!vnkBenchKey)vnkBenchKey=Date.now();},true);"
+        "return true;})()"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    clickAt(editor->focusProxy(), pageCentreOf(editor, QStringLiteral("document.querySelector('.cke_wysiwyg_frame')")));
+    waitFor([] { return false; }, 300);
+    PasteFigures f;
+    QElapsedTimer t;
+    t.start();
+    silence.start();
+    pressKey(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+    const double in = untilPageSays(
+        editor->page(),
+        QStringLiteral("(function(){var e=CKEDITOR.instances.editorArea;return !!e.editable()&&e.editable().$.textContent.indexOf(%1)>=0"
+                       "&&getComputedStyle(document.getElementById('vnkLoading')).display=='none';})()")
+            .arg(WebBrowser::jsLiteral(end)),
+        600000);
+    f.silence = silence.stop();
+    f.total = since(t);
+    f.in = in >= 0;
+    f.sign = editor->evaluate(QStringLiteral("vnkBenchVeil&&vnkBenchKey?vnkBenchVeil-vnkBenchKey:-1")).toDouble();
+    return f;
+}
+
+// The editor prepared for a new record, as 新建 does, its page ready.
+void newRecordInEditor(vnk::frmMain& w)
+{
+    w.recordPane->ShowNewRecord();
+    untilPageSays(w.WebBrowser2->page(), QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()"), 300000);
+}
+
+// A copy of the large project, `copy->project`, with a category 93 holding
+// `records` (key, title, body), opened in the main window; none when the
+// copy failed (reported).
+std::unique_ptr<vnk::frmMain> openWithLongRecords(const BenchContext& ctx, BenchContext* copy,
+                                                  const QList<QStringList>& records)
+{
+    using namespace vnk;
+    if (!openBenchCopy(ctx, copy->project)) {
+        report(QStringLiteral("silence: could not copy the large project"), 0, LoadDbError());
+        return nullptr;
+    }
+    copy->databasePath = ProjectDatabaseFile(copy->project);
+    CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES ('93', '长记录', '', '')"));
+    int n = 0;
+    for (const QStringList& r : records)
+        CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeEdit) VALUES (?, '93', ?, ?, ?)"),
+                          {r[0], r[1], r[2], QStringLiteral("2026-12-16 00:00:%1").arg(++n, 2, 10, QLatin1Char('0'))});
+    CloseAllDB();
+    return openMainWindow(*copy);
+}
+
+QMimeData* textData(const QString& text)
+{
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
 } // namespace
+
+VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
+{
+    using namespace vnk;
+    BenchContext copy = ctx;
+    copy.project = QStringLiteral("LongBodies");
+    const QString fiveMb = editorBody(5LL * 1024 * 1024, QStringLiteral("五兆终段"));
+    auto w = openWithLongRecords(ctx, &copy, {{QStringLiteral("20261216000000941"), QStringLiteral("五兆"), fiveMb}});
+    if (!w)
+        return;
+    const qint64 five = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = '20261216000000941'")).toLongLong();
+    WebBrowser* editor = w->WebBrowser2;
+    Silence silence;
+    clickNode(*w, QStringLiteral("C93"));
+    waitFor([&] { return w->ListView->rowCount() == 1; }, 60000);
+
+    atLightAndHeavyLoad([&](const QString& load) {
+        const QString at = QStringLiteral("%1, load average %2").arg(load, loadAverage());
+        // 源码 on the 5 MB record, then three keys typed into the source
+        // (after the third character of the text, where the body stays a
+        // plain one): from the click to the keys shown. Against a plain
+        // text box given the same text and the same keys.
+        {
+            if (!w->Toolbar->button(4)->isChecked())
+                w->Toolbar->button(4)->click();
+            clickRow(*w, w->ListView->rowOfKey(QStringLiteral("ID%1").arg(five)));
+            untilPageSays(editor->page(), QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()&&document.getElementsByName('title')[0].value=='五兆'"),
+                          300000);
+            SourceView* view = w->recordPane->sourceView();
+            std::vector<double> ours, theirs, sign, stall, back;
+            QString text;
+            for (int i = 0; i < 3; ++i) {
+                const QPoint button = pageCentreOf(editor, QStringLiteral("document.querySelector('.cke_button__source')"));
+                QElapsedTimer t;
+                t.start();
+                silence.start();
+                clickAt(editor->focusProxy(), button);
+                waitFor([&] { return view->isShown(); }, 60000, 0);
+                sign.push_back(since(t));
+                waitFor([&] { return view->isOpen(); }, 300000, 0);
+                QPlainTextEdit* box = view->box();
+                pressKey(box, Qt::Key_Home, Qt::ControlModifier);
+                for (int k = 0; k < 3; ++k)
+                    pressKey(box, Qt::Key_Right, {});
+                typeAbc(box);
+                box->viewport()->repaint();
+                ours.push_back(since(t));
+                stall.push_back(silence.stop());
+                text = box->toPlainText();
+                // 源码 again: the body back in the editing surface.
+                QElapsedTimer b;
+                b.start();
+                clickAt(editor->focusProxy(), button);
+                waitFor([&] { return !view->isShown(); }, 60000);
+                untilPageSays(editor->page(), QStringLiteral("vnkBodyLoaded()&&!CKEDITOR.instances.editorArea.readOnly"), 300000);
+                back.push_back(since(b));
+            }
+            for (int i = 0; i < 3; ++i) {
+                QPlainTextEdit plain(editor);
+                plain.setGeometry(view->box()->geometry());
+                QElapsedTimer t;
+                t.start();
+                plain.setPlainText(fiveMb);
+                plain.show();
+                plain.setFocus();
+                pressKey(&plain, Qt::Key_Home, Qt::ControlModifier);
+                for (int k = 0; k < 3; ++k)
+                    pressKey(&plain, Qt::Key_Right, {});
+                typeAbc(&plain);
+                plain.viewport()->repaint();
+                theirs.push_back(since(t));
+            }
+            report(QStringLiteral("long bodies: 源码 on a 5 MB body, open + 3 keys (%1)").arg(at), median(ours),
+                   QStringLiteral("%1; a plain text box of the same text %2: %3; the box shown after %4 (goal <= 400: %5); "
+                                  "longest silence %6; back in the editing surface after %7; the keys %8")
+                       .arg(spread(ours), spread(theirs), ratioVerdict(median(ours), median(theirs), 1.5), spread(sign),
+                            median(sign) <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met"), spread(stall), spread(back),
+                            text.startsWith(QStringLiteral("<p>abc")) ? QStringLiteral("in") : QStringLiteral("LOST")),
+                   QStringLiteral("<= 1.5x the plain text box"));
+        }
+
+        // 5 MB of text in 100-character lines pasted into a new record,
+        // against the same lines pasted in one block of HTML (a paragraph
+        // a line, as a page copied from a browser gives them).
+        {
+            std::vector<double> lines, block, sign, stall;
+            int in = 0;
+            for (int i = 0; i < 2; ++i) {
+                for (const bool asText : {true, false}) {
+                    newRecordInEditor(*w);
+                    const QString end = QStringLiteral("行末%1%2").arg(i).arg(asText);
+                    const QString text = textOfLines(5LL * 1024 * 1024, end);
+                    QMimeData* data = textData(text);
+                    if (!asText)
+                        data->setHtml(QStringLiteral("<p>") + text.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("</p><p>"))
+                                      + QStringLiteral("</p>"));
+                    const PasteFigures f = timePaste(editor, data, end, silence);
+                    in += f.in;
+                    (asText ? lines : block).push_back(f.total);
+                    if (asText) {
+                        sign.push_back(f.sign);
+                        stall.push_back(f.silence);
+                    }
+                }
+            }
+            report(QStringLiteral("long bodies: a paste of 5 MB in lines of 100 characters (%1)").arg(at), median(lines),
+                   QStringLiteral("%1; the same lines in one block of HTML %2: %3; the page's wait shown %4 after the key; "
+                                  "longest silence %5; in %6 of 4")
+                       .arg(spread(lines), spread(block), ratioVerdict(median(lines), median(block), 1.5), spread(sign), spread(stall))
+                       .arg(in),
+                   QStringLiteral("<= 1.5x one block, the wait within 400 ms"));
+        }
+
+        // The window's longest silence during a paste of 1 MB: of lines of
+        // text, and of paragraphs of HTML.
+        {
+            std::vector<double> text, html;
+            for (int i = 0; i < 3; ++i) {
+                newRecordInEditor(*w);
+                const QString end = QStringLiteral("一兆行末%1").arg(i);
+                text.push_back(timePaste(editor, textData(textOfLines(1024LL * 1024, end)), end, silence).silence);
+                newRecordInEditor(*w);
+                auto* data = new QMimeData;
+                const QString last = QStringLiteral("一兆段末%1").arg(i);
+                data->setHtml(editorBody(1024LL * 1024, last));
+                data->setText(last);
+                html.push_back(timePaste(editor, data, last, silence).silence);
+            }
+            const double worst = std::max(median(text), median(html));
+            report(QStringLiteral("long bodies: a paste of 1 MB, the window's longest silence (%1)").arg(at), worst,
+                   QStringLiteral("lines of text %1, paragraphs of HTML %2: %3")
+                       .arg(spread(text), spread(html), worst <= 100 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+                   QStringLiteral("<= 100 ms"));
+        }
+    });
+    closeMainWindow(w);
+    removeRecursive(ProjectFolder(copy.project));
+}
 
 VNK_BENCH("silence: the editor's roads (pen, save, paste)")
 {
     using namespace vnk;
     BenchContext copy = ctx;
     copy.project = QStringLiteral("EditorSilence");
-    if (!openBenchCopy(ctx, copy.project)) {
-        report(QStringLiteral("silence: could not copy the large project"), 0, LoadDbError());
-        return;
-    }
-    copy.databasePath = ProjectDatabaseFile(copy.project);
-    CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES ('93', '长记录', '', '')"));
     const QString fiveMb = editorBody(5LL * 1024 * 1024, QStringLiteral("五兆终段"));
     const QString oneMb = editorBody(1024LL * 1024, QStringLiteral("一兆终段"));
-    CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeEdit) VALUES "
-                                     "('20261216000000931', '93', '五兆', ?, '2026-12-16 00:00:01'), "
-                                     "('20261216000000932', '93', '一兆', ?, '2026-12-16 00:00:00')"),
-                      {fiveMb, oneMb});
-    CloseAllDB();
-    auto w = openMainWindow(copy);
+    // The 5 MB record first in the list, as it was stored later.
+    auto w = openWithLongRecords(ctx, &copy, {{QStringLiteral("20261216000000932"), QStringLiteral("一兆"), oneMb},
+                                              {QStringLiteral("20261216000000931"), QStringLiteral("五兆"), fiveMb}});
+    if (!w)
+        return;
     const qint64 five = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = '20261216000000931'")).toLongLong();
     const qint64 one = CurrentDB.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = '20261216000000932'")).toLongLong();
     auto rowOf = [&](qint64 id) { return w->ListView->rowOfKey(QStringLiteral("ID%1").arg(id)); };
@@ -282,37 +514,16 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
         std::vector<double> stall, total, sign;
         int pasted = 0;
         for (int i = 0; i < 2; ++i) {
-            w->recordPane->ShowNewRecord();
-            WebBrowser* editor = w->WebBrowser2;
-            untilPageSays(editor->page(), QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()"), 300000);
-            editor->evaluate(QStringLiteral(
-                "(function(){var v=document.getElementById('vnkLoading');window.vnkBenchVeil=0;window.vnkBenchKey=0;"
-                "new MutationObserver(function(){if(!vnkBenchVeil&&getComputedStyle(v).display!='none')vnkBenchVeil=Date.now();})"
-                ".observe(v,{attributes:true,childList:true});"
-                "CKEDITOR.instances.editorArea.document.$.addEventListener('keydown',function(){if(!vnkBenchKey)vnkBenchKey=Date.now();},true);"
-                "return true;})()"));
+            newRecordInEditor(*w);
             auto* data = new QMimeData;
             const QString end = QStringLiteral("粘贴终段%1").arg(i);
             data->setHtml(editorBody(5LL * 1024 * 1024, end));
             data->setText(end);
-            QGuiApplication::clipboard()->setMimeData(data);
-            clickAt(editor->focusProxy(), pageCentreOf(editor, QStringLiteral("document.querySelector('.cke_wysiwyg_frame')")));
-            waitFor([] { return false; }, 300);
-            QElapsedTimer t;
-            t.start();
-            silence.start();
-            pressKey(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
-            const double in = untilPageSays(
-                editor->page(),
-                QStringLiteral("(function(){var e=CKEDITOR.instances.editorArea;return !!e.editable()&&e.editable().$.textContent.indexOf(%1)>=0"
-                               "&&getComputedStyle(document.getElementById('vnkLoading')).display=='none';})()")
-                    .arg(WebBrowser::jsLiteral(end)),
-                600000);
-            stall.push_back(silence.stop());
-            total.push_back(since(t));
-            pasted += in >= 0;
-            const double veil = editor->evaluate(QStringLiteral("vnkBenchVeil&&vnkBenchKey?vnkBenchVeil-vnkBenchKey:-1")).toDouble();
-            sign.push_back(veil);
+            const PasteFigures f = timePaste(w->WebBrowser2, data, end, silence);
+            stall.push_back(f.silence);
+            total.push_back(f.total);
+            pasted += f.in;
+            sign.push_back(f.sign);
         }
         report(QStringLiteral("silence: a 5 MB paste into a new record (longest silence)"), median(stall),
                QStringLiteral("%1; body in %2 of 2 after %3; the page's wait shown %4 after the key")

@@ -22,6 +22,7 @@
     var arrivals = 0;     // counts those bodies; the last one counts
     var handed = null;    // the body that came by address last, as it came
     var copiedSurface = null; // the surface the body was copied out from last
+    var outside = false;  // the program shows the body's source in a text box of its own
 
     function field(name) {
         var all = document.getElementsByName(name);
@@ -318,6 +319,14 @@
         return !!node.querySelector('img,hr,table,iframe,video,audio,embed,object,input,svg');
     }
 
+    function pasteGoesStraightIn() {
+        return editor.mode === 'wysiwyg' && !fullPage && !!editor.editable();
+    }
+
+    function isBlock(node) {
+        return node.nodeType === 1 && !!CKEDITOR.dtd.$block[node.nodeName.toLowerCase()];
+    }
+
     function insertLongHtml(html) {
         var root = editor.editable().$;
         var doc = root.ownerDocument;
@@ -331,33 +340,50 @@
         if (!range.collapsed) range.deleteContents();
         var marker = doc.createElement('span');
         range.insertNode(new CKEDITOR.dom.element(marker));
-        // What holds the blocks: the body, or the run the caret is in.
-        var top = marker;
-        while (top.parentNode !== root && !isRun(top.parentNode)) top = top.parentNode;
-        var holder = top.parentNode;
-        var before = top;
-        if (top !== marker) {
-            var cut = doc.createRange();
-            cut.setStartBefore(top);
-            cut.setEndBefore(marker);
-            var left = cut.extractContents();
-            var leftBlock = left.firstChild;
-            if (leftBlock && meaningful(leftBlock)) holder.insertBefore(left, top);
-            marker.parentNode.removeChild(marker);
-            if (!meaningful(top)) {
-                before = top.nextSibling;
-                holder.removeChild(top);
-            }
-        } else {
-            before = marker.nextSibling;
-            holder.removeChild(marker);
-        }
         var pasted = doc.createElement('div');
         pasted.innerHTML = html;
         var last = pasted.lastChild;
         var bits = doc.createDocumentFragment();
-        while (pasted.firstChild) bits.appendChild(pasted.firstChild);
-        holder.insertBefore(bits, before);
+        var blocks = false;
+        while (pasted.firstChild) {
+            blocks = blocks || isBlock(pasted.firstChild);
+            bits.appendChild(pasted.firstChild);
+        }
+        // What holds the blocks: the body, or the run the caret is in.
+        var top = marker;
+        while (top.parentNode !== root && !isRun(top.parentNode)) top = top.parentNode;
+        var holder = top.parentNode;
+        if (!blocks) {
+            // Text without paragraphs (lines of plain text) goes into the
+            // paragraph at the caret, as the editor's insertion puts it;
+            // with none there, into a paragraph of its own.
+            if (top === marker) {
+                var own = doc.createElement('p');
+                own.appendChild(bits);
+                bits = own;
+                last = own;
+            }
+            marker.parentNode.replaceChild(bits, marker);
+        } else {
+            var before = top;
+            if (top !== marker) {
+                var cut = doc.createRange();
+                cut.setStartBefore(top);
+                cut.setEndBefore(marker);
+                var left = cut.extractContents();
+                var leftBlock = left.firstChild;
+                if (leftBlock && meaningful(leftBlock)) holder.insertBefore(left, top);
+                marker.parentNode.removeChild(marker);
+                if (!meaningful(top)) {
+                    before = top.nextSibling;
+                    holder.removeChild(top);
+                }
+            } else {
+                before = marker.nextSibling;
+                holder.removeChild(marker);
+            }
+            holder.insertBefore(bits, before);
+        }
         if (!longBody && html.length > kLongBody) {
             longBody = true;
             markLong();
@@ -503,7 +529,15 @@
             setTimeout(function () {
                 passing = data;
                 try {
-                    if (editor) editor.fire('paste', data);
+                    if (editor && data.type === 'text' && pasteGoesStraightIn()) {
+                        // Plain text, made HTML by the editor's own rule
+                        // (a paragraph per blank line, a line break per
+                        // line): nothing for the filters to change.
+                        insertLongHtml(data.dataValue);
+                        setTimeout(function () { if (editor) editor.fire('afterPaste'); }, 0);
+                    } else if (editor) {
+                        editor.fire('paste', data);
+                    }
                 } finally {
                     passing = null;
                     pasting = false;
@@ -515,8 +549,8 @@
         // own insertion (1000).
         editor.on('paste', function (evt) {
             var data = evt.data;
-            if (data.type !== 'html' || typeof data.dataValue !== 'string' || data.dataValue.length <= kLongBody
-                || editor.mode !== 'wysiwyg' || fullPage || !editor.editable()) return;
+            if ((data.type !== 'html' && data.type !== 'text') || typeof data.dataValue !== 'string'
+                || data.dataValue.length <= kLongBody || !pasteGoesStraightIn()) return;
             evt.cancel();
             insertLongHtml(data.dataValue);
             setTimeout(function () { if (editor) editor.fire('afterPaste'); }, 0);
@@ -535,6 +569,19 @@
             range.moveToElementEditEnd(body);
             range.select();
             evt.cancel();
+        });
+        // 源码 on a long body: the engine lays a text box of megabytes out
+        // whole and takes seconds for every key typed in it. The program
+        // shows the source in a text box of its own instead, and the same
+        // button brings the body back into the editing surface.
+        editor.on('beforeCommandExec', function (evt) {
+            if (evt.data.name !== 'source' || fullPage || document.getElementById('tmpmode')) return;
+            // Also while a long body goes in: the page's own source view
+            // would take it first.
+            var long = longBody || loaded.length > kLongBody || (pending !== null && pending.length > kLongBody);
+            if (!outside && (editor.mode !== 'wysiwyg' || fullPage || !long)) return;
+            evt.cancel();
+            command('%SourceView%');
         });
         // The tool bar's save button saves through the program.
         editor.on('save', function (evt) {
@@ -659,7 +706,12 @@
     }
     function showLoading() {
         var on = loading();
-        if (editor && ready && editor.editable() && editor.readOnly !== on) editor.setReadOnly(on);
+        if (editor && ready && editor.editable() && editor.readOnly !== on) {
+            editor.setReadOnly(on);
+            // Read-only or not, the tool bar gives the surface under the
+            // program's source view nothing.
+            if (outside) holdCommands(true);
+        }
         if (!veil) return;
         on = on || pasting;
         veil.textContent = pasting ? '正在粘贴，请稍候……' : '正在载入正文，请稍候……';
@@ -668,6 +720,36 @@
             veil.style.top = Math.max(0, r.top) + 'px';
         }
         veil.style.display = on ? 'flex' : 'none';
+    }
+
+    // The program shows the body's source outside the page (true), or no
+    // longer does (false); the body it hands back comes as any body does.
+    window.vnkSourceOutside = function (on) {
+        outside = !!on;
+        if (editor && ready) holdCommands(outside);
+        return true;
+    };
+
+    // While the program shows the source over the surface, the tool bar's
+    // commands are off (a command would change a surface the source then
+    // replaces) and the 源码 button is down. Not by making the editor
+    // read-only: that touches the whole surface of a long body, and the
+    // next copy of the body would take it for a change.
+    function holdCommands(hold) {
+        for (var name in editor.commands) {
+            if (!Object.prototype.hasOwnProperty.call(editor.commands, name) || name === 'source') continue;
+            if (hold) editor.commands[name].disable();
+            else editor.commands[name].enable();
+        }
+        var button = editor.getCommand('source');
+        if (button) button.setState(hold ? CKEDITOR.TRISTATE_ON : CKEDITOR.TRISTATE_OFF);
+        if (hold) return;
+        // What the selection and the undo steps allow, as they stand.
+        if (editor.undoManager) editor.undoManager.refreshState();
+        if (editor.mode === 'wysiwyg' && editor.editable()) {
+            editor.forceNextSelectionCheck();
+            editor.selectionChange(true);
+        }
     }
 
     // While the program's main window is held by a job (an import, a

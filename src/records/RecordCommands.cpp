@@ -114,6 +114,8 @@ void registerRecordAddresses(AddressRouter& router, RecordPane* pane)
             pane->SaveMarkedContent();
     });
     router.add(QStringLiteral("%SAVE%"), PageKind::Editor, [pane](const NavigationRequest&) { pane->SaveRecord(); });
+    router.add(QStringLiteral("%SourceView%"), PageKind::Editor,
+               [pane](const NavigationRequest&) { pane->toggleSourceView(); });
     for (const char* field : {"Title", "Author", "Keywords", "Others"}) {
         const QString name = QLatin1String(field);
         router.add(QStringLiteral("%Save") + name + QLatin1Char('%'), PageKind::Editor,

@@ -26,6 +26,7 @@ class AddressRouter;
 class CategoryTree;
 class HighlighterBar;
 class RecordList;
+class SourceView;
 class WebBrowser;
 
 class RecordPane : public QObject {
@@ -117,6 +118,14 @@ public:
     // The record the editor holds (0 while it holds a new or no record).
     qint64 editorRecordId() const { return m_editorRecordId; }
 
+    // The editor page's 源码 on a long body: the source in the program's
+    // own text box over the editing surface, or (when shown) the body back
+    // in the surface with every edit made in the source.
+    void toggleSourceView();
+    // The body back in the editing surface, with what was typed in the source.
+    void leaveSourceView() { closeSourceView(true); }
+    SourceView* sourceView() const { return m_sourceView; }
+
     // Shows the record of an inner link's key in the view browser.
     void followInnerLink(const QString& address);
     WebBrowser* viewBrowser() const { return m_view; }
@@ -168,6 +177,15 @@ private:
     void showStoredTitle();
     void redisplayBody(const QString& readBody, const QString& savedBody);
     void renameListItem(qint64 id, const QString& title);
+    // The source view: shown over the surface, its text taken from the page.
+    void openSourceView();
+    // Gone; with `keep`, what was typed in it goes into the page first.
+    void closeSourceView(bool keep);
+    // What was typed in the source view since the page had it goes into the
+    // page as its body (a change of the body): before every read of the page.
+    void handSourceBack();
+    // After a save that changed the body (pictures stored): the source shows it.
+    void showSavedSource(const QString& body);
 
     QPointer<WebBrowser> m_view;
     QPointer<WebBrowser> m_editor;
@@ -196,6 +214,8 @@ private:
     quint64 m_contentsTurn = 0;
     QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save
     RecordValues m_stored;          // the editor's record as stored (none for a new record)
+    SourceView* m_sourceView = nullptr;
+    quint64 m_sourceTurn = 0;       // counts the source view's openings and closings
 };
 
 } // namespace vnk

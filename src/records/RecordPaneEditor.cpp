@@ -1,6 +1,7 @@
 // The record pane's editor side: the hosted editor page, showing a record
 // in it, preparing a new record, and the full and per-field saves.
 #include "records/RecordPane.h"
+#include "records/editor/SourceView.h"
 
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
@@ -52,6 +53,7 @@ const char kEditorLostSave[] = "编辑页面的进程意外结束，编辑器中
 
 void RecordPane::loadEditorPage()
 {
+    closeSourceView(false);
     const quint64 document =
         m_editorPage.load(QStringLiteral("WebEditor.htm"), {{QStringLiteral("EditorStyle"), editorStyle()}});
     if (m_router && document)
@@ -140,6 +142,8 @@ void RecordPane::editorProvedSound()
 
 bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
 {
+    // A body filled in replaces the one whose source was shown (asked about before).
+    closeSourceView(false);
     m_editorValues = values;
     // From here the page holds this record, on its way in; should its
     // process die during the fill, it is lost and filled again later.
@@ -182,21 +186,21 @@ bool RecordPane::hasUnsavedChanges()
 {
     if ((m_contents != Contents::Loading && m_contents != Contents::Filled) || !m_editorPage.isShown())
         return false;
+    handSourceBack();
     QMap<QString, QString> boxes;
     bool bodyChanged = false;
-    bool bodyInputAsHanded = false;
     bool bodyIn = false;
     // A page that does not answer cannot be saved from either.
-    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged, &bodyInputAsHanded, &bodyIn))
+    if (!m_editorPage.readChanges(kChangeInputs, &boxes, &bodyChanged, nullptr, &bodyIn))
         return false;
     noteBodyIn(bodyIn);
     if (bodyChanged)
         return true;
-    // The body's input changes only by a hand-over, which also sets what is
-    // compared here, or by the editor tools, which do not.
+    // The body's input changes by a hand-over, or by the editor tools. A
+    // fill or a save hands over the body it also keeps as unchanged; only
+    // the source view hands over another one.
     for (const QString& name : kChangeInputs)
-        if (!(bodyInputAsHanded && name == QLatin1String("content1"))
-            && boxes.value(name) != m_editorValues.value(name).toString())
+        if (boxes.value(name) != m_editorValues.value(name).toString())
             return true;
     return false;
 }
@@ -260,6 +264,7 @@ bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* va
     // the surface, not editable meanwhile, cannot have changed.
     if (m_contents != Contents::Loading && m_contents != Contents::Filled)
         return false;
+    handSourceBack();
     const HostedEditorPage::Result r = m_editorPage.readInputs(names, values, true);
     *hasGetHtml = r.hasElement;
     // The page may have died during the read.
@@ -298,6 +303,11 @@ bool RecordPane::insertIntoEditor(const QString& html)
     // took now would go with the refill.
     if (m_contents == Contents::Lost)
         return false;
+    // In the source view, as typed at its caret.
+    if (m_sourceView && m_sourceView->isOpen()) {
+        m_sourceView->insert(html);
+        return true;
+    }
     return m_editorPage.insertHTML(html) && m_editorPage.isShown();
 }
 
@@ -373,6 +383,7 @@ bool RecordPane::fillEditorFromStore(qint64 recordId)
 
 void RecordPane::dropEditorRecord()
 {
+    closeSourceView(false);
     m_editorRecordId = 0;
     m_stored = {};
     m_editorValues.clear();
@@ -668,6 +679,7 @@ void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody
     }
     QMap<QString, QString> sources;
     QList<HostedEditorPage::BodyEdit> edits;
+    showSavedSource(shown);
     if (onlyPictureSourcesDiffer(readBody, shown, &sources, &edits)) {
         m_editorPage.picturesStored(sources, edits, shown);
         return;

@@ -1,6 +1,7 @@
 // The record pane's view side: the record page, its page menu, the
 // highlighter and the highlight save, and the addresses of both browsers.
 #include "records/RecordPane.h"
+#include "records/editor/SourceView.h"
 
 #include "catalog/CatalogAddresses.h"
 #include "catalog/CategoryTree.h"
@@ -65,6 +66,7 @@ RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, C
         });
     }
     if (m_editor) {
+        m_sourceView = new SourceView(m_editor, this);
         const QPointer<QWidget> owner(window);
         connect(m_editor, &WebBrowser::DocumentComplete, this, [this, owner] {
             if (owner)
@@ -110,6 +112,10 @@ void RecordPane::setModeDown(bool down)
 
 void RecordPane::showPane(bool editorInFront)
 {
+    // The record page in front: the editor shows its body in the editing
+    // surface again, with what was typed in the source.
+    if (!editorInFront)
+        closeSourceView(true);
     WebBrowser* front = editorInFront ? m_editor : m_view;
     WebBrowser* back = editorInFront ? m_view : m_editor;
     if (front)

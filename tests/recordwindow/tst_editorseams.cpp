@@ -15,6 +15,7 @@
 
 #include <QComboBox>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTimer>
 
 #include <algorithm>
@@ -906,9 +907,10 @@ private slots:
         QVERIFY(f.messages.isEmpty());
     }
 
-    // A long record: 编辑, 源码, the mode button to the record page and back
-    // to the editor. The body comes back in the editing surface with its
-    // buttons live, and what is typed there is what is saved.
+    // A long record: 编辑, 源码 (the source in the program's own text box),
+    // the mode button to the record page and back to the editor. The body
+    // comes back in the editing surface with its buttons live, and what is
+    // typed there is what is saved.
     void aLongBodyBackFromTheSourceViewSavesWhatItShows()
     {
         Fixture f;
@@ -917,8 +919,14 @@ private slots:
         f.editListedRecord(f.first);
         WebBrowser* editor = f.w->WebBrowser2;
         QToolButton* mode = f.w->Toolbar->button(4);
-        openSourceView(f);
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QPlainTextEdit* source = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((source = editor->findChild<QPlainTextEdit*>("txtSource")) && source->isVisible()
+                                     && !source->isReadOnly(),
+                                 kWait);
         QTest::mouseClick(mode, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!source->isVisible(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!mode->isChecked(), kWait);
         QTest::mouseClick(mode, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(mode->isChecked(), kWait);

@@ -24,6 +24,7 @@
 #include "platform/IdleRelease.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/RecordPane.h"
+#include "records/tools/EditorTools.h"
 #include "records/tools/ViewExtras.h"
 
 #include <QApplication>
@@ -207,6 +208,7 @@ void frmMain::buildViewExtras()
     shell.paneHost.openPane = [this] { SwitchAttachPane(1); };
     shell.paneHost.showCount = [this](const QString& count) { StatusBar->setText(7, count); };
     viewExtras = new ViewExtras(shell, this);
+    viewExtras->tools->beforeBodyRewrite = [this] { recordPane->leaveSourceView(); };
     attachmentPane = viewExtras->pane;
     lvAttachment = attachmentPane->lvAttachment;
     tbrAttachment = attachmentPane->tbrAttachment;

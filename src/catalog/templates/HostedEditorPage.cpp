@@ -220,6 +220,39 @@ HostedEditorPage::Result HostedEditorPage::readInputs(const QStringList& names, 
     return r;
 }
 
+void HostedEditorPage::readBodyLater(QObject* context, std::function<void(std::optional<QString>)> done)
+{
+    if (!isShown() || !context) {
+        done(std::nullopt);
+        return;
+    }
+    // The copy of a changed long body takes the page seconds: asked without
+    // a nested loop, the window goes on meanwhile.
+    const QString script = QStringLiteral(
+        "(function(){%1;var g=document.getElementById('gethtml');if(!g)return JSON.stringify({has:false});"
+        "g.click();return JSON.stringify({has:true,values:readInputs(['content1'])});})()")
+                               .arg(QLatin1String(kReadInputs));
+    const QPointer<QObject> guard(context);
+    const QPointer<WebBrowser> browser = m_browser;
+    const quint64 document = m_document;
+    m_browser->page()->runJavaScript(script, [this, guard, browser, document, done](const QVariant& answer) {
+        if (!guard)
+            return;
+        if (!browser || browser->currentDocumentId() != document || answer.typeId() != QMetaType::QString) {
+            done(std::nullopt);
+            return;
+        }
+        const QJsonObject o = QJsonDocument::fromJson(answer.toString().toUtf8()).object();
+        if (!o.value(QLatin1String("has")).toBool()) {
+            done(std::nullopt);
+            return;
+        }
+        QMap<QString, QString> values;
+        takeValues(o.value(QLatin1String("values")).toObject(), {QLatin1String(kBodyInput)}, &values);
+        done(values.value(QLatin1String(kBodyInput)));
+    });
+}
+
 bool HostedEditorPage::setElementById(const QString& id, const QString& value)
 {
     bool ok = false;

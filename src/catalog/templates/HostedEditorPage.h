@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <optional>
 
 namespace vnk {
 
@@ -78,6 +79,12 @@ public:
     // Shows the page held (veiled, taking no input) while the program's
     // main window is held, or live again. Not waited for.
     void showHeld(bool held);
+    // The body as readInputs() with the body copied out gives it, without
+    // waiting: `done` runs with it once the page answers (nothing when the
+    // page failed or went), while `context` lives.
+    void readBodyLater(QObject* context, std::function<void(std::optional<QString> body)> done);
+    // The body handed over last (by a fill, or marked saved).
+    const QString& handedBody() const { return m_handedBody; }
     // Gives every input of the page an empty value.
     bool clearAllInputs();
     // With `copyBody`, clicks "gethtml" first; then reads the inputs named

@@ -76,6 +76,8 @@ void EditorTools::Timer2_Timer()
         return;
     const QString html = QStringLiteral("<DIV><IMG SRC=\"%1\"></DIV>").arg(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded));
     bool ok = false;
+    if (beforeBodyRewrite)
+        beforeBodyRewrite();
     m_editor->callFunction(QStringLiteral("VerifyFocus"));
     m_editor->callFunction(QStringLiteral("insertHTML"), {html}, &ok);
     if (!ok) {
@@ -112,6 +114,8 @@ void EditorTools::ConvertChineseText(const QString& direction)
         to = ChineseDirection::ToTraditional;
     else
         return;
+    if (beforeBodyRewrite)
+        beforeBodyRewrite();
     // A body still on its way is not in the page to convert: what the body's
     // input holds meanwhile belongs to the record shown before.
     if (m_editor->evaluate(QStringLiteral("typeof vnkBodyArriving=='function'&&vnkBodyArriving()")).toBool()) {

@@ -36,6 +36,9 @@ public:
     QTimer* Timer2 = nullptr;
     // Starts the screenshot tool (tests replace it).
     std::function<void()> startScreenshotTool;
+    // Run before a tool writes into the editing surface: the body shown
+    // elsewhere (the source view) comes back into it first.
+    std::function<void()> beforeBodyRewrite;
 
 signals:
     // A screenshot was saved at `path` and inserted into the editor page.

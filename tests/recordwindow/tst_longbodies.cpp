@@ -1,0 +1,191 @@
+// Long bodies in the editor of the main window: the source view of a long
+// body opens in the program's own text box and takes keys there, and what is
+// typed in it is the body the editing surface, the save and the question on
+// leaving see; a paste of many short lines of text lands whole.
+#include "RecordWindow.h"
+
+#include <QMimeData>
+#include <QPlainTextEdit>
+
+static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
+
+class TestLongBodies : public QObject {
+    Q_OBJECT
+
+    // A body past the length at which the editor lays it out in runs.
+    static QString longBody()
+    {
+        QString html;
+        for (int i = 0; html.size() < 300000; ++i)
+            html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>。</p>\n").arg(i);
+        return html;
+    }
+    static QPlainTextEdit* sourceBox(Fixture& f) { return f.w->WebBrowser2->findChild<QPlainTextEdit*>("txtSource"); }
+    static bool sourceOpen(Fixture& f)
+    {
+        QPlainTextEdit* box = sourceBox(f);
+        return box && box->isVisible() && !box->isReadOnly() && !box->document()->isEmpty();
+    }
+    // A real click on the editor page's 源码 button.
+    static void clickSourceButton(Fixture& f)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+    }
+    // 源码, then `text` typed at the end of the source in the box that has the keyboard.
+    static void typeAtSourceEnd(Fixture& f, const QString& text)
+    {
+        QPlainTextEdit* box = sourceBox(f);
+        QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), static_cast<QWidget*>(box), kWait);
+        QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
+        typeText(box, text);
+        QTRY_VERIFY_WITH_TIMEOUT(box->toPlainText().endsWith(text), kWait);
+    }
+    static QString pageSays(Fixture& f, const char* script) { return f.w->WebBrowser2->evaluate(QLatin1String(script)).toString(); }
+
+private slots:
+    // 源码 on a long record: the source opens in a text box over the editing
+    // surface (the page's button down, its surface taking nothing), keys
+    // typed go into it, and 源码 again brings the body back into the
+    // editing surface with the edit, which the save stores.
+    void theSourceOfALongBodyTakesKeysAndComesBack()
+    {
+        Fixture f;
+        const QString body = longBody();
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.first});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QPlainTextEdit* box = sourceBox(f);
+        QCOMPARE(box->toPlainText(), body);
+        // Over the editing surface, below the page's tool bar and boxes.
+        const QPoint surface = centreOf(editor, "document.querySelector('.cke_contents')");
+        QVERIFY(box->geometry().contains(surface));
+        QVERIFY(box->geometry().top() >= centreOf(editor, "document.getElementById('others')").y());
+        QCOMPARE(editor->evaluate("CKEDITOR.instances.editorArea.mode").toString(), QStringLiteral("wysiwyg"));
+        // The page's 源码 down, its other buttons off: nothing changes the surface under the box.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_on')").toBool(), kWait);
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__bold').classList.contains('cke_button_disabled')").toBool());
+
+        typeAtSourceEnd(f, QStringLiteral("<p>SRC源码末段</p>"));
+        // Typed at the start too: the edit is anywhere in the text.
+        QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
+        typeText(box, QStringLiteral("<h1>head</h1>"));
+
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!editor->evaluate("CKEDITOR.instances.editorArea.readOnly").toBool(), kWait);
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__source').classList.contains('cke_button_off')").toBool());
+        QVERIFY(editor->evaluate("document.querySelector('.cke_button__bold').classList.contains('cke_button_off')").toBool());
+        QVERIFY(f.body().contains(QStringLiteral("SRC源码末段")));
+        QVERIFY(f.body().startsWith(QStringLiteral("<h1>head</h1>")));
+        QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"), QStringLiteral("none"));
+
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.startsWith(QStringLiteral("<h1>head</h1>")), qPrintable(saved.left(200)));
+        QVERIFY2(saved.trimmed().endsWith(QStringLiteral("<p>SRC源码末段</p>")), qPrintable(saved.right(200)));
+        QCOMPARE(saved.count(QStringLiteral("段：知识管理")), body.count(QStringLiteral("段：知识管理")));
+        // 源码 again: the source as saved.
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QCOMPARE(box->toPlainText(), saved);
+    }
+
+    // What is typed in the source is the body while the source view stays:
+    // a save stores it; leaving the record asks about a later edit, and No
+    // leaves the record as saved, the view closed.
+    void whatIsTypedInTheSourceIsSavedAndAskedAbout()
+    {
+        Fixture f;
+        const QString body = longBody();
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {body, f.first});
+        f.editListedRecord(f.first);
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QPlainTextEdit* box = sourceBox(f);
+        QVERIFY(!f.w->recordPane->hasUnsavedChanges());
+
+        typeAtSourceEnd(f, QStringLiteral("<p>first edit</p>"));
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        QVERIFY(f.field(f.first, "Content").endsWith(QStringLiteral("<p>first edit</p>")));
+        QVERIFY(box->isVisible());
+        QVERIFY(!f.w->recordPane->hasUnsavedChanges());
+
+        // Typed on in the box after the save, then another record: asked.
+        box->setFocus();
+        typeAtSourceEnd(f, QStringLiteral("<p>second edit</p>"));
+        QStringList asked;
+        f.answer = [&](const QString& prompt) {
+            asked << prompt;
+            return int(vbNo);
+        };
+        f.messages.clear();
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第二篇"), kWait);
+        QCOMPARE(asked, QStringList{kLeaveQuestion});
+        QVERIFY(!box->isVisible());
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY(saved.endsWith(QStringLiteral("<p>first edit</p>")));
+        QVERIFY(!saved.contains(QStringLiteral("second edit")));
+    }
+
+    // Plain text of many short lines pasted into a long record: a wait shown
+    // while it goes in, then every line in the editor, at the caret, and in
+    // the stored record after the save.
+    void aPasteOfManyShortLinesLandsWhole()
+    {
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QVERIFY(editor->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
+                                 "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
+                                 ".observe(v,{attributes:true,childList:true});return true;})()")
+                    .toBool());
+        QStringList lines;
+        for (int i = 0; i < 4000; ++i)
+            lines << QStringLiteral("行%1：").arg(i, 4, 10, QLatin1Char('0')) + QString(90, QChar(0x5B57));
+        auto* data = new QMimeData;
+        data->setText(lines.join(QLatin1Char('\n')));
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
+        typeText(editor->focusProxy(), QStringLiteral("前"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("行3999：")), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                  QStringLiteral("none"), kWait);
+        QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        // Typed after it lands after it.
+        typeText(editor->focusProxy(), QStringLiteral("后"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(lines.last() + QStringLiteral("后")), kWait);
+
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        // In the record's paragraph, after what it held, a line break a
+        // line; nothing lost, nothing doubled (the editor writes a line end
+        // after each break).
+        const QString saved = f.field(f.second, "Content").remove(QLatin1Char('\n')).trimmed();
+        const QString expected = QStringLiteral("<p>第二篇前") + lines.join(QStringLiteral("<br />")) + QStringLiteral("后</p>");
+        QVERIFY2(saved == expected, qPrintable(saved.left(200) + QStringLiteral(" … ") + saved.right(200)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestLongBodies test;
+    return QTest::qExec(&test, argc, argv);
+}
+#include "tst_longbodies.moc"

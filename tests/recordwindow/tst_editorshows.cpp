@@ -245,13 +245,16 @@ private slots:
         QVERIFY2(content.contains(QStringLiteral("又改了")), qPrintable(content));
         QVERIFY2(content.contains(QStringLiteral("background:#ffcc00")) && content.contains(QStringLiteral("color:#0000ff")),
                  qPrintable(content));
-        QVERIFY2(!content.contains(QStringLiteral("<body"), Qt::CaseInsensitive), qPrintable(content));
+        for (const char* tag : {"<body", "<title", "<html"})
+            QVERIFY2(!content.contains(QLatin1String(tag), Qt::CaseInsensitive), qPrintable(content));
 
         f.w->Toolbar->button(4)->click();
         QTRY_VERIFY_WITH_TIMEOUT(view->evaluate("document.getElementById('iContent').textContent").toString().contains(
                                      QStringLiteral("又改了")),
                                  kWait);
         shownScoped();
+        // The page's head (its title) shows nowhere in the record.
+        QVERIFY(!view->evaluate("document.getElementById('iContent').innerText").toString().contains(QStringLiteral("别处的页")));
     }
 };
 

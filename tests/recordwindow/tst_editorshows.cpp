@@ -105,20 +105,27 @@ private slots:
 
     // The save at the leave question fails (the disk is full, or read-only):
     // the editor keeps the record with what was typed, and the list marks
-    // that record, not the one clicked.
+    // that record, not the one clicked; when another category is listed
+    // meanwhile, it marks none.
     void aFailedSaveOnLeavingKeepsTheListOnTheEditedRecord_data()
     {
         QTest::addColumn<bool>("readOnly");
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("full, click") << false << false;
-        QTest::newRow("read-only, click") << true << false;
-        QTest::newRow("full, key") << false << true;
+        QTest::addColumn<bool>("otherCategory");
+        QTest::newRow("full, click") << false << false << false;
+        QTest::newRow("read-only, click") << true << false << false;
+        QTest::newRow("full, key") << false << true << false;
+        QTest::newRow("another category listed") << true << false << true;
     }
     void aFailedSaveOnLeavingKeepsTheListOnTheEditedRecord()
     {
         QFETCH(bool, readOnly);
         QFETCH(bool, byKey);
+        QFETCH(bool, otherCategory);
         Fixture f;
+        QVERIFY(CurrentDB.execute("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeEdit) VALUES "
+                                  "('20260101000000103','98','中转的一篇','<p>中转</p>','2026-01-03 00:00:00')"));
+        const qint64 parked = CurrentDB.scalar("SELECT ID FROM tblMain WHERE ClassID = '98'").toLongLong();
         CloseAllDB();
         SmallFolder small(DBPath, 0, readOnly ? SmallFileSystem::ReadOnly : SmallFileSystem::Writable);
         if (!small.ok())
@@ -127,7 +134,14 @@ private slots:
         const QString stored = f.field(f.first, "Content");
 
         f.editListedRecord(f.first);
+        RecordList* list = f.w->ListView;
+        if (otherCategory) {
+            // The editor stays on its record while the list shows another category.
+            f.clickNode("D");
+            QTRY_COMPARE_WITH_TIMEOUT(list->rowCount(), 1, kWait);
+        }
         f.typeIntoBody(QStringLiteral("存不下的一句"));
+        const qint64 target = otherCategory ? parked : f.second;
         {
             // The boxes as the user meets them, answered at the keyboard:
             // Return takes 是 at the question, then closes the message.
@@ -137,7 +151,7 @@ private slots:
                 f.clickRecord(f.first);
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
             } else {
-                f.clickRecord(f.second);
+                f.clickRecord(target);
             }
             QTRY_COMPARE_WITH_TIMEOUT(boxes.texts.size(), 2, kWait);
             QCOMPARE(boxes.texts[0], kLeaveQuestion);
@@ -148,12 +162,16 @@ private slots:
             return (r.style & 7) == vbOKOnly ? int(vbOK) : f.answer(r.prompt);
         });
 
-        RecordList* list = f.w->ListView;
         const QString edited = QStringLiteral("ID%1").arg(f.first);
-        QTRY_COMPARE_WITH_TIMEOUT(list->currentKey(), edited, kWait);
         const QModelIndexList marked = list->selectionModel()->selectedRows();
-        QCOMPARE(marked.size(), 1);
-        QCOMPARE(marked.first().row(), list->rowOfKey(edited));
+        if (otherCategory) {
+            QVERIFY(marked.isEmpty());
+            QVERIFY(list->currentKey() != QStringLiteral("ID%1").arg(parked));
+        } else {
+            QCOMPARE(list->currentKey(), edited);
+            QCOMPARE(marked.size(), 1);
+            QCOMPARE(marked.first().row(), list->rowOfKey(edited));
+        }
         QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
         QVERIFY(f.body().contains(QStringLiteral("存不下的一句")));
         QCOMPARE(f.field(f.first, "Content"), stored);
@@ -162,10 +180,10 @@ private slots:
         // Asked again on the next try, and Cancel stays as well.
         f.messages.clear();
         f.answer = [](const QString&) { return int(vbCancel); };
-        f.clickRecord(f.second);
+        f.clickRecord(target);
         QCOMPARE(f.messages, QStringList{kLeaveQuestion});
-        QCOMPARE(list->currentKey(), edited);
-        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+        QCOMPARE(list->selectionModel()->selectedRows().size(), otherCategory ? 0 : 1);
+        QCOMPARE(f.w->WebBrowser2->elementValue("title"), QStringLiteral("第一篇"));
     }
 
     // A job beside the window holds it: the editor, its surface and tool

@@ -142,7 +142,13 @@
         changed = false;
         editor.resetDirty();
         watch();
-        if (editor.undoManager) editor.undoManager.reset();
+        // The body just loaded is where undo starts: nothing before it can
+        // be undone, and the undo button says so (a reset alone leaves the
+        // button as the last body's steps had it).
+        if (editor.undoManager) {
+            editor.undoManager.reset();
+            editor.undoManager.refreshState();
+        }
         flushInsertions();
     }
 

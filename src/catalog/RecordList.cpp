@@ -366,9 +366,15 @@ bool RecordList::mayLeaveRecord(qint64 targetId)
         return true;
     const QString target = targetId ? QStringLiteral("ID%1").arg(targetId) : QString();
     if (!m_mayLeave(targetId)) {
-        const QString current = QStringLiteral("ID") + SysSettings.LastItem.trimmed();
-        if (!SysSettings.LastItem.trimmed().isEmpty() && rowOfKey(current) >= 0)
-            selectKey(current);
+        // The user stays with the record in the editor (a Cancel, a save
+        // that failed): the list marks it, and no other row. Another listing
+        // (a category chosen meanwhile) may not hold it: then none is marked.
+        const qint64 held = m_heldRecord ? m_heldRecord() : 0;
+        const QString stay = held ? QString::number(held) : SysSettings.LastItem.trimmed();
+        if (stay.isEmpty() || !selectKey(QStringLiteral("ID") + stay)) {
+            selectionModel()->clearSelection();
+            selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+        }
         return false;
     }
     // A save on the way may have put a new record's row first.

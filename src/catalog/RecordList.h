@@ -31,9 +31,16 @@ public:
     void setModeButtonQuery(std::function<bool()> isDown);
     // Asked before the record in the editor is left for record `targetId`
     // (0: no record); false keeps it, and the selection goes back to it.
-    void setLeaveCheck(std::function<bool(qint64 targetId)> mayLeave) { m_mayLeave = std::move(mayLeave); }
+    // `heldRecord` names the record the editor holds (0: none stored, the
+    // record last shown counts).
+    void setLeaveCheck(std::function<bool(qint64 targetId)> mayLeave, std::function<qint64()> heldRecord = {})
+    {
+        m_mayLeave = std::move(mayLeave);
+        m_heldRecord = std::move(heldRecord);
+    }
     // Runs that check (true when none is set); the selection ends on
-    // `targetId`'s row when it may leave, on the current record's when not.
+    // `targetId`'s row when it may leave; when not, on the row of the record
+    // the user stays with, or on none when the list does not hold it.
     bool mayLeaveRecord(qint64 targetId);
 
     // ---- filling -------------------------------------------------------------------
@@ -143,6 +150,7 @@ private:
     QPointer<CommandRegistry> m_registry; // the editor's commands, once bound
     std::function<bool()> m_modeButtonDown;
     std::function<bool(qint64)> m_mayLeave;
+    std::function<qint64()> m_heldRecord;
     bool m_rightButtonFlag = false;
     bool m_searchPending = false;
     QString m_searchText;

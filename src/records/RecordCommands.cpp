@@ -133,7 +133,8 @@ void connectRecordList(RecordList* list, RecordPane* pane)
     QObject::connect(list, &RecordList::newRecordRequested, pane, &RecordPane::ShowNewRecord);
     QObject::connect(list, &RecordList::recordRenamed, pane, &RecordPane::recordRenamed);
     QPointer<RecordPane> guarded(pane);
-    list->setLeaveCheck([guarded](qint64 targetId) { return !guarded || guarded->confirmLeaveRecord(targetId); });
+    list->setLeaveCheck([guarded](qint64 targetId) { return !guarded || guarded->confirmLeaveRecord(targetId); },
+                        [guarded] { return guarded ? guarded->editorRecordId() : 0; });
     QObject::connect(list, &RecordList::editorScriptRequested, pane, [pane](const QString& script) {
         if (pane->editorPage().isShown())
             pane->editorBrowser()->evaluate(script);

@@ -12,6 +12,7 @@
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/HtmlScan.h"
+#include "records/html/StyleScope.h"
 #include "records/keys/RecordKeys.h"
 #include "records/page/RecordPage.h"
 
@@ -348,7 +349,9 @@ bool RecordPane::fillEditorFromStore(qint64 recordId)
         status(5, QStringLiteral("ClassName: ") + name);
 
     QStringList images;
-    const QString body = prefixStoredNames(EscapeKana(rs.field("Content"), false), prefix, &images);
+    // Edited as it is shown and stored: a whole page's body attributes on a
+    // block of their own, which the editing surface keeps (a body tag it drops).
+    const QString body = prefixStoredNames(ScopeOwnStyles(EscapeKana(rs.field("Content"), false)), prefix, &images);
     m_images = images;
     pageAction(QStringLiteral("mnuWebBrowserContext_ImageFull"))->setEnabled(false);
 

@@ -63,10 +63,16 @@ private slots:
                  QStringLiteral("<div style=\"background-color:#ffffcc;color:#000080;margin:0\" lang=zh>t</div>"));
         QCOMPARE(ScopeOwnStyles("<html><head><style>p{x:1}</style></head><body><p>t</p></body></html>"),
                  wrapped.arg("<style>.vnk-own-style p{x:1}</style><p>t</p>"));
+        // Without style elements a page with a coloured body is its body's
+        // block alone: its head goes, nothing is wrapped.
+        QCOMPARE(ScopeOwnStyles("<html><head><title>页</title></head>"
+                                "<body bgcolor=\"#ffcc00\" style=\"color:#0000ff\"><p>t</p></body></html>"),
+                 QStringLiteral("<div style=\"background-color:#ffcc00;color:#0000ff\"><p>t</p></div>"));
         // Stored content saved again is neither scoped nor wrapped twice;
         // text typed after the block stays outside it.
         for (const char* page : {"<style>body{background:red} p{x:1}</style><p>t</p>",
-                                 "<html><head><style>p{x:1}</style></head><body bgcolor=red><p>t</p></body></html>"}) {
+                                 "<html><head><style>p{x:1}</style></head><body bgcolor=red><p>t</p></body></html>",
+                                 "<html><head><title>t</title></head><body bgcolor=red><p>t</p></body></html>"}) {
             const QString once = ScopeOwnStyles(QString::fromUtf8(page));
             QCOMPARE(ScopeOwnStyles(once), once);
             QCOMPARE(ScopeOwnStyles(once + "<p>more</p>"), once + "<p>more</p>");

@@ -329,7 +329,11 @@ QString ScopeOwnStyles(const QString& html)
     }
     if (edits.isEmpty())
         return html;
-    if (!styled)
+    // A whole page whose body brings colours is cut to its body even
+    // without style elements: its head (a title) would come out of the
+    // editor as a stray element.
+    const bool wholePage = body && !body->attributes.isEmpty();
+    if (!styled && !wholePage)
         return applyEdits(html, edits);
     const auto wrapped = [](const QString& content) {
         return QStringLiteral("<div class=\"") + QLatin1String(kOwnStyleClass) + QStringLiteral("\">") + content
@@ -359,7 +363,7 @@ QString ScopeOwnStyles(const QString& html)
     QString shown = applyEdits(html.mid(body->end, bodyEnd - body->end), inner);
     if (!body->attributes.isEmpty())
         shown = blockStartTag(html, *body) + shown + QStringLiteral("</div>");
-    return wrapped(headStyles + shown);
+    return styled ? wrapped(headStyles + shown) : shown;
 }
 
 } // namespace vnk

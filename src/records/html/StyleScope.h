@@ -15,7 +15,9 @@ inline constexpr char kOwnStyleClass[] = "vnk-own-style";
 // content; rules for html, body and :root apply to that block. A whole page
 // keeps its style elements and what its body holds: the rest of its head
 // goes, its body tag becomes a div tag (the browser would hand a body's
-// attributes, a background, a colour, to the record page's own body). Rules
+// attributes, a background, a colour, to the record page's own body); a
+// whole page without style elements whose body has attributes is cut to
+// that block alone, unwrapped. Rules
 // scoped before stay as they are, so content stored once and saved again is
 // neither scoped nor wrapped twice. `@import` rules go: they would bring in a
 // sheet that is not scoped. HTML without style elements, body or html tags

@@ -8,6 +8,7 @@
 #include "platform/Database.h"
 #include "records/page/BlockRuns.h"
 #include "records/html/HtmlScan.h"
+#include "records/html/StyleScope.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -402,7 +403,10 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     const QString classId = rs.text("ClassID");
     page.categoryName = categoryName(db, classId);
 
-    QString content = EscapeKana(rs.field("Content"), false);
+    // A record stored as a whole page (a project or package made elsewhere)
+    // is shown as a save would store it: its body's colours and styles go
+    // to its own block, not to the page around it.
+    QString content = ScopeOwnStyles(EscapeKana(rs.field("Content"), false));
     content = highlightSearchWords(content, searchText);
     content = prefixStoredNames(content, paths.attachmentPrefix, &page.images);
     // Replaced only where there is one: a body is not copied for nothing.

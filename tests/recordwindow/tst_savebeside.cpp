@@ -11,6 +11,7 @@
 #include <QPushButton>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 
 static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
@@ -50,9 +51,35 @@ class TestSaveBeside : public QObject {
         auto* box = f.w->findChild<QProgressDialog*>(QStringLiteral("frmRecordWrite"));
         return box && box->isVisible() ? box : nullptr;
     }
+    // What a test saw while a write was held.
+    struct Seen {
+        bool box = false, busy = false, painted = false, quiet = false;
+    };
+    // Once the write's box shows (the write held until then): the sign of
+    // the wait, a window that paints under it and nothing told yet; then
+    // `during` (inside the save's own wait), then the write goes on.
+    static void whileHeld(Fixture& f, HeldWrites& held, Seen& seen, std::function<void(QProgressDialog*)> during)
+    {
+        whenJobBoxShows(f.w.get(), QStringLiteral("frmRecordWrite"), [&f, &held, &seen, during](QProgressDialog* box) {
+            seen.box = true;
+            seen.busy = f.w->cursor().shape() == Qt::WaitCursor;
+            seen.painted = paintsNow(f.w->ListView);
+            seen.quiet = f.messages.isEmpty();
+            if (during)
+                during(box);
+            held.release();
+        });
+    }
+    static void sawTheWait(const Seen& seen)
+    {
+        QVERIFY(seen.box);
+        QVERIFY(seen.busy);
+        QVERIFY(seen.painted);
+        QVERIFY(seen.quiet);
+    }
     // The first record made long, in the editor, `typed` typed where the
-    // user clicks, and 保存 pressed with the write held: the box is up.
-    static void startHeldSave(Fixture& f, const QString& typed)
+    // user clicks, and 保存 pressed; `during` runs while the write is held.
+    static void heldSave(Fixture& f, const QString& typed, Seen& seen, std::function<void(QProgressDialog*)> during)
     {
         QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {longBody(QStringLiteral("长记录终段")), f.first}));
         f.editListedRecord(f.first);
@@ -62,12 +89,10 @@ class TestSaveBeside : public QObject {
         typeText(editor->focusProxy(), typed);
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(typed), kWait);
         f.messages.clear();
+        HeldWrites held;
+        whileHeld(f, held, seen, std::move(during));
         f.pressSave();
-        QTRY_VERIFY_WITH_TIMEOUT(writeBox(f), kWait);
-        // The sign of the wait, and a window that paints under it.
-        QCOMPARE(f.w->cursor().shape(), Qt::WaitCursor);
-        QVERIFY(paintsNow(f.w->ListView));
-        QVERIFY(f.messages.isEmpty());
+        sawTheWait(seen);
     }
     // The stored body: the long body whole, with `typed` in it.
     static void storedWith(Fixture& f, const QString& typed)
@@ -86,21 +111,24 @@ private slots:
     void aClickAndACloseDuringALongSave()
     {
         Fixture f;
-        HeldWrites held;
-        startHeldSave(f, QStringLiteral("saveX"));
-        if (QTest::currentTestFailed())
-            return;
-        const QString shownKey = f.w->ListView->currentKey();
         RecordList* list = f.w->ListView;
-        systemClick(list->viewport(), list->visualRect(list->indexOfRow(list->rowOfKey(QStringLiteral("ID%1").arg(f.second)))).center());
-        QCloseEvent close;
-        QApplication::sendEvent(f.w->windowHandle(), &close);
-        QVERIFY(f.w->isVisible());
-        QCOMPARE(list->currentKey(), shownKey);
-        QVERIFY(f.field(f.first, "Content").indexOf(QStringLiteral("saveX")) < 0);
-
-        f.answer = [](const QString&) { return int(vbYes); };
-        held.release();
+        QString shownKey, keyDuring;
+        bool stayed = false, unwritten = false;
+        Seen seen;
+        heldSave(f, QStringLiteral("saveX"), seen, [&](QProgressDialog*) {
+            shownKey = list->currentKey();
+            systemClick(list->viewport(),
+                        list->visualRect(list->indexOfRow(list->rowOfKey(QStringLiteral("ID%1").arg(f.second)))).center());
+            QCloseEvent close;
+            QApplication::sendEvent(f.w->windowHandle(), &close);
+            stayed = f.w->isVisible();
+            keyDuring = list->currentKey();
+            unwritten = f.field(f.first, "Content").indexOf(QStringLiteral("saveX")) < 0;
+            f.answer = [](const QString&) { return int(vbYes); };
+        });
+        QVERIFY(stayed);
+        QVERIFY(unwritten);
+        QCOMPARE(keyDuring, shownKey);
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
         storedWith(f, QStringLiteral("saveX"));
         QCOMPARE(list->currentKey(), shownKey);
@@ -115,17 +143,17 @@ private slots:
     void aLongSaveStopped()
     {
         Fixture f;
-        HeldWrites held;
-        startHeldSave(f, QStringLiteral("stopY"));
-        if (QTest::currentTestFailed())
-            return;
-        const QString before = f.field(f.first, "Content");
-        QProgressDialog* box = writeBox(f);
-        QPushButton* stop = box->findChild<QPushButton*>();
-        QVERIFY(stop && stop->isVisible());
-        QCOMPARE(stop->text(), QStringLiteral("取消"));
-        systemClick(stop);
-        held.release();
+        const QString before = longBody(QStringLiteral("长记录终段"));
+        QString stopText;
+        Seen seen;
+        heldSave(f, QStringLiteral("stopY"), seen, [&](QProgressDialog* box) {
+            QPushButton* stop = box->findChild<QPushButton*>();
+            if (!stop)
+                return;
+            stopText = stop->text();
+            systemClick(stop);
+        });
+        QCOMPARE(stopText, QStringLiteral("取消"));
         QTRY_VERIFY_WITH_TIMEOUT(!f.messages.isEmpty(), kWait);
         QCOMPARE(f.messages, QStringList{QStringLiteral("保存已取消，记录没有保存。")});
         QCOMPARE(f.field(f.first, "Content"), before);
@@ -144,16 +172,19 @@ private slots:
     void thePageKilledDuringALongSave()
     {
         Fixture f;
-        HeldWrites held;
-        startHeldSave(f, QStringLiteral("killZ"));
-        if (QTest::currentTestFailed())
-            return;
         WebBrowser* editor = f.w->WebBrowser2;
-        const qint64 pid = editor->page()->renderProcessPid();
-        QVERIFY(pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->page()->renderProcessPid() > 0 && editor->page()->renderProcessPid() != pid, kWait);
-        QTRY_VERIFY_WITH_TIMEOUT(editor->isDocumentComplete(), kWait);
-        held.release();
+        bool back = false;
+        Seen seen;
+        heldSave(f, QStringLiteral("killZ"), seen, [&](QProgressDialog*) {
+            const qint64 pid = editor->page()->renderProcessPid();
+            if (pid <= 0 || ::kill(pid_t(pid), SIGKILL) != 0)
+                return;
+            back = QTest::qWaitFor([&] {
+                return editor->page()->renderProcessPid() > 0 && editor->page()->renderProcessPid() != pid
+                    && editor->isDocumentComplete();
+            }, kWait);
+        });
+        QVERIFY(back);
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.size() >= 2, kWait);
         QCOMPARE(f.messages.at(0), kSaved);
         QVERIFY2(f.messages.at(1).contains(QStringLiteral("已重新载入")), qPrintable(f.messages.at(1)));
@@ -180,13 +211,13 @@ private slots:
         f.w->WebBrowser1->evaluate("(function(){var r=document.createRange();"
                                    "r.selectNodeContents(document.querySelector('#iContent p'));"
                                    "getSelection().removeAllRanges();getSelection().addRange(r);})()");
-        HeldWrites held;
-        QTest::mouseClick(f.w->tbrMarker->button("red"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(writeBox(f), kWait);
-        QCOMPARE(f.w->cursor().shape(), Qt::WaitCursor);
-        QVERIFY(paintsNow(f.w->ListView));
-        f.clickRecord(f.second);
-        held.release();
+        Seen seen;
+        {
+            HeldWrites held;
+            whileHeld(f, held, seen, [&](QProgressDialog*) { f.clickRecord(f.second); });
+            QTest::mouseClick(f.w->tbrMarker->button("red"), Qt::LeftButton);
+        }
+        sawTheWait(seen);
         QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains("background-color: rgb(255, 0, 0)"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(!writeBox(f), kWait);
         QVERIFY(f.messages.isEmpty());

@@ -10,7 +10,6 @@
 #include "common/EscapeKana.h"
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
-#include "platform/WaitBeside.h"
 #include "platform/browser/WebBrowser.h"
 #include "records/html/HtmlScan.h"
 #include "records/keys/RecordKeys.h"
@@ -532,9 +531,6 @@ bool RecordPane::SaveRecord(bool leaving)
     // Nothing filled in since the project opened: nothing of it to save.
     if (m_editorValues.isEmpty())
         return false;
-    // The save's sign from the click on: reading a long body out of the
-    // page takes a moment before the write's own wait begins.
-    std::optional<BusyWindow> busy(std::in_place, m_editor ? m_editor->window() : nullptr);
     const QString prefix = editorAttachmentPrefix(SysSettings.LastProject);
     const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
     if (!read)
@@ -560,6 +556,7 @@ bool RecordPane::SaveRecord(bool leaving)
     }
 
     // The pictures are stored first (fetching them shows its own box).
+    std::optional<Hourglass> busy(std::in_place);
     FullSave save;
     save.fields = fields;
     save.body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
@@ -576,12 +573,12 @@ bool RecordPane::SaveRecord(bool leaving)
     // takes no other command (a close is asked once the save is done). A
     // page process that dies meanwhile is filled again from the saved record.
     const quint64 turn = m_contentsTurn;
+    busy.reset();
     m_writing = true;
     const DeleteResult written = runRecordWrite(m_editor ? m_editor->window() : nullptr,
                                                 QStringLiteral("正在保存记录，请稍候……"),
                                                 [&save](Database& db) { return writeFullSave(db, save); });
     m_writing = false;
-    busy.reset();
     if (!written.ok || written.stopped) {
         MsgBox(written.stopped ? QStringLiteral("保存已取消，记录没有保存。")
                                : QStringLiteral("记录没有保存：")

@@ -26,8 +26,6 @@
 #include <QToolButton>
 #include <QWebEnginePage>
 
-#include <optional>
-
 namespace vnk {
 
 namespace {
@@ -275,8 +273,6 @@ void RecordPane::SaveMarkedContent()
     // the record's: they go (here, not in the page: a copy of a long body's
     // elements there takes longer than the whole save).
     bool ok = false;
-    // The mark's sign from the click on: a long body takes a moment to read.
-    std::optional<BusyWindow> busy(std::in_place, m_view->window());
     const QVariant html = m_view->evaluate(
         QStringLiteral("(function(){var c=document.getElementById('iContent');return c?c.innerHTML:null;})()"), &ok);
     QString failure;
@@ -299,7 +295,6 @@ void RecordPane::SaveMarkedContent()
                 + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error);
     }
     m_markSaving = false;
-    busy.reset();
     if (failure.isEmpty())
         SysMode = EditMode::View;
     else

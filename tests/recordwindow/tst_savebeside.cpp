@@ -161,6 +161,8 @@ private slots:
         QVERIFY(f.w->recordPane->hasUnsavedChanges());
 
         f.messages.clear();
+        // The box gone, the window system gives the window back its keys.
+        f.w->activateWindow();
         f.pressSave();
         QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
         storedWith(f, QStringLiteral("stopY"));
@@ -216,6 +218,8 @@ private slots:
             HeldWrites held;
             whileHeld(f, held, seen, [&](QProgressDialog*) { f.clickRecord(f.second); });
             QTest::mouseClick(f.w->tbrMarker->button("red"), Qt::LeftButton);
+            // The mark is stored once the page has taken it: held till then.
+            QTRY_VERIFY_WITH_TIMEOUT(seen.box, kWait);
         }
         sawTheWait(seen);
         QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains("background-color: rgb(255, 0, 0)"), kWait);

@@ -39,11 +39,13 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QToolButton>
 #include <QWebEnginePage>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -113,10 +115,14 @@ public:
         m_tick.setInterval(10);
         QObject::connect(&m_tick, &QTimer::timeout, [this] { note(); });
     }
-    void start()
+    // `sign`: whether the wait's sign (the busy pointer, a box) stands.
+    void start(std::function<bool()> sign = {})
     {
         m_longest = 0;
+        m_sign = std::move(sign);
+        m_signAfter = -1;
         m_since.start();
+        m_from.start();
         m_tick.start();
     }
     double stop()
@@ -125,17 +131,56 @@ public:
         m_tick.stop();
         return m_longest;
     }
+    // When the sign was first seen after start(); -1 when never.
+    double signAfter() const { return m_signAfter; }
 
 private:
     void note()
     {
         m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1e6);
         m_since.restart();
+        if (m_sign && m_signAfter < 0 && m_sign())
+            m_signAfter = m_from.nsecsElapsed() / 1e6;
     }
     QTimer m_tick;
     QElapsedTimer m_since;
+    QElapsedTimer m_from;
     double m_longest = 0;
+    std::function<bool()> m_sign;
+    double m_signAfter = -1;
 };
+
+// The sign of a wait over `window`: its busy pointer, or a box of the
+// program's in front.
+bool waitSignOver(QWidget* window)
+{
+    if (window && window->cursor().shape() == Qt::WaitCursor)
+        return true;
+    if (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor)
+        return true;
+    QWidget* modal = QApplication::activeModalWidget();
+    return modal && qobject_cast<QProgressDialog*>(modal) && modal->isVisible();
+}
+
+// "met" / "NOT met" for a longest silence against 0.1 s and, when the wait
+// showed one, its sign against 0.4 s.
+QString silenceVerdict(double longestMs, const std::vector<double>& signs)
+{
+    QString text = QStringLiteral("longest silence %1 ms vs 100 ms: %2")
+                       .arg(longestMs, 0, 'f', 1)
+                       .arg(longestMs <= 100 ? QStringLiteral("met") : QStringLiteral("NOT met"));
+    std::vector<double> shown;
+    for (double s : signs)
+        if (s >= 0)
+            shown.push_back(s);
+    if (!shown.empty()) {
+        const double worst = *std::max_element(shown.begin(), shown.end());
+        text += QStringLiteral("; sign after %1 ms (worst) vs 400 ms: %2")
+                    .arg(worst, 0, 'f', 1)
+                    .arg(worst <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met"));
+    }
+    return text + QStringLiteral("; load %1").arg(loadAverage());
+}
 
 // A record body of about `bytes` in UTF-8: plain paragraphs with emphasis,
 // ending in `last`.
@@ -448,7 +493,7 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
         clickNode(*w, QStringLiteral("C93"));
         waitFor([&] { return w->ListView->rowCount() == 2; }, 60000);
         QToolButton* pen = w->tbrMarker->button(QStringLiteral("yellow"));
-        std::vector<double> stall, total;
+        std::vector<double> stall, total, signs;
         int stored = 0;
         for (int i = 0; i < 3; ++i) {
             const quint64 shown = w->recordPane->recordDocument();
@@ -459,13 +504,14 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
                                                     "getSelection().removeAllRanges();getSelection().addRange(r);})()"));
             QElapsedTimer t;
             t.start();
-            silence.start();
+            silence.start([&] { return waitSignOver(w.get()); });
             clickAt(pen, pen->rect().center());
             const bool ok = waitFor([&] {
                 return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {five})
                     .toBool();
             }, 300000);
             stall.push_back(silence.stop());
+            signs.push_back(silence.signAfter());
             total.push_back(since(t));
             stored += ok;
             clickAt(pen, pen->rect().center());
@@ -473,39 +519,46 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
         }
         report(QStringLiteral("silence: the pen on a 5 MB record page (longest silence)"), median(stall),
                QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
-               QStringLiteral("< 100 ms"));
+               silenceVerdict(median(stall), signs));
     }
 
-    // The full save of a record of 1 MB with a change typed into it: from
-    // the click on 保存 to the row written.
-    {
-        w->Toolbar->button(4)->click();
-        std::vector<double> stall, total;
+    // The full save of a record of 1 MB and of 5 MB with a change typed
+    // into it: from the click on 保存 to the row written.
+    w->Toolbar->button(4)->click();
+    struct SaveCase {
+        const char* name;
+        qint64 id;
+        QString title;
+    };
+    for (const SaveCase& c : {SaveCase{"1 MB", one, QStringLiteral("一兆")}, SaveCase{"5 MB", five, QStringLiteral("五兆")}}) {
+        std::vector<double> stall, total, signs;
         int stored = 0;
         for (int i = 0; i < 3; ++i) {
-            clickRow(*w, rowOf(one));
+            clickRow(*w, rowOf(c.id));
             untilPageSays(w->WebBrowser2->page(),
-                          QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()&&document.getElementsByName('title')[0].value=='一兆'"),
+                          QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()&&document.getElementsByName('title')[0].value==%1")
+                              .arg(WebBrowser::jsLiteral(c.title)),
                           300000);
             const QString mark = QStringLiteral("改%1").arg(i);
             w->WebBrowser2->evaluate(QStringLiteral("CKEDITOR.instances.editorArea.insertText(%1),1").arg(WebBrowser::jsLiteral(mark)));
             QElapsedTimer t;
             t.start();
-            silence.start();
+            silence.start([&] { return waitSignOver(w.get()); });
             QToolButton* save = w->Toolbar->button(2);
             clickAt(save, save->rect().center());
             const bool ok = waitFor([&] {
-                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, one}).toBool();
+                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, c.id}).toBool();
             }, 300000);
-            // Until the window is done with the save (the body marked saved).
-            waitFor([&] { return QApplication::overrideCursor() == nullptr; }, 60000);
+            // Until the window is done with the save (its wait over).
+            waitFor([&] { return !waitSignOver(w.get()); }, 60000);
             stall.push_back(silence.stop());
+            signs.push_back(silence.signAfter());
             total.push_back(since(t));
             stored += ok;
         }
-        report(QStringLiteral("silence: the full save of a changed 1 MB record (longest silence)"), median(stall),
-               QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
-               QStringLiteral("< 100 ms"));
+        report(QStringLiteral("silence: the full save of a changed %1 record (longest silence)").arg(QLatin1String(c.name)),
+               median(stall), QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
+               silenceVerdict(median(stall), signs));
     }
 
     // A paste of 5 MB into a new record: from Ctrl+V to the body in the
@@ -599,7 +652,13 @@ VNK_BENCH("silence: the window's longest silence on the large project")
     // over and stored as a new record.
     {
         PageServer server(pageOfSize(5LL * 1024 * 1024));
-        std::vector<double> stall, download, work, store, total;
+        // The main window the capture's store runs beside.
+        QWidget owner;
+        owner.resize(400, 300);
+        owner.show();
+        Silence silence;
+        int stored = 0;
+        std::vector<double> stall, download, work, store, total, signs;
         for (int i = 0; i < 3; ++i) {
             QElapsedTimer clock;
             clock.start();
@@ -608,21 +667,24 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             work.push_back(longestPause([&] {
                 content = CapturedContent(SaveMode::WholePage, {}, {}, server.address(), [&page](const QString&) { return page; });
             }));
-            store.push_back(longestPause([&] {
-                CaptureFields f;
-                f.title = QStringLiteral("网页");
-                f.source = server.address();
-                f.code = QStringLiteral("98");
-                f.content = content;
-                WriteCapturedRecord(CurrentDB, f);
-            }));
+            silence.start([&] { return waitSignOver(&owner); });
+            CaptureFields f;
+            f.title = QStringLiteral("网页");
+            f.source = server.address();
+            f.code = QStringLiteral("98");
+            f.content = content;
+            stored += StoreCapturedRecord(&owner, f).ok;
+            store.push_back(silence.stop());
+            signs.push_back(silence.signAfter());
             total.push_back(clock.nsecsElapsed() / 1e6);
             stall.push_back(std::max({download.back(), work.back(), store.back()}));
         }
         report(QStringLiteral("silence: whole-page capture of a 5 MB page (longest silence)"), medianOf(stall),
-               QStringLiteral("min/med/max %1 ms (download %2, page worked over %3, stored %4); the capture %5 ms")
-                   .arg(spreadOf(stall), spreadOf(download), spreadOf(work), spreadOf(store), spreadOf(total)),
-               QStringLiteral("< 100 ms"));
+               QStringLiteral("min/med/max %1 ms (download %2, page worked over %3, stored %4); stored %5 of 3; the capture %6 ms")
+                   .arg(spreadOf(stall), spreadOf(download), spreadOf(work), spreadOf(store))
+                   .arg(stored)
+                   .arg(spreadOf(total)),
+               silenceVerdict(medianOf(stall), signs));
     }
     CloseAllDB();
     removeRecursive(ProjectFolder(copy));

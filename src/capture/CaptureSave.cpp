@@ -1,6 +1,7 @@
 #include "capture/CaptureSave.h"
 
 #include "capture/HtmlFile.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/keywords/KeywordExtractor.h"
 #include "core/util/StrConvert.h"
 #include "platform/Database.h"
@@ -91,10 +92,10 @@ QString CapturedContent(SaveMode mode, const QString& html, const QString& text,
     };
     QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : download);
     const QUrl page = base.isEmpty() ? QUrl(TrimBlanks(source)) : base;
-    content = AbsoluteLinks(SaveHtmlImages(content, nullptr, owner, page), page);
+    content = SaveHtmlImages(content, nullptr, owner, page);
     // A page's own style sheet styles the content, never the record page around it.
-    return workedBeside(owner, [content] {
-        return ScopeOwnStyles(FilterHtmlTags(content, QStringLiteral("iframe,script,object")));
+    return workedBeside(owner, [content, page] {
+        return ScopeOwnStyles(FilterHtmlTags(AbsoluteLinks(content, page), QStringLiteral("iframe,script,object")));
     });
 }
 
@@ -125,12 +126,21 @@ QString RecordTitle(Database& db, qint64 id)
     return db.scalar(QStringLiteral("SELECT Title FROM tblMain WHERE ID = ?"), {id}).toString();
 }
 
-SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& f)
+namespace {
+
+// Empty keywords become the title's (the word list is the window thread's).
+CaptureFields withTitleKeywords(CaptureFields f)
+{
+    if (TrimBlanks(f.keywords).isEmpty())
+        f.keywords = ExtractKeywords(f.title);
+    return f;
+}
+
+// The write of a capture whose keywords are worked out already.
+SavedRecord writeCapturedRow(Database& db, const CaptureFields& f)
 {
     SavedRecord saved;
-    QString keywords = f.keywords;
-    if (TrimBlanks(keywords).isEmpty())
-        keywords = ExtractKeywords(f.title);
+    const QString& keywords = f.keywords;
 
     if (f.appendTo > 0) {
         Recordset rs = db.table(QStringLiteral("tblMain"), QStringLiteral("ID = ?"), {f.appendTo});
@@ -155,6 +165,35 @@ SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& f)
     }
     return AddRecordRow(db, {f.code, f.title, f.author, keywords, f.content, f.others, AddressWithoutPassword(f.source),
                              f.userName});
+}
+
+} // namespace
+
+SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& fields)
+{
+    return writeCapturedRow(db, withTitleKeywords(fields));
+}
+
+SavedRecord StoreCapturedRecord(QWidget* owner, const CaptureFields& fields)
+{
+    // A page of megabytes takes its row a while to write: beside the
+    // window, on a connection of its own, the window answering meanwhile.
+    SavedRecord saved;
+    const DeleteResult written =
+        runRecordWrite(owner, QStringLiteral("正在保存网页内容，请稍候……"),
+                       [&saved, f = withTitleKeywords(fields)](Database& db) {
+                           saved = writeCapturedRow(db, f);
+                           return saved.ok;
+                       });
+    if (written.stopped) {
+        saved = {};
+        saved.error = QStringLiteral("保存已取消。");
+    } else if (!written.ok) {
+        saved.ok = false;
+        if (saved.error.isEmpty())
+            saved.error = written.error;
+    }
+    return saved;
 }
 
 } // namespace vnk

@@ -74,6 +74,11 @@ SavedRecord AddRecordRow(Database& db, const NewRecordRow& row);
 // to that no longer exists gets a new record instead.
 SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& fields);
 
+// The same write beside `owner`'s window (its busy pointer, after a moment
+// a box with 取消), on a connection of its own: the window answers while a
+// page of megabytes is stored. Stopped, nothing is stored and `error` says so.
+SavedRecord StoreCapturedRecord(QWidget* owner, const CaptureFields& fields);
+
 // The title of the record `id` ("" when there is none).
 QString RecordTitle(Database& db, qint64 id);
 

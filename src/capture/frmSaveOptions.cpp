@@ -16,6 +16,7 @@
 #include "core/util/StrConvert.h"
 #include "platform/Forms.h"
 #include "platform/MainHold.h"
+#include "platform/WaitBeside.h"
 #include "platform/OwnedWindow.h"
 
 #include <QCheckBox>
@@ -316,8 +317,6 @@ bool frmSaveOptions::SaveCapturedContent()
     Check1->hide();
     SavedRecord result;
     {
-        Hourglass hourglass;
-        DoEvents();
         CaptureFields f;
         f.content = content;
         f.title = txtTitle->text();
@@ -329,8 +328,11 @@ bool frmSaveOptions::SaveCapturedContent()
         f.userName = SysSettings.UserName;
         f.appendTo = append ? m_lastItem.toLongLong() : 0;
         f.separator = std::max(0, Combo1->currentIndex());
-        result = WriteCapturedRecord(CurrentDB, f);
+        QWidget* main = m_float ? m_float->host().mainWindow.data() : nullptr;
+        result = StoreCapturedRecord(main ? main : waitBoxOwner(this), f);
     }
+    if (!self)
+        return false;
     if (!result.ok)
         return giveBack(QStringLiteral("保存失败：") + result.error);
     if (m_float)

@@ -38,7 +38,9 @@ void setDeleteJobStepHook(std::function<void()> hook)
     stepHook() = std::move(hook);
 }
 
-DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& job)
+namespace {
+
+DeleteResult runJobInBox(QWidget* owner, const QString& text, const QString& boxName, const DeleteJob& job)
 {
     // The program's own connection keeps no read open meanwhile: the lists
     // it last read are read through already, and an open read would hold
@@ -52,7 +54,7 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     QWidget* window = owner ? owner->window() : nullptr;
     BusyWindow busy(window);
     QProgressDialog box(text, QStringLiteral("取消"), 0, 100, window);
-    prepareJobBox(box, QStringLiteral("frmDeleteProgress"), kJobBoxAfterMs);
+    prepareJobBox(box, boxName, kJobBoxAfterMs);
     box.setRange(0, 0); // busy until the job knows how much it has to do
     // The window paints, but only the box takes clicks and keys: no other
     // command starts while rows change under it.
@@ -96,14 +98,21 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
     return shared->result;
 }
 
-DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& rewrite)
+DeleteResult runStoppableWrite(QWidget* owner, const QString& text, const QString& boxName,
+                               const std::function<bool(Database& db)>& rewrite)
 {
-    return runDeleteJob(owner, text, [rewrite](Database& db, const DeleteControl& control) {
+    return runJobInBox(owner, text, boxName, [rewrite](Database& db, const DeleteControl& control) {
+        DeleteResult r;
+        // A stop asked before the rewrite began changes nothing.
+        control.progress(0, 0);
+        if (control.stopped()) {
+            r.stopped = true;
+            return r;
+        }
         db.setStopCheck([&control] {
             control.progress(0, 0);
             return control.stopped();
         });
-        DeleteResult r;
         r.ok = rewrite(db);
         db.setStopCheck({});
         if (!r.ok && control.stopped()) {
@@ -112,6 +121,30 @@ DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::funct
         }
         return r;
     });
+}
+
+} // namespace
+
+DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& job)
+{
+    return runJobInBox(owner, text, QStringLiteral("frmDeleteProgress"), job);
+}
+
+DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& rewrite)
+{
+    return runStoppableWrite(owner, text, QStringLiteral("frmDeleteProgress"), rewrite);
+}
+
+DeleteResult runRecordWrite(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& write)
+{
+    // A project whose database was closed (a job holds it) takes no write.
+    if (!CurrentDB.isOpen()) {
+        DeleteResult closed;
+        closed.ok = false;
+        closed.error = QStringLiteral("项目的数据库没有打开。");
+        return closed;
+    }
+    return runStoppableWrite(owner, text, QStringLiteral("frmRecordWrite"), write);
 }
 
 } // namespace vnk

@@ -171,11 +171,16 @@ private:
     void noteBodyIn(bool in);
     void editorProvedSound();
     QString prefillTitle(QString* address) const;
-    bool insertNewRecord(const RecordValues& values, bool leaving);
+    // A new record's row was added by a save: the list, the key and the
+    // status bar show it.
+    void newRecordStored(const FullSave& save, bool leaving);
+    // A refill of the page held back during a save's write runs now.
+    void refillHeldBack();
     // The boxes as the program filled them last (or as a save found them).
     EditorFields shownFields() const;
     void showStoredTitle();
-    void redisplayBody(const QString& readBody, const QString& savedBody);
+    // `shown`: the saved body as the editor shows it.
+    void redisplayBody(const QString& readBody, const QString& shown);
     void renameListItem(qint64 id, const QString& title);
     // The source view: shown over the surface, its text taken from the page.
     void openSourceView();
@@ -209,6 +214,8 @@ private:
     bool m_markAgain = false;       // and the page was marked again meanwhile
     qint64 m_editorRecordId = 0;    // the record the editor was filled with
     Contents m_contents = Contents::Empty;
+    bool m_writing = false;         // a full save's row is being written
+    bool m_refillHeld = false;      // and the page came back meanwhile
     // Counts the times the editor's contents were lost or dropped: a
     // question asked before one of them no longer stands.
     quint64 m_contentsTurn = 0;

@@ -4,6 +4,7 @@
 #include "records/editor/SourceView.h"
 
 #include "catalog/CategoryTree.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
 #include "core/commands/AddressRouter.h"
@@ -23,6 +24,8 @@
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidgetItem>
+
+#include <utility>
 
 namespace vnk {
 
@@ -68,6 +71,11 @@ void RecordPane::loadEditorPage()
 // the user is told so).
 void RecordPane::refillEditorAfterReload()
 {
+    // Not during a save's write: the page takes the saved record after it.
+    if (m_writing) {
+        m_refillHeld = true;
+        return;
+    }
     if (m_editorValues.isEmpty() || !m_editorPage.isShown())
         return;
     if (m_contents != Contents::Empty && m_contents != Contents::Lost)
@@ -89,6 +97,12 @@ void RecordPane::refillEditorAfterReload()
         : QStringLiteral("编辑页面的进程意外结束，编辑器没能重新填入“%1”。记录保持上次保存时的内容。").arg(title);
     // Told once the page call of the fill has ended, not inside it.
     QTimer::singleShot(0, this, [text] { MsgBox(text, vbExclamation); });
+}
+
+void RecordPane::refillHeldBack()
+{
+    if (std::exchange(m_refillHeld, false))
+        refillEditorAfterReload();
 }
 
 void RecordPane::editorProcessEnded()
@@ -555,40 +569,53 @@ bool RecordPane::SaveRecord(bool leaving)
         }
     }
 
-    // Storing the pictures and writing the row of a long record take a good
-    // part of a second on the window's thread: the wait shows (the pointer),
-    // and goes before any message.
+    // The pictures are stored first (fetching them shows its own box).
     std::optional<Hourglass> busy(std::in_place);
-    const QString body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
-    RecordValues values = fullSaveValues(fields, body, prefix);
-    QString savedBody = body;
-    savedBody.remove(prefix);
-    if (!insert) {
-        // What the user did not touch is written back exactly as it is stored.
-        EditorFields found = fields;
-        found.content = body;
-        values = keepUntouched(values, m_stored, found, shownFields());
+    FullSave save;
+    save.fields = fields;
+    save.body = m_saveHtmlImages ? m_saveHtmlImages(fields.content) : fields.content;
+    save.prefix = prefix;
+    save.insert = insert;
+    save.classId = SysSettings.LastNode;
+    save.id = m_editorRecordId;
+    save.stored = m_stored;
+    save.shown = shownFields();
+    save.user = SysSettings.UserName;
+    save.now = QDateTime::currentDateTime();
+    // Working a long body over and writing its row takes a good part of a
+    // second: beside the window, which paints and answers meanwhile but
+    // takes no other command (a close is asked once the save is done). A
+    // page process that dies meanwhile is filled again from the saved record.
+    const quint64 turn = m_contentsTurn;
+    busy.reset();
+    m_writing = true;
+    const DeleteResult written = runRecordWrite(m_editor ? m_editor->window() : nullptr,
+                                                QStringLiteral("正在保存记录，请稍候……"),
+                                                [&save](Database& db) { return writeFullSave(db, save); });
+    m_writing = false;
+    if (!written.ok || written.stopped) {
+        MsgBox(written.stopped ? QStringLiteral("保存已取消，记录没有保存。")
+                               : QStringLiteral("记录没有保存：")
+                   + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error),
+               vbExclamation);
+        refillHeldBack();
+        return false;
     }
-
+    // The project was closed under the save (its records forgotten): the
+    // row went into the project the save began in, and the editor is not
+    // that record's any more.
+    if (turn != m_contentsTurn && m_editorValues.isEmpty()) {
+        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
+        return true;
+    }
     if (insert) {
-        busy.reset();
-        if (!insertNewRecord(values, leaving))
-            return false;
+        newRecordStored(save, leaving);
     } else {
-        const bool written =
-            updateRecord(CurrentDB, m_editorRecordId, values, SysSettings.UserName, QDateTime::currentDateTime());
-        busy.reset();
-        if (!written) {
-            MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
-            return false;
-        }
-        if (!values.title.trimmed().isEmpty())
-            renameListItem(m_editorRecordId, values.title);
+        if (!save.storedAfter.title.trimmed().isEmpty())
+            renameListItem(m_editorRecordId, save.storedAfter.title);
         // The list's 更新时间 shows the save at once, not at the next fill.
         if (m_list)
-            m_list->setTimeEditOf(m_editorRecordId,
-                                  CurrentDB.scalar(QStringLiteral("SELECT TimeEdit FROM tblMain WHERE ID = ?"),
-                                                   {m_editorRecordId}).toString());
+            m_list->setTimeEditOf(m_editorRecordId, save.timeEdit);
     }
     // What the editor holds is the saved record before anything is told: a
     // page process that dies while the message is open is filled again
@@ -598,42 +625,38 @@ bool RecordPane::SaveRecord(bool leaving)
     m_editorValues.insert(QStringLiteral("keywords"), fields.keywords);
     m_editorValues.insert(QStringLiteral("others"), fields.others);
     m_editorValues.insert(QStringLiteral("source"), fields.source);
-    m_stored = storedRecordValues(CurrentDB, m_editorRecordId);
-    redisplayBody(fields.content, savedBody);
-    // A new record's title box shows the title it was stored with.
-    if (insert)
-        showStoredTitle();
+    m_stored = save.storedAfter;
     SysMode = EditMode::Edit;
-    editorProvedSound();
+    if (turn != m_contentsTurn) {
+        // The page died during the write: it takes the saved record once it
+        // is back (now, when it is back already).
+        m_editorValues.insert(QStringLiteral("content1"), save.shownBody);
+        refillHeldBack();
+    } else {
+        redisplayBody(fields.content, save.shownBody);
+        // A new record's title box shows the title it was stored with.
+        if (insert)
+            showStoredTitle();
+        editorProvedSound();
+    }
     if (!insert)
         MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
     return true;
 }
 
-bool RecordPane::insertNewRecord(const RecordValues& values, bool leaving)
+void RecordPane::newRecordStored(const FullSave& save, bool leaving)
 {
-    const QString key = NewIDKey(CurrentDB);
-    const qint64 id = insertRecord(CurrentDB, key, SysSettings.LastNode, values, SysSettings.UserName,
-                                   QDateTime::currentDateTime());
-    if (id == 0) {
-        MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
-        return false;
-    }
-    IDKey = key;
-    m_editorRecordId = id;
+    IDKey = save.idKey;
+    m_editorRecordId = save.id;
     ++RecordTotal;
-    status(6, QStringLiteral("IDKey: ") + key);
-    emit newRecordSaved(key, id);
+    status(6, QStringLiteral("IDKey: ") + save.idKey);
+    emit newRecordSaved(save.idKey, save.id);
+    SysSettings.LastItem = QString::number(save.id);
     if (m_list) {
-        const Recordset rs = CurrentDB.query(QStringLiteral("SELECT Title, TimeEdit FROM tblMain WHERE ID = ?"), {id});
-        const int row = m_list->insertRecordItem(id, rs.text("Title"), rs.text("TimeEdit"));
-        SysSettings.LastItem = QString::number(id);
+        const int row = m_list->insertRecordItem(save.id, save.storedAfter.title, save.timeEdit);
         if (!leaving)
             m_list->editTitle(row);
-    } else {
-        SysSettings.LastItem = QString::number(id);
     }
-    return true;
 }
 
 namespace {
@@ -672,9 +695,8 @@ bool onlyPictureSourcesDiffer(const QString& read, const QString& saved, QMap<QS
 // it (pictures stored), the pictures' sources are mended in place: the
 // caret, the undo steps and the keys typed meanwhile stay. Only a body
 // changed otherwise is put back whole.
-void RecordPane::redisplayBody(const QString& readBody, const QString& savedBody)
+void RecordPane::redisplayBody(const QString& readBody, const QString& shown)
 {
-    const QString shown = prefixStoredNames(savedBody, editorAttachmentPrefix(SysSettings.LastProject));
     m_editorValues.insert(QStringLiteral("content1"), shown);
     if (shown == readBody) {
         m_editorPage.markBodySaved(shown);

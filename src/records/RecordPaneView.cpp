@@ -5,6 +5,7 @@
 
 #include "catalog/CatalogAddresses.h"
 #include "catalog/CategoryTree.h"
+#include "catalog/DeleteJob.h"
 #include "catalog/RecordCommands.h"
 #include "core/commands/AddressRouter.h"
 #include "catalog/RecordList.h"
@@ -273,7 +274,6 @@ void RecordPane::SaveMarkedContent()
     m_markSaving = true;
     m_markAgain = false;
     const qint64 id = m_pageRecordId;
-    const quint64 document = m_recordDocument;
     const QString project = SysSettings.LastProject;
     // The search-word marks and the runs of a long body are the page's, not
     // the record's: they go (here, not in the page: a copy of a long body's
@@ -285,24 +285,20 @@ void RecordPane::SaveMarkedContent()
     if (!ok || html.typeId() != QMetaType::QString) {
         failure = QStringLiteral("无法读取页面内容，标记没有保存。");
     } else {
-        // A long body's marks take a good part of a second to take off:
-        // beside the window, which paints under the busy pointer and
-        // starts nothing else meanwhile.
-        QString content;
-        {
-            const RecordPagePaths paths = recordPagePaths(project);
-            const QString read = html.toString();
-            BusyWindow busy(m_view->window());
-            InputGate gate({}, QStringLiteral("正在保存标记，请稍候。"));
-            runBeside([&content, &read, &paths] {
-                content = ScopeOwnStyles(unprefixRecordHtml(withoutPageMarks(read), paths));
+        // A long body's marks take a good part of a second to take off, and
+        // its row a while to write: beside the window, which paints and
+        // answers meanwhile but starts nothing else. The row is the marked
+        // record's, in the project the mark was made in.
+        const RecordPagePaths paths = recordPagePaths(project);
+        const DeleteResult written = runRecordWrite(
+            m_view->window(), QStringLiteral("正在保存标记，请稍候……"), [read = html.toString(), paths, id](Database& db) {
+                return writeRecordContent(db, id, ScopeOwnStyles(unprefixRecordHtml(withoutPageMarks(read), paths)));
             });
-        }
-        // The record that was marked, in the project it belongs to.
-        if (id != m_pageRecordId || document != m_recordDocument || project != SysSettings.LastProject)
-            failure = QStringLiteral("显示的记录已经更换，标记没有保存。");
-        else if (!writeRecordContent(CurrentDB, id, content))
-            failure = QStringLiteral("标记没有保存：") + CurrentDB.lastError();
+        if (written.stopped)
+            failure = QStringLiteral("保存已取消，标记没有保存。");
+        else if (!written.ok)
+            failure = QStringLiteral("标记没有保存：")
+                + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error);
     }
     m_markSaving = false;
     if (failure.isEmpty())

@@ -1,6 +1,7 @@
 #include "catalog/templates/HostedEditorPage.h"
 
 #include "core/AppPaths.h"
+#include "platform/WaitBeside.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <memory>
 
 namespace vnk {
 
@@ -21,6 +23,9 @@ QString jsonText(const T& objectOrArray)
 {
     return QString::fromUtf8(QJsonDocument(objectOrArray).toJson(QJsonDocument::Compact));
 }
+
+// From this length on, an answer is read beside the window.
+constexpr qsizetype kParseBesideFrom = 256 * 1024;
 
 QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
 {
@@ -42,12 +47,25 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
         patient->setScriptTimeout(usual);
     if (!done || result.typeId() != QMetaType::QString)
         return {};
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(result.toString().toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError || !doc.isObject())
+    // The answer of a long body is megabytes of text to read: beside the
+    // window, which paints meanwhile and takes no other command.
+    auto parsed = std::make_shared<QJsonDocument>();
+    auto valid = std::make_shared<bool>(false);
+    auto parse = [parsed, valid, text = result.toString()] {
+        QJsonParseError error;
+        *parsed = QJsonDocument::fromJson(text.toUtf8(), &error);
+        *valid = error.error == QJsonParseError::NoError && parsed->isObject();
+    };
+    if (result.toString().size() < kParseBesideFrom) {
+        parse();
+    } else {
+        InputGate gate;
+        runBeside(parse);
+    }
+    if (!*valid)
         return {};
     *ok = true;
-    return doc.object();
+    return parsed->object();
 }
 
 // The inputs named, by name (the last input of a name counts). The body's

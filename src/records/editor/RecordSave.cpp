@@ -7,6 +7,8 @@
 #include "records/html/HtmlScan.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/html/StyleScope.h"
+#include "records/keys/RecordKeys.h"
+#include "records/page/RecordPage.h"
 
 #include <QRegularExpression>
 
@@ -132,6 +134,30 @@ qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, 
                      stamp}))
         return 0;
     return db.lastInsertId();
+}
+
+bool writeFullSave(Database& db, FullSave& s)
+{
+    RecordValues values = fullSaveValues(s.fields, s.body, s.prefix);
+    if (!s.insert) {
+        // What the user did not touch is written back exactly as it is stored.
+        EditorFields found = s.fields;
+        found.content = s.body;
+        values = keepUntouched(values, s.stored, found, s.shown);
+        if (!updateRecord(db, s.id, values, s.user, s.now))
+            return false;
+    } else {
+        s.idKey = NewIDKey(db);
+        s.id = insertRecord(db, s.idKey, s.classId, values, s.user, s.now);
+        if (s.id == 0)
+            return false;
+    }
+    s.storedAfter = storedRecordValues(db, s.id);
+    s.timeEdit = db.scalar(QStringLiteral("SELECT TimeEdit FROM tblMain WHERE ID = ?"), {s.id}).toString();
+    QString saved = s.body;
+    saved.remove(s.prefix);
+    s.shownBody = prefixStoredNames(saved, s.prefix);
+    return true;
 }
 
 RecordValues fieldSaveValues(const EditorFields& f)

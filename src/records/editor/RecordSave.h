@@ -67,6 +67,31 @@ bool updateRecord(Database& db, qint64 id, const RecordValues& values, const QSt
 // when the title is empty; its ID, or 0 on failure.
 qint64 insertRecord(Database& db, const QString& idKey, const QString& classId, const RecordValues& values,
                     const QString& user, const QDateTime& now);
+// A full save as it runs beside the window: what it is given from the
+// window, worked out and written on the job's own connection, and what it
+// found after the write.
+struct FullSave {
+    EditorFields fields;    // as read from the editor
+    QString body;           // the body after its pictures were stored
+    QString prefix;         // editorAttachmentPrefix
+    bool insert = false;    // a new record, added in `classId`
+    QString classId;
+    qint64 id = 0;          // the record updated
+    RecordValues stored;    // it as stored when the editor was filled
+    EditorFields shown;     // the boxes as the program filled them
+    QString user;
+    QDateTime now;
+    // After a write: the record's key (a new one), its row as stored, and
+    // the body as the editor shows it (stored names with the prefix).
+    QString idKey;
+    RecordValues storedAfter;
+    QString timeEdit;
+    QString shownBody;
+};
+// Works `save` out and writes it; false when nothing was stored. Touches
+// nothing but `db` and `save`.
+bool writeFullSave(Database& db, FullSave& save);
+
 // The per-field save's values: title, author and keywords cut to 100, the
 // remarks escaped (content and source are not written).
 RecordValues fieldSaveValues(const EditorFields& fields);

@@ -272,7 +272,8 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
 {
     LocaliseReport counts;
     const QString folder = attachmentFolder();
-    if (folder.isEmpty()) {
+    // A body of megabytes without a picture is not scanned tag by tag.
+    if (folder.isEmpty() || !html.contains(QLatin1String("<img"), Qt::CaseInsensitive)) {
         if (report)
             *report = counts;
         return html;

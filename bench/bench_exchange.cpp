@@ -9,6 +9,7 @@
 // moves. Two cases: a text-heavy category of 5,000
 // records of the large project with its small attachment files, and a
 // picture-heavy project of 10,000 records with 2,000 pictures (300 MB).
+#include "BenchLoad.h"
 #include "BenchProject.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
@@ -219,20 +220,15 @@ constexpr double kImportGoal = 2.0;
 void reportCase(const QString& what, const std::vector<double>& ours, const std::vector<double>& stalls,
                 const QString& reference, const std::vector<double>& theirs, const QString& size, double goal)
 {
-    const double ratio = median(ours) / median(theirs);
     report(what, median(ours),
-           QStringLiteral("%1; window %2; %3 %4; ratio %5; longest stall %6")
-               .arg(size, spread(ours), reference, spread(theirs))
-               .arg(ratio, 0, 'f', 2)
-               .arg(spread(stalls)),
-           QStringLiteral("ratio <= %1").arg(goal, 0, 'f', 1)
-               + (ratio <= goal ? QStringLiteral(" (met)") : QStringLiteral(" (not met)")));
+           QStringLiteral("%1; window %2; %3 %4; longest stall %5").arg(size, spread(ours), reference, spread(theirs), spread(stalls)),
+           ratioVerdict(median(ours), median(theirs), goal) + QStringLiteral(" (medians, vs ") + reference + QLatin1Char(')'));
 }
 
 // Export of `nodeKey` of project `source` and import of its package into an
 // empty project, each alternated with its reference, kRounds times.
 void measureCase(const BenchContext& ctx, const QString& label, const QString& source, const QString& nodeKey,
-                 const QString& nodeText)
+                 const QString& nodeText, const QString& load)
 {
     const QString scratch = ctx.programFolder + QStringLiteral("/bench-exchange");
     removeRecursive(scratch);
@@ -308,7 +304,10 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
         againStall.push_back(over.stall);
         unzipAgain.push_back(timeUnzip());
     }
-    const QString size = QStringLiteral("%1 records, %2 members, %3").arg(records).arg(members - 1).arg(megabytes(package));
+    const QString size = QStringLiteral("%1 records, %2 members, %3; %4, load average %5")
+                             .arg(records)
+                             .arg(members - 1)
+                             .arg(megabytes(package), load, loadAverage());
     reportCase(QStringLiteral("export through the window, ") + label, ex, exStall, QStringLiteral("zip -r"), zip, size, kExportGoal);
     reportCase(QStringLiteral("import through the window, ") + label, im, imStall, QStringLiteral("unzip"), unzip, size, kImportGoal);
     reportCase(QStringLiteral("import of records the project has, through the window, ") + label, again, againStall,
@@ -320,7 +319,9 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
 
 } // namespace
 
-VNK_BENCH("exchange: package export and import")
+// Each case at the machine's own load and beside twice as many busy
+// processes as it has cores.
+VNK_BENCH("exchange: package export and import (text category)")
 {
     const QString text = QStringLiteral("ExchangeText");
     if (!makeTextProject(ctx, text)) {
@@ -328,12 +329,17 @@ VNK_BENCH("exchange: package export and import")
         return;
     }
     const QString name = CurrentDB.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = '01'")).toString();
-    measureCase(ctx, QStringLiteral("text category"), text, QStringLiteral("C01"), name);
+    atLightAndHeavyLoad([&](const QString& load) { measureCase(ctx, QStringLiteral("text category"), text, QStringLiteral("C01"), name, load); });
+}
 
+VNK_BENCH("exchange: package export and import (picture project)")
+{
     const QString pictures = QStringLiteral("ExchangePictures");
     if (!makePictureProject(ctx.programFolder, pictures)) {
         report(QStringLiteral("exchange: could not make the picture project"), 0, {});
         return;
     }
-    measureCase(ctx, QStringLiteral("picture project"), pictures, QStringLiteral("C"), pictures);
+    atLightAndHeavyLoad([&](const QString& load) {
+        measureCase(ctx, QStringLiteral("picture project"), pictures, QStringLiteral("C"), pictures, load);
+    });
 }

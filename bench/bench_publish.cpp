@@ -2,6 +2,7 @@
 // the compile step, beside cp -r of the same work files; chmcmd's run on a
 // 2,000-record category with 500 pictures; and the disk folder of the large
 // project beside cp -r of the same files.
+#include "BenchLoad.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
 #include "LargeProject.h"
@@ -258,6 +259,8 @@ VNK_BENCH("publish: e-book pages of a large category (window)")
 // every attachment, written beside the target and put in place. The
 // reference is cp -r of the same database, attachments, viewer and help, run
 // in turn with ours. The longest time the bar stood still is printed too.
+// Measured at the machine's own load and beside twice as many busy
+// processes as it has cores.
 VNK_BENCH("publish: disk folder of the large project (wizard)")
 {
     if (!QFileInfo::exists(vnk::DiskViewerProgram()))
@@ -310,27 +313,34 @@ VNK_BENCH("publish: disk folder of the large project (wizard)")
                    out);
         return since(t);
     };
-    std::vector<double> oursMs, cpMs;
-    QString size, cpSize;
-    for (int round = 0; round < 3; ++round) {
-        oursMs.push_back(ours());
-        if (oursMs.back() < 0) {
-            report(QStringLiteral("disk wizard did not open"), 0, {});
-            closeMainWindow(main);
+    bool opened = true;
+    atLightAndHeavyLoad([&](const QString& load) {
+        if (!opened)
             return;
+        longestStill = 0;
+        std::vector<double> oursMs, cpMs;
+        QString size, cpSize;
+        for (int round = 0; round < 3; ++round) {
+            oursMs.push_back(ours());
+            if (oursMs.back() < 0) {
+                report(QStringLiteral("disk wizard did not open"), 0, {});
+                opened = false;
+                return;
+            }
+            if (size.isEmpty())
+                size = treeSize(out);
+            cpMs.push_back(cp());
+            if (cpSize.isEmpty())
+                cpSize = treeSize(cpTarget);
         }
-        if (size.isEmpty())
-            size = treeSize(out);
-        cpMs.push_back(cp());
-        if (cpSize.isEmpty())
-            cpSize = treeSize(cpTarget);
-    }
+        report(QStringLiteral("the same files copied by cp -r (%1, load average %2), min/med/max ").arg(load, loadAverage())
+                   + spread(cpMs),
+               median(cpMs), cpSize);
+        report(QStringLiteral("disk wizard, 完成 to closed (ours, %1), min/med/max ").arg(load) + spread(oursMs), median(oursMs),
+               size, ratioVerdict(median(oursMs), median(cpMs), 1.3) + QStringLiteral(" (medians, vs cp -r)"));
+        report(QStringLiteral("longest time the bar stood still (%1)").arg(load), longestStill,
+               QStringLiteral("until: ") + stillDuring, QStringLiteral("under 1000 ms"));
+    });
     closeMainWindow(main);
     vnk::removeRecursive(out);
-    report(QStringLiteral("the same files copied by cp -r, min/med/max ") + spread(cpMs), median(cpMs), cpSize);
-    report(QStringLiteral("disk wizard, 完成 to closed (ours), min/med/max ") + spread(oursMs), median(oursMs),
-           size + QStringLiteral(", %1x cp -r (medians)").arg(median(oursMs) / median(cpMs), 0, 'f', 2),
-           QStringLiteral("within 1.3x cp -r"));
-    report(QStringLiteral("longest time the bar stood still"), longestStill, QStringLiteral("until: ") + stillDuring,
-           QStringLiteral("under 1000 ms"));
 }

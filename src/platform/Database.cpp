@@ -381,6 +381,7 @@ void Database::close()
     m_recordsets.clear();
     if (sqlite3_get_autocommit(m_db) == 0)
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    playBackJournal();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
     const std::lock_guard<std::mutex> lock(openDatabasesMutex());
@@ -514,7 +515,23 @@ bool Database::commit()
 
 bool Database::rollback()
 {
-    return execute(QStringLiteral("ROLLBACK"));
+    const bool ok = execute(QStringLiteral("ROLLBACK"));
+    playBackJournal();
+    return ok;
+}
+
+void Database::playBackJournal()
+{
+    // A write the disk refused (a full disk) leaves the pages it changed in
+    // the file and their old contents in the journal, which SQLite plays
+    // back only when the file is next read. Read it now: the file stands
+    // whole again at once, not half written until someone opens it, and a
+    // copy taken meanwhile holds what was committed. Costs a look for the
+    // journal after a transaction that did not commit.
+    if (!m_db || sqlite3_get_autocommit(m_db) == 0 || (m_mode != Mode::ReadWrite && m_mode != Mode::Create)
+        || !QFileInfo::exists(m_path + QStringLiteral("-journal")))
+        return;
+    sqlite3_exec(m_db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
 }
 
 bool Database::inTransaction() const

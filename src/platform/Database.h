@@ -137,6 +137,7 @@ private:
     void setError(const QString& statement);
     void setError(int code, const QString& message, const QString& statement = {});
     void registerRecordset(const std::shared_ptr<RecordsetState>& state);
+    void playBackJournal();
 
     sqlite3* m_db = nullptr;
     QString m_path;

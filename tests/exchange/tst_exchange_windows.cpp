@@ -883,6 +883,69 @@ private slots:
         QCOMPARE(filesBelow(target.attachments).size(), 3);
     }
 
+    // The disk of the project's database fills while the rows of a package
+    // go in: by the time the failure box shows, the import is rolled back
+    // in the file itself. No journal waits beside it for the next reader,
+    // and a copy taken then (a backup tool, a sync) holds the project as it
+    // was, byte for byte.
+    void aDiskThatFillsDuringTheImportLeavesTheDatabaseWhole()
+    {
+        Env env;
+        ProjectFixture source(env.home, QStringLiteral("源"));
+        source.category(QStringLiteral("01"), QStringLiteral("顶层"));
+        // Far more text than the disk has room for, and than the database
+        // keeps in memory before it writes into its file.
+        QString text;
+        for (int i = 0; i < 4000; ++i)
+            text += QString::number(QRandomGenerator::global()->generate(), 36);
+        for (int i = 0; i < 150; ++i)
+            source.record({{QStringLiteral("IDKey"), QStringLiteral("20240102030405%1").arg(100 + i)},
+                           {QStringLiteral("ClassID"), QStringLiteral("01")},
+                           {QStringLiteral("Title"), QStringLiteral("长记录 %1").arg(i)},
+                           {QStringLiteral("Content"), QStringLiteral("<p>%1 %2</p>").arg(i).arg(text)}});
+        const QString package = env.home.path() + QStringLiteral("/顶层.ZIP");
+        exportCategory01(env, source, package);
+
+        ProjectFixture target(env.home, QStringLiteral("目标"));
+        target.category(QStringLiteral("03"), QStringLiteral("三"));
+        target.record({{QStringLiteral("IDKey"), QStringLiteral("20240102030405999")}, {QStringLiteral("ClassID"), QStringLiteral("03")},
+                       {QStringLiteral("Title"), QStringLiteral("原有的记录")}});
+        target.db->close();
+        const QString database = ProjectDatabaseFile(target.name);
+        SmallFolder disk(ProjectDatabaseFolder(target.name), 160 << 10);
+        if (!disk.ok())
+            QSKIP(qPrintable(QStringLiteral("no small file system of our own: ") + disk.why()));
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        const QByteArray before = readFile(database); // as the first open left it
+        Boxes boxes;
+        // What an outside copy finds while the box is up.
+        QStringList folderUnderTheBox;
+        QByteArray copyUnderTheBox;
+        boxes.answerFor = [&](const MsgBoxRequest&) {
+            folderUnderTheBox = QDir(ProjectDatabaseFolder(target.name)).entryList(QDir::Files | QDir::Hidden);
+            copyUnderTheBox = readFile(database);
+            return int(vbOK);
+        };
+        QStringList prompts;
+        importThroughWindow(shell, boxes, package, QStringLiteral("0300"), &prompts);
+        QCOMPARE(prompts.size(), 1);
+        QVERIFY2(prompts[0].startsWith(QStringLiteral("无法写入项目数据库，没有导入任何内容。\n")), qPrintable(prompts[0]));
+        QVERIFY2(prompts[0].contains(QStringLiteral("磁盘空间不足")), qPrintable(prompts[0]));
+        QCOMPARE(folderUnderTheBox, QStringList{QStringLiteral("database.mdb")});
+        QVERIFY(copyUnderTheBox == before);
+        // The copy opens alone, as it would elsewhere, with the one record.
+        const QString copy = env.home.path() + QStringLiteral("/copy.mdb");
+        writeFile(copy, copyUnderTheBox);
+        Database copied;
+        QVERIFY(copied.open(copy, Database::Mode::ReadOnly));
+        QCOMPARE(copied.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        QCOMPARE(copied.scalar(QStringLiteral("SELECT group_concat(Title) FROM tblMain")).toString(), QStringLiteral("原有的记录"));
+        QCOMPARE(filesBelow(target.attachments), QStringList());
+        QVERIFY(shell.main.isEnabled());
+    }
+
     // Files added through the attachment pane, whatever their names, go out
     // in a package and come back into another project byte for byte.
     void attachmentsComeBackFromAPackage()

@@ -111,6 +111,10 @@ private slots:
     void aClickAndACloseDuringALongSave()
     {
         Fixture f;
+        // The program's end, once the close is asked, ends the test's event
+        // loops for good: the later tests could wait on nothing.
+        int ended = 0;
+        f.w->setEndProgram([&] { ++ended; });
         RecordList* list = f.w->ListView;
         QString shownKey, keyDuring;
         bool stayed = false, unwritten = false;
@@ -134,6 +138,7 @@ private slots:
         QCOMPARE(list->currentKey(), shownKey);
         // Asked once the save was done; nothing is left unsaved to ask about.
         QTRY_VERIFY_WITH_TIMEOUT(!f.w->isVisible(), kWait);
+        QCOMPARE(ended, 1);
         QVERIFY(!f.messages.contains(kLeaveQuestion));
         QVERIFY(!writeBox(f));
     }

@@ -152,6 +152,21 @@ struct Fixture {
         editRecord(id);
     }
     QString body() { return w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString(); }
+    // From now on the editor's veil notes each look it takes (its display and
+    // text), read back by veilShowed: a veil up between two polls is seen too.
+    bool watchVeil()
+    {
+        return w->WebBrowser2
+            ->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
+                       "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
+                       ".observe(v,{attributes:true,childList:true});return true;})()")
+            .toBool();
+    }
+    bool veilShowed(const QString& text)
+    {
+        return w->WebBrowser2->evaluate(QStringLiteral("vnkVeilSeen.indexOf(%1)>=0").arg(WebBrowser::jsLiteral(QStringLiteral("flex") + text)))
+            .toBool();
+    }
     // Typed into the editing surface at its end, as a user types.
     void typeIntoBody(const QString& text)
     {

@@ -1059,10 +1059,7 @@ private slots:
         Fixture f;
         f.editListedRecord(f.second);
         WebBrowser* editor = f.w->WebBrowser2;
-        QVERIFY(editor->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
-                                 "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
-                                 ".observe(v,{attributes:true,childList:true});return true;})()")
-                    .toBool());
+        QVERIFY(f.watchVeil());
         auto* data = new QMimeData;
         data->setHtml(longBody().replace(QStringLiteral("知识管理"), QStringLiteral("粘贴的")));
         data->setText(QStringLiteral("粘贴的"));
@@ -1072,7 +1069,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第3000段：粘贴的")), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("getComputedStyle(document.getElementById('vnkLoading')).display").toString(),
                                   QStringLiteral("none"), kWait);
-        QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        QVERIFY(f.veilShowed(QStringLiteral("正在粘贴，请稍候……")));
         // At the caret: after what was typed, the record's own text first.
         QString now = f.body();
         QVERIFY2(now.indexOf(QStringLiteral("第二篇")) < now.indexOf(QStringLiteral("贴前"))

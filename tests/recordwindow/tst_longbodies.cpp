@@ -146,10 +146,7 @@ private slots:
         Fixture f;
         f.editListedRecord(f.second);
         WebBrowser* editor = f.w->WebBrowser2;
-        QVERIFY(editor->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
-                                 "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
-                                 ".observe(v,{attributes:true,childList:true});return true;})()")
-                    .toBool());
+        QVERIFY(f.watchVeil());
         QStringList lines;
         for (int i = 0; i < 4000; ++i)
             lines << QStringLiteral("行%1：").arg(i, 4, 10, QLatin1Char('0')) + QString(90, QChar(0x5B57));
@@ -164,7 +161,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("行3999：")), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                   QStringLiteral("none"), kWait);
-        QVERIFY(editor->evaluate("vnkVeilSeen.indexOf('flex正在粘贴，请稍候……')>=0").toBool());
+        QVERIFY(f.veilShowed(QStringLiteral("正在粘贴，请稍候……")));
         // Typed after it lands after it.
         typeText(editor->focusProxy(), QStringLiteral("后"));
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(lines.last() + QStringLiteral("后")), kWait);

@@ -223,6 +223,8 @@ Round bareRound(QWebEngineView& bare, const Fixture& f, PaintProbe& probe)
 struct PrintStart {
     double firstPageMs = -1;   // -1: none within the limit
     double peakMb = 0;
+    double partsKnownMs = -1;  // the page told its parts (a page in parts)
+    int parts = 0;
 };
 
 constexpr int kPrintLimitMs = 15 * 60 * 1000;
@@ -239,7 +241,11 @@ PrintStart printOurs(vnk::frmMain& w, const Fixture& f)
     resetPeak(pid);
     QElapsedTimer t;
     t.start();
-    auto c = QObject::connect(view, &vnk::WebBrowser::printProgress, [&](int, int, int pages) {
+    auto c = QObject::connect(view, &vnk::WebBrowser::printProgress, [&](int, int parts, int pages) {
+        if (p.partsKnownMs < 0) {
+            p.partsKnownMs = since(t);
+            p.parts = parts;
+        }
         if (pages >= 1 && p.firstPageMs < 0)
             p.firstPageMs = since(t);
     });
@@ -339,6 +345,8 @@ void measureLargePage(vnk::frmMain& w, QWebEngineView& bare, const Fixture& f, c
                     .arg(median(bareCpu), 0, 'f', 1),
                 load);
     const PrintStart po = printOurs(w, f);
+    if (qEnvironmentVariableIsSet("VNK_BENCH_DETAIL"))
+        std::printf("  print: %d parts, told after %.0f ms\n", po.parts, po.partsKnownMs);
     const PrintStart pb = printBare(bare, f);
     const auto shown = [](double ms) { return ms < 0 ? std::numeric_limits<double>::infinity() : ms; };
     reportRatio(QStringLiteral("8 MB manual: print, to the first page printed"), shown(po.firstPageMs),

@@ -33,6 +33,16 @@ inline QString paragraphs(int count, bool inSections)
     return blocks;
 }
 
+// A script that is true when the page holds paragraphs 1 to `count` under
+// `selector` (for instance "#iContent p"), each once, in order.
+inline QString allParagraphsInOrder(const QString& selector, int count)
+{
+    return QStringLiteral("(function () { var ps = document.querySelectorAll('%1'); if (ps.length != %2) return false;"
+                          " for (var i = 0; i < ps.length; ++i) if (+ps[i].textContent.slice(1, 6) != i + 1) return false;"
+                          " return true; })()")
+        .arg(selector).arg(count);
+}
+
 // The text of each sheet, part after part; `parts` the number the page gave
 // (0: printed whole). The page is shown whole again at the end.
 inline void sheetsOf(vnk::WebBrowser* view, const QPageLayout& layout, QStringList* sheets, int* parts)

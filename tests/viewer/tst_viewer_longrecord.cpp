@@ -51,9 +51,7 @@ private slots:
         clickNode(w, QStringLiteral("C01"));
         QTRY_COMPARE_WITH_TIMEOUT(w.listModel()->rowCount(), 1, 60000);
         clickRow(w, 0);
-        const QString shownWhole = QStringLiteral(
-            "document.querySelectorAll('[data-vnk-print-path],[data-vnk-print-in],[data-vnk-print-text]').length == 0"
-            " && document.querySelectorAll('#content p').length == %1").arg(count);
+        const QString shownWhole = printedparts::allParagraphsInOrder(QStringLiteral("#content p"), count);
         QTRY_VERIFY_WITH_TIMEOUT(w.webBrowser->isDocumentComplete() && w.webBrowser->evaluate(shownWhole).toBool(), 300000);
 
         MessageBoxes boxes;

@@ -87,15 +87,14 @@ struct Fixture {
                                      && view()->evaluate(QStringLiteral("document.title")).toString() == kTitle,
                                  kWait);
     }
-    // The page's print parts left none of their marks, and its last paragraph lays out.
+    // Every paragraph is back in the page, in order, and its last one lays out.
     bool shownWhole()
     {
-        return view()->evaluate(QStringLiteral(
-                   "document.querySelectorAll('[data-vnk-print-path],[data-vnk-print-in],[data-vnk-print-text]').length == 0"
-                   " && (function () { var ps = document.querySelectorAll('#iContent p'); var last = ps[ps.length - 1];"
-                   " last.scrollIntoView(); return last.getBoundingClientRect().height > 0 && ps.length == %1; })()")
-                                   .arg(count))
-            .toBool();
+        return view()->evaluate(printedparts::allParagraphsInOrder(QStringLiteral("#iContent p"), count)).toBool()
+               && view()->evaluate(QStringLiteral("(function () { var ps = document.querySelectorAll('#iContent p');"
+                                                  " var last = ps[ps.length - 1]; last.scrollIntoView();"
+                                                  " return last.getBoundingClientRect().height > 0; })()"))
+                      .toBool();
     }
     // The number of the first paragraph wholly in view.
     QString firstInView()

@@ -1,17 +1,20 @@
 /* A long page printed a part at a time (the program asks printParts() and
- * lays out printPart(k) alone, see PagePrint): the engine then lays out for
- * print only the blocks of one part, never the whole page. The page is cut
- * along the path from its body down to the element that holds its many
- * blocks (a body's runs, the holder of a page kept whole, else the block
- * that holds almost all of the text); what stands beside that path before it
- * goes with the first part, what stands after it with the last. Each block
- * and each piece of loose text is in exactly one part, in order.
- * Shared by the record pages of both programs. */
+ * lays out printPart(k) alone, see PagePrint): the engine then prints only
+ * the blocks of one part. The other parts are taken out of the document
+ * meanwhile, each block replaced by a mark of its own: the engine's print
+ * costs as much for a block hidden by a style as for one laid out, and no
+ * more than a mark for one taken out. The page is cut along the path from
+ * its body down to the element that holds its many blocks (a body's runs,
+ * the holder of a page kept whole, else the block that holds almost all of
+ * the text); what stands beside that path before it goes with the first
+ * part, what stands after it with the last. Each block and each piece of
+ * loose text is in exactly one part, in order. printPart(-1) puts every
+ * block back where it stood. Shared by the record pages of both programs. */
 function vnkPrintInParts(contentOf) {
     var PART_TEXT = 120000;      // characters of text a part holds, about
+    var FIRST_PART_TEXT = 15000; // the first sheets come out soon; the parts then grow
     var BLOCK_WEIGHT = 100;      // a block without text still takes room
     var PICTURE_WEIGHT = 3000;   // a picture takes about as much as this much text
-    var PATH = 'data-vnk-print-path', IN = 'data-vnk-print-in', TEXT = 'data-vnk-print-text';
     var DESCEND = /^(DIV|SECTION|ARTICLE|MAIN|CENTER|TABLE|TBODY|THEAD|TFOOT|TR|TD|TH|BLOCKQUOTE|FORM|UL|OL|DL)$/;
     var plan = null;             // the cut of the page while a print runs
     var shown = -1;              // the part laid out alone, -1 for none
@@ -42,23 +45,12 @@ function vnkPrintInParts(contentOf) {
         }
         return at;
     }
-    // The children of `parent` from `from` up to `to` (exclusive, null: to the
-    // end) as units; loose text is put in an element of its own, so that it
-    // can be left out like a block.
-    function unitsOf(parent, from, to, units, wrapped) {
-        for (var node = from; node && node != to;) {
-            var next = node.nextSibling;
-            if (node.nodeType == 1) {
+    // The children of an element from `from` up to `to` (exclusive, null: to
+    // the end) that show: elements and text that is not blank.
+    function unitsOf(from, to, units) {
+        for (var node = from; node && node != to; node = node.nextSibling) {
+            if (node.nodeType == 1 || (node.nodeType == 3 && /\S/.test(node.data)))
                 units.push(node);
-            } else if (node.nodeType == 3 && /\S/.test(node.data)) {
-                var span = document.createElement('span');
-                span.setAttribute(TEXT, '');
-                parent.insertBefore(span, node);
-                span.appendChild(node);
-                wrapped.push(span);
-                units.push(span);
-            }
-            node = next;
         }
     }
     function makePlan() {
@@ -68,52 +60,45 @@ function vnkPrintInParts(contentOf) {
         var path = [];
         for (var e = holder; e && e != document.body; e = e.parentElement) path.unshift(e);
         path.unshift(document.body);
-        var before = [], middle = [], afterByLevel = [], wrapped = [];
+        var before = [], middle = [], afterByLevel = [];
         for (var i = 0; i < path.length - 1; i++) {
             var child = path[i + 1], after = [];
-            unitsOf(path[i], path[i].firstChild, child, before, wrapped);
-            unitsOf(path[i], child.nextSibling, null, after, wrapped);
+            unitsOf(path[i].firstChild, child, before);
+            unitsOf(child.nextSibling, null, after);
             afterByLevel.unshift(after);
         }
-        unitsOf(holder, holder.firstChild, null, middle, wrapped);
+        unitsOf(holder.firstChild, null, middle);
         var units = before.concat(middle);
         for (var j = 0; j < afterByLevel.length; j++) units = units.concat(afterByLevel[j]);
-        var parts = [], from = 0, sum = 0, total = 0;
+        var parts = [], from = 0, sum = 0, size = FIRST_PART_TEXT;
         for (var k = 0; k < units.length; k++) {
-            var w = weight(units[k]);
-            sum += w;
-            total += w;
-            if (sum >= PART_TEXT && k + 1 < units.length) {
+            sum += weight(units[k]);
+            if (sum >= size && k + 1 < units.length) {
                 parts.push([from, k + 1]);
                 from = k + 1;
                 sum = 0;
+                size = Math.min(size * 2, PART_TEXT);
             }
         }
         if (from < units.length) parts.push([from, units.length]);
-        return { path: path, units: units, parts: parts, wrapped: wrapped, total: total, style: null };
+        return { units: units, marks: [], parts: parts };
     }
-    function unwrap(plan) {
-        for (var i = 0; i < plan.wrapped.length; i++) {
-            var span = plan.wrapped[i];
-            if (span.parentNode) {
-                while (span.firstChild) span.parentNode.insertBefore(span.firstChild, span);
-                span.parentNode.removeChild(span);
-            }
-        }
-    }
-    function mark(part, on) {
+    // Takes the units of a part out of the document, each leaving its mark, or puts them back.
+    function takeOut(part, out) {
         for (var i = part[0]; i < part[1]; i++) {
-            if (on) plan.units[i].setAttribute(IN, '');
-            else plan.units[i].removeAttribute(IN);
+            var unit = plan.units[i], mark = plan.marks[i];
+            if (out && unit.parentNode) {
+                if (!mark) mark = plan.marks[i] = document.createComment('');
+                unit.parentNode.replaceChild(mark, unit);
+            } else if (!out && mark && mark.parentNode) {
+                mark.parentNode.replaceChild(unit, mark);
+            }
         }
     }
     function end() {
         if (!plan) return;
-        if (shown >= 0) mark(plan.parts[shown], false);
-        for (var i = 0; i < plan.path.length; i++) plan.path[i].removeAttribute(PATH);
-        if (plan.style && plan.style.parentNode) plan.style.parentNode.removeChild(plan.style);
-        unwrap(plan);
         var wasShown = shown >= 0;
+        if (wasShown) takeOut([0, plan.units.length], false);
         plan = null;
         shown = -1;
         // The page stood shortened to the part printed, and the view with it.
@@ -124,7 +109,7 @@ function vnkPrintInParts(contentOf) {
         end();
         plan = makePlan();
         if (!plan || plan.parts.length < 2) {
-            end();
+            plan = null;
             return 0;
         }
         return plan.parts.length;
@@ -139,14 +124,11 @@ function vnkPrintInParts(contentOf) {
         if (!plan || k >= plan.parts.length) return false;
         if (shown < 0) {
             readerAt = window.scrollY;
-            plan.style = document.createElement('style');
-            plan.style.textContent = '[' + PATH + '] > :not([' + PATH + ']):not([' + IN + ']) { display: none !important; }';
-            (document.head || document.documentElement).appendChild(plan.style);
-            for (var i = 0; i < plan.path.length; i++) plan.path[i].setAttribute(PATH, '');
+            takeOut([0, plan.units.length], true);
         } else {
-            mark(plan.parts[shown], false);
+            takeOut(plan.parts[shown], true);
         }
-        mark(plan.parts[k], true);
+        takeOut(plan.parts[k], false);
         shown = k;
         return true;
     };

@@ -123,8 +123,12 @@ private slots:
     void printedInPartsEveryParagraphOnce_data()
     {
         QTest::addColumn<bool>("keptWhole");
-        QTest::newRow("long body in runs") << false;
-        QTest::newRow("page kept whole") << true;
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<bool>("inParts");
+        QTest::newRow("long body in runs") << false << 4200 << true;
+        QTest::newRow("page kept whole") << true << 4200 << true;
+        // Each part starts a sheet: a body of some pages prints as one.
+        QTest::newRow("body of some pages") << false << 1200 << false;
     }
     // 打印 from the menu to a PDF file: the box names the parts, every sheet
     // comes out; laid out as the print lays them out, the parts hold every
@@ -133,7 +137,9 @@ private slots:
     void printedInPartsEveryParagraphOnce()
     {
         QFETCH(bool, keptWhole);
-        Fixture f(keptWhole, 4200);
+        QFETCH(int, paragraphs);
+        QFETCH(bool, inParts);
+        Fixture f(keptWhole, paragraphs);
         f.showRecord();
         QTemporaryDir out;
         const QString pdf = out.filePath(QStringLiteral("长记录.pdf"));
@@ -155,7 +161,9 @@ private slots:
             QCOMPARE(answer.dialogs, 1);
         }
         watch.stop();
-        QVERIFY2(!steps.filter(QRegularExpression(QStringLiteral("^第 [3-9] / \\d+ 部分"))).isEmpty(), qPrintable(steps.join('\n')));
+        QVERIFY2(inParts ? !steps.filter(QRegularExpression(QStringLiteral("^第 [3-9] / \\d+ 部分"))).isEmpty()
+                         : steps.filter(QStringLiteral("部分")).isEmpty(),
+                 qPrintable(steps.join('\n')));
         QVERIFY(f.shownWhole());
         QPdfDocument file;
         QCOMPARE(file.load(pdf), QPdfDocument::Error::None);
@@ -165,7 +173,8 @@ private slots:
         printedparts::sheetsOf(f.view(), printer->pageLayout(), &sheets, &parts);
         if (QTest::currentTestFailed())
             return;
-        QVERIFY(parts >= 3);
+        QCOMPARE(parts >= 3, inParts);
+        QCOMPARE(parts == 0, !inParts);
         QCOMPARE(file.pageCount(), sheets.size());
         printedparts::everyParagraphOnce(sheets, f.count);
         // The head once, on the first sheet; the foot once, on the last.

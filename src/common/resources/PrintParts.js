@@ -12,8 +12,11 @@
  * block back where it stood. Shared by the record pages of both programs. */
 function vnkPrintInParts(contentOf) {
     var PART_TEXT = 120000;      // characters of text a part holds, about
+    // Each part starts a sheet of its own: a page this short prints whole, as
+    // one (the engine lays it out for print in a moment).
+    var WHOLE_BELOW = 200000;
     var FIRST_PART_TEXT = 15000; // the first sheets come out soon; the parts then grow
-    var BLOCK_WEIGHT = 100;      // a block without text still takes room
+    var BLOCK_WEIGHT = 40;       // a block takes a line at least
     var PICTURE_WEIGHT = 3000;   // a picture takes about as much as this much text
     var DESCEND = /^(DIV|SECTION|ARTICLE|MAIN|CENTER|TABLE|TBODY|THEAD|TFOOT|TR|TD|TH|BLOCKQUOTE|FORM|UL|OL|DL)$/;
     var plan = null;             // the cut of the page while a print runs
@@ -70,9 +73,15 @@ function vnkPrintInParts(contentOf) {
         unitsOf(holder.firstChild, null, middle);
         var units = before.concat(middle);
         for (var j = 0; j < afterByLevel.length; j++) units = units.concat(afterByLevel[j]);
+        var weights = [], total = 0;
+        for (var k = 0; k < units.length; k++) {
+            weights.push(weight(units[k]));
+            total += weights[k];
+        }
+        if (total < WHOLE_BELOW) return null;
         var parts = [], from = 0, sum = 0, size = FIRST_PART_TEXT;
         for (var k = 0; k < units.length; k++) {
-            sum += weight(units[k]);
+            sum += weights[k];
             if (sum >= size && k + 1 < units.length) {
                 parts.push([from, k + 1]);
                 from = k + 1;

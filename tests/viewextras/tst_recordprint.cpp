@@ -1,7 +1,8 @@
 // A long record printed from the main window: a part at a time (a long
 // ordinary body in its runs, a page kept whole in its blocks), every
 // paragraph once and in order; a print stopped with 取消 or whose page's
-// process is killed ends told, and the page shows whole again.
+// process is killed ends told, and the page shows whole again; the preview
+// shows every part.
 #include "EngineTrap.h"
 #include "PrintAnswers.h"
 #include "PrintedParts.h"
@@ -22,6 +23,8 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -184,6 +187,36 @@ private slots:
         QCOMPARE(all.count(QStringLiteral("【资料来源】")), 1);
         QVERIFY(sheets.last().contains(QStringLiteral("【资料来源】")));
         QVERIFY(f.shownWhole());
+    }
+
+    // 打印预览 of a long record: the preview shows the sheets of every part,
+    // and the record shows whole again once it is closed.
+    void previewShowsEveryPart()
+    {
+        Fixture f(true, 4200);
+        f.showRecord();
+        int previewed = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+            auto* widget = dialog ? dialog->findChild<QPrintPreviewWidget*>() : nullptr;
+            if (!widget || widget->pageCount() == 0)
+                return;
+            previewed = widget->pageCount();
+            dialog->reject();
+        });
+        poll.start(50);
+        f.w->menus.File_Print_Preview->trigger();   // returns once the preview is closed
+        poll.stop();
+        QStringList sheets;
+        int parts = 0;
+        printedparts::sheetsOf(f.view(), f.view()->printer()->pageLayout(), &sheets, &parts);
+        if (QTest::currentTestFailed())
+            return;
+        QVERIFY(parts >= 3);
+        QCOMPARE(previewed, sheets.size());
+        QVERIFY(f.shownWhole());
+        QVERIFY(f.boxes.seen.isEmpty());
     }
 
     void stoppedOrKilledShowsThePageAgain_data()

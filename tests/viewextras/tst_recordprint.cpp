@@ -4,6 +4,7 @@
 // process is killed ends told, and the page shows whole again; the preview
 // shows every part.
 #include "EngineTrap.h"
+#include "PdfColours.h"
 #include "PrintAnswers.h"
 #include "PrintedParts.h"
 #include "TestDialogs.h"
@@ -41,15 +42,18 @@ constexpr int kWait = 300000;
 const QString kTitle = QStringLiteral("长记录");
 
 // A body of `count` paragraphs: an ordinary body, or a page kept whole
-// (its style scoped, its paragraphs in sections of one holder).
+// (its style scoped, its paragraphs in sections of one holder, a block after
+// them that only its style block paints magenta).
 QString longBody(bool keptWhole, int count)
 {
     const QString blocks = printedparts::paragraphs(count, keptWhole);
     if (!keptWhole)
         return blocks;
-    return ScopeOwnStyles(QStringLiteral("<!DOCTYPE html><html><head><title>手册</title><style>.section { color: "
-                                         "rgb(0, 0, 128); }</style></head><body><div class=\"document\"><h1>手册</h1>")
-                          + blocks + QStringLiteral("</div></body></html>"));
+    return ScopeOwnStyles(QStringLiteral("<!DOCTYPE html><html><head><title>手册</title><style>#end { height: 30mm; "
+                                         "background: rgb(255, 0, 255); print-color-adjust: exact; "
+                                         "-webkit-print-color-adjust: exact; }</style></head><body><div class=\"document\">"
+                                         "<h1>手册</h1>")
+                          + blocks + QStringLiteral("<div id=\"end\"></div></div></body></html>"));
 }
 
 // The main window on a project whose category 01 holds the long record.
@@ -170,6 +174,9 @@ private slots:
         QVERIFY(f.shownWhole());
         QPdfDocument file;
         QCOMPARE(file.load(pdf), QPdfDocument::Error::None);
+        // The page's own style holds in its last part too.
+        if (keptWhole)
+            QVERIFY(pdfShowsColour(pdf, qRgb(255, 0, 255)));
 
         QStringList sheets;
         int parts = 0;

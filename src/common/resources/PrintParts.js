@@ -19,6 +19,9 @@ function vnkPrintInParts(contentOf) {
     var BLOCK_WEIGHT = 40;       // a block takes a line at least
     var PICTURE_WEIGHT = 3000;   // a picture takes about as much as this much text
     var DESCEND = /^(DIV|SECTION|ARTICLE|MAIN|CENTER|TABLE|TBODY|THEAD|TFOOT|TR|TD|TH|BLOCKQUOTE|FORM|UL|OL|DL)$/;
+    // Elements that show nothing themselves but style the rest (a page kept
+    // whole carries its style block in its body): they stay for every part.
+    var STAYS = /^(STYLE|LINK|SCRIPT|META|BASE|TEMPLATE|TITLE)$/;
     var plan = null;             // the cut of the page while a print runs
     var shown = -1;              // the part laid out alone, -1 for none
     var readerAt = 0;            // where the reader was when the print began
@@ -52,7 +55,7 @@ function vnkPrintInParts(contentOf) {
     // the end) that show: elements and text that is not blank.
     function unitsOf(from, to, units) {
         for (var node = from; node && node != to; node = node.nextSibling) {
-            if (node.nodeType == 1 || (node.nodeType == 3 && /\S/.test(node.data)))
+            if ((node.nodeType == 1 && !STAYS.test(node.tagName)) || (node.nodeType == 3 && /\S/.test(node.data)))
                 units.push(node);
         }
     }

@@ -18,10 +18,17 @@ function vnkPrintInParts(contentOf) {
     var FIRST_PART_TEXT = 15000; // the first sheets come out soon; the parts then grow
     var BLOCK_WEIGHT = 40;       // a block takes a line at least
     var PICTURE_WEIGHT = 3000;   // a picture takes about as much as this much text
-    var DESCEND = /^(DIV|SECTION|ARTICLE|MAIN|CENTER|TABLE|TBODY|THEAD|TFOOT|TR|TD|TH|BLOCKQUOTE|FORM|UL|OL|DL)$/;
+    function names(list) {
+        var set = {};
+        list.split(' ').forEach(function (name) { set[name] = true; });
+        return set;
+    }
+    // (Sets of names rather than patterns: a page template reads its own
+    // markers between dollar signs.)
+    var DESCEND = names('DIV SECTION ARTICLE MAIN CENTER TABLE TBODY THEAD TFOOT TR TD TH BLOCKQUOTE FORM UL OL DL');
     // Elements that show nothing themselves but style the rest (a page kept
     // whole carries its style block in its body): they stay for every part.
-    var STAYS = /^(STYLE|LINK|SCRIPT|META|BASE|TEMPLATE|TITLE)$/;
+    var STAYS = names('STYLE LINK SCRIPT META BASE TEMPLATE TITLE');
     var plan = null;             // the cut of the page while a print runs
     var shown = -1;              // the part laid out alone, -1 for none
     var readerAt = 0;            // where the reader was when the print began
@@ -45,7 +52,7 @@ function vnkPrintInParts(contentOf) {
                 total += n;
                 if (n > most) { most = n; biggest = c; }
             }
-            if (!biggest || most * 10 < total * 9 || !DESCEND.test(biggest.tagName) || biggest.childElementCount < 2)
+            if (!biggest || most * 10 < total * 9 || !DESCEND[biggest.tagName] || biggest.childElementCount < 2)
                 break;
             at = biggest;
         }
@@ -55,7 +62,7 @@ function vnkPrintInParts(contentOf) {
     // the end) that show: elements and text that is not blank.
     function unitsOf(from, to, units) {
         for (var node = from; node && node != to; node = node.nextSibling) {
-            if ((node.nodeType == 1 && !STAYS.test(node.tagName)) || (node.nodeType == 3 && /\S/.test(node.data)))
+            if ((node.nodeType == 1 && !STAYS[node.tagName]) || (node.nodeType == 3 && /\S/.test(node.data)))
                 units.push(node);
         }
     }

@@ -127,17 +127,19 @@ void addRecords(vnk::frmMain& w, Fixture& f)
     f.smallFile = write(QStringLiteral("small.htm"),
                         QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>") + small
                             + QStringLiteral("</body></html>"));
-    if (!db.scalar(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID = ?"), {kCode}).isValid()) {
+    if (!db.scalar(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID = ?"), {kCode}).isValid())
         db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,'','')"),
                    {kCode, QStringLiteral("大页面")});
-        // Stored as a capture of the whole page stores it.
-        db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
-                   {QStringLiteral("20260101000009201"), kCode, kManualTitle, vnk::ScopeOwnStyles(manual)});
-        db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
-                   {QStringLiteral("20260101000009202"), kCode, kSmallTitle, small});
-        db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
-                   {QStringLiteral("20260101000009203"), kCode, kBodyTitle, body});
-    }
+    // Each record added once; a project from an earlier run may lack the later ones.
+    const auto add = [&](const QString& idKey, const QString& title, const QString& content) {
+        if (!db.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ?"), {idKey}).isValid())
+            db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
+                       {idKey, kCode, title, content});
+    };
+    // Stored as a capture of the whole page stores it.
+    add(QStringLiteral("20260101000009201"), kManualTitle, vnk::ScopeOwnStyles(manual));
+    add(QStringLiteral("20260101000009202"), kSmallTitle, small);
+    add(QStringLiteral("20260101000009203"), kBodyTitle, body);
     w.TreeView->Fill_TreeCategories();
     clickNode(w, QStringLiteral("C") + kCode);
     waitFor([&] { return w.ListView->rowCount() == 3; }, 60000);

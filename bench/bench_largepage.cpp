@@ -4,7 +4,8 @@
 // page's own file, alternated round for round. Measured: the click to the
 // page painted, the page process's peak and settled memory, its memory and
 // processor use after moving on to a small record, and the print up to its
-// first page printed. Each against 1.5x the bare view.
+// first page printed (and so the print of a long ordinary body of 3.8 MB).
+// Each against 1.5x the bare view.
 #include "BenchLoad.h"
 #include "BenchWindow.h"
 #include "ManualPage.h"
@@ -35,7 +36,26 @@ namespace {
 const QString kCode = QStringLiteral("92");
 const QString kManualTitle = QStringLiteral("单页参考手册");
 const QString kSmallTitle = QStringLiteral("短记录");
+const QString kBodyTitle = QStringLiteral("长正文");
 constexpr qsizetype kManualBytes = 8400 * 1024;
+constexpr qsizetype kBodyBytes = 3800 * 1024;
+
+// A long ordinary body of about `bytes` bytes in UTF-8: headings,
+// paragraphs and code one after another, as a record typed or pasted holds them.
+QString longBodyHtml(qsizetype bytes)
+{
+    QString body;
+    for (int i = 1; body.toUtf8().size() < bytes; ++i) {
+        QString chunk;
+        for (int j = 0; j < 50; ++j, ++i)
+            chunk += QStringLiteral("<h3>第 %1 节 知识管理</h3><p>知识库的正文 %1：收集、分类、检索与发布的记录，"
+                                    "knowledge base text with <b>bold</b> words and a <a href=\"#s%1\">link</a>.</p>"
+                                    "<p>第二段：每条记录可带附件、关键词与备注，也可导出为电子书或光盘。</p>"
+                                    "<pre>int section = %1;</pre>\n").arg(i);
+        body += chunk;
+    }
+    return body;
+}
 
 // ---- the page process, from /proc ---------------------------------------------------
 
@@ -83,8 +103,8 @@ double cpuMsOf(qint64 pid)
 
 struct Fixture {
     QTemporaryDir files;
-    QString manualFile, smallFile;
-    int manualRow = -1, smallRow = -1;
+    QString manualFile, smallFile, bodyFile;
+    int manualRow = -1, smallRow = -1, bodyRow = -1;
     qsizetype manualBytes = 0;
 };
 
@@ -101,26 +121,35 @@ void addRecords(vnk::frmMain& w, Fixture& f)
         return out.fileName();
     };
     f.manualFile = write(QStringLiteral("manual.htm"), manual);
+    const QString body = longBodyHtml(kBodyBytes);
+    f.bodyFile = write(QStringLiteral("body.htm"), QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>")
+                                                      + body + QStringLiteral("</body></html>"));
     f.smallFile = write(QStringLiteral("small.htm"),
                         QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\"></head><body>") + small
                             + QStringLiteral("</body></html>"));
-    if (!db.scalar(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID = ?"), {kCode}).isValid()) {
+    if (!db.scalar(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID = ?"), {kCode}).isValid())
         db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?,?,'','')"),
                    {kCode, QStringLiteral("大页面")});
-        // Stored as a capture of the whole page stores it.
-        db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
-                   {QStringLiteral("20260101000009201"), kCode, kManualTitle, vnk::ScopeOwnStyles(manual)});
-        db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
-                   {QStringLiteral("20260101000009202"), kCode, kSmallTitle, small});
-    }
+    // Each record added once; a project from an earlier run may lack the later ones.
+    const auto add = [&](const QString& idKey, const QString& title, const QString& content) {
+        if (!db.scalar(QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ?"), {idKey}).isValid())
+            db.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, ?, ?, ?)"),
+                       {idKey, kCode, title, content});
+    };
+    // Stored as a capture of the whole page stores it.
+    add(QStringLiteral("20260101000009201"), kManualTitle, vnk::ScopeOwnStyles(manual));
+    add(QStringLiteral("20260101000009202"), kSmallTitle, small);
+    add(QStringLiteral("20260101000009203"), kBodyTitle, body);
     w.TreeView->Fill_TreeCategories();
     clickNode(w, QStringLiteral("C") + kCode);
-    waitFor([&] { return w.ListView->rowCount() == 2; }, 60000);
+    waitFor([&] { return w.ListView->rowCount() == 3; }, 60000);
     for (int i = 0; i < w.ListView->rowCount(); ++i) {
         if (w.ListView->textAt(i) == kManualTitle)
             f.manualRow = i;
         else if (w.ListView->textAt(i) == kSmallTitle)
             f.smallRow = i;
+        else if (w.ListView->textAt(i) == kBodyTitle)
+            f.bodyRow = i;
     }
     // The small record shown first: every round starts from it.
     const quint64 before = w.recordPane->recordDocument();
@@ -223,23 +252,25 @@ Round bareRound(QWebEngineView& bare, const Fixture& f, PaintProbe& probe)
 struct PrintStart {
     double firstPageMs = -1;   // -1: none within the limit
     double peakMb = 0;
+    int parts = 0;             // the parts the page prints in (0: whole)
 };
 
 constexpr int kPrintLimitMs = 15 * 60 * 1000;
 
-PrintStart printOurs(vnk::frmMain& w, const Fixture& f)
+PrintStart printOurs(vnk::frmMain& w, int row)
 {
     PrintStart p;
     vnk::WebBrowser* view = w.WebBrowser1;
     const quint64 before = w.recordPane->recordDocument();
-    clickRow(w, f.manualRow);
+    clickRow(w, row);
     waitFor([&] { return w.recordPane->recordDocument() != before && view->isDocumentComplete(); }, 600000);
     runEventsFor(1000);
     const qint64 pid = view->page()->renderProcessPid();
     resetPeak(pid);
     QElapsedTimer t;
     t.start();
-    auto c = QObject::connect(view, &vnk::WebBrowser::printProgress, [&](int, int, int pages) {
+    auto c = QObject::connect(view, &vnk::WebBrowser::printProgress, [&](int, int parts, int pages) {
+        p.parts = parts > 1 ? parts : 0;
         if (pages >= 1 && p.firstPageMs < 0)
             p.firstPageMs = since(t);
     });
@@ -258,12 +289,12 @@ PrintStart printOurs(vnk::frmMain& w, const Fixture& f)
 }
 
 // The bare view's page printed by the same drawing of the engine's PDF.
-PrintStart printBare(QWebEngineView& bare, const Fixture& f)
+PrintStart printBare(QWebEngineView& bare, const QString& pageFile)
 {
     PrintStart p;
     bool loaded = false;
     QObject::connect(&bare, &QWebEngineView::loadFinished, &bare, [&](bool) { loaded = true; }, Qt::SingleShotConnection);
-    bare.load(QUrl::fromLocalFile(f.manualFile));
+    bare.load(QUrl::fromLocalFile(pageFile));
     waitFor([&] { return loaded; }, 600000);
     runEventsFor(1000);
     const qint64 pid = bare.page()->renderProcessPid();
@@ -338,13 +369,22 @@ void measureLargePage(vnk::frmMain& w, QWebEngineView& bare, const Fixture& f, c
                 QStringLiteral("processor meanwhile ours %1 %, bare %2 %").arg(median(cpu), 0, 'f', 1)
                     .arg(median(bareCpu), 0, 'f', 1),
                 load);
-    const PrintStart po = printOurs(w, f);
-    const PrintStart pb = printBare(bare, f);
-    const auto shown = [](double ms) { return ms < 0 ? std::numeric_limits<double>::infinity() : ms; };
-    reportRatio(QStringLiteral("8 MB manual: print, to the first page printed"), shown(po.firstPageMs),
-                shown(pb.firstPageMs), QStringLiteral("ms"),
-                QStringLiteral("page process peak ours %1 MB, bare %2 MB").arg(po.peakMb, 0, 'f', 0).arg(pb.peakMb, 0, 'f', 0),
-                load);
+    // Both shapes a long record prints in: a page kept whole (its holder's
+    // blocks) and a long ordinary body (its runs).
+    const auto printBoth = [&](const QString& what, int row, const QString& pageFile) {
+        const PrintStart po = printOurs(w, row);
+        const PrintStart pb = printBare(bare, pageFile);
+        const auto shown = [](double ms) { return ms < 0 ? std::numeric_limits<double>::infinity() : ms; };
+        reportRatio(what + QStringLiteral(": print, to the first page printed"), shown(po.firstPageMs),
+                    shown(pb.firstPageMs), QStringLiteral("ms"),
+                    QStringLiteral("%1 parts; page process peak ours %2 MB, bare %3 MB")
+                        .arg(po.parts).arg(po.peakMb, 0, 'f', 0).arg(pb.peakMb, 0, 'f', 0),
+                    load);
+        reportRatio(what + QStringLiteral(": print, page process peak memory"), po.peakMb, pb.peakMb,
+                    QStringLiteral("MB"), QStringLiteral("to the first page printed"), load);
+    };
+    printBoth(QStringLiteral("8 MB manual"), f.manualRow, f.manualFile);
+    printBoth(QStringLiteral("3.8 MB long body"), f.bodyRow, f.bodyFile);
 }
 
 } // namespace

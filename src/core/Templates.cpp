@@ -1,5 +1,7 @@
 #include "core/Templates.h"
 
+#include "common/PrintParts.h"
+
 #include <QFile>
 #include <QRegularExpression>
 
@@ -25,7 +27,9 @@ QString LoadTemplate(const QString& name)
     // A piece another page shares, taken in where the template names it.
     static const QRegularExpression include(QStringLiteral("/\\*VNK_INCLUDE ([A-Za-z0-9_-]+\\.js)\\*/"));
     for (QRegularExpressionMatch m = include.match(text); m.hasMatch();) {
-        const QString piece = LoadTemplate(m.captured(1));
+        QString piece = LoadTemplate(m.captured(1));
+        if (piece.isEmpty())
+            piece = sharedPageScript(m.captured(1)); // one of both programs' pages
         text.replace(m.capturedStart(), m.capturedLength(), piece);
         m = include.match(text, m.capturedStart() + piece.size());
     }

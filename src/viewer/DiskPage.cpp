@@ -1,6 +1,7 @@
 #include "viewer/DiskPage.h"
 
 #include "common/EscapeKana.h"
+#include "common/PrintParts.h"
 #include "common/html/HtmlComment.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/ViewerResources.h"
@@ -12,7 +13,9 @@ namespace vnk::viewer {
 
 QString DiskPageTemplate()
 {
-    static const QString text = viewerResourceText(QStringLiteral("DiskPageTemplate.htm"));
+    // A long record prints a part at a time, as in the main program.
+    static const QString text = viewerResourceText(QStringLiteral("DiskPageTemplate.htm"))
+                                    .replace(QStringLiteral("/*VNK_INCLUDE PrintParts.js*/"), PrintPartsScript());
     return text;
 }
 

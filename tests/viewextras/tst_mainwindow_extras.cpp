@@ -8,6 +8,7 @@
 #include "TestHome.h"
 #include "TestLauncher.h"
 #include "PageKills.h"
+#include "PrintAnswers.h"
 #include "SlowConverter.h"
 #include "WindowAnswers.h"
 #include "app/mainwindow/frmMain.h"
@@ -145,31 +146,6 @@ const QStringList kSmallAndLarge{
                    "(4, '20240101000000444', '03', '小', '<p>SMALLBODY</p>" SMALL_BLOCK "', '2026-01-04 00:00:00'),"
                    "(5, '20240101000000555', '03', '大', '<p>LARGEBODY</p>" LARGE_BLOCK "<div style=\"display:none\">'"
                    " || replace(hex(zeroblob(3145728)), '0', 'x') || '</div>', '2026-01-05 00:00:00')")};
-
-// Answers every print dialog 打印 as it stands (to the printer's PDF file), and counts them.
-struct PrintDialogAccepter {
-    int dialogs = 0;
-    QTimer poll;
-    PrintDialogAccepter()
-    {
-        QObject::connect(&poll, &QTimer::timeout, [this] {
-            if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                ++dialogs;
-                dialog->accept();
-            }
-        });
-        poll.start(20);
-    }
-};
-
-// The window of that name that shows, if any.
-QWidget* shownWindow(const QString& name)
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == name && w->isVisible())
-            return w;
-    return nullptr;
-}
 
 frmFullImage* openViewer()
 {

@@ -279,7 +279,7 @@ void RecordPane::SaveMarkedContent()
     // the record's: they go (here, not in the page: a copy of a long body's
     // elements there takes longer than the whole save).
     bool ok = false;
-    const QVariant html = m_view->evaluate(
+    const QVariant html = m_view->evaluateLong(
         QStringLiteral("(function(){var c=document.getElementById('iContent');return c?c.innerHTML:null;})()"), &ok);
     QString failure;
     if (!ok || html.typeId() != QMetaType::QString) {

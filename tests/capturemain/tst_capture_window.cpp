@@ -469,6 +469,7 @@ private slots:
         const QString words = ExtractKeywords(QStringLiteral("中华人民共和国的首都"));
         QVERIFY(!words.isEmpty());
         QCOMPARE(d->txtKeywords->text(), words);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isActiveWindow(), 60000);
         click(d->txtKeywords);
         QCOMPARE(QApplication::focusWidget(), d->txtKeywords);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);

@@ -688,6 +688,9 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
             // caret in the editor, say) gets it back when the box goes.
             const QPointer<QWidget> active = QApplication::activeWindow();
             const QPointer<QWidget> focused = QApplication::focusWidget();
+            // A wait inside another one (a gate that drops every input)
+            // keeps its 取消.
+            InputGate::admit(box);
             InputGate gate({box.data()});
             loop.exec();
             // Closing the box emits canceled(): the end of the wait must not

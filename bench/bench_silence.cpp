@@ -316,6 +316,14 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
     return f;
 }
 
+// Changes whenever another connection (a write beside the window) commits:
+// a wait for a write asks this, not for the row of megabytes itself, whose
+// every read would be a silence of the benchmark's own.
+qint64 dataVersion()
+{
+    return vnk::CurrentDB.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 // The editor prepared for a new record, as 新建 does, its page ready.
 void newRecordInEditor(vnk::frmMain& w)
 {
@@ -529,12 +537,12 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             QElapsedTimer t;
             t.start();
             silence.start([&] { return waitSignOver(w.get()); });
+            const qint64 before = dataVersion();
             clickAt(pen, pen->rect().center());
-            const bool ok = waitFor([&] {
-                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {five})
-                    .toBool();
-            }, 300000);
+            waitFor([&] { return dataVersion() != before && !waitSignOver(w.get()); }, 300000);
             stall.push_back(silence.stop());
+            const bool ok =
+                CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {five}).toBool();
             signs.push_back(silence.signAfter());
             total.push_back(since(t));
             stored += ok;
@@ -571,13 +579,12 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             t.start();
             silence.start([&] { return waitSignOver(w.get()); });
             QToolButton* save = w->Toolbar->button(3);
+            const qint64 before = dataVersion();
             clickAt(save, save->rect().center());
-            const bool ok = waitFor([&] {
-                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, c.id}).toBool();
-            }, 300000);
-            // Until the window is done with the save (its wait over).
-            waitFor([&] { return !waitSignOver(w.get()); }, 60000);
+            // Until the row is written and the window is done with the save (its wait over).
+            waitFor([&] { return dataVersion() != before && !waitSignOver(w.get()); }, 300000);
             stall.push_back(silence.stop());
+            const bool ok = CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, c.id}).toBool();
             signs.push_back(silence.signAfter());
             total.push_back(since(t));
             stored += ok;

@@ -34,6 +34,8 @@
 #include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -44,6 +46,7 @@
 #include <QWebEnginePage>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
 #include <algorithm>
 #include <functional>
 #include <vector>
@@ -63,15 +66,34 @@ QString spreadOf(std::vector<double> v)
                      : QStringLiteral("%1/%2/%3").arg(v.front(), 0, 'f', 1).arg(medianOf(v), 0, 'f', 1).arg(v.back(), 0, 'f', 1);
 }
 
-// A web server on 127.0.0.1 that answers every request with `body`.
+// A web server on 127.0.0.1 that answers every request with `body`, on a
+// thread of its own: a server is another machine, its work none of the
+// window's.
 class PageServer {
 public:
     explicit PageServer(QByteArray body) : m_body(std::move(body))
     {
-        m_server.listen(QHostAddress::LocalHost);
-        QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
-            while (QTcpSocket* s = m_server.nextPendingConnection()) {
-                s->setParent(&m_server);
+        m_thread.start();
+        m_server = new QTcpServer;
+        m_server->moveToThread(&m_thread);
+        QMetaObject::invokeMethod(m_server, [this] { serve(); }, Qt::BlockingQueuedConnection);
+    }
+    ~PageServer()
+    {
+        QMetaObject::invokeMethod(m_server, [this] { delete m_server; }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    QString address() const { return QStringLiteral("http://127.0.0.1:%1/page.htm").arg(m_port); }
+
+private:
+    void serve()
+    {
+        m_server->listen(QHostAddress::LocalHost);
+        m_port = m_server->serverPort();
+        QObject::connect(m_server, &QTcpServer::newConnection, m_server, [this] {
+            while (QTcpSocket* s = m_server->nextPendingConnection()) {
+                s->setParent(m_server);
                 QObject::connect(s, &QTcpSocket::readyRead, s, [this, s] {
                     if (!s->readAll().contains("\r\n\r\n"))
                         return;
@@ -82,11 +104,10 @@ public:
             }
         });
     }
-    QString address() const { return QStringLiteral("http://127.0.0.1:%1/page.htm").arg(m_server.serverPort()); }
-
-private:
     QByteArray m_body;
-    QTcpServer m_server;
+    QThread m_thread;
+    QTcpServer* m_server = nullptr;
+    quint16 m_port = 0;
 };
 
 // A web page of about `bytes` of Chinese and English paragraphs, a style
@@ -295,6 +316,14 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
     return f;
 }
 
+// Changes whenever another connection (a write beside the window) commits:
+// a wait for a write asks this, not for the row of megabytes itself, whose
+// every read would be a silence of the benchmark's own.
+qint64 dataVersion()
+{
+    return vnk::CurrentDB.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
+}
+
 // The editor prepared for a new record, as 新建 does, its page ready.
 void newRecordInEditor(vnk::frmMain& w)
 {
@@ -487,11 +516,14 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
     auto rowOf = [&](qint64 id) { return w->ListView->rowOfKey(QStringLiteral("ID%1").arg(id)); };
     Silence silence;
 
+    clickNode(*w, QStringLiteral("C93"));
+    waitFor([&] { return w->ListView->rowCount() == 2; }, 60000);
+    atLightAndHeavyLoad([&](const QString& load) {
     // The pen over a selection on the record page of 5 MB: from the click to
     // the mark stored.
     {
-        clickNode(*w, QStringLiteral("C93"));
-        waitFor([&] { return w->ListView->rowCount() == 2; }, 60000);
+        if (w->Toolbar->button(4)->isChecked())
+            w->Toolbar->button(4)->click();
         QToolButton* pen = w->tbrMarker->button(QStringLiteral("yellow"));
         std::vector<double> stall, total, signs;
         int stored = 0;
@@ -505,32 +537,34 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             QElapsedTimer t;
             t.start();
             silence.start([&] { return waitSignOver(w.get()); });
+            const qint64 before = dataVersion();
             clickAt(pen, pen->rect().center());
-            const bool ok = waitFor([&] {
-                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {five})
-                    .toBool();
-            }, 300000);
+            waitFor([&] { return dataVersion() != before && !waitSignOver(w.get()); }, 300000);
             stall.push_back(silence.stop());
+            const bool ok =
+                CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {five}).toBool();
             signs.push_back(silence.signAfter());
             total.push_back(since(t));
             stored += ok;
             clickAt(pen, pen->rect().center());
             CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {fiveMb, five});
         }
-        report(QStringLiteral("silence: the pen on a 5 MB record page (longest silence)"), median(stall),
+        report(QStringLiteral("silence: the pen on a 5 MB record page, %1 (longest silence)").arg(load), median(stall),
                QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
                silenceVerdict(median(stall), signs));
     }
 
     // The full save of a record of 1 MB and of 5 MB with a change typed
     // into it: from the click on 保存 to the row written.
-    w->Toolbar->button(4)->click();
+    if (!w->Toolbar->button(4)->isChecked())
+        w->Toolbar->button(4)->click();
     struct SaveCase {
         const char* name;
         qint64 id;
         QString title;
     };
     for (const SaveCase& c : {SaveCase{"1 MB", one, QStringLiteral("一兆")}, SaveCase{"5 MB", five, QStringLiteral("五兆")}}) {
+        static int saves = 0;
         std::vector<double> stall, total, signs;
         int stored = 0;
         for (int i = 0; i < 3; ++i) {
@@ -539,27 +573,27 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
                           QStringLiteral("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()&&document.getElementsByName('title')[0].value==%1")
                               .arg(WebBrowser::jsLiteral(c.title)),
                           300000);
-            const QString mark = QStringLiteral("改%1").arg(i);
+            const QString mark = QStringLiteral("改%1").arg(++saves);
             w->WebBrowser2->evaluate(QStringLiteral("CKEDITOR.instances.editorArea.insertText(%1),1").arg(WebBrowser::jsLiteral(mark)));
             QElapsedTimer t;
             t.start();
             silence.start([&] { return waitSignOver(w.get()); });
-            QToolButton* save = w->Toolbar->button(2);
+            QToolButton* save = w->Toolbar->button(3);
+            const qint64 before = dataVersion();
             clickAt(save, save->rect().center());
-            const bool ok = waitFor([&] {
-                return CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, c.id}).toBool();
-            }, 300000);
-            // Until the window is done with the save (its wait over).
-            waitFor([&] { return !waitSignOver(w.get()); }, 60000);
+            // Until the row is written and the window is done with the save (its wait over).
+            waitFor([&] { return dataVersion() != before && !waitSignOver(w.get()); }, 300000);
             stall.push_back(silence.stop());
+            const bool ok = CurrentDB.scalar(QStringLiteral("SELECT instr(Content, ?) > 0 FROM tblMain WHERE ID = ?"), {mark, c.id}).toBool();
             signs.push_back(silence.signAfter());
             total.push_back(since(t));
             stored += ok;
         }
-        report(QStringLiteral("silence: the full save of a changed %1 record (longest silence)").arg(QLatin1String(c.name)),
+        report(QStringLiteral("silence: the full save of a changed %1 record, %2 (longest silence)").arg(QLatin1String(c.name), load),
                median(stall), QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
                silenceVerdict(median(stall), signs));
     }
+    });
 
     // A paste of 5 MB into a new record: from Ctrl+V to the body in the
     // editor; when the page showed its wait, by its own clock.
@@ -591,6 +625,12 @@ VNK_BENCH("silence: the window's longest silence on the large project")
 {
     using namespace vnk;
     const QString copy = QStringLiteral("SilenceBench");
+    // The capture's keywords are worked out with the word dictionary, as
+    // the main window opens it.
+    if (!QFileInfo::exists(WordLibPath()))
+        QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources/wordLib1.dat"), WordLibPath());
+    OpenWordLibDB();
+    atLightAndHeavyLoad([&](const QString& load) {
 
     // The first open: the copy without the program's list indexes, as a
     // project made by an older program or another tool has none.
@@ -623,9 +663,9 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             stall.push_back(longestPause([] { Load_DB(); }));
             total.push_back(clock.nsecsElapsed() / 1e6);
         }
-        report(QStringLiteral("silence: first open, list indexes made (longest silence)"), medianOf(stall),
+        report(QStringLiteral("silence: first open, list indexes made, %1 (longest silence)").arg(load), medianOf(stall),
                QStringLiteral("min/med/max %1 ms; the open %2 ms").arg(spreadOf(stall), spreadOf(total)),
-               QStringLiteral("< 100 ms, a box while it lasts"));
+               silenceVerdict(medianOf(stall), {}));
         std::vector<double> again;
         for (int i = 0; i < 3; ++i)
             again.push_back(longestPause([] { Load_DB(); }));
@@ -679,13 +719,14 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             total.push_back(clock.nsecsElapsed() / 1e6);
             stall.push_back(std::max({download.back(), work.back(), store.back()}));
         }
-        report(QStringLiteral("silence: whole-page capture of a 5 MB page (longest silence)"), medianOf(stall),
+        report(QStringLiteral("silence: whole-page capture of a 5 MB page, %1 (longest silence)").arg(load), medianOf(stall),
                QStringLiteral("min/med/max %1 ms (download %2, page worked over %3, stored %4); stored %5 of 3; the capture %6 ms")
                    .arg(spreadOf(stall), spreadOf(download), spreadOf(work), spreadOf(store))
                    .arg(stored)
                    .arg(spreadOf(total)),
                silenceVerdict(medianOf(stall), signs));
     }
+    });
     CloseAllDB();
     removeRecursive(ProjectFolder(copy));
 }

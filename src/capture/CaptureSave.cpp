@@ -128,11 +128,12 @@ QString RecordTitle(Database& db, qint64 id)
 
 namespace {
 
-// Empty keywords become the title's (the word list is the window thread's).
-CaptureFields withTitleKeywords(CaptureFields f)
+// Empty keywords become the title's, found with the word dictionary in
+// `dictionaryFile` (its first use loads it: beside the window).
+CaptureFields withTitleKeywords(CaptureFields f, const QString& dictionaryFile)
 {
     if (TrimBlanks(f.keywords).isEmpty())
-        f.keywords = ExtractKeywords(f.title);
+        f.keywords = ExtractKeywordsWith(f.title, dictionaryFile);
     return f;
 }
 
@@ -171,7 +172,7 @@ SavedRecord writeCapturedRow(Database& db, const CaptureFields& f)
 
 SavedRecord WriteCapturedRecord(Database& db, const CaptureFields& fields)
 {
-    return writeCapturedRow(db, withTitleKeywords(fields));
+    return writeCapturedRow(db, withTitleKeywords(fields, KeywordDictionaryFile()));
 }
 
 SavedRecord StoreCapturedRecord(QWidget* owner, const CaptureFields& fields)
@@ -181,8 +182,8 @@ SavedRecord StoreCapturedRecord(QWidget* owner, const CaptureFields& fields)
     SavedRecord saved;
     const DeleteResult written =
         runRecordWrite(owner, QStringLiteral("正在保存网页内容，请稍候……"),
-                       [&saved, f = withTitleKeywords(fields)](Database& db) {
-                           saved = writeCapturedRow(db, f);
+                       [&saved, fields, dictionary = KeywordDictionaryFile()](Database& db) {
+                           saved = writeCapturedRow(db, withTitleKeywords(fields, dictionary));
                            return saved.ok;
                        });
     if (written.stopped) {

@@ -5,6 +5,7 @@
 #include "platform/Database.h"
 #include "platform/WaitBeside.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QTimer>
@@ -53,6 +54,10 @@ DeleteResult runJobInBox(QWidget* owner, const QString& text, const QString& box
 
     QWidget* window = owner ? owner->window() : nullptr;
     BusyWindow busy(window);
+    // The box takes the keys while it shows; the user's place (the caret in
+    // the editor, say) gets them back when it goes.
+    const QPointer<QWidget> active = QApplication::activeWindow();
+    const QPointer<QWidget> focused = QApplication::focusWidget();
     QProgressDialog box(text, QStringLiteral("取消"), 0, 100, window);
     prepareJobBox(box, boxName, kJobBoxAfterMs);
     box.setRange(0, 0); // busy until the job knows how much it has to do
@@ -94,7 +99,12 @@ DeleteResult runJobInBox(QWidget* owner, const QString& text, const QString& box
         db.close();
     });
     tell.stop();
+    const bool shown = box.isVisible();
     box.close();
+    if (shown && active)
+        active->activateWindow();
+    if (shown && focused)
+        focused->setFocus(Qt::OtherFocusReason);
     return shared->result;
 }
 

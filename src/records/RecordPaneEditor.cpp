@@ -447,12 +447,29 @@ bool RecordPane::mayWriteOverStored(bool fieldSave)
 {
     if (m_editorRecordId == 0)
         return true;
-    const bool there =
-        CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ID = ?"), {m_editorRecordId}).toLongLong() > 0;
-    // A row that is gone is said by the write itself. A change made elsewhere
-    // matters only in the fields this save writes.
-    const RecordValues now = there ? storedRecordValues(CurrentDB, m_editorRecordId) : RecordValues{};
-    if (!there || (fieldSave ? sameFieldSaveFields(now, m_stored) : now == m_stored))
+    // The stored row of a long body takes a while to read and compare:
+    // beside the window, as the write that follows. A row that is gone is
+    // said by the write itself. A change made elsewhere matters only in the
+    // fields this save writes.
+    auto same = std::make_shared<bool>(true);
+    const DeleteResult read = runRecordWrite(
+        m_editor ? m_editor->window() : nullptr, QStringLiteral("正在保存记录，请稍候……"),
+        [same, id = m_editorRecordId, stored = m_stored, fieldSave](Database& db) {
+            bool ok = false;
+            const bool there = db.scalar(QStringLiteral("SELECT count(*) FROM tblMain WHERE ID = ?"), {id}, &ok).toLongLong() > 0;
+            if (!ok)
+                return false;
+            const RecordValues now = there ? storedRecordValues(db, id) : RecordValues{};
+            *same = !there || (fieldSave ? sameFieldSaveFields(now, stored) : now == stored);
+            return true;
+        });
+    if (read.stopped || !read.ok) {
+        MsgBox(read.stopped ? QStringLiteral("保存已取消，记录没有保存。")
+                            : QStringLiteral("记录没有保存：") + read.error,
+               vbExclamation);
+        return false;
+    }
+    if (*same)
         return true;
     switch (MsgBox(QStringLiteral("该记录已被修改：打开它之后，它在别处被更改过。\n是否用编辑器中的内容覆盖它？\n\n"
                                   "是：覆盖；否：放弃编辑器中的修改，显示已存储的记录；取消：返回编辑器。"),
@@ -551,9 +568,16 @@ bool RecordPane::SaveRecord(bool leaving)
         return false;
     const EditorFields& fields = *read;
     const bool insert = SysMode == EditMode::AddNew;
+    // A page process that dies from here to the row written is filled
+    // again after the save, from the saved record.
+    const quint64 turn = m_contentsTurn;
+    m_writing = true;
     // Asked before the pictures are stored: a refused save stores nothing.
-    if (!insert && !mayWriteOverStored())
+    if (!insert && !mayWriteOverStored()) {
+        m_writing = false;
+        refillHeldBack();
         return false;
+    }
 
     // The category of a new record: the selected node; the root, the transfer
     // category and the recycle bin give the transfer category. An update
@@ -586,9 +610,7 @@ bool RecordPane::SaveRecord(bool leaving)
     // second: beside the window, which paints and answers meanwhile but
     // takes no other command (a close is asked once the save is done). A
     // page process that dies meanwhile is filled again from the saved record.
-    const quint64 turn = m_contentsTurn;
     busy.reset();
-    m_writing = true;
     const DeleteResult written = runRecordWrite(m_editor ? m_editor->window() : nullptr,
                                                 QStringLiteral("正在保存记录，请稍候……"),
                                                 [&save](Database& db) { return writeFullSave(db, save); });

@@ -278,27 +278,34 @@ void RecordPane::SaveMarkedContent()
     // The search-word marks and the runs of a long body are the page's, not
     // the record's: they go (here, not in the page: a copy of a long body's
     // elements there takes longer than the whole save).
-    bool ok = false;
-    const QVariant html = m_view->evaluate(
-        QStringLiteral("(function(){var c=document.getElementById('iContent');return c?c.innerHTML:null;})()"), &ok);
     QString failure;
-    if (!ok || html.typeId() != QMetaType::QString) {
-        failure = QStringLiteral("无法读取页面内容，标记没有保存。");
-    } else {
-        // A long body's marks take a good part of a second to take off, and
-        // its row a while to write: beside the window, which paints and
-        // answers meanwhile but starts nothing else. The row is the marked
-        // record's, in the project the mark was made in.
-        const RecordPagePaths paths = recordPagePaths(project);
-        const DeleteResult written = runRecordWrite(
-            m_view->window(), QStringLiteral("正在保存标记，请稍候……"), [read = html.toString(), paths, id](Database& db) {
-                return writeRecordContent(db, id, ScopeOwnStyles(unprefixRecordHtml(withoutPageMarks(read), paths)));
-            });
-        if (written.stopped)
-            failure = QStringLiteral("保存已取消，标记没有保存。");
-        else if (!written.ok)
-            failure = QStringLiteral("标记没有保存：")
-                + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error);
+    {
+        // From the read of the page's body to its row written the window takes
+        // no other input: the busy pointer says so at once (the read of a long
+        // body alone takes a good part of a second).
+        BusyWindow busy(m_view->window());
+        InputGate gate;
+        bool ok = false;
+        const QVariant html = m_view->evaluateLong(
+            QStringLiteral("(function(){var c=document.getElementById('iContent');return c?c.innerHTML:null;})()"), &ok);
+        if (!ok || html.typeId() != QMetaType::QString) {
+            failure = QStringLiteral("无法读取页面内容，标记没有保存。");
+        } else {
+            // A long body's marks take a good part of a second to take off, and
+            // its row a while to write: beside the window, which paints and
+            // answers meanwhile but starts nothing else. The row is the marked
+            // record's, in the project the mark was made in.
+            const RecordPagePaths paths = recordPagePaths(project);
+            const DeleteResult written = runRecordWrite(
+                m_view->window(), QStringLiteral("正在保存标记，请稍候……"), [read = html.toString(), paths, id](Database& db) {
+                    return writeRecordContent(db, id, ScopeOwnStyles(unprefixRecordHtml(withoutPageMarks(read), paths)));
+                });
+            if (written.stopped)
+                failure = QStringLiteral("保存已取消，标记没有保存。");
+            else if (!written.ok)
+                failure = QStringLiteral("标记没有保存：")
+                    + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error);
+        }
     }
     m_markSaving = false;
     if (failure.isEmpty())

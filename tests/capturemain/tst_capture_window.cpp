@@ -453,6 +453,35 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("1")});
     }
 
+    // Keywords emptied in the dialog are the title's words, worked out with
+    // the word dictionary while the row is written beside the window.
+    void emptiedKeywordsAreTheTitlesWords()
+    {
+        Fixture f;
+        frmFloatWindow* fw = f.showFloatWindow();
+        QVERIFY(fw);
+        fw->browserCaption = [] { return QStringLiteral("中华人民共和国的首都 - 浏览器"); };
+        QMimeData selection;
+        selection.setHtml(QStringLiteral("<p>内容</p>"));
+        dropOn(fw->Image1, &selection);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        const QString words = ExtractKeywords(QStringLiteral("中华人民共和国的首都"));
+        QVERIFY(!words.isEmpty());
+        QCOMPARE(d->txtKeywords->text(), words);
+        QTRY_VERIFY_WITH_TIMEOUT(d->isActiveWindow(), 60000);
+        click(d->txtKeywords);
+        QCOMPARE(QApplication::focusWidget(), d->txtKeywords);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        QVERIFY(d->txtKeywords->text().isEmpty());
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT Title, Keywords FROM tblMain")),
+                 QStringList{QStringLiteral("中华人民共和国的首都|") + words});
+    }
+
     // 保存完整网页 from a server that answers 8 bytes a second: the dialog
     // stays in sight under the program's box, the window paints, a click
     // elsewhere starts nothing, and 取消 gives the dialog back as it was,

@@ -1,10 +1,12 @@
 #include "catalog/keywords/KeywordExtractor.h"
 
 #include "core/RunState.h"
+#include "platform/Database.h"
 
 #include <QDateTime>
 #include <QFileInfo>
 #include <QStringList>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -31,30 +33,38 @@ std::u16string_view viewOf(const QString& s, qsizetype from, qsizetype length)
     return {reinterpret_cast<const char16_t*>(s.utf16()) + from, static_cast<size_t>(length)};
 }
 
-// The dictionary in memory: loaded once from the open WordLibDB, so that a
-// look-up costs a hash probe, not a query.
+// The dictionary in memory: loaded once from the word dictionary file, so
+// that a look-up costs a hash probe, not a query. A capture's keywords are
+// worked out beside the window, so it is shared between threads: it loads
+// on a connection of its own, and one thread at a time uses it.
 class Dictionary {
 public:
-    const WordSet* words()
+    std::mutex lock;
+
+    // Under `lock`. Null when there is no dictionary file.
+    const WordSet* wordsOf(const QString& path)
     {
-        if (!WordLibDB.isOpen())
+        if (path.isEmpty())
             return nullptr;
-        const QFileInfo file(WordLibDB.path());
+        const QFileInfo file(path);
         const QString identity = file.absoluteFilePath() + QLatin1Char('|')
             + QString::number(file.lastModified().toMSecsSinceEpoch()) + QLatin1Char('|')
             + QString::number(file.size());
         if (identity != m_identity) {
             m_identity = identity;
-            load();
+            load(path);
         }
         return &m_words;
     }
 
 private:
-    void load()
+    void load(const QString& path)
     {
         m_words.clear();
-        Recordset rs = WordLibDB.query(QStringLiteral("SELECT word FROM wordall"));
+        Database db;
+        if (!db.open(path, Database::Mode::ReadOnly))
+            return;
+        Recordset rs = db.query(QStringLiteral("SELECT word FROM wordall"));
         for (; rs.isOpen() && !rs.eof(); rs.moveNext()) {
             QString w = rs.field(0).toString();
             // A candidate never begins with a blank that the stored word
@@ -81,15 +91,28 @@ Dictionary& dictionary()
 
 } // namespace
 
+QString KeywordDictionaryFile()
+{
+    return WordLibDB.isOpen() ? WordLibDB.path() : QString();
+}
+
 int KeywordDictionarySize()
 {
-    const WordSet* words = dictionary().words();
+    const QString path = KeywordDictionaryFile();
+    const std::lock_guard<std::mutex> held(dictionary().lock);
+    const WordSet* words = dictionary().wordsOf(path);
     return words ? static_cast<int>(words->size()) : 0;
 }
 
 QString ExtractKeywords(const QString& text)
 {
-    const WordSet* words = dictionary().words();
+    return ExtractKeywordsWith(text, KeywordDictionaryFile());
+}
+
+QString ExtractKeywordsWith(const QString& text, const QString& dictionaryFile)
+{
+    const std::lock_guard<std::mutex> held(dictionary().lock);
+    const WordSet* words = dictionary().wordsOf(dictionaryFile);
     if (!words || words->empty())
         return {};
 

@@ -42,7 +42,7 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     const int load = browser->loadTimeout();
     browser->setScriptTimeout(usual == 0 || load == 0 ? 0 : std::max(usual, load));
     bool done = false;
-    const QVariant result = browser->evaluate(script, &done);
+    const QVariant result = browser->evaluateLong(script, &done);
     if (patient)
         patient->setScriptTimeout(usual);
     if (!done || result.typeId() != QMetaType::QString)

@@ -581,6 +581,12 @@ QString WebBrowser::jsLiteral(const QString& text)
     return jsonText(QJsonValue(text));
 }
 
+namespace {
+// A wait for the page lasting this long shows the busy pointer and takes no
+// more input, so that a sign stands well within the box's time.
+constexpr int kPageWaitSignAfterMs = 250;
+} // namespace
+
 QVariant WebBrowser::evaluate(const QString& script, bool* ok)
 {
     if (ok)
@@ -665,7 +671,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         QTimer patience;
         patience.setSingleShot(true);
         connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
-        patience.start(kJobBoxAfterMs);
+        patience.start(kPageWaitSignAfterMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
         if (!state->done && !timedOut && !pageDied && self) {
             Hourglass busy;
@@ -673,7 +679,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
             // the box goes with it.
             QPointer<QProgressDialog> box = new QProgressDialog(
                 QStringLiteral("正在等待页面，请稍候……"), QStringLiteral("取消"), 0, 0, window());
-            prepareJobBox(*box, QStringLiteral("frmPageWaitProgress"), 0);
+            prepareJobBox(*box, QStringLiteral("frmPageWaitProgress"), kJobBoxAfterMs - kPageWaitSignAfterMs);
             connect(box, &QProgressDialog::canceled, &loop, [&] {
                 stoppedByUser = true;
                 loop.quit();
@@ -682,8 +688,10 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
             // caret in the editor, say) gets it back when the box goes.
             const QPointer<QWidget> active = QApplication::activeWindow();
             const QPointer<QWidget> focused = QApplication::focusWidget();
+            // A wait inside another one (a gate that drops every input)
+            // keeps its 取消.
+            InputGate::admit(box);
             InputGate gate({box.data()});
-            box->show();
             loop.exec();
             // Closing the box emits canceled(): the end of the wait must not
             // read as the user's stop.
@@ -722,6 +730,50 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     if (ok)
         *ok = state->done;
     return state->value;
+}
+
+QVariant WebBrowser::evaluateLong(const QString& script, bool* ok)
+{
+    // About a quarter of a megabyte a part: a few milliseconds of the
+    // window's time each.
+    constexpr qsizetype kPart = 128 * 1024;
+    if (ok)
+        *ok = false;
+    const quint64 document = currentDocumentId();
+    bool done = false;
+    const QVariant first = evaluate(QStringLiteral("(function(){var v=(%1);if(typeof v!='string'||v.length<=%2)return v;"
+                                                   "window.vnkLongAnswer=v;return {vnkLongAnswer:v.length};})()")
+                                        .arg(script)
+                                        .arg(kPart),
+                                    &done);
+    const qsizetype length = first.typeId() == QMetaType::QVariantMap
+        ? first.toMap().value(QStringLiteral("vnkLongAnswer"), -1).toLongLong()
+        : -1;
+    if (!done || length < 0) {
+        if (ok)
+            *ok = done;
+        return first;
+    }
+    QString text;
+    text.reserve(length);
+    while (text.size() < length) {
+        // The page must still be the one that answered: another document
+        // has no such text, or another one.
+        const QVariant part =
+            currentDocumentId() == document
+            ? evaluate(QStringLiteral("window.vnkLongAnswer.substr(%1,%2)").arg(text.size()).arg(kPart), &done)
+            : QVariant();
+        if (!done || part.typeId() != QMetaType::QString || part.toString().isEmpty() || currentDocumentId() != document)
+            break;
+        text += part.toString();
+    }
+    if (currentDocumentId() == document && !m_pageLost)
+        m_page->runJavaScript(QStringLiteral("delete window.vnkLongAnswer"));
+    if (text.size() != length)
+        return {};
+    if (ok)
+        *ok = true;
+    return text;
 }
 
 QString WebBrowser::runDom(const QString& body, bool* ok)

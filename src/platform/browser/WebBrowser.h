@@ -131,6 +131,12 @@ public:
     // met by work that would have answered. A wait past a moment shows a box
     // with 取消, so a page that never answers holds nothing for good.
     QVariant evaluate(const QString& script, bool* ok = nullptr);
+    // The same for a script whose value may be a text of megabytes (a long
+    // body): the engine makes each answer the program's text on the window's
+    // thread, which a whole body would hold for a good part of a second, so
+    // a long text comes over in parts, the window turning between them. `ok`
+    // is false too when the page changed before the last part came.
+    QVariant evaluateLong(const QString& script, bool* ok = nullptr);
     // A wait past a moment shows a box with 取消: the last call's false `ok`
     // came from the user's stop, not from the page.
     bool lastCallStopped() const { return m_lastCallStopped; }

@@ -165,7 +165,7 @@ private slots:
         QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
         typeText(editor->focusProxy(), QStringLiteral("前"));
         QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("行3999：")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(lines.last()), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                   QStringLiteral("none"), kWait);
         QVERIFY(f.veilShowed(QStringLiteral("正在粘贴，请稍候……")));

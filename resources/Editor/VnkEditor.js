@@ -743,7 +743,11 @@
             var long = longBody || loaded.length > kLongBody || (pending !== null && pending.length > kLongBody);
             if (!outside && (editor.mode !== 'wysiwyg' || fullPage || !long)) return;
             evt.cancel();
-            command('%SourceView%');
+            // The body as the program handed it over, untouched since: the
+            // program has it and need not ask for it.
+            var asHanded = !outside && pending === null && !arriving && handed !== null && loaded === handed
+                && !changed && untouched();
+            command(asHanded ? '%SourceView%%AsHanded%' : '%SourceView%');
         });
         // The tool bar's save button saves through the program.
         editor.on('save', function (evt) {

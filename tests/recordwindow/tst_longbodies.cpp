@@ -110,6 +110,23 @@ private slots:
         QCOMPARE(box->toPlainText(), saved);
     }
 
+    // Typed into the editing surface of a long record, then 源码: the
+    // source holds what was typed, not the body as it was loaded.
+    void theSourceShowsWhatWasTypedInTheSurface()
+    {
+        Fixture f;
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {longBody(), f.first});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_Home, Qt::ControlModifier);
+        typeText(editor->focusProxy(), QStringLiteral("面上所打"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("面上所打")), kWait);
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QVERIFY(sourceBox(f)->toPlainText().contains(QStringLiteral("面上所打")));
+    }
+
     // What is typed in the source is the body while the source view stays:
     // a save stores it; leaving the record asks about a later edit, and No
     // leaves the record as saved, the view closed.

@@ -417,7 +417,10 @@
         function step() {
             if (pasteStep !== current) return;
             if (mine !== loads || !editor || !pasteGoesStraightIn()) {
+                // Another body came in meanwhile: the paste was meant for
+                // the one before, and is not put into this one.
                 endPaste();
+                tell('粘贴没有完成：正文已重新载入。');
                 return;
             }
             var since = Date.now();

@@ -49,6 +49,7 @@
 #include <QThread>
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -219,21 +220,34 @@ double untilPageSays(QWebEnginePage* page, const QString& script, int limitMs)
 {
     QElapsedTimer t;
     t.start();
-    bool done = false;
+    // Shared with the answers: one may come after this returns. A question
+    // left unanswered for long (an answer the engine dropped) is asked
+    // again rather than waited on to the limit.
+    struct State {
+        bool done = false;
+        int asked = 0;
+        QElapsedTimer since;
+    };
+    auto state = std::make_shared<State>();
     bool asking = false;
     waitFor([&] {
-        if (!asking && !done) {
+        if (!state->done && (!asking || state->since.elapsed() > 10000)) {
             asking = true;
-            page->runJavaScript(script, [&](const QVariant& v) {
-                done = v.toBool();
+            state->since.start();
+            const int mine = ++state->asked;
+            page->runJavaScript(script, [state, mine, &asking](const QVariant& v) {
+                if (mine != state->asked)
+                    return;
+                state->done = v.toBool();
                 asking = false;
             });
         }
-        return done;
+        return state->done;
     }, limitMs);
-    // An answer still on its way must not land in this frame once it is gone.
+    // The last answer on its way must not land in this frame once it is gone.
     waitFor([&] { return !asking; }, 60000);
-    return done ? since(t) : -1;
+    state->asked = -1;
+    return state->done ? since(t) : -1;
 }
 
 QPoint pageCentreOf(vnk::WebBrowser* b, const QString& element)

@@ -245,8 +245,13 @@
         element.name = '';
     }
 
+    // A group of pasted lines (see preparePaste) gives its content, empty or not.
+    function unwrapLines(element) {
+        if (element.attributes[kLinesAttribute] !== undefined) element.name = '';
+    }
+
     function dropRunsOnTheWayOut() {
-        var rules = { elements: { div: unwrapRun } };
+        var rules = { elements: { div: unwrapRun, span: unwrapLines } };
         editor.dataProcessor.htmlFilter.addRules(rules, { priority: 1, applyToAll: true });
         editor.dataProcessor.dataFilter.addRules(rules, { priority: 1, applyToAll: true });
     }
@@ -317,6 +322,10 @@
     // in is split, as the editor's insertion splits it, and the pasted
     // blocks go between its halves (a half left empty goes); the caret
     // ends after the pasted content, and the paste is one undo step.
+    //
+    // It is made ready in steps, off the surface, with the page answering
+    // between them: the veil's 取消 (or Esc) ends it with the body as it
+    // was. Only the last step changes the surface.
     function meaningful(node) {
         if (node.nodeType === 3) return /[^\s\u200b]/.test(node.nodeValue);
         if (node.nodeType !== 1) return false;
@@ -333,7 +342,158 @@
         return node.nodeType === 1 && !!CKEDITOR.dtd.$block[node.nodeName.toLowerCase()];
     }
 
-    function insertLongHtml(html) {
+    // Lines of text pasted into a paragraph make one paragraph of
+    // thousands of lines, which the engine lays out whole (seconds for a
+    // few megabytes). Its lines are gathered in groups (elements marked
+    // "data-vnk-lines", shown as blocks) that are laid out only when in
+    // sight; the first and the last line stay outside, so the lines join
+    // the text around the caret as they should. The groups never leave the
+    // editor (see dropRunsOnTheWayOut).
+    var kLinesAttribute = 'data-vnk-lines';
+    var kStepMs = 30;   // work between two looks at the page's input
+
+    var pasteStep = null;   // the paste being made ready, while it is
+
+    // The parts of pasted HTML that parse alone, in order, each but the
+    // last ending after `end`; the first part is the first line alone.
+    // Plain text made HTML holds no other element than paragraphs and line
+    // breaks: it parts at a line's end (no paragraphs) or a paragraph's end.
+    function pasteParts(html, end) {
+        var parts = [];
+        var at = 0;
+        var size = end === '<br>' ? 1 : kRunChars;
+        while (at < html.length) {
+            var cut = html.indexOf(end, Math.min(at + size, html.length));
+            var to = cut < 0 ? html.length : cut + end.length;
+            parts.push(html.substring(at, to));
+            at = to;
+            size = kRunChars;
+        }
+        return parts;
+    }
+
+    function linesIn(part) {
+        var n = 0;
+        for (var at = part.indexOf('<br'); at >= 0; at = part.indexOf('<br', at + 3)) ++n;
+        return n;
+    }
+
+    // The pasted HTML made ready in `bits` a part at a time, the page
+    // answering between the parts: `done(bits, blocks, last)` once all of
+    // it is there; nothing when stopped or when another body came meanwhile.
+    // `fromText`: the HTML is plain text made HTML (see pasteParts); other
+    // HTML is parsed whole.
+    function preparePaste(html, fromText, doc, done) {
+        var blocks = !fromText || html.indexOf('<p') >= 0;
+        var parts = fromText ? pasteParts(html, blocks ? '</p>' : '<br>') : [html];
+        if (!fromText) {
+            var probe = doc.createElement('div');
+            probe.innerHTML = html;
+            blocks = false;
+            for (var n = probe.firstChild; n && !blocks; n = n.nextSibling) blocks = isBlock(n);
+            parts = [probe];
+        }
+        var bits = doc.createDocumentFragment();
+        var next = 0;
+        var mine = loads;
+        var current = {};
+        function put(part, i) {
+            if (typeof part !== 'string') {
+                while (part.firstChild) bits.appendChild(part.firstChild);
+                return;
+            }
+            // Lines between the first and the last go in groups.
+            var lines = !blocks && i > 0 && i < parts.length - 1;
+            var holder = doc.createElement(lines ? 'span' : 'div');
+            holder.innerHTML = part;
+            if (lines) {
+                holder.setAttribute(kLinesAttribute, '');
+                holder.setAttribute('style', '--vnk-lines:' + linesIn(part));
+                bits.appendChild(holder);
+            } else {
+                while (holder.firstChild) bits.appendChild(holder.firstChild);
+            }
+        }
+        function step() {
+            if (pasteStep !== current) return;
+            if (mine !== loads || !editor || !pasteGoesStraightIn()) {
+                // Another body came in meanwhile: the paste was meant for
+                // the one before, and is not put into this one.
+                endPaste();
+                tell('粘贴没有完成：正文已重新载入。');
+                return;
+            }
+            var since = Date.now();
+            while (next < parts.length && Date.now() - since < kStepMs) {
+                put(parts[next], next);
+                parts[next++] = null;
+            }
+            if (next < parts.length) {
+                setTimeout(step, 0);
+                return;
+            }
+            pasteStep = null;
+            done(bits, blocks, bits.lastChild);
+        }
+        pasteStep = current;
+        setTimeout(step, 0);
+    }
+
+    // The veil's 取消 or Esc: the paste not made ready yet goes, and the
+    // body stays as it was.
+    function stopPaste() {
+        if (!pasteStep) return;
+        endPaste();
+        tell('已取消粘贴，正文没有改变。');
+    }
+
+    // A word over the top of the editing surface until the next key or
+    // click, or a few seconds.
+    var notice = null;
+    var noticeTimer = 0;
+    function tell(text) {
+        if (!notice) return;
+        notice.textContent = text;
+        notice.style.display = 'block';
+        clearTimeout(noticeTimer);
+        noticeTimer = setTimeout(untell, 6000);
+    }
+    function untell() {
+        if (notice) notice.style.display = 'none';
+    }
+
+    function keyWhilePasting(e) {
+        if (!pasteStep) {
+            untell();
+            return;
+        }
+        e.preventDefault();
+        e.stopPropagation();
+        if (e.key === 'Escape') stopPaste();
+    }
+
+    function endPaste() {
+        pasteStep = null;
+        pasting = false;
+        showLoading();
+    }
+
+    function insertLongHtml(html, fromText) {
+        var root = editor.editable().$;
+        var doc = root.ownerDocument;
+        pasting = true;
+        showLoading();
+        preparePaste(html, !!fromText, doc, function (bits, blocks, last) {
+            try {
+                if (editor && pasteGoesStraightIn()) putPasted(bits, blocks, last, html.length);
+            } finally {
+                endPaste();
+            }
+            setTimeout(function () { if (editor) editor.fire('afterPaste'); }, 0);
+        });
+    }
+
+    function putPasted(bits, blocks, last, length) {
         var root = editor.editable().$;
         var doc = root.ownerDocument;
         editor.fire('saveSnapshot');
@@ -346,15 +506,6 @@
         if (!range.collapsed) range.deleteContents();
         var marker = doc.createElement('span');
         range.insertNode(new CKEDITOR.dom.element(marker));
-        var pasted = doc.createElement('div');
-        pasted.innerHTML = html;
-        var last = pasted.lastChild;
-        var bits = doc.createDocumentFragment();
-        var blocks = false;
-        while (pasted.firstChild) {
-            blocks = blocks || isBlock(pasted.firstChild);
-            bits.appendChild(pasted.firstChild);
-        }
         // What holds the blocks: the body, or the run the caret is in.
         var top = marker;
         while (top.parentNode !== root && !isRun(top.parentNode)) top = top.parentNode;
@@ -390,7 +541,7 @@
             }
             holder.insertBefore(bits, before);
         }
-        if (!longBody && html.length > kLongBody) {
+        if (!longBody && length > kLongBody) {
             longBody = true;
             markLong();
             gatherRuns();
@@ -531,23 +682,26 @@
             if (data === passing || typeof data.dataValue !== 'string' || data.dataValue.length <= kLongBody) return;
             evt.cancel();
             pasting = true;
+            // Stoppable from now on.
+            var waiting = {};
+            pasteStep = waiting;
             showLoading();
             setTimeout(function () {
+                if (pasteStep !== waiting) return;
+                pasteStep = null;
                 passing = data;
                 try {
                     if (editor && data.type === 'text' && pasteGoesStraightIn()) {
                         // Plain text, made HTML by the editor's own rule
                         // (a paragraph per blank line, a line break per
                         // line): nothing for the filters to change.
-                        insertLongHtml(data.dataValue);
-                        setTimeout(function () { if (editor) editor.fire('afterPaste'); }, 0);
+                        insertLongHtml(data.dataValue, true);
                     } else if (editor) {
                         editor.fire('paste', data);
                     }
                 } finally {
                     passing = null;
-                    pasting = false;
-                    showLoading();
+                    if (!pasteStep) endPaste();
                 }
             }, 50);
         }, null, null, 2);   // once the clipboard's data is read (1), before the filters
@@ -559,8 +713,13 @@
                 || data.dataValue.length <= kLongBody || !pasteGoesStraightIn()) return;
             evt.cancel();
             insertLongHtml(data.dataValue);
-            setTimeout(function () { if (editor) editor.fire('afterPaste'); }, 0);
         }, null, null, 999);
+        // While a long paste is made ready the surface takes no keys (they
+        // would land in the middle of it); Esc stops it.
+        editor.on('contentDom', function () {
+            editor.document.$.addEventListener('keydown', keyWhilePasting, true);
+            editor.document.$.addEventListener('mousedown', untell, true);
+        });
         // Ctrl+End in a long body: the engine cannot place the caret inside
         // a run left out of layout, and puts it at the start of the last
         // run, hundreds of paragraphs before the end. The caret goes to the
@@ -587,7 +746,11 @@
             var long = longBody || loaded.length > kLongBody || (pending !== null && pending.length > kLongBody);
             if (!outside && (editor.mode !== 'wysiwyg' || fullPage || !long)) return;
             evt.cancel();
-            command('%SourceView%');
+            // The body as the program handed it over, untouched since: the
+            // program has it and need not ask for it.
+            var asHanded = !outside && pending === null && !arriving && handed !== null && loaded === handed
+                && !changed && untouched();
+            command(asHanded ? '%SourceView%%AsHanded%' : '%SourceView%');
         });
         // The tool bar's save button saves through the program.
         editor.on('save', function (evt) {
@@ -706,6 +869,8 @@
     // with a word says that the body is loading. Keys typed meanwhile can
     // land in no body.
     var veil = null;
+    var veilWord = null;  // what the veil says
+    var veilStop = null;  // its 取消, shown while a long paste is made ready
     var pasting = false;  // a long paste waits for the veil to show
     function loading() {
         return !ready || arriving || pending !== null;
@@ -720,7 +885,8 @@
         }
         if (!veil) return;
         on = on || pasting;
-        veil.textContent = pasting ? '正在粘贴，请稍候……' : '正在载入正文，请稍候……';
+        veilWord.textContent = pasting ? '正在粘贴，请稍候……' : '正在载入正文，请稍候……';
+        veilStop.style.display = pasting ? '' : 'none';
         if (on && editor && editor.container) {
             var r = editor.container.$.getBoundingClientRect();
             veil.style.top = Math.max(0, r.top) + 'px';
@@ -850,7 +1016,29 @@
         veil = document.createElement('div');
         veil.id = 'vnkLoading';
         veil.className = 'vnk-veil';
-        veil.textContent = '正在载入正文，请稍候……';
+        veilWord = document.createElement('span');
+        veilWord.className = 'vnk-veil-word';
+        veilWord.textContent = '正在载入正文，请稍候……';
+        veil.appendChild(veilWord);
+        // A long paste stops here, the body as it was before it.
+        veilStop = document.createElement('button');
+        veilStop.type = 'button';
+        veilStop.id = 'vnkStopPaste';
+        veilStop.textContent = '取消';
+        veilStop.style.display = 'none';
+        veilStop.addEventListener('click', function () {
+            stopPaste();
+            if (editor && ready) editor.focus();
+        });
+        veil.appendChild(veilStop);
+        document.addEventListener('keydown', function (e) {
+            if (pasteStep && e.key === 'Escape') stopPaste();
+        }, true);
+        notice = document.createElement('div');
+        notice.id = 'vnkNotice';
+        notice.className = 'vnk-notice';
+        document.body.appendChild(notice);
+        document.addEventListener('mousedown', untell, true);
         document.body.appendChild(veil);
         fullPage = wantsFullPage();
         create();

@@ -115,7 +115,9 @@ void registerRecordAddresses(AddressRouter& router, RecordPane* pane)
     });
     router.add(QStringLiteral("%SAVE%"), PageKind::Editor, [pane](const NavigationRequest&) { pane->SaveRecord(); });
     router.add(QStringLiteral("%SourceView%"), PageKind::Editor,
-               [pane](const NavigationRequest&) { pane->toggleSourceView(); });
+               [pane](const NavigationRequest& request) {
+                   pane->toggleSourceView(request.url.contains(QLatin1String("%AsHanded%")));
+               });
     for (const char* field : {"Title", "Author", "Keywords", "Others"}) {
         const QString name = QLatin1String(field);
         router.add(QStringLiteral("%Save") + name + QLatin1Char('%'), PageKind::Editor,

@@ -120,8 +120,9 @@ public:
 
     // The editor page's 源码 on a long body: the source in the program's
     // own text box over the editing surface, or (when shown) the body back
-    // in the surface with every edit made in the source.
-    void toggleSourceView();
+    // in the surface with every edit made in the source. `asHanded`: the
+    // page says its body is the one handed over last, unchanged since.
+    void toggleSourceView(bool asHanded = false);
     // The body back in the editing surface, with what was typed in the source.
     void leaveSourceView() { closeSourceView(true); }
     SourceView* sourceView() const { return m_sourceView; }
@@ -182,8 +183,9 @@ private:
     // `shown`: the saved body as the editor shows it.
     void redisplayBody(const QString& readBody, const QString& shown);
     void renameListItem(qint64 id, const QString& title);
-    // The source view: shown over the surface, its text taken from the page.
-    void openSourceView();
+    // The source view: shown over the surface, its text taken from the page
+    // (with `asHanded`, the program's own copy of the body).
+    void openSourceView(bool asHanded);
     // Gone; with `keep`, what was typed in it goes into the page first.
     void closeSourceView(bool keep);
     // What was typed in the source view since the page had it goes into the

@@ -13,23 +13,30 @@
 
 namespace vnk {
 
-void RecordPane::toggleSourceView()
+void RecordPane::toggleSourceView(bool asHanded)
 {
     if (!m_sourceView)
         return;
     if (m_sourceView->isShown())
         closeSourceView(true);
     else
-        openSourceView();
+        openSourceView(asHanded);
 }
 
-void RecordPane::openSourceView()
+void RecordPane::openSourceView(bool asHanded)
 {
     // Only a record the page holds (or is taking) has a source to show.
     if (m_contents != Contents::Filled && m_contents != Contents::Loading)
         return;
     m_sourceView->showOpening();
     const quint64 turn = ++m_sourceTurn;
+    // The body as the program handed it over, untouched since: the program
+    // has it, and megabytes need not come back from the page first.
+    if (asHanded && m_contents == Contents::Filled) {
+        m_sourceView->setText(m_editorPage.handedBody());
+        m_editor->page()->runJavaScript(QStringLiteral("typeof vnkSourceOutside=='function'&&vnkSourceOutside(true)"));
+        return;
+    }
     m_editorPage.readBodyLater(this, [this, turn](std::optional<QString> body) {
         if (turn != m_sourceTurn || !m_sourceView->isShown())
             return;

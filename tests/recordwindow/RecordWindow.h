@@ -158,7 +158,7 @@ struct Fixture {
     {
         return w->WebBrowser2
             ->evaluate("(function(){var v=document.getElementById('vnkLoading');window.vnkVeilSeen=[];"
-                       "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.textContent);})"
+                       "new MutationObserver(function(){vnkVeilSeen.push(getComputedStyle(v).display+v.firstChild.textContent);})"
                        ".observe(v,{attributes:true,childList:true});return true;})()")
             .toBool();
     }

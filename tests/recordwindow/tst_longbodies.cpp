@@ -1,7 +1,8 @@
 // Long bodies in the editor of the main window: the source view of a long
 // body opens in the program's own text box and takes keys there, and what is
 // typed in it is the body the editing surface, the save and the question on
-// leaving see; a paste of many short lines of text lands whole.
+// leaving see; a paste of many short lines of text lands whole, and one
+// stopped on its way leaves the body as it was.
 #include "RecordWindow.h"
 
 #include <QMimeData>
@@ -41,6 +42,17 @@ class TestLongBodies : public QObject {
         QTest::keyClick(box, Qt::Key_End, Qt::ControlModifier);
         typeText(box, text);
         QTRY_VERIFY_WITH_TIMEOUT(box->toPlainText().endsWith(text), kWait);
+    }
+    // `count` lines of plain text on the clipboard, each numbered by `head`.
+    static QStringList linesOnClipboard(const QString& head, int count)
+    {
+        QStringList lines;
+        for (int i = 0; i < count; ++i)
+            lines << head.arg(i, 5, 10, QLatin1Char('0')) + QString(90, QChar(0x5B57));
+        auto* data = new QMimeData;
+        data->setText(lines.join(QLatin1Char('\n')));
+        QGuiApplication::clipboard()->setMimeData(data);
+        return lines;
     }
     static QString pageSays(Fixture& f, const char* script) { return f.w->WebBrowser2->evaluate(QLatin1String(script)).toString(); }
 
@@ -98,6 +110,23 @@ private slots:
         QCOMPARE(box->toPlainText(), saved);
     }
 
+    // Typed into the editing surface of a long record, then 源码: the
+    // source holds what was typed, not the body as it was loaded.
+    void theSourceShowsWhatWasTypedInTheSurface()
+    {
+        Fixture f;
+        CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {longBody(), f.first});
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QTest::keyClick(editor->focusProxy(), Qt::Key_Home, Qt::ControlModifier);
+        typeText(editor->focusProxy(), QStringLiteral("面上所打"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("面上所打")), kWait);
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QVERIFY(sourceBox(f)->toPlainText().contains(QStringLiteral("面上所打")));
+    }
+
     // What is typed in the source is the body while the source view stays:
     // a save stores it; leaving the record asks about a later edit, and No
     // leaves the record as saved, the view closed.
@@ -147,18 +176,13 @@ private slots:
         f.editListedRecord(f.second);
         WebBrowser* editor = f.w->WebBrowser2;
         QVERIFY(f.watchVeil());
-        QStringList lines;
-        for (int i = 0; i < 4000; ++i)
-            lines << QStringLiteral("行%1：").arg(i, 4, 10, QLatin1Char('0')) + QString(90, QChar(0x5B57));
-        auto* data = new QMimeData;
-        data->setText(lines.join(QLatin1Char('\n')));
-        QGuiApplication::clipboard()->setMimeData(data);
+        const QStringList lines = linesOnClipboard(QStringLiteral("行%1："), 4000);
 
         QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
         QTest::keyClick(editor->focusProxy(), Qt::Key_End, Qt::ControlModifier);
         typeText(editor->focusProxy(), QStringLiteral("前"));
         QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
-        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("行3999：")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(lines.last()), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                   QStringLiteral("none"), kWait);
         QVERIFY(f.veilShowed(QStringLiteral("正在粘贴，请稍候……")));
@@ -175,6 +199,58 @@ private slots:
         const QString saved = f.field(f.second, "Content").remove(QLatin1Char('\n')).trimmed();
         const QString expected = QStringLiteral("<p>第二篇前") + lines.join(QStringLiteral("<br />")) + QStringLiteral("后</p>");
         QVERIFY2(saved == expected, qPrintable(saved.left(200) + QStringLiteral(" … ") + saved.right(200)));
+    }
+
+    // A paste of megabytes of lines stopped while it goes in, by the veil's
+    // 取消 or by Esc: the body as it was before the paste, the user told so,
+    // and the surface takes keys again where the caret was. The same paste
+    // again then lands whole.
+    void aLongPasteStopsWithTheBodyAsItWas_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::newRow("取消") << true;
+        QTest::newRow("Esc") << false;
+    }
+    void aLongPasteStopsWithTheBodyAsItWas()
+    {
+        QFETCH(bool, byButton);
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        const QStringList lines = linesOnClipboard(QStringLiteral("止%1："), 50000);
+
+        f.typeIntoBody(QStringLiteral("前"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇前")), kWait);
+        const QString before = f.body();
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        // The veil up with its 取消.
+        QTRY_VERIFY_WITH_TIMEOUT(pageSays(f, "String(document.getElementById('vnkStopPaste').offsetWidth>0"
+                                             "&&getComputedStyle(document.getElementById('vnkLoading')).display=='flex')")
+                                     == QLatin1String("true"),
+                                 kWait);
+        if (byButton)
+            QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                              centreOf(editor, "document.getElementById('vnkStopPaste')"));
+        else
+            QTest::keyClick(editor->focusProxy(), Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                  QStringLiteral("none"), kWait);
+        QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkNotice')).display"), QStringLiteral("block"));
+        QCOMPARE(pageSays(f, "document.getElementById('vnkNotice').textContent"), QStringLiteral("已取消粘贴，正文没有改变。"));
+        QCOMPARE(f.body(), before);
+
+        // Typed after the stop: at the caret, as before the paste.
+        f.typeIntoBody(QStringLiteral("后"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇前后")), kWait);
+        QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkNotice')).display"), QStringLiteral("none"));
+
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(lines.last()), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                  QStringLiteral("none"), kWait);
+        const QString whole = f.body().remove(QLatin1Char('\n'));
+        QVERIFY2(whole.contains(QStringLiteral("第二篇前后") + lines.join(QStringLiteral("<br />")) + QStringLiteral("</p>")),
+                 qPrintable(whole.left(200)));
     }
 };
 

@@ -172,9 +172,6 @@ void frmImportXML::cmdImport_Click()
             result.message = QStringLiteral("无法打开项目数据库，没有导入任何内容。\n") + db.lastError();
             return;
         }
-        // The whole import is one transaction: room for its pages, so that
-        // they are not spilled to the file and written again before the commit.
-        db.execute(QStringLiteral("PRAGMA cache_size = -65536"));
         result = ImportPackage(db, job);
     });
 

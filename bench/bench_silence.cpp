@@ -329,10 +329,11 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
     // A Ctrl+V the page never took (the body still empty) is told apart
     // from a paste that is slow: it is left out of the times.
     if (!f.in)
-        std::printf("  a paste did not land within the wait; the editor then held %s characters\n",
+        std::printf("  a paste did not land within the wait; the editor then held %s\n",
                     qPrintable(editor->evaluate(QStringLiteral(
-                        "(function(){var e=CKEDITOR.instances.editorArea;"
-                        "return String(e.editable()?e.editable().$.textContent.length:-1);})()")).toString()));
+                        "(function(){var e=CKEDITOR.instances.editorArea,n=document.getElementById('vnkNotice');"
+                        "return (e.editable()?e.editable().$.textContent.length:-1)+' characters, the page saying \\''"
+                        "+(n&&n.style.display!='none'?n.textContent:'')+'\\'';})()")).toString()));
     return f;
 }
 

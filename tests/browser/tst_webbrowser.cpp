@@ -988,6 +988,28 @@ private slots:
 
     // A page asked for is one load, however late the engine takes it up:
     // work that waits for no other page to come up keeps waiting for it.
+    // A program page whose command link writes the next page at once (the
+    // link held back, the new page asked for right after): the engine now
+    // and then stops the new load with the held-back one. The new page must
+    // still come, and its load end only when it is shown.
+    void aPageWrittenRightAfterAHeldBackLinkIsShown()
+    {
+        m_cancelIf = [](const NavigationRequest& r) { return r.url.contains("%SEARCH%"); };
+        for (int i = 0; i < 100; ++i) {
+            write(QStringLiteral("<html><body><a id='cmd' href='%SEARCH%'>x</a></body></html>"),
+                  DocumentOptions::programPage());
+            QVERIFY(waitUntil([&] { return b().isDocumentComplete(); }));
+            const qsizetype before = m_navs.size();
+            QVERIFY(b().clickElement("cmd"));
+            QVERIFY(waitNavigations(before + 1));
+            const QString text = QStringLiteral("第%1页").arg(i);
+            const quint64 id = b().writeDocument(QStringLiteral("<html><body><p id='p'>%1</p></body></html>").arg(text),
+                                                 DocumentOptions::programPage());
+            QVERIFY(waitUntil([&] { return b().isDocumentComplete(); }));
+            QCOMPARE(b().currentDocumentId(), id);
+            QCOMPARE(b().elementValue("p"), text);
+        }
+    }
     void aLoadAskedForCountsOnce()
     {
         const quint64 before = b().loadsStarted();

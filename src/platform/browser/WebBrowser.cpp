@@ -27,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <algorithm>
 #include <optional>
 
@@ -227,6 +228,8 @@ void WebBrowser::noteLoad(const QUrl& url)
     if (!sameAddress(url, m_rendererLostUrl))
         m_rendererLosses = 0;
     ++m_loadsStarted;
+    if (!m_loading)
+        m_urlWhenAsked = m_page->url();
     m_loading = true;
     m_pageLost = false;
     if (m_lostNotice)
@@ -248,25 +251,74 @@ void WebBrowser::noteLoadAccepted(const QUrl& url)
     noteLoad(url);
 }
 
-void WebBrowser::askAgainIfLost()
+void WebBrowser::watchForUntoldEnd()
 {
-    // A load asked for while an older one was ending is now and then
-    // dropped by the engine without a word: no start, no end, and the view
-    // would wait for it for good. Asked again when nothing of it has been
-    // heard a while after the older one ended.
-    if (!m_lostLoadTimer) {
-        m_lostLoadTimer = new QTimer(this);
-        m_lostLoadTimer->setSingleShot(true);
-        connect(m_lostLoadTimer, &QTimer::timeout, this, [this] {
-            if (m_loading && !m_expectedStarted && m_silentFailures < 3 && !m_expectedUrl.isEmpty()) {
-                ++m_silentFailures;
-                qWarning("WebBrowser: the engine dropped a load without a word; loading it again: %s",
-                         qPrintable(m_expectedUrl.toString()));
-                m_page->load(m_expectedUrl);
-            }
-        });
+    // The engine's word on a load asked for while an older one (or a
+    // navigation held back) was ending is not always true: the load may be
+    // told stopped or failed and go on without a word, or be dropped
+    // without one. The page itself is asked now and then whether it shows
+    // the load; a load the page shows nothing of a while later is asked
+    // again (only then: asked again while it goes on, it would replace the
+    // page once more after its end was taken).
+    if (!m_endWatch) {
+        m_endWatch = new QTimer(this);
+        m_endWatch->setInterval(100);
+        connect(m_endWatch, &QTimer::timeout, this, &WebBrowser::checkUntoldEnd);
     }
-    m_lostLoadTimer->start(5000);
+    if (!m_endWatch->isActive()) {
+        m_endWatchSince.start();
+        m_pageShowsExpected = false;
+        m_endWatch->start();
+    }
+}
+
+void WebBrowser::askAgain()
+{
+    ++m_silentFailures;
+    qWarning("WebBrowser: the engine dropped a load without a word; loading it again: %s",
+             qPrintable(m_expectedUrl.toString()));
+    m_retryAwaitingStart = true;
+    m_endWatchSince.start();
+    m_page->load(m_expectedUrl);
+}
+
+void WebBrowser::checkUntoldEnd()
+{
+    constexpr qint64 kAskAgainAfterMs = 5000;
+    if (!m_loading || m_expectedUrl.isEmpty()) {
+        m_endWatch->stop();
+        return;
+    }
+    const bool sameAsShown = sameAddress(m_urlWhenAsked, m_expectedUrl);
+    if (m_endWatchSince.elapsed() >= kAskAgainAfterMs) {
+        if (m_expectedStarted || m_pageShowsExpected || m_silentFailures >= 3) {
+            // Going on, or asked often enough: its end is waited for.
+            if (sameAsShown)
+                m_endWatch->stop();
+        } else {
+            askAgain();
+            return;
+        }
+    }
+    // A load of the address already shown cannot be told from the page.
+    if (sameAsShown)
+        return;
+
+    const QPointer<WebBrowser> self(this);
+    const QPointer<BrowserPage> page(m_page);
+    const QUrl expected = m_expectedUrl;
+    m_page->runJavaScript(QStringLiteral("location.href+'\\n'+document.readyState"), QWebEngineScript::ApplicationWorld,
+                          [self, page, expected](const QVariant& answer) {
+                              if (!self || self->m_page != page || !self->m_loading
+                                  || !sameAddress(self->m_expectedUrl, expected))
+                                  return;
+                              const QStringList parts = answer.toString().split(QLatin1Char('\n'));
+                              if (parts.size() != 2 || !sameAddress(QUrl(parts[0]), expected))
+                                  return;
+                              self->m_pageShowsExpected = true;
+                              if (parts[1] == QLatin1String("complete"))
+                                  self->settle(true);
+                          });
 }
 
 void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
@@ -294,31 +346,26 @@ void WebBrowser::onLoadingChanged(const QWebEngineLoadingInfo& info)
     // again, while the new load replaces its document: only the new load's
     // end counts (and should the new one never start, it is asked again).
     if (m_retryAwaitingStart && m_loading && sameAddress(info.url(), m_expectedUrl)) {
-        askAgainIfLost();
+        watchForUntoldEnd();
         return;
     }
     // The end of an older load that a newer one replaced is not ours either.
     if (!m_loading || !sameAddress(info.url(), m_expectedUrl)) {
         if (m_loading && !m_expectedStarted)
-            askAgainIfLost();
+            watchForUntoldEnd();
         return;
     }
-    // On a busy machine the engine now and then reports a load of ours as
-    // failed without any error, right after it started; it loads when asked
-    // again.
-    if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
-        && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain && m_silentFailures < 3) {
-        ++m_silentFailures;
-        qWarning("WebBrowser: the engine dropped a load without an error; loading it again: %s",
-                 qPrintable(m_expectedUrl.toString()));
-        const QUrl url = m_expectedUrl;
-        QTimer::singleShot(0, this, [this, url] {
-            if (m_loading && sameAddress(url, m_expectedUrl)) {
-                m_expectedStarted = false;
-                m_retryAwaitingStart = true;
-                m_page->load(url);
-            }
-        });
+    // A navigation held back while this load was asked for is now and then
+    // told stopped under this load's address, before the load was told
+    // started; and on a busy machine a load of ours is now and then told
+    // failed without any error right after it started. Either load may go
+    // on without a word, or may have been dropped.
+    const bool stoppedUnstarted = info.status() == QWebEngineLoadingInfo::LoadStoppedStatus && !m_expectedStarted;
+    const bool failedSilently = info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                                && info.errorDomain() == QWebEngineLoadingInfo::NoErrorDomain;
+    if ((stoppedUnstarted || failedSilently) && m_silentFailures < 3) {
+        m_expectedStarted = false;
+        watchForUntoldEnd();
         return;
     }
     const bool ok = info.status() == QWebEngineLoadingInfo::LoadSucceededStatus;
@@ -468,6 +515,8 @@ void WebBrowser::settle(bool ok)
     m_reloadAfterLoss = false;
     m_loading = false;
     m_retryAwaitingStart = false;
+    if (m_endWatch)
+        m_endWatch->stop();
     const QUrl url = m_page->url();
     // Work may start another load: what is left then waits for that one.
     while (!m_pending.isEmpty() && !m_loading)

@@ -2,6 +2,7 @@
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/PagePrint.h"
 
+#include <QElapsedTimer>
 #include <QMap>
 #include <QMenu>
 #include <QPointer>
@@ -239,7 +240,9 @@ private:
     // The engine starting a load: one the program asked for is counted once,
     // when asked; its own reload, back and forward count here.
     void noteLoadAccepted(const QUrl& url);
-    void askAgainIfLost();
+    void watchForUntoldEnd();
+    void checkUntoldEnd();
+    void askAgain();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void settle(bool ok);
     // A load that failed shows our own page in place of the engine's.
@@ -272,7 +275,10 @@ private:
     int m_silentFailures = 0;  // of the load started last
     bool m_expectedStarted = false; // the engine reported the start of the load we wait for
     bool m_retryAwaitingStart = false; // a dropped load was asked again; its own start not yet heard
-    QTimer* m_lostLoadTimer = nullptr;
+    QTimer* m_endWatch = nullptr;   // asks the page whether it shows the load (see watchForUntoldEnd)
+    QElapsedTimer m_endWatchSince;
+    bool m_pageShowsExpected = false; // the page was seen at the load's address
+    QUrl m_urlWhenAsked;       // the page's address when the load under way was asked for
     QUrl m_rendererLostUrl;    // shown when the page's process last died
     int m_rendererLosses = 0;  // of that address since a load of it came through
     bool m_reloadAfterLoss = false; // the load under way shows the page again after its process died

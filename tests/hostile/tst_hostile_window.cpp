@@ -7,6 +7,7 @@
 #include "TestWait.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "app/mainwindow/frmMain.h"
+#include "MainWindowFixture.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
@@ -81,10 +82,7 @@ struct Window {
     explicit Window()
     {
         SetDefaultConfig();
-        w = std::make_unique<frmMain>();
-        w->resize(1100, 750);
-        w->Form_Load({});
-        w->show();
+        w = openMainWindow({1100, 750});
     }
     QTreeWidgetItem* node(const QString& key) const { return w->TreeView->nodeByKey(key); }
     // 项目管理 → 数据库管理...

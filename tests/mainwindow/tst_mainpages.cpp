@@ -13,6 +13,7 @@
 #include "core/SysSettings.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "app/mainwindow/frmMain.h"
+#include "MainWindowFixture.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
@@ -58,10 +59,7 @@ class TestMainPages : public QObject {
                 messages << r.prompt;
                 return int(vbOK);
             });
-            w = std::make_unique<frmMain>();
-            w->resize(1000, 700);
-            w->Form_Load({});
-            w->show();
+            w = openMainWindow({1000, 700});
         }
         ~Fixture()
         {

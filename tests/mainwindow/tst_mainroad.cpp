@@ -9,6 +9,7 @@
 #include "app/mainwindow/ProjectListPane.h"
 #include "common/QtChinese.h"
 #include "app/mainwindow/frmMain.h"
+#include "MainWindowFixture.h"
 #include "records/RecordPane.h"
 #include "app/mainwindow/MainToolbar.h"
 #include "catalog/CategoryTree.h"
@@ -66,12 +67,8 @@ struct Road {
         SetDefaultConfig();
         SysSettings.ShowSearchBar = searchBar ? QStringLiteral("True") : QStringLiteral("False");
         SysSettings.LastNode = lastNode;
-        w = std::make_unique<frmMain>();
-        w->resize(1100, 720);
-        w->Form_Load({});
-        w->show();
+        w = openMainWindow({1100, 720});
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
 
     QStringList listTitles() const

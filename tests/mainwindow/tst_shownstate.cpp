@@ -10,6 +10,7 @@
 #include "app/mainwindow/MainStatusBar.h"
 #include "app/mainwindow/ProjectListPane.h"
 #include "app/mainwindow/frmMain.h"
+#include "MainWindowFixture.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "catalog/search/SearchBar.h"
@@ -62,12 +63,8 @@ struct Shown {
             more(db);
         db.close();
         SetDefaultConfig();
-        w = std::make_unique<frmMain>();
-        w->resize(1200, 760);
-        w->Form_Load({});
-        w->show();
+        w = openMainWindow({1200, 760});
         w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
     }
 
     QString panel(int n) const { return w->StatusBar->text(n); }

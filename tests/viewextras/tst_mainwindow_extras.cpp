@@ -12,6 +12,7 @@
 #include "SlowConverter.h"
 #include "WindowAnswers.h"
 #include "app/mainwindow/frmMain.h"
+#include "MainWindowFixture.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/picscroll/ucPicScroll.h"
@@ -74,12 +75,7 @@ struct Fixture {
             db.execute(sql);
         db.close();
         SetDefaultConfig();
-        w = std::make_unique<frmMain>();
-        w->resize(1100, 760);
-        w->Form_Load({});
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w.get()))
-            qWarning("main window not exposed");
+        w = openMainWindow({1100, 760});
     }
     void clickNode(const QString& key)
     {

@@ -10,6 +10,7 @@
 #include "TestDialogs.h"
 #include "TestHome.h"
 #include "app/mainwindow/frmMain.h"
+#include "MainWindowFixture.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "core/AppPaths.h"
@@ -73,12 +74,7 @@ struct Fixture {
                    {kTitle, longBody(keptWhole, paragraphs)});
         db.close();
         SetDefaultConfig();
-        w = std::make_unique<frmMain>();
-        w->resize(1100, 760);
-        w->Form_Load({});
-        w->show();
-        if (!QTest::qWaitForWindowExposed(w.get()))
-            qWarning("main window not exposed");
+        w = openMainWindow({1100, 760});
     }
     WebBrowser* view() { return w->WebBrowser1; }
     // The long record shown by clicks on its category and its row.

@@ -19,6 +19,15 @@ QString DiskPageTemplate()
     return text;
 }
 
+QString withPrintInParts(const QString& storedTemplate, const QString& nonce)
+{
+    // Put in before the record is filled in: a record's own "</body>" is text.
+    const QString script = QStringLiteral("<script nonce=\"") + nonce + QStringLiteral("\">\n") + PrintPartsScript()
+                           + QStringLiteral("\nvnkPrintInParts(function () { return document.body; });\n</script>");
+    const qsizetype end = storedTemplate.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    return end < 0 ? storedTemplate + script : QString(storedTemplate).insert(end, script);
+}
+
 QString highlightColor(int index)
 {
     static const QStringList colors = QStringLiteral("#FFFF40;#9FFF40;#409FFF;#FF9DFF;#FFB871;").split(QLatin1Char(';'));

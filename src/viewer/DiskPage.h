@@ -11,6 +11,9 @@ namespace vnk::viewer {
 // The built-in page template; "$ScriptNonce$" marks where its script's
 // nonce goes.
 QString DiskPageTemplate();
+// A stored page template carries no script of ours: a long record shown on
+// it prints a part at a time as on the built-in page. `nonce` is the page's.
+QString withPrintInParts(const QString& storedTemplate, const QString& nonce);
 
 // The colour of search word number `index`.
 QString highlightColor(int index);

@@ -54,7 +54,9 @@ void frmMain::ShowWebView()
     DocumentOptions options{diskFolder(), false, ScriptPolicy::Nonce, newScriptNonce()};
     QString builtIn = DiskPageTemplate();
     builtIn.replace(QStringLiteral("$ScriptNonce$"), options.scriptNonce);
-    const QString pageTemplate = GetPageTemplate(m_db.db(), record->classId, builtIn);
+    QString pageTemplate = GetPageTemplate(m_db.db(), record->classId, builtIn);
+    if (pageTemplate != builtIn)
+        pageTemplate = withPrintInParts(pageTemplate, options.scriptNonce);
     const QString page = buildDiskPage(pageTemplate, *record, {route, SearchText});
 
     SelRecordID = QString::number(record->id);

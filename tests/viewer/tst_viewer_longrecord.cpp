@@ -26,8 +26,22 @@ private slots:
     void printedInParts_data()
     {
         QTest::addColumn<bool>("inSections");
-        QTest::newRow("paragraphs") << false;
-        QTest::newRow("page in one block") << true;
+        QTest::addColumn<QString>("storedTemplate");   // empty: the built-in page
+        QTest::addColumn<QString>("paragraphsShown");  // where the record's paragraphs stand
+        QTest::addColumn<QStringList>("head");         // each once, on the first sheet
+        QTest::addColumn<QStringList>("foot");         // each once, on the last sheet
+        const QStringList builtInFoot{QStringLiteral("其他信息"), QStringLiteral("资料来源")};
+        QTest::newRow("paragraphs") << false << QString() << QStringLiteral("#content p") << QStringList()
+                                    << builtInFoot;
+        QTest::newRow("page in one block") << true << QString() << QStringLiteral("#content p") << QStringList()
+                                           << builtInFoot;
+        // A category's own stored page: no script of its runs, ours does.
+        QTest::newRow("stored template")
+            << false
+            << QStringLiteral("<html><head><title>t</title></head><body><p>template head</p><h3>$Title$</h3>"
+                              "<div class='record'>$Content$</div><p>template foot</p></body></html>")
+            << QStringLiteral("div.record p") << QStringList{QStringLiteral("template head")}
+            << QStringList{QStringLiteral("template foot")};
     }
     // 打印 of a long record: the box names the parts; laid out as the print
     // lays them out, they hold every paragraph once and in order, and their
@@ -35,10 +49,19 @@ private slots:
     void printedInParts()
     {
         QFETCH(bool, inSections);
+        QFETCH(QString, storedTemplate);
+        QFETCH(QString, paragraphsShown);
+        QFETCH(QStringList, head);
+        QFETCH(QStringList, foot);
         const int count = 4200;
         DiskFixture disk;
         disk.writeIni({{"DatabaseName", QStringLiteral("长资料")}});
-        disk.addCategory("01", QStringLiteral("记录"));
+        if (storedTemplate.isEmpty()) {
+            disk.addCategory("01", QStringLiteral("记录"));
+        } else {
+            disk.addTemplate("654321", storedTemplate);
+            disk.addCategory("01", QStringLiteral("记录"), "654321");
+        }
         const QString body = printedparts::paragraphs(count, inSections);
         disk.addRecord({"01", QStringLiteral("长记录 LONGRECORD"),
                         inSections ? QStringLiteral("<div class=\"document\"><h1>手册</h1>") + body + QStringLiteral("</div>")
@@ -51,7 +74,7 @@ private slots:
         clickNode(w, QStringLiteral("C01"));
         QTRY_COMPARE_WITH_TIMEOUT(w.listModel()->rowCount(), 1, 60000);
         clickRow(w, 0);
-        const QString shownWhole = printedparts::allParagraphsInOrder(QStringLiteral("#content p"), count);
+        const QString shownWhole = printedparts::allParagraphsInOrder(paragraphsShown, count);
         QTRY_VERIFY_WITH_TIMEOUT(w.webBrowser->isDocumentComplete() && w.webBrowser->evaluate(shownWhole).toBool(), 300000);
 
         MessageBoxes boxes;
@@ -86,13 +109,18 @@ private slots:
         printedparts::everyParagraphOnce(sheets, count);
         // The head once, on the first sheet; the foot once, on the last.
         const QString all = sheets.join(QString());
-        QCOMPARE(all.count(QStringLiteral("其他信息")), 1);
+        for (const QString& mark : head) {
+            QCOMPARE(all.count(mark), 1);
+            QVERIFY2(sheets.first().contains(mark), qPrintable(mark));
+        }
         // The title's letters may come out one a line.
         const auto capitals = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("[^A-Z]"))); };
         QCOMPARE(capitals(all).count(QStringLiteral("LONGRECORD")), 1);
         QVERIFY(capitals(sheets.first()).contains(QStringLiteral("LONGRECORD")));
-        QCOMPARE(all.count(QStringLiteral("资料来源")), 1);
-        QVERIFY(sheets.last().contains(QStringLiteral("资料来源")));
+        for (const QString& mark : foot) {
+            QCOMPARE(all.count(mark), 1);
+            QVERIFY2(sheets.last().contains(mark), qPrintable(mark));
+        }
         QVERIFY(w.webBrowser->evaluate(shownWhole).toBool());
     }
 };

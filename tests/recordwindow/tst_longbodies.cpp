@@ -201,6 +201,35 @@ private slots:
         QVERIFY2(saved == expected, qPrintable(saved.left(200) + QStringLiteral(" … ") + saved.right(200)));
     }
 
+    // 新建, a click into the empty body (below its line, where the body
+    // ends) and Ctrl+V, three times: every paste lands, long or short. With
+    // the surface still holding the keyboard from the paste before, such a
+    // click left the caret outside the body, and plain text went nowhere.
+    void aPasteLandsInEachNewRecord()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        WebBrowser* editor = f.w->WebBrowser2;
+        // The question on leaving a pasted record: not saved.
+        f.answer = [](const QString&) { return int(vbNo); };
+        const int counts[] = {4000, 1, 4000};
+        for (int round = 0; round < 3; ++round) {
+            const QStringList lines = linesOnClipboard(QStringLiteral("第%1次：%2").arg(round).arg(QStringLiteral("%1")), counts[round]);
+            f.w->menus.Edit_CreateNew->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3 + round, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()&&!CKEDITOR.instances.editorArea.readOnly").toBool(), kWait);
+            QCOMPARE(f.body(), QString());
+            QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                              centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+            QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            QTRY_VERIFY2_WITH_TIMEOUT(f.body().contains(lines.last()), qPrintable(QStringLiteral("paste %1").arg(round)), kWait);
+            QVERIFY(f.body().contains(lines.first()));
+            QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                      QStringLiteral("none"), kWait);
+        }
+    }
+
     // A paste of megabytes of lines stopped while it goes in, by the veil's
     // 取消 or by Esc: the body as it was before the paste, the user told so,
     // and the surface takes keys again where the caret was. The same paste

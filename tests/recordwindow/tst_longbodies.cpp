@@ -86,7 +86,15 @@ private slots:
         // Typed at the start too: the edit is anywhere in the text.
         QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
         typeText(box, QStringLiteral("<h1>head</h1>"));
+        const QString typed = box->toPlainText();
 
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        // 源码 again once it is back: the source as typed, not as loaded.
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QCOMPARE(box->toPlainText(), typed);
         clickSourceButton(f);
         QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);

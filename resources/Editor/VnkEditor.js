@@ -484,19 +484,16 @@
     // editing document, not on the body. Once the surface has the keyboard
     // the engine puts the caret there, outside the body: keys typed go
     // nowhere and a paste finds no place. Such a click puts the caret at
-    // the body's end (its start, above it), as a text box does.
+    // the body's end (its start, above it), as a text box does; at once,
+    // before any key typed after the click.
     function caretIntoBody(e) {
-        if (!editor || e.button !== 0 || editor.mode !== 'wysiwyg' || !editor.editable()
-            || e.target !== editor.document.$.documentElement) return;
-        var above = e.clientY < editor.editable().$.getBoundingClientRect().top;
-        setTimeout(function () {
-            var body = editor && editor.mode === 'wysiwyg' && editor.editable();
-            if (!body || editor.readOnly || caretInBody()) return;
-            var caret = editor.createRange();
-            if (above) caret.moveToElementEditStart(body);
-            else caret.moveToElementEditEnd(body);
-            caret.select();
-        }, 0);
+        var body = editor && editor.mode === 'wysiwyg' && editor.editable();
+        if (!body || e.button !== 0 || editor.readOnly || e.target !== editor.document.$.documentElement
+            || caretInBody()) return;
+        var caret = editor.createRange();
+        if (e.clientY < body.$.getBoundingClientRect().top) caret.moveToElementEditStart(body);
+        else caret.moveToElementEditEnd(body);
+        caret.select();
     }
 
     function endPaste() {

@@ -210,9 +210,10 @@ private slots:
     }
 
     // 新建, a click into the empty body (below its line, where the body
-    // ends) and Ctrl+V, three times: every paste lands, long or short. With
-    // the surface still holding the keyboard from the paste before, such a
-    // click left the caret outside the body, and plain text went nowhere.
+    // ends), a key and Ctrl+V, three times: every key and paste lands, long
+    // or short. With the surface still holding the keyboard from the paste
+    // before, such a click left the caret outside the body: keys went
+    // nowhere, and a paste of plain text too.
     void aPasteLandsInEachNewRecord()
     {
         Fixture f;
@@ -230,9 +231,11 @@ private slots:
             QCOMPARE(f.body(), QString());
             QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
                               centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+            QTest::keyClick(editor->focusProxy(), Qt::Key_A);
+            QTRY_COMPARE_WITH_TIMEOUT(f.body().trimmed(), QStringLiteral("<p>a</p>"), kWait);
             QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
             QTRY_VERIFY2_WITH_TIMEOUT(f.body().contains(lines.last()), qPrintable(QStringLiteral("paste %1").arg(round)), kWait);
-            QVERIFY(f.body().contains(lines.first()));
+            QVERIFY(f.body().contains(QStringLiteral("a") + lines.first()));
             QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                       QStringLiteral("none"), kWait);
         }

@@ -224,14 +224,14 @@ private slots:
         f.answer = [](const QString&) { return int(vbNo); };
         const int counts[] = {4000, 1, 4000};
         for (int round = 0; round < 3; ++round) {
-            const QStringList lines = linesOnClipboard(QStringLiteral("第%1次：%2").arg(round).arg(QStringLiteral("%1")), counts[round]);
+            const QStringList lines = linesOnClipboard(QStringLiteral("第%1次：").arg(round) + QStringLiteral("%1"), counts[round]);
             f.w->menus.Edit_CreateNew->trigger();
             QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3 + round, kWait);
             QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()&&!CKEDITOR.instances.editorArea.readOnly").toBool(), kWait);
             QCOMPARE(f.body(), QString());
             QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
                               centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
-            QTest::keyClick(editor->focusProxy(), Qt::Key_A);
+            typeText(editor->focusProxy(), QStringLiteral("a"));
             QTRY_COMPARE_WITH_TIMEOUT(f.body().trimmed(), QStringLiteral("<p>a</p>"), kWait);
             QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
             QTRY_VERIFY2_WITH_TIMEOUT(f.body().contains(lines.last()), qPrintable(QStringLiteral("paste %1").arg(round)), kWait);

@@ -326,6 +326,9 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
     f.silence = silence.stop();
     f.total = since(t);
     f.in = in >= 0;
+    // By the page's own clock: its first key event to the veil shown.
+    if (f.in)
+        f.sign = editor->evaluate(QStringLiteral("vnkBenchVeil&&vnkBenchKey?vnkBenchVeil-vnkBenchKey:-1")).toDouble();
     // A Ctrl+V the page never took (the body still empty) is told apart
     // from a paste that is slow: it is left out of the times.
     if (!f.in)

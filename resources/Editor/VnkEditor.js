@@ -472,6 +472,30 @@
         if (e.key === 'Escape') stopPaste();
     }
 
+    // Whether the caret (or the selection) is in the body.
+    function caretInBody() {
+        var body = editor.editable();
+        var selection = editor.getSelection();
+        var start = selection && selection.getStartElement();
+        return !!body && !!start && (start.equals(body) || body.contains(start));
+    }
+
+    // A click below the body's last line (or above its first) lands on the
+    // editing document, not on the body. Once the surface has the keyboard
+    // the engine puts the caret there, outside the body: keys typed go
+    // nowhere and a paste finds no place. Such a click puts the caret at
+    // the body's end (its start, above it), as a text box does; at once,
+    // before any key typed after the click.
+    function caretIntoBody(e) {
+        var body = editor && editor.mode === 'wysiwyg' && editor.editable();
+        if (!body || e.button !== 0 || editor.readOnly || e.target !== editor.document.$.documentElement
+            || caretInBody()) return;
+        var caret = editor.createRange();
+        if (e.clientY < body.$.getBoundingClientRect().top) caret.moveToElementEditStart(body);
+        else caret.moveToElementEditEnd(body);
+        caret.select();
+    }
+
     function endPaste() {
         pasteStep = null;
         pasting = false;
@@ -719,7 +743,19 @@
         editor.on('contentDom', function () {
             editor.document.$.addEventListener('keydown', keyWhilePasting, true);
             editor.document.$.addEventListener('mousedown', untell, true);
+            editor.document.$.addEventListener('mouseup', caretIntoBody);
         });
+        // A paste with no place in the body (see caretIntoBody) goes to
+        // its end, where the editor's own insertion puts it then: without
+        // one, the editor's reading of plain text fails and the paste is
+        // lost without a word.
+        editor.on('paste', function () {
+            var body = editor.editable();
+            if (editor.mode !== 'wysiwyg' || !body || caretInBody()) return;
+            var end = editor.createRange();
+            end.moveToElementEditEnd(body);
+            end.select();
+        }, null, null, 0);
         // Ctrl+End in a long body: the engine cannot place the caret inside
         // a run left out of layout, and puts it at the start of the last
         // run, hundreds of paragraphs before the end. The caret goes to the

@@ -31,8 +31,10 @@ void RecordPane::openSourceView(bool asHanded)
     m_sourceView->showOpening();
     const quint64 turn = ++m_sourceTurn;
     // The body as the program handed it over, untouched since: the program
-    // has it, and megabytes need not come back from the page first.
-    if (asHanded && m_contents == Contents::Filled) {
+    // has it, and megabytes need not come back from the page first. The
+    // page says so only once that body is in (a body handed back from the
+    // source view, say, which the program has not seen arrive).
+    if (asHanded) {
         m_sourceView->setText(m_editorPage.handedBody());
         m_editor->page()->runJavaScript(QStringLiteral("typeof vnkSourceOutside=='function'&&vnkSourceOutside(true)"));
         return;

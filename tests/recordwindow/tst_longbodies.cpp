@@ -86,7 +86,15 @@ private slots:
         // Typed at the start too: the edit is anywhere in the text.
         QTest::keyClick(box, Qt::Key_Home, Qt::ControlModifier);
         typeText(box, QStringLiteral("<h1>head</h1>"));
+        const QString typed = box->toPlainText();
 
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        // 源码 again once it is back: the source as typed, not as loaded.
+        clickSourceButton(f);
+        QTRY_VERIFY_WITH_TIMEOUT(sourceOpen(f), kWait);
+        QCOMPARE(box->toPlainText(), typed);
         clickSourceButton(f);
         QTRY_VERIFY_WITH_TIMEOUT(!box->isVisible(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
@@ -199,6 +207,38 @@ private slots:
         const QString saved = f.field(f.second, "Content").remove(QLatin1Char('\n')).trimmed();
         const QString expected = QStringLiteral("<p>第二篇前") + lines.join(QStringLiteral("<br />")) + QStringLiteral("后</p>");
         QVERIFY2(saved == expected, qPrintable(saved.left(200) + QStringLiteral(" … ") + saved.right(200)));
+    }
+
+    // 新建, a click into the empty body (below its line, where the body
+    // ends), a key and Ctrl+V, three times: every key and paste lands, long
+    // or short. With the surface still holding the keyboard from the paste
+    // before, such a click left the caret outside the body: keys went
+    // nowhere, and a paste of plain text too.
+    void aPasteLandsInEachNewRecord()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        WebBrowser* editor = f.w->WebBrowser2;
+        // The question on leaving a pasted record: not saved.
+        f.answer = [](const QString&) { return int(vbNo); };
+        const int counts[] = {4000, 1, 4000};
+        for (int round = 0; round < 3; ++round) {
+            const QStringList lines = linesOnClipboard(QStringLiteral("第%1次：").arg(round) + QStringLiteral("%1"), counts[round]);
+            f.w->menus.Edit_CreateNew->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3 + round, kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()&&!CKEDITOR.instances.editorArea.readOnly").toBool(), kWait);
+            QCOMPARE(f.body(), QString());
+            QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                              centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+            typeText(editor->focusProxy(), QStringLiteral("a"));
+            QTRY_COMPARE_WITH_TIMEOUT(f.body().trimmed(), QStringLiteral("<p>a</p>"), kWait);
+            QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            QTRY_VERIFY2_WITH_TIMEOUT(f.body().contains(lines.last()), qPrintable(QStringLiteral("paste %1").arg(round)), kWait);
+            QVERIFY(f.body().contains(QStringLiteral("a") + lines.first()));
+            QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                      QStringLiteral("none"), kWait);
+        }
     }
 
     // A paste of megabytes of lines stopped while it goes in, by the veil's

@@ -54,8 +54,10 @@ void SourceView::showOpening()
     m_box->setReadOnly(true);
     m_box->clear();
     m_box->setPlaceholderText(QStringLiteral("正在打开源码，请稍候……"));
-    // Until the page says where its surface is: all of the view.
-    m_box->setGeometry(m_browser->rect());
+    // Where the surface was last, until the page says where it is (all of
+    // the view the first time): a box of megabytes placed anew after its
+    // fill lays its text out again.
+    m_box->setGeometry(m_placed.isEmpty() ? m_browser->rect() : m_placed.intersected(m_browser->rect()));
     m_box->show();
     m_box->raise();
     askPlace();
@@ -113,7 +115,8 @@ void SourceView::place(const QRectF& pageRect)
         return;
     const qreal zoom = m_browser->page() ? m_browser->page()->zoomFactor() : 1.0;
     const QRectF r(pageRect.x() * zoom, pageRect.y() * zoom, pageRect.width() * zoom, pageRect.height() * zoom);
-    m_box->setGeometry(r.toAlignedRect().intersected(m_browser->rect()));
+    m_placed = r.toAlignedRect();
+    m_box->setGeometry(m_placed.intersected(m_browser->rect()));
 }
 
 void SourceView::askPlace()

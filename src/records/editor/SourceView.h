@@ -54,6 +54,7 @@ private:
 
     QPointer<WebBrowser> m_browser;
     QPointer<QPlainTextEdit> m_box;
+    QRect m_placed;   // where the page said its surface is, last
     bool m_open = false;
     bool m_changed = false;
 };

@@ -78,6 +78,24 @@ bool CreateListIndexes(Database& db)
     return ExecuteCheckedTransaction(db, statements);
 }
 
+namespace {
+bool opensBeside(const QString& file)
+{
+    return QFileInfo(file).size() >= kQuietOpenBytes && qobject_cast<QApplication*>(QCoreApplication::instance());
+}
+} // namespace
+
+void PrepareBesideWhenLarge(const QString& file, const std::function<void()>& work)
+{
+    if (!opensBeside(file)) {
+        work();
+        return;
+    }
+    BusyWindow busy(QApplication::activeWindow());
+    InputGate gate;
+    runBeside(work);
+}
+
 bool MakeListIndexesBeside(const QString& file)
 {
     {
@@ -90,7 +108,7 @@ bool MakeListIndexesBeside(const QString& file)
     // A usual project is done in a moment, on the spot: nothing else runs in
     // the middle of its open. So is one of a program without windows (a
     // tool), which has no window to keep answering.
-    if (QFileInfo(file).size() < kQuietOpenBytes || !qobject_cast<QApplication*>(QCoreApplication::instance())) {
+    if (!opensBeside(file)) {
         Database db;
         return db.open(file, Database::Mode::ReadWrite) && CreateListIndexes(db);
     }

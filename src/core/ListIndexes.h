@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <functional>
 
 namespace vnk {
 
@@ -23,5 +24,11 @@ bool HasListIndexes(Database& db);
 // file, or a program without windows, gets them on the spot. Does nothing (and shows
 // nothing) when they are all there. True when they are all there after it.
 bool MakeListIndexesBeside(const QString& file);
+
+// Runs `work` beside the window, the window painting and taking no input
+// meanwhile, when `file` is a large project's database in a program with
+// windows (each read of such a file costs the window's time on a busy
+// machine); on the spot otherwise. It is waited for to its end.
+void PrepareBesideWhenLarge(const QString& file, const std::function<void()>& work);
 
 } // namespace vnk

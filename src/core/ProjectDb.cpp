@@ -200,24 +200,40 @@ bool Load_DB()
         return false;
     }
     const QString file = databaseFileAt(DBPath);
-    if (const QString problem = ProjectDatabaseProblem(file); !problem.isEmpty()) {
+    // A large project's file is checked, tidied and counted beside the
+    // window, on connections of its own; the window's connection opens
+    // once that is done. Nothing reads or writes the project meanwhile.
+    QString problem;
+    PrepareBesideWhenLarge(file, [&problem, file, folder = DBPath] {
+        problem = ProjectDatabaseProblem(file);
+        if (!problem.isEmpty())
+            return;
+        RemoveJobLeftovers(folder);
+        CheckHitsField();
+    });
+    if (!problem.isEmpty()) {
         LoadDbErrorText = problem;
         return false;
     }
-    RemoveJobLeftovers(DBPath);
-    CheckHitsField();
     // The first open of a large project makes its list indexes beside the
-    // window, before the project's own connection opens: nothing reads or
-    // writes the new project meanwhile.
+    // window, before the project's own connection opens.
     MakeListIndexesBeside(file); // ignored when refused: the lists read the rows then
+    bool counted = false;
+    qint64 total = 0;
+    PrepareBesideWhenLarge(file, [&counted, &total, file, folder = DBPath] {
+        Database db;
+        if (!db.open(file, Database::Mode::ReadWrite))
+            return;
+        // What a killed import or copy left in the attachment folder, once
+        // the rows it committed are known: finished or removed.
+        FinishAttachmentParts(db, AttachmentFolderIn(QFileInfo(QDir::cleanPath(folder)).absolutePath()));
+        total = db.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &counted).toLongLong();
+    });
     if (!CurrentDB.open(file, Database::Mode::ReadWrite)) {
         LoadDbErrorText = CurrentDB.lastError();
         return false;
     }
     CurrentDB.removeStaleJournal();
-    // What a killed import or copy left in the attachment folder, once the
-    // rows it committed are known: finished or removed.
-    FinishAttachmentParts(CurrentDB, AttachmentFolderIn(QFileInfo(QDir::cleanPath(DBPath)).absolutePath()));
     // The window's connection keeps the title index of 100,000 records in
     // memory (8 MB) beside the keywords' and the rows in sight (SQLite's
     // default is 2 MB). A cache that holds only about the index reads every
@@ -235,8 +251,7 @@ bool Load_DB()
     // The word dictionary goes and comes back with the project database.
     if (WordLibWanted && !WordLibDB.isOpen())
         OpenWordLibDB();
-    bool counted = false;
-    RecordTotal = CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain"), {}, &counted).toLongLong();
+    RecordTotal = total;
     emit RunStateNotifier::instance().recordTotalChanged(RecordTotal);
     // Opened, but not readable whole: the user is told, and can still save
     // what is left with the database manager.

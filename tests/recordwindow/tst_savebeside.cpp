@@ -6,6 +6,7 @@
 
 #include "WindowAnswers.h"
 #include "catalog/DeleteJob.h"
+#include "platform/browser/AnswerInbox.h"
 
 #include <QProgressDialog>
 #include <QPushButton>
@@ -201,6 +202,57 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("killZ")), kWait);
         QVERIFY(!f.w->recordPane->hasUnsavedChanges());
+    }
+
+    // The editor page's process killed while the page hands the long body
+    // over (its connection held open until then): nothing is written over
+    // the stored record, the user is told why, and the editor comes back
+    // with the stored record.
+    void thePageKilledWhileItHandsTheBodyOver()
+    {
+        Fixture f;
+        const QString before = longBody(QStringLiteral("长记录终段"));
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {before, f.first}));
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        typeText(editor->focusProxy(), QStringLiteral("lostW"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("lostW")), kWait);
+        f.messages.clear();
+        std::atomic<bool> opened{false}, released{false};
+        AnswerInbox::setOpenedHook([&] {
+            opened = true;
+            released.wait(false);
+        });
+        const qint64 pid = editor->page()->renderProcessPid();
+        bool killed = false;
+        QTimer watch;
+        watch.setInterval(10);
+        connect(&watch, &QTimer::timeout, [&] {
+            if (!killed && opened)
+                killed = pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0;
+            // Let go once the engine knows the process is gone.
+            if (killed && editor->page()->renderProcessPid() != pid) {
+                released = true;
+                released.notify_all();
+                watch.stop();
+            }
+        });
+        watch.start();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(!f.messages.isEmpty(), kWait);
+        released = true;
+        released.notify_all();
+        AnswerInbox::setOpenedHook({});
+        QVERIFY(killed);
+        QVERIFY2(f.messages.first().contains(QStringLiteral("记录没有保存")), qPrintable(f.messages.join('|')));
+        QCOMPARE(f.field(f.first, "Content"), before);
+        QVERIFY(!f.messages.contains(kSaved));
+        QTRY_VERIFY_WITH_TIMEOUT(editor->isDocumentComplete() && editor->evaluate("typeof vnkBodyLoaded=='function'&&vnkBodyLoaded()").toBool(),
+                                 kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("长记录终段")), kWait);
+        QVERIFY(!f.body().contains(QStringLiteral("lostW")));
     }
 
     // The pen on a long record page: the mark is stored beside the window,

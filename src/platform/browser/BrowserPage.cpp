@@ -114,6 +114,15 @@ bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg)
     return MsgBox(msg, vbOKCancel | vbQuestion, {}, m_owner) == vbOK;
 }
 
+void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
+                                           const QString&)
+{
+    // A page's messages are its own, but for the one word of a post of a
+    // long text that did not go (see WebBrowser::evaluateLong).
+    if (m_owner && level == ErrorMessageLevel && message == QLatin1String("vnkLongAnswerRefused"))
+        m_owner->longAnswerRefused();
+}
+
 // ---- NewWindowCatcher ------------------------------------------------------------
 
 NewWindowCatcher::NewWindowCatcher(WebBrowser* owner)

@@ -4,6 +4,7 @@
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
+#include "platform/browser/AnswerInbox.h"
 #include "platform/browser/BrowserPage.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
@@ -638,6 +639,11 @@ constexpr int kPageWaitSignAfterMs = 250;
 
 QVariant WebBrowser::evaluate(const QString& script, bool* ok)
 {
+    return callPage(script, ok, nullptr);
+}
+
+QVariant WebBrowser::callPage(const QString& script, bool* ok, const std::shared_ptr<LateAnswer>& late)
+{
     if (ok)
         *ok = false;
     m_lastCallStopped = false;
@@ -654,6 +660,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
 
     struct State {
         bool done = false;
+        bool refused = false; // ended without an answer (a late one that failed)
         bool abandoned = false;
         bool sent = false;   // the script went to the page's process
         bool lost = false;   // that process died before it answered
@@ -687,7 +694,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     QPointer<WebBrowser> self(this);
     QPointer<QTimer> answerTimer(&timer);
     bool stoppedByUser = false;
-    whenComplete([self, state, script, answerTimer] {
+    whenComplete([self, state, script, answerTimer, late] {
         if (state->abandoned || !self)
             return;
         if (self->m_pageLost) {
@@ -702,14 +709,32 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
                 answerTimer->start(self->m_timeoutMs);
         }
         state->sent = true;
-        self->m_page->runJavaScript(script, [state](const QVariant& value) {
+        self->m_page->runJavaScript(script, [state, late](const QVariant& value) {
             if (state->abandoned)
                 return;
-            state->value = value;
-            state->done = true;
+            if (late && value.typeId() == QMetaType::Bool && value.toBool() && !late->came)
+                return; // on its way: the wait goes on for it
+            if (late && !late->came) {
+                state->refused = true;
+            } else {
+                state->value = late ? late->value : value;
+                state->done = !late || late->value.isValid();
+                state->refused = !state->done;
+            }
             state->loop->quit();
         });
     });
+    if (late) {
+        late->wake = [state, answer = std::weak_ptr<LateAnswer>(late)] {
+            const std::shared_ptr<LateAnswer> came = answer.lock();
+            if (state->abandoned || !came)
+                return;
+            state->value = came->value;
+            state->done = came->value.isValid();
+            state->refused = !state->done;
+            state->loop->quit();
+        };
+    }
     if (!state->done) {
         if (!timer.isActive() && !state->sent && m_loadTimeoutMs > 0)
             timer.start(m_loadTimeoutMs);
@@ -722,7 +747,7 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
         connect(&patience, &QTimer::timeout, &loop, &QEventLoop::quit);
         patience.start(kPageWaitSignAfterMs);
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-        if (!state->done && !timedOut && !pageDied && self) {
+        if (!state->done && !state->refused && !timedOut && !pageDied && self) {
             Hourglass busy;
             // The box belongs to the window: should the window go meanwhile,
             // the box goes with it.
@@ -781,11 +806,28 @@ QVariant WebBrowser::evaluate(const QString& script, bool* ok)
     return state->value;
 }
 
+namespace {
+// A text longer than this comes by the long road.
+constexpr qsizetype kLongAnswerFrom = 128 * 1024;
+// About a quarter of a megabyte a part, where the text comes in parts: a
+// few milliseconds of the window's time each.
+constexpr qsizetype kLongAnswerPart = 128 * 1024;
+
+// The origin the page's requests name: scheme, host and any port; our
+// written documents (a local scheme, as files) name none.
+QByteArray originOf(const QUrl& url)
+{
+    if (url.scheme() == QLatin1String(kDocScheme) || url.isLocalFile())
+        return "null";
+    QByteArray origin = url.scheme().toLatin1() + "://" + url.host(QUrl::FullyEncoded).toLatin1();
+    if (url.port() >= 0)
+        origin += ':' + QByteArray::number(url.port());
+    return origin;
+}
+} // namespace
+
 QVariant WebBrowser::evaluateLong(const QString& script, bool* ok)
 {
-    // About a quarter of a megabyte a part: a few milliseconds of the
-    // window's time each.
-    constexpr qsizetype kPart = 128 * 1024;
     if (ok)
         *ok = false;
     const quint64 document = currentDocumentId();
@@ -793,7 +835,7 @@ QVariant WebBrowser::evaluateLong(const QString& script, bool* ok)
     const QVariant first = evaluate(QStringLiteral("(function(){var v=(%1);if(typeof v!='string'||v.length<=%2)return v;"
                                                    "window.vnkLongAnswer=v;return {vnkLongAnswer:v.length};})()")
                                         .arg(script)
-                                        .arg(kPart),
+                                        .arg(kLongAnswerFrom),
                                     &done);
     const qsizetype length = first.typeId() == QMetaType::QVariantMap
         ? first.toMap().value(QStringLiteral("vnkLongAnswer"), -1).toLongLong()
@@ -803,26 +845,84 @@ QVariant WebBrowser::evaluateLong(const QString& script, bool* ok)
             *ok = done;
         return first;
     }
+    bool refused = false;
+    QVariant text = currentDocumentId() == document ? postedLongAnswer(length, &refused) : QVariant();
+    // A page that could not post it still holds it: it comes in parts.
+    if (refused && currentDocumentId() == document)
+        text = longAnswerInParts(length, document);
+    if (currentDocumentId() == document && !m_pageLost)
+        m_page->runJavaScript(QStringLiteral("delete window.vnkLongAnswer"));
+    if (!text.isValid() || currentDocumentId() != document)
+        return {};
+    if (ok)
+        *ok = true;
+    return text;
+}
+
+QVariant WebBrowser::postedLongAnswer(qsizetype length, bool* refused)
+{
+    *refused = true;
+    auto late = std::make_shared<LateAnswer>();
+    auto arrived = [late](std::optional<QString> text) {
+        if (late->came)
+            return;
+        late->came = true;
+        if (text)
+            late->value = std::move(*text);
+        if (late->wake)
+            late->wake();
+    };
+    const QUrl address = AnswerInbox::instance().expect(length, originOf(m_page->url()), this, arrived);
+    if (address.isEmpty())
+        return {};
+    // Sent over a WebSocket: the engine refuses our documents' requests of
+    // any other kind to 127.0.0.1. The page says when it could not send it;
+    // a text cut short the inbox says.
+    const QString post = QStringLiteral(
+        "(function(u){var v=window.vnkLongAnswer;if(typeof v!='string'||typeof WebSocket!='function')return false;"
+        "var w,sent=false;try{w=new WebSocket(u);}catch(e){return false;}"
+        "w.onopen=function(){w.send(v);sent=true;};"
+        "w.onclose=function(){if(!sent)console.error('vnkLongAnswerRefused');};return true;})(%1)")
+                             .arg(jsLiteral(address.toString(QUrl::FullyEncoded)));
+    m_lateAnswer = late;
+    bool posted = false;
+    const QVariant text = callPage(post, &posted, late);
+    m_lateAnswer.reset();
+    AnswerInbox::instance().forget(address);
+    // Anything but the user's stop leaves the page's copy to be read in
+    // parts: a page that could not send it, or whose process died (then
+    // the parts fail too).
+    *refused = !posted && !m_lastCallStopped;
+    return posted ? text : QVariant();
+}
+
+QVariant WebBrowser::longAnswerInParts(qsizetype length, quint64 document)
+{
     QString text;
     text.reserve(length);
+    bool done = false;
     while (text.size() < length) {
         // The page must still be the one that answered: another document
         // has no such text, or another one.
         const QVariant part =
             currentDocumentId() == document
-            ? evaluate(QStringLiteral("window.vnkLongAnswer.substr(%1,%2)").arg(text.size()).arg(kPart), &done)
+            ? evaluate(QStringLiteral("window.vnkLongAnswer.substr(%1,%2)").arg(text.size()).arg(kLongAnswerPart), &done)
             : QVariant();
         if (!done || part.typeId() != QMetaType::QString || part.toString().isEmpty() || currentDocumentId() != document)
             break;
         text += part.toString();
     }
-    if (currentDocumentId() == document && !m_pageLost)
-        m_page->runJavaScript(QStringLiteral("delete window.vnkLongAnswer"));
-    if (text.size() != length)
-        return {};
-    if (ok)
-        *ok = true;
-    return text;
+    return text.size() == length ? QVariant(text) : QVariant();
+}
+
+void WebBrowser::longAnswerRefused()
+{
+    if (!m_lateAnswer || m_lateAnswer->came)
+        return;
+    m_lateAnswer->came = true;
+    m_lateAnswer->value = QVariant();
+    if (m_lateAnswer->wake)
+        m_lateAnswer->wake();
 }
 
 QString WebBrowser::runDom(const QString& body, bool* ok)

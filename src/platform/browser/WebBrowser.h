@@ -135,8 +135,10 @@ public:
     // The same for a script whose value may be a text of megabytes (a long
     // body): the engine makes each answer the program's text on the window's
     // thread, which a whole body would hold for a good part of a second, so
-    // a long text comes over in parts, the window turning between them. `ok`
-    // is false too when the page changed before the last part came.
+    // a long text is posted by the page to the program's AnswerInbox, read
+    // off the window's thread (in parts, the window turning between them,
+    // when that road is refused). `ok` is false too when the page changed
+    // or its process died before the text came.
     QVariant evaluateLong(const QString& script, bool* ok = nullptr);
     // A wait past a moment shows a box with 取消: the last call's false `ok`
     // came from the user's stop, not from the page.
@@ -253,6 +255,22 @@ private:
     void startLoad(const QUrl& url);
     void loadWhenHeldStops(const QUrl& url);
     void startDeferredLoad();
+    // An answer that comes by another road than the script's value (a
+    // long text posted by the page): the script's value says only whether
+    // it is on its way.
+    struct LateAnswer {
+        bool came = false;
+        QVariant value; // invalid: none came
+        std::function<void()> wake;
+    };
+    QVariant callPage(const QString& script, bool* ok, const std::shared_ptr<LateAnswer>& late);
+    // The long text the page keeps in window.vnkLongAnswer (`length` units),
+    // sent to the AnswerInbox. Invalid when that road failed; `refused`
+    // unless the user stopped it (the page may still hold the text).
+    QVariant postedLongAnswer(qsizetype length, bool* refused);
+    QVariant longAnswerInParts(qsizetype length, quint64 document);
+    // The page says that its post of a long text was refused.
+    void longAnswerRefused();
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer, PagePrint::Output output, const QString& pdfFile = {});
@@ -304,6 +322,7 @@ private:
     // Ends the synchronous call that waits, when the page's process dies
     // (true: lost for good, nothing will load it again).
     std::function<void(bool)> m_abortWait;
+    std::shared_ptr<LateAnswer> m_lateAnswer; // while a long text is posted
     QString m_savePath;
     bool m_saveReplaces = false; // a file stood at m_savePath before the save
     std::shared_ptr<QTemporaryDir> m_saveStaging; // where the engine writes a web archive first

@@ -190,6 +190,11 @@ PackageItem storedItem(PackageItem it)
     return it;
 }
 
+// A stored row whose values are an item's, bound as ?1 to ?11.
+const QString kSameValues = QStringLiteral("Title IS ?1 AND Author IS ?2 AND Keywords IS ?3 AND Content IS ?4"
+                                           " AND Others IS ?5 AND Source IS ?6 AND Creator IS ?7 AND Editor IS ?8"
+                                           " AND BookMark IS ?9 AND TimeCreate IS ?10 AND TimeEdit IS ?11");
+
 // Writes the rows of a package's categories and of its items, each item as
 // storedItem() made it.
 class Writer {
@@ -230,8 +235,10 @@ public:
         bool ok = false;
         if (id.isValid()) {
             // A record the project has already moves into the imported copy.
-            values << id;
-            ok = m_updateRecord.execute(values) && m_moveRecord.execute({reRooted, id});
+            // Most often it holds the package's values already: one statement
+            // then moves it, reading the row once; else one writes it whole.
+            values << reRooted << id;
+            ok = m_moveRecord.execute(values) && (m_db.changes() > 0 || m_updateRecord.execute(values));
         } else {
             // A new record stays in a category of the project that has its
             // old code and name.
@@ -283,16 +290,16 @@ private:
     Statement m_addCategory{m_db, QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID)"
                                                  " VALUES (?,?,?,?)")};
     Statement m_findRecord{m_db, QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ? ORDER BY ID LIMIT 1")};
-    // A row is written only where a value differs, and its category apart:
-    // each statement moves only the index entries of the columns it sets.
+    // A row that holds the package's values (?1 to ?11) only moves to ?12:
+    // the statement sets its category alone, so that only the index entries
+    // that hold the category move. Any other row is written whole, once.
+    Statement m_moveRecord{m_db, QStringLiteral("UPDATE tblMain SET ClassID=?12 WHERE ID=?13 AND ClassID IS NOT ?12 AND ")
+                                     + kSameValues};
     Statement m_updateRecord{m_db, QStringLiteral("UPDATE tblMain SET Title=?1, Author=?2, Keywords=?3, Content=?4,"
                                                   " Others=?5, Source=?6, Creator=?7, Editor=?8, BookMark=?9,"
-                                                  " TimeCreate=?10, TimeEdit=?11 WHERE ID=?12"
-                                                  " AND NOT (Title IS ?1 AND Author IS ?2 AND Keywords IS ?3"
-                                                  " AND Content IS ?4 AND Others IS ?5 AND Source IS ?6"
-                                                  " AND Creator IS ?7 AND Editor IS ?8 AND BookMark IS ?9"
-                                                  " AND TimeCreate IS ?10 AND TimeEdit IS ?11)")};
-    Statement m_moveRecord{m_db, QStringLiteral("UPDATE tblMain SET ClassID=?1 WHERE ID=?2 AND ClassID IS NOT ?1")};
+                                                  " TimeCreate=?10, TimeEdit=?11, ClassID=?12 WHERE ID=?13"
+                                                  " AND NOT (ClassID IS ?12 AND ")
+                                   + kSameValues + QLatin1Char(')')};
     Statement m_addRecord{m_db, QStringLiteral("INSERT INTO tblMain (Title, Author, Keywords, Content, Others, Source,"
                                                " Creator, Editor, BookMark, TimeCreate, TimeEdit, ClassID, IDKey)"
                                                " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")};

@@ -6,7 +6,6 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
-#include <limits>
 #include <memory>
 #include <thread>
 
@@ -335,9 +334,9 @@ namespace {
 // A scan of every record reads the whole table, page after page, on one
 // core. Where the machine has cores to spare, ranges of IDs are read side by
 // side, each on a connection of its own, and their IDs joined in the order
-// of the ranges: the same IDs, rising, as one scan gives them. Writers wait
-// while the window searches (their jobs hold it), so the ranges read one
-// state of the file.
+// of the ranges: the same IDs, rising, as one scan gives them. Each ID is
+// read by one range only, so even a commit between two ranges' reads can
+// neither list a record twice nor lose one that both states hold.
 constexpr qint64 kIdsPerPart = 4096;
 
 int scanParts()

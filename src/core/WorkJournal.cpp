@@ -14,6 +14,8 @@
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace vnk {
 
 namespace {
@@ -186,7 +188,9 @@ QStringList MoveStagedFiles(const QString& staged, const QString& into, const QS
         const QByteArray to = QFile::encodeName(target);
         // The file replaced, set aside: only a plain file, else it is replaced in place.
         QByteArray aside;
-        if (!replacedTo.isEmpty() && QFileInfo(target).isFile() && !QFileInfo(target).isSymLink()) {
+        // One lstat: a re-import replaces every file, and each look costs a call.
+        struct stat st;
+        if (!replacedTo.isEmpty() && ::lstat(to.constData(), &st) == 0 && S_ISREG(st.st_mode)) {
             aside = QFile::encodeName(QDir(replacedTo).filePath(f.fileName()));
             if (::rename(to.constData(), aside.constData()) != 0)
                 aside.clear();

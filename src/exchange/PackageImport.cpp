@@ -181,14 +181,31 @@ int bookMarkValue(const QString& text)
     return text.compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("-1") ? -1 : 0;
 }
 
-// An item as its row stores it: a package made elsewhere may carry a page's
-// own styles, which style the record alone. Made where the item is read,
-// beside the writing of the items before it.
-PackageItem storedItem(PackageItem it)
+// An item with the values its row stores, ?1 to ?11 of the statements
+// below: a package made elsewhere may carry a page's own styles, which style
+// the record alone, and the texts go in as UTF-8. Made where the item is
+// read, beside the writing of the items before it, so that the writing only
+// binds them.
+struct StoredItem {
+    PackageItem item; // its content is in `values` alone
+    QVariantList values;
+};
+
+StoredItem storedItem(PackageItem it)
 {
-    it.Content = ScopeOwnStyles(it.Content);
-    return it;
+    StoredItem s;
+    s.values = {Utf8Value(it.Title),  Utf8Value(it.Author), Utf8Value(it.Keywords), Utf8Value(ScopeOwnStyles(it.Content)),
+                Utf8Value(it.Others), Utf8Value(it.Source), Utf8Value(it.Creator),  Utf8Value(it.Editor),
+                bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
+    it.Content.clear();
+    s.item = std::move(it);
+    return s;
 }
+
+// A stored row whose values are an item's, bound as ?1 to ?11.
+const QString kSameValues = QStringLiteral("Title IS ?1 AND Author IS ?2 AND Keywords IS ?3 AND Content IS ?4"
+                                           " AND Others IS ?5 AND Source IS ?6 AND Creator IS ?7 AND Editor IS ?8"
+                                           " AND BookMark IS ?9 AND TimeCreate IS ?10 AND TimeEdit IS ?11");
 
 // Writes the rows of a package's categories and of its items, each item as
 // storedItem() made it.
@@ -216,22 +233,22 @@ public:
         return m_addCategory.execute({m_container, name, QStringLiteral(""), QStringLiteral("")});
     }
 
-    bool item(const PackageItem& it)
+    bool item(const StoredItem& stored)
     {
+        const PackageItem& it = stored.item;
         // Only the package's own categories have a place below the container;
         // an item of any other goes into the container itself.
         const QString reRooted =
             m_nodeCodes.contains(it.ClassID) ? ReRootedCode(it.ClassID, m_root, m_container) : m_container;
         const QVariant id = m_findRecord.scalar({it.IDKey});
-        // Its content comes as storedItem() made it.
-        QVariantList values = {it.Title,  it.Author, it.Keywords, it.Content,
-                               it.Others, it.Source, it.Creator,  it.Editor,
-                               bookMarkValue(it.BookMark), storedDate(it.TimeCreate), storedDate(it.TimeEdit)};
+        QVariantList values = stored.values;
         bool ok = false;
         if (id.isValid()) {
             // A record the project has already moves into the imported copy.
-            values << id;
-            ok = m_updateRecord.execute(values) && m_moveRecord.execute({reRooted, id});
+            // Most often it holds the package's values already: one statement
+            // then moves it, reading the row once; else one writes it whole.
+            values << reRooted << id;
+            ok = m_moveRecord.execute(values) && (m_db.changes() > 0 || m_updateRecord.execute(values));
         } else {
             // A new record stays in a category of the project that has its
             // old code and name.
@@ -283,16 +300,16 @@ private:
     Statement m_addCategory{m_db, QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID)"
                                                  " VALUES (?,?,?,?)")};
     Statement m_findRecord{m_db, QStringLiteral("SELECT ID FROM tblMain WHERE IDKey = ? ORDER BY ID LIMIT 1")};
-    // A row is written only where a value differs, and its category apart:
-    // each statement moves only the index entries of the columns it sets.
+    // A row that holds the package's values (?1 to ?11) only moves to ?12:
+    // the statement sets its category alone, so that only the index entries
+    // that hold the category move. Any other row is written whole, once.
+    Statement m_moveRecord{m_db, QStringLiteral("UPDATE tblMain SET ClassID=?12 WHERE ID=?13 AND ClassID IS NOT ?12 AND ")
+                                     + kSameValues};
     Statement m_updateRecord{m_db, QStringLiteral("UPDATE tblMain SET Title=?1, Author=?2, Keywords=?3, Content=?4,"
                                                   " Others=?5, Source=?6, Creator=?7, Editor=?8, BookMark=?9,"
-                                                  " TimeCreate=?10, TimeEdit=?11 WHERE ID=?12"
-                                                  " AND NOT (Title IS ?1 AND Author IS ?2 AND Keywords IS ?3"
-                                                  " AND Content IS ?4 AND Others IS ?5 AND Source IS ?6"
-                                                  " AND Creator IS ?7 AND Editor IS ?8 AND BookMark IS ?9"
-                                                  " AND TimeCreate IS ?10 AND TimeEdit IS ?11)")};
-    Statement m_moveRecord{m_db, QStringLiteral("UPDATE tblMain SET ClassID=?1 WHERE ID=?2 AND ClassID IS NOT ?1")};
+                                                  " TimeCreate=?10, TimeEdit=?11, ClassID=?12 WHERE ID=?13"
+                                                  " AND NOT (ClassID IS ?12 AND ")
+                                   + kSameValues + QLatin1Char(')')};
     Statement m_addRecord{m_db, QStringLiteral("INSERT INTO tblMain (Title, Author, Keywords, Content, Others, Source,"
                                                " Creator, Editor, BookMark, TimeCreate, TimeEdit, ClassID, IDKey)"
                                                " VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)")};
@@ -372,7 +389,7 @@ bool stageFiles(const QString& from, const QString& staged, const std::function<
 class ItemQueue {
 public:
     // The reader's side. The nodes read so far go with the first item.
-    bool push(const PackageItem& item, const QList<PackageNode>& nodes)
+    bool push(StoredItem item, const QList<PackageNode>& nodes)
     {
         std::unique_lock lock(m_mutex);
         if (m_items.size() >= kRoom)
@@ -382,7 +399,7 @@ public:
         if (!m_started)
             m_nodes = nodes;
         m_started = true;
-        m_items.push_back(item);
+        m_items.push_back(std::move(item));
         if (m_items.size() == 1)
             m_ready.notify_one();
         return true;
@@ -408,7 +425,7 @@ public:
     enum Take { Taken, Waiting, Closed };
     // The next item, or Waiting after a tenth of a second without one, so
     // that the writer can look for a stop.
-    Take take(PackageItem& item)
+    Take take(StoredItem& item)
     {
         std::unique_lock lock(m_mutex);
         if (!m_ready.wait_for(lock, std::chrono::milliseconds(100), [this] { return !m_items.empty() || m_closed; }))
@@ -437,7 +454,7 @@ private:
     static constexpr size_t kRoom = 256;
     std::mutex m_mutex;
     std::condition_variable m_ready, m_space;
-    std::deque<PackageItem> m_items;
+    std::deque<StoredItem> m_items;
     QList<PackageNode> m_nodes;
     bool m_started = false, m_closed = false, m_abandoned = false;
 };
@@ -786,7 +803,7 @@ private:
     // The window thread's side: the queued items written as they come.
     void writeAsRead()
     {
-        for (PackageItem item;;) {
+        for (StoredItem item;;) {
             const ItemQueue::Take taken = m_queue.take(item);
             if (m_job.stopped && m_job.stopped()) {
                 m_stopped = true;
@@ -804,7 +821,7 @@ private:
                 m_dbFailed = true;
                 return;
             }
-            m_titles << item.Title;
+            m_titles << item.item.Title;
         }
     }
 

@@ -133,6 +133,11 @@ void bindText(sqlite3_stmt* stmt, int index, QStringView text)
 
 void bindValue(sqlite3_stmt* stmt, int index, const QVariant& raw)
 {
+    if (raw.metaType() == QMetaType::fromType<Utf8Text>()) {
+        const QByteArray& bytes = static_cast<const Utf8Text*>(raw.constData())->bytes;
+        sqlite3_bind_text64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
+        return;
+    }
     const QVariant v = toStoredValue(raw);
     if (!v.isValid() || v.isNull()) {
         sqlite3_bind_null(stmt, index);
@@ -262,6 +267,11 @@ QString quoteIdentifier(const QString& name)
     QString q = name;
     q.replace(QLatin1Char('"'), QLatin1String("\"\""));
     return QLatin1Char('"') + q + QLatin1Char('"');
+}
+
+QVariant Utf8Value(const QString& text)
+{
+    return text.isNull() ? QVariant(text) : QVariant::fromValue(Utf8Text{text.toUtf8()});
 }
 
 QVariant toStoredValue(const QVariant& value)

@@ -216,6 +216,15 @@ private:
     bool m_done = false;
 };
 
+// A text already in UTF-8, bound as text without a second encoding: a job
+// can encode its long values on another thread than the one that writes
+// them. Made by Utf8Value().
+struct Utf8Text {
+    QByteArray bytes;
+};
+// `text` for binding: a null text stays NULL, any other goes as Utf8Text.
+QVariant Utf8Value(const QString& text);
+
 // One statement prepared once and run many times with new values: a job
 // that writes thousands of rows spends its time on the rows, not on reading
 // the same SQL again. Its database must outlive it.

@@ -227,14 +227,27 @@ private slots:
             {QStringLiteral("zhang"), QStringLiteral("Author"), ScopeAllCategories, {}, 0, 3},
             {QStringLiteral("C?"), QStringLiteral("Keywords"), ScopeAllCategories, {}, 0, 3},
         };
-        for (const Case& c : cases) {
-            const QStringList ordered = ids(SearchListQuery(c.text, c.field, c.scope, c.node, c.limit));
-            const IdList list = FindIdsWithProgress(SearchWhere(c.text, c.field, c.scope, c.node),
-                                                    c.scope == ScopeAllCategories ? 0 : c.limit);
-            QVERIFY2(list.ok(), qPrintable(list.error));
-            QCOMPARE(found(list), ordered);
-            QVERIFY2(ordered.size() == c.expected, qPrintable(c.text + QLatin1Char(' ') + ordered.join(QLatin1Char(','))));
-        }
+        const auto check = [&] {
+            for (const Case& c : cases) {
+                const QStringList ordered = ids(SearchListQuery(c.text, c.field, c.scope, c.node, c.limit));
+                const IdList list = FindIdsWithProgress(SearchWhere(c.text, c.field, c.scope, c.node),
+                                                        c.scope == ScopeAllCategories ? 0 : c.limit);
+                QVERIFY2(list.ok(), qPrintable(list.error));
+                QCOMPARE(found(list), ordered);
+                QVERIFY2(ordered.size() == c.expected, qPrintable(c.text + QLatin1Char(' ') + ordered.join(QLatin1Char(','))));
+            }
+        };
+        check();
+        // IDs far apart: a scan reads ranges of IDs side by side. Records on
+        // the bounds of two and of four ranges (1 to 20000 cut at 5001,
+        // 10001, 15001) are read once each, in order.
+        QVERIFY(p.db.execute(QStringLiteral("UPDATE tblMain SET ID = CASE ID WHEN 2 THEN 5001 WHEN 3 THEN 10001"
+                                            " WHEN 4 THEN 15001 WHEN 5 THEN 7000 WHEN 6 THEN 20000 ELSE ID END")));
+        ListQuery byId;
+        byId.sql = QStringLiteral("SELECT ID FROM tblMain ORDER BY ID");
+        QCOMPARE(ids(byId),
+                 (QStringList{"1", "5001", "7000", "10001", "15001", "20000"}));
+        check();
         // A tag is literal text: "C#" is not "C1".
         QCOMPARE(found(FindIdsWithProgress(TagWhere(QStringLiteral("C#")), 0)), ids(TagListQuery(QStringLiteral("C#"))));
         QCOMPARE(ids(TagListQuery(QStringLiteral("C#"))).size(), 2);

@@ -533,6 +533,16 @@ private slots:
         QCOMPARE(filesBelow(target.attachments), QStringList{QStringLiteral("20240102030405951.png")});
         QCOMPARE(target.rows(QStringLiteral("SELECT IDKey, ClassID, Title FROM tblMain ORDER BY IDKey")),
                  (QStringList{QStringLiteral("20240102030405777|0201|第一条"), QStringLiteral("20240102030405778|0201|第二条")}));
+
+        // The same package again, stopped once its rows were moved: they and
+        // the file it would replace stay as they were.
+        const QStringList imported = snapshot(target);
+        const QByteArray file = readFile(target.attachments + QStringLiteral("/20240102030405951.png"));
+        job.containerCode = QStringLiteral("03");
+        job.onItem = [](qint64 number, qint64, const QString&) { return number < 2; };
+        QCOMPARE(int(ImportPackage(*target.db, job).status), int(ImportResult::Stopped));
+        QCOMPARE(snapshot(target), imported);
+        QCOMPARE(readFile(target.attachments + QStringLiteral("/20240102030405951.png")), file);
     }
 
     // The package's files cannot all be set beside the project's (its

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "catalog/CategoryCodes.h"
 #include "common/EscapeKana.h"
@@ -328,6 +329,86 @@ void SortIdsDescending(std::vector<qint64>& ids)
         std::inplace_merge(begin, runStarts[i], i + 1 < runStarts.size() ? runStarts[i + 1] : end, std::greater<qint64>());
 }
 
+namespace {
+
+// A scan of every record reads the whole table, page after page, on one
+// core. Where the machine has cores to spare, ranges of IDs are read side by
+// side, each on a connection of its own, and their IDs joined in the order
+// of the ranges: the same IDs, rising, as one scan gives them. Each ID is
+// read by one range only, so even a commit between two ranges' reads can
+// neither list a record twice nor lose one that both states hold.
+constexpr qint64 kIdsPerPart = 4096;
+
+int scanParts()
+{
+    // Two at least: on one core the second range costs a thread and little else.
+    return std::clamp(QThread::idealThreadCount() / 2, 2, 4);
+}
+
+bool readIdsInParts(Database& db, const ListQuery& where, std::vector<qint64>& ids, QString* error)
+{
+    const QString sql = QStringLiteral("SELECT ID FROM tblMain WHERE ") + where.sql;
+    const qint64 first = db.scalar(QStringLiteral("SELECT min(ID) FROM tblMain")).toLongLong();
+    const qint64 last = db.scalar(QStringLiteral("SELECT max(ID) FROM tblMain")).toLongLong();
+    const qint64 parts = std::min<qint64>(scanParts(), (last - first) / kIdsPerPart + 1);
+    if (parts < 2) {
+        if (db.readIntegers(sql, where.params, ids))
+            return true;
+        *error = db.lastError();
+        return false;
+    }
+    // The first range is open below and the last above: whatever ID a row
+    // has, one range reads it.
+    const size_t n = static_cast<size_t>(parts);
+    std::vector<qint64> bounds(n + 1);
+    for (size_t i = 1; i < n; ++i)
+        bounds[i] = first + (last - first + 1) * qint64(i) / parts;
+    std::vector<std::vector<qint64>> found(n);
+    std::vector<QString> errors(n);
+    std::vector<char> failed(n, 0);
+    const auto readPart = [&](Database& on, size_t i) {
+        QString text = QStringLiteral("SELECT ID FROM tblMain WHERE (") + where.sql + QLatin1Char(')');
+        QVariantList params = where.params;
+        if (i > 0) {
+            text += QStringLiteral(" AND ID >= ?");
+            params << bounds[i];
+        }
+        if (i + 1 < n) {
+            text += QStringLiteral(" AND ID < ?");
+            params << bounds[i + 1];
+        }
+        if (!on.readIntegers(text, params, found[i])) {
+            failed[i] = 1;
+            errors[i] = on.lastError();
+        }
+    };
+    std::vector<std::thread> others;
+    for (size_t i = 1; i < found.size(); ++i)
+        others.emplace_back([&, i] {
+            Database part;
+            if (!part.open(db.path(), Database::Mode::ReadOnly)) {
+                failed[i] = 1;
+                errors[i] = part.lastError();
+                return;
+            }
+            readPart(part, i);
+            part.close();
+        });
+    readPart(db, 0);
+    for (std::thread& t : others)
+        t.join();
+    for (size_t i = 0; i < n; ++i)
+        if (failed[i]) {
+            *error = errors[i];
+            return false;
+        }
+    for (const std::vector<qint64>& part : found)
+        ids.insert(ids.end(), part.begin(), part.end());
+    return true;
+}
+
+} // namespace
+
 IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
 {
     IdList found;
@@ -353,7 +434,7 @@ IdList FindIdsWithProgress(const ListQuery& where, int limit, QWidget* parent)
     };
     if (where.indexed)
         readIds(CurrentDB); // an index scan: over before a thread and a connection would start
-    else if (!readBesideWindow(readIds, parent, &error))
+    else if (!readBesideWindow([&](Database& db) { read = readIdsInParts(db, where, found.ids, &error); }, parent, &error))
         read = false;
     if (!read) {
         found.ids.clear();

@@ -58,7 +58,7 @@ private slots:
         QTest::addColumn<QByteArray>("origin");
         QTest::addColumn<QByteArray>("frames");
         QTest::addColumn<bool>("cut");
-        QTest::addColumn<QByteArray>("status"); // the answer to the opening
+        QTest::addColumn<QByteArray>("status"); // the answer to the opening; empty: not read
         QTest::addColumn<int>("outcome");       // 0 no call, 1 nothing, 2 the text
 
         const QString text = QStringLiteral("长文 long text ") + QString(70000, QChar(0x5B57));
@@ -74,8 +74,10 @@ private slots:
                                            << QByteArray("403") << 1;
         QTest::newRow("shorter than announced") << true << QByteArray("null") << frame(utf8.left(utf8.size() - 3), 1, true)
                                                 << false << QByteArray("101") << 1;
+        // Closed with the rest of the frame unread, the connection may be
+        // reset before its answer to the opening is read.
         QTest::newRow("more than it can take") << true << QByteArray("null") << frame(utf8 + utf8 + utf8 + utf8, 1, true)
-                                               << false << QByteArray("101") << 1;
+                                               << false << QByteArray() << 1;
         QTest::newRow("unmasked") << true << QByteArray("null") << frame(utf8, 1, true, false) << false
                                   << QByteArray("101") << 1;
         QTest::newRow("binary") << true << QByteArray("null") << frame(utf8, 2, true) << false << QByteArray("101") << 1;
@@ -115,7 +117,8 @@ private slots:
         } else {
             QTRY_VERIFY_WITH_TIMEOUT((answer += socket.readAll(), socket.state() == QAbstractSocket::UnconnectedState), kWait);
         }
-        QVERIFY2(answer.startsWith("HTTP/1.1 " + status), answer.constData());
+        if (!status.isEmpty())
+            QVERIFY2(answer.startsWith("HTTP/1.1 " + status), answer.constData());
         if (status == "101") {
             const QByteArray accept = QCryptographicHash::hash("dGhlIHNhbXBsZSBub25jZQ==258EAFA5-E914-47DA-95CA-C5AB0DC85B11",
                                                                QCryptographicHash::Sha1)

@@ -41,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -717,6 +718,9 @@ VNK_BENCH("silence: the window's longest silence on the large project")
     if (!QFileInfo::exists(WordLibPath()))
         QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources/wordLib1.dat"), WordLibPath());
     OpenWordLibDB();
+    // A project opens in a program whose windows show already: the fonts
+    // are loaded (the first text of a process reads the font configuration).
+    QFontMetrics(QApplication::font()).boundingRect(QStringLiteral("正在为项目建立列表索引"));
     atLightAndHeavyLoad([&](const QString& load) {
 
     // The first open: the copy without the program's list indexes, as a

@@ -8,7 +8,7 @@
 // and long bodies in the editor: its source view of a 5 MB body against a
 // plain text box of the same text, a paste of 5 MB of short lines of text
 // against the same text in one block, the silence of a 1 MB paste.
-// VNK_BENCH_SILENCE=<word> runs only the cases whose name holds it ("first
+// VNK_BENCH_SILENCE=<word>|<word> runs only the cases whose name holds one ("first
 // open", "question", "capture", "pen", "save of 5 MB", "paste", "source");
 // VNK_BENCH_SILENCE_TRACE=1 prints where each case's longest silence lay on
 // the monotonic clock, to be matched with a profile taken with
@@ -61,11 +61,17 @@
 
 namespace {
 
-// Whether the case named `name` is to run (VNK_BENCH_SILENCE).
+// Whether the case named `name` is to run (VNK_BENCH_SILENCE, words
+// separated by "|").
 bool caseWanted(const char* name)
 {
     const QString only = qEnvironmentVariable("VNK_BENCH_SILENCE");
-    return only.isEmpty() || QString::fromLatin1(name).contains(only);
+    if (only.isEmpty())
+        return true;
+    for (const QString& word : only.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        if (QString::fromLatin1(name).contains(word))
+            return true;
+    return false;
 }
 
 // The monotonic clock in milliseconds, as perf's CLOCK_MONOTONIC stamps read.

@@ -8,6 +8,11 @@
 // and long bodies in the editor: its source view of a 5 MB body against a
 // plain text box of the same text, a paste of 5 MB of short lines of text
 // against the same text in one block, the silence of a 1 MB paste.
+// VNK_BENCH_SILENCE=<word>|<word> runs only the cases whose name holds one ("first
+// open", "question", "capture", "pen", "save of 5 MB", "paste", "source");
+// VNK_BENCH_SILENCE_TRACE=1 prints where each case's longest silence lay on
+// the monotonic clock, to be matched with a profile taken with
+// perf record -k CLOCK_MONOTONIC.
 #include "BenchLoad.h"
 #include "BenchProject.h"
 #include "BenchRegistry.h"
@@ -36,6 +41,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -48,11 +54,63 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <algorithm>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <vector>
 
 namespace {
+
+// Whether the case named `name` is to run (VNK_BENCH_SILENCE, words
+// separated by "|").
+bool caseWanted(const char* name)
+{
+    const QString only = qEnvironmentVariable("VNK_BENCH_SILENCE");
+    if (only.isEmpty())
+        return true;
+    for (const QString& word : only.split(QLatin1Char('|'), Qt::SkipEmptyParts))
+        if (QString::fromLatin1(name).contains(word))
+            return true;
+    return false;
+}
+
+// The monotonic clock in milliseconds, as perf's CLOCK_MONOTONIC stamps read.
+double monotonicMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+bool tracing()
+{
+    return qEnvironmentVariableIsSet("VNK_BENCH_SILENCE_TRACE");
+}
+
+// longestPause, telling where the longest gap lay when tracing.
+template <typename Job>
+double tracedPause(const char* what, Job&& job)
+{
+    QElapsedTimer since;
+    double longest = 0, at = 0;
+    QTimer tick;
+    auto note = [&] {
+        const double gap = since.nsecsElapsed() / 1e6;
+        if (gap > longest) {
+            longest = gap;
+            at = monotonicMs();
+        }
+        since.restart();
+    };
+    QObject::connect(&tick, &QTimer::timeout, note);
+    since.start();
+    tick.start(10);
+    job();
+    note();
+    if (tracing())
+        std::printf("  trace %s: longest gap %.1f ms, %.3f to %.3f s monotonic\n", what, longest, (at - longest) / 1e3, at / 1e3);
+    return longest;
+}
 
 double medianOf(std::vector<double> v)
 {
@@ -151,6 +209,9 @@ public:
     {
         note();
         m_tick.stop();
+        if (tracing())
+            std::printf("  trace: longest gap %.1f ms, %.3f to %.3f s monotonic\n", m_longest, (m_longestAt - m_longest) / 1e3,
+                        m_longestAt / 1e3);
         return m_longest;
     }
     // When the sign was first seen after start(); -1 when never.
@@ -159,7 +220,11 @@ public:
 private:
     void note()
     {
-        m_longest = std::max(m_longest, m_since.nsecsElapsed() / 1e6);
+        const double gap = m_since.nsecsElapsed() / 1e6;
+        if (gap > m_longest) {
+            m_longest = gap;
+            m_longestAt = monotonicMs();
+        }
         m_since.restart();
         if (m_sign && m_signAfter < 0 && m_sign())
             m_signAfter = m_from.nsecsElapsed() / 1e6;
@@ -168,6 +233,7 @@ private:
     QElapsedTimer m_since;
     QElapsedTimer m_from;
     double m_longest = 0;
+    double m_longestAt = 0;
     std::function<bool()> m_sign;
     double m_signAfter = -1;
 };
@@ -406,7 +472,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
         // (after the third character of the text, where the body stays a
         // plain one): from the click to the keys shown. Against a plain
         // text box given the same text and the same keys.
-        {
+        if (caseWanted("source")) {
             if (!w->Toolbar->button(4)->isChecked())
                 w->Toolbar->button(4)->click();
             clickRow(*w, w->ListView->rowOfKey(QStringLiteral("ID%1").arg(five)));
@@ -468,7 +534,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
         // 5 MB of text in 100-character lines pasted into a new record,
         // against the same lines pasted in one block of HTML (a paragraph
         // a line, as a page copied from a browser gives them).
-        {
+        if (caseWanted("paste of lines")) {
             std::vector<double> lines, block, sign, stall;
             int in = 0;
             for (int i = 0; i < 2; ++i) {
@@ -501,7 +567,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
 
         // The window's longest silence during a paste of 1 MB: of lines of
         // text, and of paragraphs of HTML.
-        {
+        if (caseWanted("paste of 1 MB")) {
             std::vector<double> text, html;
             for (int i = 0; i < 3; ++i) {
                 newRecordInEditor(*w);
@@ -547,7 +613,7 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
     atLightAndHeavyLoad([&](const QString& load) {
     // The pen over a selection on the record page of 5 MB: from the click to
     // the mark stored.
-    {
+    if (caseWanted("pen")) {
         if (w->Toolbar->button(4)->isChecked())
             w->Toolbar->button(4)->click();
         QToolButton* pen = w->tbrMarker->button(QStringLiteral("yellow"));
@@ -591,6 +657,8 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
     };
     for (const SaveCase& c : {SaveCase{"1 MB", one, QStringLiteral("一兆")}, SaveCase{"5 MB", five, QStringLiteral("五兆")}}) {
         static int saves = 0;
+        if (!caseWanted(c.name[0] == '1' ? "save of 1 MB" : "save of 5 MB"))
+            continue;
         std::vector<double> stall, total, signs;
         int stored = 0;
         for (int i = 0; i < 3; ++i) {
@@ -623,7 +691,7 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
 
     // A paste of 5 MB into a new record: from Ctrl+V to the body in the
     // editor; when the page showed its wait, by its own clock.
-    {
+    if (caseWanted("paste into a new record")) {
         std::vector<double> stall, total, sign;
         int pasted = 0;
         for (int i = 0; i < 2; ++i) {
@@ -656,11 +724,14 @@ VNK_BENCH("silence: the window's longest silence on the large project")
     if (!QFileInfo::exists(WordLibPath()))
         QFile::copy(QCoreApplication::applicationDirPath() + QStringLiteral("/../Velnomark/resources/wordLib1.dat"), WordLibPath());
     OpenWordLibDB();
+    // A project opens in a program whose windows show already: the fonts
+    // are loaded (the first text of a process reads the font configuration).
+    QFontMetrics(QApplication::font()).boundingRect(QStringLiteral("正在为项目建立列表索引"));
     atLightAndHeavyLoad([&](const QString& load) {
 
     // The first open: the copy without the program's list indexes, as a
     // project made by an older program or another tool has none.
-    {
+    if (caseWanted("first open")) {
         std::vector<double> stall, total;
         for (int i = 0; i < 3; ++i) {
             CloseAllDB();
@@ -686,7 +757,7 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             DBPath = DatabaseFolderWithSlash(copy);
             QElapsedTimer clock;
             clock.start();
-            stall.push_back(longestPause([] { Load_DB(); }));
+            stall.push_back(tracedPause("first open", [] { Load_DB(); }));
             total.push_back(clock.nsecsElapsed() / 1e6);
         }
         report(QStringLiteral("silence: first open, list indexes made, %1 (longest silence)").arg(load), medianOf(stall),
@@ -701,7 +772,7 @@ VNK_BENCH("silence: the window's longest silence on the large project")
 
     // The capture's question, for a source that is there and one that is not
     // (one record in a hundred has its page's address).
-    {
+    if (caseWanted("question")) {
         CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Source = 'https://news.example.com/' || ID || '.htm' WHERE ID % 100 = 0"));
         const QString present = CurrentDB.scalar(QStringLiteral("SELECT Source FROM tblMain WHERE Source <> '' LIMIT 1 OFFSET 500")).toString();
         std::vector<double> stall;
@@ -716,7 +787,7 @@ VNK_BENCH("silence: the window's longest silence on the large project")
 
     // The end of a whole-page capture of a 5 MB page: downloaded, worked
     // over and stored as a new record.
-    {
+    if (caseWanted("capture")) {
         PageServer server(pageOfSize(5LL * 1024 * 1024));
         // The main window the capture's store runs beside.
         QWidget owner;

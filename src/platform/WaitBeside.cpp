@@ -2,6 +2,7 @@
 
 #include "platform/CloseLater.h"
 #include "platform/DropRules.h"
+#include "platform/PlainProgressBar.h"
 #include "platform/ProgramTitle.h"
 
 #include <QApplication>
@@ -234,6 +235,10 @@ bool runBeside(std::function<void()> work, const std::function<bool()>& stopped)
 
 void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfterMs)
 {
+    // A bar the window draws on its own thread (see PlainProgressBar).
+    auto* bar = new PlainProgressBar(&box);
+    bar->setRange(box.minimum(), box.maximum());
+    box.setBar(bar);
     box.setObjectName(objectName);
     box.setWindowTitle(programTitle());
     box.setWindowModality(Qt::ApplicationModal);

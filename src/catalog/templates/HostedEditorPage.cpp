@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace vnk {
 
@@ -27,7 +28,10 @@ QString jsonText(const T& objectOrArray)
 // From this length on, an answer is read beside the window.
 constexpr qsizetype kParseBesideFrom = 256 * 1024;
 
-QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
+// A page's answer as plain values: the long texts in it (a body of
+// megabytes) are made once, beside the window, and handed over shared; the
+// window's thread neither copies, converts nor frees megabytes of it.
+QVariantMap answer(WebBrowser* browser, const QString& script, bool* ok)
 {
     *ok = false;
     if (!browser)
@@ -42,30 +46,47 @@ QJsonObject answer(WebBrowser* browser, const QString& script, bool* ok)
     const int load = browser->loadTimeout();
     browser->setScriptTimeout(usual == 0 || load == 0 ? 0 : std::max(usual, load));
     bool done = false;
-    const QVariant result = browser->evaluateLong(script, &done);
+    QVariant result = browser->evaluateLong(script, &done);
     if (patient)
         patient->setScriptTimeout(usual);
     if (!done || result.typeId() != QMetaType::QString)
         return {};
     // The answer of a long body is megabytes of text to read: beside the
-    // window, which paints meanwhile and takes no other command.
-    auto parsed = std::make_shared<QJsonDocument>();
-    auto valid = std::make_shared<bool>(false);
-    auto parse = [parsed, valid, text = result.toString()] {
-        QJsonParseError error;
-        *parsed = QJsonDocument::fromJson(text.toUtf8(), &error);
-        *valid = error.error == QJsonParseError::NoError && parsed->isObject();
+    // window, which paints meanwhile and takes no other command. The job
+    // holds the only reference to the text, and lets it go there.
+    struct Parse {
+        QString text;
+        QVariantMap values;
+        bool valid = false;
     };
-    if (result.toString().size() < kParseBesideFrom) {
-        parse();
+    auto parse = std::make_shared<Parse>();
+    parse->text = result.toString();
+    result.clear();
+    const bool beside = parse->text.size() >= kParseBesideFrom;
+    auto work = [parse] {
+        const QByteArray utf8 = std::exchange(parse->text, QString()).toUtf8();
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(utf8, &error);
+        parse->valid = error.error == QJsonParseError::NoError && document.isObject();
+        if (parse->valid)
+            parse->values = document.object().toVariantMap();
+    };
+    if (!beside) {
+        work();
     } else {
         InputGate gate;
-        runBeside(parse);
+        runBeside(work);
     }
-    if (!*valid)
+    if (!parse->valid)
         return {};
     *ok = true;
-    return parsed->object();
+    return std::move(parse->values);
+}
+
+// JSON's null, as toVariantMap() gives it.
+bool isNull(const QVariant& value)
+{
+    return value.typeId() == QMetaType::Nullptr;
 }
 
 // The inputs named, by name (the last input of a name counts). The body's
@@ -133,9 +154,9 @@ HostedEditorPage::Result HostedEditorPage::fillInputs(const QVariantMap& values,
     if (!bodyAddress.isEmpty())
         m_handedBody = body;
     Result r;
-    const QJsonObject o = answer(m_browser, script, &r.ok);
+    const QVariantMap o = answer(m_browser, script, &r.ok);
     r.hasElement = o.value(QLatin1String("has")).toBool();
-    const QJsonObject shown = o.value(QLatin1String("shown")).toObject();
+    const QVariantMap shown = o.value(QLatin1String("shown")).toMap();
     for (auto it = shown.constBegin(); it != shown.constEnd(); ++it)
         r.shown.insert(it.key(), it.value().toString());
     return r;
@@ -150,24 +171,24 @@ bool HostedEditorPage::readChanges(const QStringList& names, QMap<QString, QStri
         "return JSON.stringify({values:out,body:!!b,bodyIn:bodyIn()});})(%2)")
                                .arg(QLatin1String(kReadInputs), jsonText(QJsonArray::fromStringList(names)));
     bool ok = false;
-    const QJsonObject o = answer(m_browser, script, &ok);
+    const QVariantMap o = answer(m_browser, script, &ok);
     if (!ok)
         return false;
-    takeValues(o.value(QLatin1String("values")).toObject(), names, values);
+    takeValues(o.value(QLatin1String("values")).toMap(), names, values);
     *bodyChanged = o.value(QLatin1String("body")).toBool();
     if (bodyIn)
         *bodyIn = o.value(QLatin1String("bodyIn")).toBool();
     if (bodyInputAsHanded)
         *bodyInputAsHanded = names.contains(QLatin1String(kBodyInput))
-            && o.value(QLatin1String("values")).toObject().value(QLatin1String(kBodyInput)).isNull();
+            && isNull(o.value(QLatin1String("values")).toMap().value(QLatin1String(kBodyInput)));
     return true;
 }
 
-void HostedEditorPage::takeValues(const QJsonObject& read, const QStringList& names, QMap<QString, QString>* values) const
+void HostedEditorPage::takeValues(const QVariantMap& read, const QStringList& names, QMap<QString, QString>* values) const
 {
     for (const QString& name : names) {
-        const QJsonValue v = read.value(name);
-        values->insert(name, v.isNull() && name == QLatin1String(kBodyInput) ? m_handedBody : v.toString());
+        const QVariant v = read.value(name);
+        values->insert(name, isNull(v) && name == QLatin1String(kBodyInput) ? m_handedBody : v.toString());
     }
 }
 
@@ -230,11 +251,11 @@ HostedEditorPage::Result HostedEditorPage::readInputs(const QStringList& names, 
                                .arg(QLatin1String(kReadInputs), jsonText(QJsonArray::fromStringList(names)),
                                     copyBody ? QStringLiteral("true") : QStringLiteral("false"));
     Result r;
-    const QJsonObject o = answer(m_browser, script, &r.ok);
+    const QVariantMap o = answer(m_browser, script, &r.ok);
     r.hasElement = o.value(QLatin1String("has")).toBool();
     r.bodyIn = o.value(QLatin1String("bodyIn")).toBool();
     if (r.ok && r.hasElement && values)
-        takeValues(o.value(QLatin1String("values")).toObject(), names, values);
+        takeValues(o.value(QLatin1String("values")).toMap(), names, values);
     return r;
 }
 
@@ -260,13 +281,13 @@ void HostedEditorPage::readBodyLater(QObject* context, std::function<void(std::o
             done(std::nullopt);
             return;
         }
-        const QJsonObject o = QJsonDocument::fromJson(answer.toString().toUtf8()).object();
+        const QVariantMap o = QJsonDocument::fromJson(answer.toString().toUtf8()).object().toVariantMap();
         if (!o.value(QLatin1String("has")).toBool()) {
             done(std::nullopt);
             return;
         }
         QMap<QString, QString> values;
-        takeValues(o.value(QLatin1String("values")).toObject(), {QLatin1String(kBodyInput)}, &values);
+        takeValues(o.value(QLatin1String("values")).toMap(), {QLatin1String(kBodyInput)}, &values);
         done(values.value(QLatin1String(kBodyInput)));
     });
 }
@@ -274,7 +295,7 @@ void HostedEditorPage::readBodyLater(QObject* context, std::function<void(std::o
 bool HostedEditorPage::setElementById(const QString& id, const QString& value)
 {
     bool ok = false;
-    const QJsonObject o = answer(m_browser,
+    const QVariantMap o = answer(m_browser,
                                  QStringLiteral("(function(id,v){var e=document.getElementById(id);if(!e)"
                                                 "return JSON.stringify({has:false});e.value=v;"
                                                 "return JSON.stringify({has:true});})(%1,%2)")
@@ -286,7 +307,7 @@ bool HostedEditorPage::setElementById(const QString& id, const QString& value)
 bool HostedEditorPage::elementExists(const QString& id)
 {
     bool ok = false;
-    const QJsonObject o = answer(m_browser,
+    const QVariantMap o = answer(m_browser,
                                  QStringLiteral("JSON.stringify({has:!!document.getElementById(%1)})")
                                      .arg(WebBrowser::jsLiteral(id)),
                                  &ok);
@@ -296,7 +317,7 @@ bool HostedEditorPage::elementExists(const QString& id)
 bool HostedEditorPage::VerifyFocus()
 {
     bool ok = false;
-    const QJsonObject o = answer(m_browser,
+    const QVariantMap o = answer(m_browser,
                                  QStringLiteral("JSON.stringify({done:typeof VerifyFocus=='function'&&"
                                                 "(VerifyFocus(),true)})"),
                                  &ok);
@@ -306,7 +327,7 @@ bool HostedEditorPage::VerifyFocus()
 bool HostedEditorPage::insertHTML(const QString& html)
 {
     bool ok = false;
-    const QJsonObject o = answer(m_browser,
+    const QVariantMap o = answer(m_browser,
                                  QStringLiteral("(function(h){if(typeof insertHTML!='function')"
                                                 "return JSON.stringify({done:false});"
                                                 "if(typeof VerifyFocus=='function')VerifyFocus();"
@@ -319,7 +340,7 @@ bool HostedEditorPage::insertHTML(const QString& html)
 bool HostedEditorPage::editorReady()
 {
     bool ok = false;
-    const QJsonObject o = answer(m_browser,
+    const QVariantMap o = answer(m_browser,
                                  QStringLiteral("JSON.stringify({ready:typeof vnkEditorReady=='function'&&"
                                                 "vnkEditorReady()})"),
                                  &ok);

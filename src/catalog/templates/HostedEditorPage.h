@@ -7,7 +7,6 @@
 // caller must not take an empty value from it.
 #include "platform/browser/WebBrowser.h"
 
-#include <QJsonObject>
 #include <QMap>
 #include <QPointer>
 #include <QString>
@@ -111,7 +110,7 @@ public:
 private:
     // Runs `script` in the page shown, once it is complete, without waiting.
     void post(const QString& script);
-    void takeValues(const QJsonObject& read, const QStringList& names, QMap<QString, QString>* values) const;
+    void takeValues(const QVariantMap& read, const QStringList& names, QMap<QString, QString>* values) const;
 
     QPointer<WebBrowser> m_browser;
     quint64 m_document = 0;

@@ -811,6 +811,15 @@
     function flushInsertions() {
         if (!insertions.length) return;
         editor.focus();
+        // A body put in since the caret was placed, or while the page did
+        // not have the keyboard, leaves no caret in it: the editor's
+        // insertion then fails and the HTML is lost. It goes to the body's
+        // end, as a paste with no place does.
+        if (!caretInBody()) {
+            var end = editor.createRange();
+            end.moveToElementEditEnd(editor.editable());
+            end.select();
+        }
         while (insertions.length) editor.insertHtml(insertions.shift());
     }
 

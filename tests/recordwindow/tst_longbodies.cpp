@@ -57,6 +57,18 @@ class TestLongBodies : public QObject {
         return lines;
     }
     static QString pageSays(Fixture& f, const char* script) { return f.w->WebBrowser2->evaluate(QLatin1String(script)).toString(); }
+    // What the window shows at `point` of the editor over the page: a widget
+    // of the program's own, or none.
+    static QWidget* shownOverPage(Fixture& f, const QPoint& point)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QWidget* shown = editor->childAt(point);
+        if (!shown || shown == editor->focusProxy() || editor->focusProxy()->isAncestorOf(shown) || !shown->isVisible())
+            return nullptr;
+        while (shown->parentWidget() != editor)
+            shown = shown->parentWidget();
+        return shown;
+    }
 
 private slots:
     // 源码 on a long record: the source opens in a text box over the editing
@@ -235,11 +247,15 @@ private slots:
                               centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
             typeText(editor->focusProxy(), QStringLiteral("a"));
             QTRY_COMPARE_WITH_TIMEOUT(f.body().trimmed(), QStringLiteral("<p>a</p>"), kWait);
+            const QPoint surface = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
             QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            // A wait for the long pastes only; gone once the paste is in.
+            QCOMPARE(!!shownOverPage(f, surface), counts[round] > 1);
             QTRY_VERIFY2_WITH_TIMEOUT(f.body().contains(lines.last()), qPrintable(QStringLiteral("paste %1").arg(round)), kWait);
             QVERIFY(f.body().contains(QStringLiteral("a") + lines.first()));
             QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                       QStringLiteral("none"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownOverPage(f, surface), kWait);
         }
     }
 
@@ -273,10 +289,8 @@ private slots:
         const QPoint surface = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
         QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
         // The wait over the surface as the key is taken.
-        QWidget* sign = editor->childAt(surface);
-        QVERIFY(sign && sign->isVisible());
-        while (sign->parentWidget() != editor)
-            sign = sign->parentWidget();
+        QWidget* sign = shownOverPage(f, surface);
+        QVERIFY(sign);
         auto* word = sign->findChild<QLabel*>();
         QVERIFY(word && word->isVisible());
         QCOMPARE(word->text(), QStringLiteral("正在粘贴，请稍候……"));

@@ -297,6 +297,7 @@ private slots:
         auto* stop = sign->findChild<QPushButton*>();
         QVERIFY(stop && stop->isVisible());
         QCOMPARE(stop->text(), QStringLiteral("取消"));
+        testShot(f.w.get(), "paste-wait");
         if (!atOnce)
             QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                       QStringLiteral("flex"), kWait);

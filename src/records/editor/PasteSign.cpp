@@ -111,7 +111,9 @@ void PasteSign::watchKeys()
 
 bool PasteSign::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_browser) {
+    if (watched == m_keys && event->type() == QEvent::FocusIn) {
+        learnTop();
+    } else if (watched == m_browser) {
         if (event->type() == QEvent::ChildAdded)
             QTimer::singleShot(0, this, &PasteSign::watchKeys);
         else if (event->type() == QEvent::Resize && isShown())
@@ -193,14 +195,35 @@ void PasteSign::ask()
             self->hide();
             return;
         }
-        const int top = qRound(state[2].toDouble());
-        if (top > 0 && top != self->m_surfaceTop) {
-            self->m_surfaceTop = top;
-            self->place();
-        }
+        self->noteTop(state[2]);
         if (state[0].toInt() >= self->m_keysAwaited && !state[1].toBool())
             self->hide();
     });
+}
+
+// Asked as the page takes the keyboard, before any paste key comes: the
+// wait then covers the editing surface and its tool bar from the start, not
+// the boxes above them.
+void PasteSign::learnTop()
+{
+    if (!m_browser)
+        return;
+    const QPointer<PasteSign> self(this);
+    m_browser->page()->runJavaScript(QString::fromLatin1(kPasteState), [self](const QVariant& answer) {
+        const QVariantList state = answer.toList();
+        if (self && state.size() == 3)
+            self->noteTop(state[2]);
+    });
+}
+
+void PasteSign::noteTop(const QVariant& top)
+{
+    const int at = qRound(top.toDouble());
+    if (at <= 0 || at == m_surfaceTop)
+        return;
+    m_surfaceTop = at;
+    if (isShown())
+        place();
 }
 
 void PasteSign::stop()

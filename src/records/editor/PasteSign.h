@@ -11,6 +11,7 @@
 #include <functional>
 
 class QKeyEvent;
+class QVariant;
 class QTimer;
 class QWidget;
 
@@ -48,6 +49,8 @@ private:
     // which comes to the page after the paste key, as typed.
     void stop();
     void place();
+    void learnTop();
+    void noteTop(const QVariant& top);
 
     QPointer<WebBrowser> m_browser;
     QPointer<QWidget> m_keys;     // the widget the engine takes keys through

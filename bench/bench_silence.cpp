@@ -357,14 +357,44 @@ QString textOfLines(qint64 bytes, const QString& last)
 
 // Puts `data` on the clipboard, clicks into the editing surface, and times
 // Ctrl+V until `end` is in the body and the page's wait is gone: the time,
-// the window's longest silence, and when the page's wait showed after the
-// key (by the page's clock; -1 without one).
+// the window's longest silence, when the wait the user sees (the program's,
+// over the editing surface) was first painted after the key, and when the
+// page's own veil showed after the key (by the page's clock; -1 without one).
 struct PasteFigures {
     double total = 0;
     double silence = 0;
+    double shown = -1;
     double sign = -1;
     bool in = false;
 };
+
+// The first paint of the program's paste wait after `clock` started.
+class PasteSignPaint : public QObject {
+public:
+    explicit PasteSignPaint(const QElapsedTimer& clock) : m_clock(clock) { qApp->installEventFilter(this); }
+    ~PasteSignPaint() override { qApp->removeEventFilter(this); }
+    double at() const { return m_at; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (m_at < 0 && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("vnkPasteSign"))
+            m_at = m_clock.nsecsElapsed() / 1e6;
+        return false;
+    }
+
+private:
+    const QElapsedTimer& m_clock;
+    double m_at = -1;
+};
+
+// "met" / "NOT met" for the worst time the wait took to show, against 0.4 s.
+QString shownVerdict(const std::vector<double>& shown)
+{
+    if (shown.empty() || *std::min_element(shown.begin(), shown.end()) < 0)
+        return QStringLiteral("NOT met (not shown)");
+    return *std::max_element(shown.begin(), shown.end()) <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met");
+}
 
 PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& end, Silence& silence)
 {
@@ -381,6 +411,7 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
     PasteFigures f;
     QElapsedTimer t;
     t.start();
+    PasteSignPaint painted(t);
     silence.start();
     pressKey(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
     const double in = untilPageSays(
@@ -391,6 +422,7 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
         120000);
     f.silence = silence.stop();
     f.total = since(t);
+    f.shown = painted.at();
     f.in = in >= 0;
     // By the page's own clock: its first key event to the veil shown.
     if (f.in)
@@ -535,7 +567,7 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
         // against the same lines pasted in one block of HTML (a paragraph
         // a line, as a page copied from a browser gives them).
         if (caseWanted("paste of lines")) {
-            std::vector<double> lines, block, sign, stall;
+            std::vector<double> lines, block, sign, shown, stall;
             int in = 0;
             for (int i = 0; i < 2; ++i) {
                 for (const bool asText : {true, false}) {
@@ -553,14 +585,16 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                     (asText ? lines : block).push_back(f.total);
                     if (asText) {
                         sign.push_back(f.sign);
+                        shown.push_back(f.shown);
                         stall.push_back(f.silence);
                     }
                 }
             }
             report(QStringLiteral("long bodies: a paste of 5 MB in lines of 100 characters (%1)").arg(at), median(lines),
-                   QStringLiteral("%1; the same lines in one block of HTML %2: %3; the page's wait shown %4 after the key; "
-                                  "longest silence %5; in %6 of 4")
-                       .arg(spread(lines), spread(block), ratioVerdict(median(lines), median(block), 1.5), spread(sign), spread(stall))
+                   QStringLiteral("%1; the same lines in one block of HTML %2: %3; the wait painted %4 after the key "
+                                  "(goal <= 400: %5), the page's own veil %6; longest silence %7; in %8 of 4")
+                       .arg(spread(lines), spread(block), ratioVerdict(median(lines), median(block), 1.5), spread(shown),
+                            shownVerdict(shown), spread(sign), spread(stall))
                        .arg(in),
                    QStringLiteral("<= 1.5x one block, the wait within 400 ms"));
         }
@@ -687,12 +721,11 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
                median(stall), QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
                silenceVerdict(median(stall), signs));
     }
-    });
 
     // A paste of 5 MB into a new record: from Ctrl+V to the body in the
     // editor; when the page showed its wait, by its own clock.
     if (caseWanted("paste into a new record")) {
-        std::vector<double> stall, total, sign;
+        std::vector<double> stall, total, sign, shown;
         int pasted = 0;
         for (int i = 0; i < 2; ++i) {
             newRecordInEditor(*w);
@@ -705,12 +738,16 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             total.push_back(f.total);
             pasted += f.in;
             sign.push_back(f.sign);
+            shown.push_back(f.shown);
         }
-        report(QStringLiteral("silence: a 5 MB paste into a new record (longest silence)"), median(stall),
-               QStringLiteral("%1; body in %2 of 2 after %3; the page's wait shown %4 after the key")
-                   .arg(spread(stall)).arg(pasted).arg(spread(total), spread(sign)),
-               QStringLiteral("< 100 ms, the wait shown at once"));
+        report(QStringLiteral("silence: a 5 MB paste into a new record, %1, load average %2 (longest silence)").arg(load, loadAverage()),
+               median(stall),
+               QStringLiteral("%1; body in %2 of 2 after %3; the wait painted %4 after the key (goal <= 400: %5), "
+                              "the page's own veil %6")
+                   .arg(spread(stall)).arg(pasted).arg(spread(total), spread(shown), shownVerdict(shown), spread(sign)),
+               QStringLiteral("< 100 ms, the wait within 400 ms"));
     }
+    });
     closeMainWindow(w);
     removeRecursive(ProjectFolder(copy.project));
 }

@@ -447,6 +447,38 @@
         tell('已取消粘贴，正文没有改变。');
     }
 
+    // The program shows a wait of its own at a long paste's key (the veil
+    // comes only once the clipboard is read, late on a busy machine) until
+    // the page has seen that key and is done with the paste: the page counts
+    // the paste keys it was given. From the clipboard's paste event to the
+    // editor's paste event (a turn later) a paste is on its way; an Esc
+    // then (the program's 取消 is one) stops it as soon as it comes.
+    var pasteKeys = 0;
+    var pasteComing = false;
+    var stopComing = false;
+    function isPasteKey(e) {
+        if (e.altKey || e.metaKey) return false;
+        return (e.ctrlKey && e.keyCode === 86) || (e.shiftKey && !e.ctrlKey && e.keyCode === 45);
+    }
+    function keyOnThePage(e) {
+        if (isPasteKey(e)) ++pasteKeys;
+        if (e.key !== 'Escape') return;
+        if (pasteStep) stopPaste();
+        else if (pasteComing) stopComing = true;
+    }
+    // After the editor's own listener, whose turn for its paste event then comes first.
+    function pasteOnItsWay() {
+        pasteComing = true;
+        setTimeout(function () {
+            pasteComing = false;
+            stopComing = false;
+        }, 0);
+    }
+    window.vnkPasteState = function () {
+        var top = editor && editor.container ? editor.container.$.getBoundingClientRect().top : -1;
+        return [pasteKeys, pasting || !!pasteStep || pasteComing, top];
+    };
+
     // A word over the top of the editing surface until the next key or
     // click, or a few seconds.
     var notice = null;
@@ -463,13 +495,14 @@
     }
 
     function keyWhilePasting(e) {
-        if (!pasteStep) {
+        var stops = !!pasteStep;
+        keyOnThePage(e);
+        if (!stops) {
             untell();
             return;
         }
         e.preventDefault();
         e.stopPropagation();
-        if (e.key === 'Escape') stopPaste();
     }
 
     // Whether the caret (or the selection) is in the body.
@@ -705,6 +738,11 @@
             var data = evt.data;
             if (data === passing || typeof data.dataValue !== 'string' || data.dataValue.length <= kLongBody) return;
             evt.cancel();
+            if (stopComing) {
+                stopComing = false;
+                tell('已取消粘贴，正文没有改变。');
+                return;
+            }
             pasting = true;
             // Stoppable from now on.
             var waiting = {};
@@ -742,6 +780,7 @@
         // would land in the middle of it); Esc stops it.
         editor.on('contentDom', function () {
             editor.document.$.addEventListener('keydown', keyWhilePasting, true);
+            editor.document.$.addEventListener('paste', pasteOnItsWay);
             editor.document.$.addEventListener('mousedown', untell, true);
             editor.document.$.addEventListener('mouseup', caretIntoBody);
         });
@@ -811,6 +850,15 @@
     function flushInsertions() {
         if (!insertions.length) return;
         editor.focus();
+        // A body put in since the caret was placed, or while the page did
+        // not have the keyboard, leaves no caret in it: the editor's
+        // insertion then fails and the HTML is lost. It goes to the body's
+        // end, as a paste with no place does.
+        if (!caretInBody()) {
+            var end = editor.createRange();
+            end.moveToElementEditEnd(editor.editable());
+            end.select();
+        }
         while (insertions.length) editor.insertHtml(insertions.shift());
     }
 
@@ -1067,9 +1115,7 @@
             if (editor && ready) editor.focus();
         });
         veil.appendChild(veilStop);
-        document.addEventListener('keydown', function (e) {
-            if (pasteStep && e.key === 'Escape') stopPaste();
-        }, true);
+        document.addEventListener('keydown', keyOnThePage, true);
         notice = document.createElement('div');
         notice.id = 'vnkNotice';
         notice.className = 'vnk-notice';

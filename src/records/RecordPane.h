@@ -25,6 +25,7 @@ namespace vnk {
 class AddressRouter;
 class CategoryTree;
 class HighlighterBar;
+class PasteSign;
 class RecordList;
 class SourceView;
 class WebBrowser;
@@ -126,6 +127,8 @@ public:
     // The body back in the editing surface, with what was typed in the source.
     void leaveSourceView() { closeSourceView(true); }
     SourceView* sourceView() const { return m_sourceView; }
+    // The wait of a long paste into the editor, shown at the key.
+    PasteSign* pasteSign() const { return m_pasteSign; }
 
     // Shows the record of an inner link's key in the view browser.
     void followInnerLink(const QString& address);
@@ -224,6 +227,7 @@ private:
     QVariantMap m_editorValues;     // what it shows unchanged: filled, or found by a save
     RecordValues m_stored;          // the editor's record as stored (none for a new record)
     SourceView* m_sourceView = nullptr;
+    PasteSign* m_pasteSign = nullptr;
     quint64 m_sourceTurn = 0;       // counts the source view's openings and closings
 };
 

@@ -1,6 +1,7 @@
 // The record pane's view side: the record page, its page menu, the
 // highlighter and the highlight save, and the addresses of both browsers.
 #include "records/RecordPane.h"
+#include "records/editor/PasteSign.h"
 #include "records/editor/SourceView.h"
 
 #include "catalog/CatalogAddresses.h"
@@ -68,6 +69,11 @@ RecordPane::RecordPane(WebBrowser* view, WebBrowser* editor, RecordList* list, C
     }
     if (m_editor) {
         m_sourceView = new SourceView(m_editor, this);
+        m_pasteSign = new PasteSign(m_editor, [this] {
+            return modeButtonDown() && m_editorPage.isShown()
+                && (m_contents == Contents::Filled || m_contents == Contents::Loading)
+                && !(m_sourceView && m_sourceView->isShown());
+        }, this);
         const QPointer<QWidget> owner(window);
         connect(m_editor, &WebBrowser::DocumentComplete, this, [this, owner] {
             if (owner)

@@ -151,6 +151,20 @@ struct Fixture {
         QTRY_COMPARE_WITH_TIMEOUT(w->ListView->rowCount(), 2, kWait);
         editRecord(id);
     }
+    // The editor page's requests (the bodies it fetches) wait in vnkHeld
+    // until letBodiesGo(), the oldest first.
+    bool holdBodies()
+    {
+        return w->WebBrowser2
+            ->evaluate("(function(){window.vnkHeld=[];var send=XMLHttpRequest.prototype.send;"
+                       "XMLHttpRequest.prototype.send=function(){var r=this,a=arguments;"
+                       "vnkHeld.push(function(){send.apply(r,a);});};return true;})()")
+            .toBool();
+    }
+    bool letBodiesGo()
+    {
+        return w->WebBrowser2->evaluate("(function(){while(vnkHeld.length)vnkHeld.shift()();return true;})()").toBool();
+    }
     QString body() { return w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.getData()").toString(); }
     // From now on the editor's veil notes each look it takes (its display and
     // text), read back by veilShowed: a veil up between two polls is seen too.

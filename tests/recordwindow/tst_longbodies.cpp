@@ -5,8 +5,10 @@
 // stopped on its way leaves the body as it was.
 #include "RecordWindow.h"
 
+#include <QLabel>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 
 static const QString kSaved = QStringLiteral(" 修改记录已经保存 ");
 
@@ -55,6 +57,18 @@ class TestLongBodies : public QObject {
         return lines;
     }
     static QString pageSays(Fixture& f, const char* script) { return f.w->WebBrowser2->evaluate(QLatin1String(script)).toString(); }
+    // What the window shows at `point` of the editor over the page: a widget
+    // of the program's own, or none.
+    static QWidget* shownOverPage(Fixture& f, const QPoint& point)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        QWidget* shown = editor->childAt(point);
+        if (!shown || shown == editor->focusProxy() || editor->focusProxy()->isAncestorOf(shown) || !shown->isVisible())
+            return nullptr;
+        while (shown->parentWidget() != editor)
+            shown = shown->parentWidget();
+        return shown;
+    }
 
 private slots:
     // 源码 on a long record: the source opens in a text box over the editing
@@ -233,27 +247,37 @@ private slots:
                               centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
             typeText(editor->focusProxy(), QStringLiteral("a"));
             QTRY_COMPARE_WITH_TIMEOUT(f.body().trimmed(), QStringLiteral("<p>a</p>"), kWait);
+            const QPoint surface = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
             QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+            // A wait for the long pastes only; gone once the paste is in.
+            QCOMPARE(!!shownOverPage(f, surface), counts[round] > 1);
             QTRY_VERIFY2_WITH_TIMEOUT(f.body().contains(lines.last()), qPrintable(QStringLiteral("paste %1").arg(round)), kWait);
             QVERIFY(f.body().contains(QStringLiteral("a") + lines.first()));
             QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                       QStringLiteral("none"), kWait);
+            QTRY_VERIFY_WITH_TIMEOUT(!shownOverPage(f, surface), kWait);
         }
     }
 
-    // A paste of megabytes of lines stopped while it goes in, by the veil's
-    // 取消 or by Esc: the body as it was before the paste, the user told so,
-    // and the surface takes keys again where the caret was. The same paste
-    // again then lands whole.
+    // A paste of megabytes of lines: its wait shows at the key, over the
+    // editing surface, before the page has even read the clipboard (the
+    // program's own, as the page's comes late on a busy machine). Stopped
+    // while it goes in, by the wait's 取消 (at once, or once the page makes
+    // the paste ready) or by Esc: the body as it was before the paste, the
+    // user told so, and the surface takes keys again where the caret was.
+    // The same paste again then lands whole, and the wait goes with it.
     void aLongPasteStopsWithTheBodyAsItWas_data()
     {
         QTest::addColumn<bool>("byButton");
-        QTest::newRow("取消") << true;
-        QTest::newRow("Esc") << false;
+        QTest::addColumn<bool>("atOnce");
+        QTest::newRow("取消") << true << false;
+        QTest::newRow("取消 at once") << true << true;
+        QTest::newRow("Esc") << false << false;
     }
     void aLongPasteStopsWithTheBodyAsItWas()
     {
         QFETCH(bool, byButton);
+        QFETCH(bool, atOnce);
         Fixture f;
         f.editListedRecord(f.second);
         WebBrowser* editor = f.w->WebBrowser2;
@@ -262,17 +286,26 @@ private slots:
         f.typeIntoBody(QStringLiteral("前"));
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇前")), kWait);
         const QString before = f.body();
+        const QPoint surface = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
         QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
-        // The veil up with its 取消.
-        QTRY_VERIFY_WITH_TIMEOUT(pageSays(f, "String(document.getElementById('vnkStopPaste').offsetWidth>0"
-                                             "&&getComputedStyle(document.getElementById('vnkLoading')).display=='flex')")
-                                     == QLatin1String("true"),
-                                 kWait);
+        // The wait over the surface as the key is taken.
+        QWidget* sign = shownOverPage(f, surface);
+        QVERIFY(sign);
+        auto* word = sign->findChild<QLabel*>();
+        QVERIFY(word && word->isVisible());
+        QCOMPARE(word->text(), QStringLiteral("正在粘贴，请稍候……"));
+        auto* stop = sign->findChild<QPushButton*>();
+        QVERIFY(stop && stop->isVisible());
+        QCOMPARE(stop->text(), QStringLiteral("取消"));
+        testShot(f.w.get(), "paste-wait");
+        if (!atOnce)
+            QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                      QStringLiteral("flex"), kWait);
         if (byButton)
-            QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
-                              centreOf(editor, "document.getElementById('vnkStopPaste')"));
+            QTest::mouseClick(stop, Qt::LeftButton);
         else
             QTest::keyClick(editor->focusProxy(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!sign->isVisible(), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                   QStringLiteral("none"), kWait);
         QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkNotice')).display"), QStringLiteral("block"));
@@ -285,9 +318,11 @@ private slots:
         QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkNotice')).display"), QStringLiteral("none"));
 
         QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(sign->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(lines.last()), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                   QStringLiteral("none"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!sign->isVisible(), kWait);
         const QString whole = f.body().remove(QLatin1Char('\n'));
         QVERIFY2(whole.contains(QStringLiteral("第二篇前后") + lines.join(QStringLiteral("<br />")) + QStringLiteral("</p>")),
                  qPrintable(whole.left(200)));

@@ -110,6 +110,30 @@ private slots:
                                  kWait);
     }
 
+    // An inner link asked for while the next record's body is on its way
+    // lands at the end of that body once it is in. Put in while the page did
+    // not have the keyboard (a new record's title being typed in the list),
+    // the body held no caret: the insertion failed and the link was lost
+    // without a word.
+    void anInnerLinkWaitsForTheBodyOnItsWay()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.w->menus.Edit_CreateNew->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 3, kWait);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
+        QVERIFY(f.holdBodies());
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("vnkHeld.length").toInt(), 1, kWait);
+        f.w->ListView->action("mnuListView_InsertInnerLink")->trigger();
+        QVERIFY(f.letBodiesGo());
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains("http://PID20260101000000102"), kWait);
+        QVERIFY2(f.body().startsWith(QStringLiteral("<p>第二篇<a")), qPrintable(f.body()));
+    }
+
     // The body comes into the editor after the click on its row, while the
     // window goes on. A save, a conversion or another record before it is in
     // never takes the body shown before it (nor an empty one), and the body
@@ -121,9 +145,7 @@ private slots:
         const QStringList first = f.row(f.first), second = f.row(f.second);
         WebBrowser* editor = f.w->WebBrowser2;
         // The page's requests wait until the test lets them go.
-        QVERIFY(editor->evaluate("(function(){window.vnkHeld=[];var send=XMLHttpRequest.prototype.send;"
-                                 "XMLHttpRequest.prototype.send=function(){var r=this,a=arguments;"
-                                 "vnkHeld.push(function(){send.apply(r,a);});};return true;})()").toBool());
+        QVERIFY(f.holdBodies());
         f.clickRecord(f.second);
         QTRY_COMPARE_WITH_TIMEOUT(editor->elementValue("title"), QStringLiteral("第二篇"), kWait);
         QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("vnkHeld.length").toInt(), 1, kWait);
@@ -148,7 +170,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(editor->evaluate("vnkHeld.length").toInt(), 2, kWait);
         QVERIFY(f.messages.isEmpty());
         // Both let go, the older first: only the body asked for last comes in.
-        QVERIFY(editor->evaluate("(function(){while(vnkHeld.length)vnkHeld.shift()();return true;})()").toBool());
+        QVERIFY(f.letBodiesGo());
         QTRY_VERIFY_WITH_TIMEOUT(editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
         QVERIFY(f.body().contains(QStringLiteral("第一篇的正文")));
         QVERIFY(!f.body().contains(QStringLiteral("第二篇")));

@@ -263,19 +263,21 @@ public:
 
 private:
     // A row replaced in place changes a page the file has, which the
-    // journal must hold (and have on the disk) before the page is written
-    // back: with the usual cache the pages went back a few at a time, each
-    // time after two syncs of the journal, and the pages read to compare
-    // rows were read again. Once a package turns out to replace rows, its
-    // changed pages stay in memory to the commit. A new row's page needs no
-    // journal: an import of new records keeps the usual cache, which writes
-    // its pages beside the reading.
+    // journal must hold, and have on the disk, before the page is written
+    // back. With the usual cache those pages went back a few at a time, each
+    // time after two syncs of the journal, and the rows' pages read to
+    // compare were read again. Once a package turns out to replace rows, the
+    // cache holds more of them (a few syncs in all), and the journal's pages
+    // go to the disk beside the writing, as the file's own do, so that each
+    // sync finds little left to write. A new row's page needs no journal: an
+    // import of new records keeps the usual cache.
     void keepReplacedPages()
     {
         if (m_replacing)
             return;
         m_replacing = true;
-        m_db.execute(QStringLiteral("PRAGMA cache_size = -16384")); // KiB, as the window's own connection
+        m_db.execute(QStringLiteral("PRAGMA cache_size = -8192")); // KiB
+        m_journalBehind.emplace(m_db.path() + QStringLiteral("-journal"));
     }
 
     // The categories do not change while the records go in: each code and
@@ -314,6 +316,7 @@ private:
     QHash<QString, qint64> m_rowids;
     QHash<QString, bool> m_known;
     bool m_replacing = false;
+    std::optional<WriteBehind> m_journalBehind;
     // Each row of a package goes in by one of these.
     Statement m_addCategory{m_db, QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID)"
                                                  " VALUES (?,?,?,?)")};

@@ -244,6 +244,7 @@ public:
         QVariantList values = stored.values;
         bool ok = false;
         if (id.isValid()) {
+            keepReplacedPages();
             // A record the project has already moves into the imported copy.
             // Most often it holds the package's values already: one statement
             // then moves it, reading the row once; else one writes it whole.
@@ -261,6 +262,24 @@ public:
     }
 
 private:
+    // A row replaced in place changes a page the file has, which the
+    // journal must hold, and have on the disk, before the page is written
+    // back. With the usual cache those pages went back a few at a time, each
+    // time after two syncs of the journal, and the rows' pages read to
+    // compare were read again. Once a package turns out to replace rows, the
+    // cache holds more of them (a few syncs in all), and the journal's pages
+    // go to the disk beside the writing, as the file's own do, so that each
+    // sync finds little left to write. A new row's page needs no journal: an
+    // import of new records keeps the usual cache.
+    void keepReplacedPages()
+    {
+        if (m_replacing)
+            return;
+        m_replacing = true;
+        m_db.execute(QStringLiteral("PRAGMA cache_size = -8192")); // KiB
+        m_journalBehind.emplace(m_db.path() + QStringLiteral("-journal"));
+    }
+
     // The categories do not change while the records go in: each code and
     // name is looked up once.
     bool hasCategory(const QString& code, const QString& name)
@@ -296,6 +315,8 @@ private:
     QSet<QString> m_nodeCodes;
     QHash<QString, qint64> m_rowids;
     QHash<QString, bool> m_known;
+    bool m_replacing = false;
+    std::optional<WriteBehind> m_journalBehind;
     // Each row of a package goes in by one of these.
     Statement m_addCategory{m_db, QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID)"
                                                  " VALUES (?,?,?,?)")};

@@ -167,7 +167,9 @@ void frmImportXML::cmdImport_Click()
     const QString database = CurrentDB.path();
     runBesideJob([&] {
         Database db;
-        if (!db.open(database, Database::Mode::ReadWrite)) {
+        // A package of records the project has changes thousands of its
+        // pages: their journal goes out in large writes.
+        if (!db.open(database, Database::Mode::ReadWrite, Database::JournalWrites::Gathered)) {
             result.status = ImportResult::DatabaseFailed;
             result.message = QStringLiteral("无法打开项目数据库，没有导入任何内容。\n") + db.lastError();
             return;

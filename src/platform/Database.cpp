@@ -4,6 +4,7 @@
 #include "platform/DateText.h"
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
+#include "platform/GatheredJournal.h"
 #include "platform/JetLike.h"
 
 #include <QDir>
@@ -296,7 +297,7 @@ Database::~Database()
     close();
 }
 
-bool Database::open(const QString& path, Mode mode)
+bool Database::open(const QString& path, Mode mode, JournalWrites journal)
 {
     close();
     m_lastError.clear();
@@ -317,8 +318,9 @@ bool Database::open(const QString& path, Mode mode)
         setError(SQLITE_CANTOPEN, QStringLiteral("数据库文件不存在：%1").arg(QDir::toNativeSeparators(path)));
         return false;
     }
+    const char* vfs = journal == JournalWrites::Gathered ? GatheredJournalVfs() : nullptr;
     sqlite3* db = nullptr;
-    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs);
     if (rc != SQLITE_OK) {
         setError(rc, errorText(rc, db, db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open database")));
         sqlite3_close_v2(db);
@@ -342,7 +344,7 @@ bool Database::open(const QString& path, Mode mode)
                          .arg(QDir::toNativeSeparators(path)));
             return false;
         }
-        sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_open_v2(name.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, vfs);
         sqlite3_busy_timeout(db, 5000);
         sqlite3_create_function_v2(db, "like", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, likeFunction, nullptr,
                                    nullptr, nullptr);

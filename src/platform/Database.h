@@ -53,7 +53,12 @@ public:
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
 
-    bool open(const QString& path, Mode mode = Mode::ReadWrite);
+    // How a writing connection writes its rollback journal: as SQLite
+    // writes it, or gathered into large writes (see GatheredJournal.h), for
+    // a job that changes many pages the file already has.
+    enum class JournalWrites { Direct, Gathered };
+
+    bool open(const QString& path, Mode mode = Mode::ReadWrite, JournalWrites journal = JournalWrites::Direct);
     void close();
     bool isOpen() const { return m_db != nullptr; }
     QString path() const { return m_path; }

@@ -955,9 +955,12 @@ private:
     std::atomic<bool> m_counted{false}, m_abandoned{false};
     std::future<Staging> m_rest;
     Abandon m_abandon{m_abandoned};
-    // The rows.
-    std::optional<Transaction> m_transaction;
+    // The rows. The write-behind's descriptor outlives the transaction
+    // (members go in reverse order): a descriptor of the file closed while
+    // the transaction holds the file's lock would drop the process's locks
+    // on it (they are POSIX locks) before a failed job's rollback.
     std::optional<WriteBehind> m_writeBehind;
+    std::optional<Transaction> m_transaction;
     // The reading.
     std::unique_ptr<QIODevice> m_document;
     std::optional<CountedDevice> m_readDocument;

@@ -293,6 +293,29 @@ private slots:
         }
         QVERIFY(f.shownWhole());
     }
+
+    // A print stopped as soon as its part arrived shows the page whole
+    // before the engine's own end of that part's print, which then sets the
+    // view where it stood for the part: the reader's place comes back after
+    // it. The engine's order is laid down here by its own events, as a busy
+    // machine gives it now and then.
+    void aStopBeforeThePrintsEndKeepsTheReadersPlace()
+    {
+        Fixture f(false, 4200);
+        f.showRecord();
+        QWidget* page = f.view()->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, kWait);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(f.firstInView() > QStringLiteral("P04000"), kWait);
+        const QString reading = f.firstInView();
+        QVERIFY(f.view()->evaluate(QStringLiteral("printParts() > 1 && printPart(0)")).toBool());
+        f.view()->evaluate(QStringLiteral("dispatchEvent(new Event('beforeprint')); printPart(-1);"
+                                          " scrollTo(0, 77); dispatchEvent(new Event('afterprint')); true"));
+        QTRY_COMPARE_WITH_TIMEOUT(f.firstInView(), reading, kWait);
+        QVERIFY(f.shownWhole());
+    }
 };
 
 int main(int argc, char** argv)

@@ -32,6 +32,18 @@ function vnkPrintInParts(contentOf) {
     var plan = null;             // the cut of the page while a print runs
     var shown = -1;              // the part laid out alone, -1 for none
     var readerAt = 0;            // where the reader was when the print began
+    // The engine's print of a part ends on its own turn of the page, which
+    // sets the view where it stood for that print: a print stopped as soon
+    // as its part arrived may be shown whole again before that. The reader's
+    // place is then set again once the engine says its print is over.
+    var printing = false;
+    var readerAfterPrint = -1;
+    window.addEventListener('beforeprint', function () { printing = true; });
+    window.addEventListener('afterprint', function () {
+        printing = false;
+        if (readerAfterPrint >= 0) window.scrollTo(0, readerAfterPrint);
+        readerAfterPrint = -1;
+    });
 
     function weight(node) {
         if (node.nodeType == 3) return node.data.length;
@@ -121,7 +133,10 @@ function vnkPrintInParts(contentOf) {
         plan = null;
         shown = -1;
         // The page stood shortened to the part printed, and the view with it.
-        if (wasShown) window.scrollTo(0, readerAt);
+        if (wasShown) {
+            window.scrollTo(0, readerAt);
+            if (printing) readerAfterPrint = readerAt;
+        }
     }
     // The number of parts; 0 when the page is short enough to print whole.
     window.printParts = function () {
@@ -142,7 +157,9 @@ function vnkPrintInParts(contentOf) {
         if (!plan) plan = makePlan();
         if (!plan || k >= plan.parts.length) return false;
         if (shown < 0) {
-            readerAt = window.scrollY;
+            // A print begun again before the last one's end was told.
+            readerAt = readerAfterPrint >= 0 ? readerAfterPrint : window.scrollY;
+            readerAfterPrint = -1;
             takeOut([0, plan.units.length], true);
         } else {
             takeOut(plan.parts[shown], true);

@@ -109,6 +109,16 @@ struct Fixture {
                    " return ''; })()"))
             .toString();
     }
+    // The reader at the record's end: a click in the page, then End.
+    void readAtTheEnd()
+    {
+        QWidget* page = view()->focusProxy();
+        QVERIFY(page);
+        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() / 2));
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, kWait);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTRY_VERIFY_WITH_TIMEOUT(firstInView() > QStringLiteral("P04000"), kWait);
+    }
     // The box's step text while a print runs ("" without the box).
     static QString printStep()
     {
@@ -242,13 +252,7 @@ private slots:
         }
         Fixture f(false, 4200);
         f.showRecord();
-        // The reader is at the record's end.
-        QWidget* page = f.view()->focusProxy();
-        QVERIFY(page);
-        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, kWait);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-        QTRY_VERIFY_WITH_TIMEOUT(f.firstInView() > QStringLiteral("P04000"), kWait);
+        f.readAtTheEnd();
         const QString reading = f.firstInView();
         const qint64 renderer = f.view()->page()->renderProcessPid();
 
@@ -303,12 +307,7 @@ private slots:
     {
         Fixture f(false, 4200);
         f.showRecord();
-        QWidget* page = f.view()->focusProxy();
-        QVERIFY(page);
-        QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() / 2));
-        QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, kWait);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-        QTRY_VERIFY_WITH_TIMEOUT(f.firstInView() > QStringLiteral("P04000"), kWait);
+        f.readAtTheEnd();
         const QString reading = f.firstInView();
         QVERIFY(f.view()->evaluate(QStringLiteral("printParts() > 1 && printPart(0)")).toBool());
         f.view()->evaluate(QStringLiteral("dispatchEvent(new Event('beforeprint')); printPart(-1);"

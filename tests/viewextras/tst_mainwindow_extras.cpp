@@ -116,6 +116,17 @@ struct Fixture {
         w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
     }
     QString viewText() { return w->WebBrowser1->documentText(); }
+    // Whether the record's body in the page holds `word`, drawn or not: a
+    // long body's blocks are laid out only once drawn, and a busy machine
+    // may not have drawn one yet when its load ends.
+    bool bodyHolds(const QString& word)
+    {
+        return w->WebBrowser1
+            ->evaluate(QStringLiteral("(function(w){var c=document.getElementById('iContent');"
+                                      "return !!c&&c.textContent.indexOf(w)>=0;})(%1)")
+                           .arg(WebBrowser::jsLiteral(word)))
+            .toBool();
+    }
     // The small record shown, then the large one clicked: its load is under way.
     void showSmallThenLarge()
     {
@@ -399,7 +410,7 @@ private slots:
         f.showSmallThenLarge();
         QTest::mouseClick(f.w->tbrMarker->button(QStringLiteral("yellow")), Qt::LeftButton);
         QVERIFY(f.w->tbrMarker->isDown(QStringLiteral("yellow")));
-        QVERIFY(f.viewText().contains(QStringLiteral("LARGEBODY")));
+        QVERIFY(f.bodyHolds(QStringLiteral("LARGEBODY")));
         QCOMPARE(f.w->WebBrowser1->elementValue(QStringLiteral("sMarkerMode")), QStringLiteral("TRUE"));
     }
 

@@ -122,7 +122,10 @@ public:
     // A QString sets the value, a bool the checked state. True when all exist.
     bool writeElements(const QVariantMap& values);
     QString documentHtml(bool* ok = nullptr);   // outer HTML of the root element
-    QString documentText(bool* ok = nullptr);   // the body's text
+    // The body's text as laid out: the blocks of a long body that the page
+    // has not drawn yet (out of sight, or none drawn since its load) may be
+    // left out of it.
+    QString documentText(bool* ok = nullptr);
     // Calls the page's function `name` with the arguments; its result.
     QVariant callFunction(const QString& name, const QVariantList& args = {}, bool* ok = nullptr);
     // Runs a script and gives its value. `ok` is false while another

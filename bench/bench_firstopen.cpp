@@ -19,12 +19,16 @@
 
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using namespace vnk;
 
 // A copy of the large project's database without the program's list indexes,
-// the page cache warmed by the copy.
+// the page cache warmed by the copy, and the copy on the disk: a project
+// opened for the first time was not written a moment before, and the
+// system's writing of it back would fall on whichever of the two runs next.
 bool copyWithoutIndexes(const QString& from, const QString& to)
 {
     QFile::remove(to);
@@ -37,8 +41,12 @@ bool copyWithoutIndexes(const QString& from, const QString& to)
         db.execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(name)));
     // The space they took is left free: the file is as one that never had them.
     db.execute(QStringLiteral("VACUUM"));
-    return true;
+    db.close();
+    QFile file(to);
+    return file.open(QIODevice::ReadOnly) && ::fsync(file.handle()) == 0;
 }
+
+constexpr int kFirstOpenRuns = 5;
 
 double median(std::vector<double> v)
 {
@@ -77,7 +85,9 @@ VNK_BENCH("first open: list indexes of the large project against sqlite3")
     atLightAndHeavyLoad([&](const QString& load) {
         std::vector<double> ours, theirs;
         bool made = true;
-        for (int i = 0; i < 3; ++i) {
+        // Single runs beside busy processes spread by a third either way:
+        // five of each, alternated.
+        for (int i = 0; i < kFirstOpenRuns; ++i) {
             if (!copyWithoutIndexes(ctx.databasePath, copy))
                 return report(QStringLiteral("first open: could not copy the large project"), 0, {});
             // The open's own road: checked and made beside the window, under its box.
@@ -100,7 +110,7 @@ VNK_BENCH("first open: list indexes of the large project against sqlite3")
                 tool.waitForFinished(-1);
             }));
         }
-        report(QStringLiteral("first open: the four list indexes, %1 (median of 3)").arg(load), median(ours),
+        report(QStringLiteral("first open: the four list indexes, %1 (median of %2)").arg(load).arg(kFirstOpenRuns), median(ours),
                QStringLiteral("sqlite3 %1 ms; load average %2%3")
                    .arg(median(theirs), 0, 'f', 0)
                    .arg(loadAverage(), made ? QString() : QStringLiteral("; indexes NOT made")),

@@ -1,0 +1,676 @@
+// A seeded mix of what a user does and what goes wrong beside it, on the
+// real main window under a real X server and window manager: clicks on
+// categories and records, 编辑, typing, 保存, the pens, 删除, 新建, a paste,
+// ✕, Return or Esc on whatever box stands; the page processes killed, the
+// database held by another connection. After every step what must always
+// hold is checked: the program has a window a start can raise, a box
+// answers Return or Esc, the stored rows are whole, nothing stored is lost
+// (a typed word or a pen's mark, once in the row, stays there), and an idle
+// program leaves no work folder behind.
+//
+// VNK_MIX_SEED picks the seed (the suite's is fixed), VNK_MIX_STEPS how many
+// steps to take; a failure prints the seed and the steps that led to it.
+#include "TestHome.h"
+#include "X11Session.h"
+#include "app/mainwindow/MainToolbar.h"
+#include "app/mainwindow/frmMain.h"
+#include "catalog/CategoryTree.h"
+#include "catalog/RecordList.h"
+#include "core/AppPaths.h"
+#include "core/RunState.h"
+#include "core/SysSettings.h"
+#include "platform/Database.h"
+#include "platform/Forms.h"
+#include "platform/browser/DocScheme.h"
+#include "platform/browser/WebBrowser.h"
+#include "records/RecordPane.h"
+#include "records/view/HighlighterBar.h"
+
+#include <QClipboard>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QtTest>
+
+#include <atomic>
+#include <csignal>
+#include <sqlite3.h>
+#include <thread>
+
+using namespace vnk;
+
+namespace {
+
+constexpr quint32 kSuiteSeed = 20261218;
+constexpr int kSuiteSteps = 70;
+// How long a box may take to go once answered, and a step to settle: long,
+// since a busy machine only makes the program slower.
+constexpr qint64 kBoxAnswerMs = 30000;
+constexpr qint64 kSettleMs = 60000;
+
+const QStringList kRecords = {QStringLiteral("春天的故事"), QStringLiteral("夏日"), QStringLiteral("秋风"),
+                              QStringLiteral("冬雪"), QStringLiteral("山水"), QStringLiteral("江河")};
+
+// What another program does to the database file: holds it for a while,
+// from a thread of its own, so the program's waits are the only ones.
+class OtherHolder {
+public:
+    ~OtherHolder() { join(); }
+    void holdFor(const QString& file, int ms)
+    {
+        join();
+        m_thread = std::thread([path = file.toUtf8(), ms] {
+            sqlite3* db = nullptr;
+            if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+                sqlite3_busy_timeout(db, 2000);
+                if (sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+            }
+            sqlite3_close(db);
+        });
+    }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::thread m_thread;
+};
+
+// The rows as another reader sees them: whole or not, and each record's body.
+struct StoredState {
+    QString integrity;
+    QMap<qint64, QString> bodies;
+};
+
+StoredState readStored(const QString& file)
+{
+    StoredState s;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        s.integrity = QStringLiteral("cannot open");
+        sqlite3_close(db);
+        return s;
+    }
+    sqlite3_busy_timeout(db, 60000);
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+        QStringList lines;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            lines << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        s.integrity = lines.join(QLatin1Char(';'));
+    } else {
+        s.integrity = QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(st);
+    if (sqlite3_prepare_v2(db, "SELECT ID, Content FROM tblMain", -1, &st, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(st) == SQLITE_ROW)
+            s.bodies.insert(sqlite3_column_int64(st, 0),
+                            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return s;
+}
+
+int marksIn(const QString& body)
+{
+    return int(body.count(QRegularExpression(QStringLiteral("background-color"), QRegularExpression::CaseInsensitiveOption)));
+}
+
+QWidget* standingBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && (qobject_cast<QMessageBox*>(w) || qobject_cast<QDialog*>(w)))
+            return w;
+    return nullptr;
+}
+
+QString describe(QWidget* box)
+{
+    if (auto* m = qobject_cast<QMessageBox*>(box))
+        return QStringLiteral("box \"%1\"").arg(m->text().left(60));
+    return QStringLiteral("window %1 \"%2\"").arg(box->objectName(), box->windowTitle());
+}
+
+class Mix {
+public:
+    explicit Mix(quint32 seed, int steps) : m_rand(seed), m_seed(seed), m_steps(steps)
+    {
+        m_home.createCurrentProject(QStringLiteral("P"));
+        {
+            Database db;
+            db.open(ProjectDatabaseFile(QStringLiteral("P")));
+            db.execute("INSERT INTO tblCategory (ClassID, Category) VALUES ('01','甲类'), ('02','乙类')");
+            for (int i = 0; i < kRecords.size(); ++i) {
+                QString body;
+                for (int p = 0; p < 6; ++p)
+                    body += QStringLiteral("<p>%1 第%2段 alpha beta gamma delta 知识管理的正文</p>").arg(kRecords[i]).arg(p + 1);
+                db.execute("INSERT INTO tblMain (ClassID, Title, Content, TimeEdit) VALUES (?, ?, ?, ?)",
+                           {i % 2 ? QStringLiteral("02") : QStringLiteral("01"), kRecords[i], body,
+                            QStringLiteral("2026-01-0%1 00:00:00").arg(i + 1)});
+            }
+        }
+        setMsgBoxHandler({}); // the program's own boxes, answered by keys
+        start();
+    }
+    ~Mix()
+    {
+        m_holder.join();
+        if (m_w)
+            m_w->setEndProgram([] {});
+        delete m_w.data();
+    }
+
+    // Runs the steps; "" when every check held, else the seed, the steps and what broke.
+    QString run()
+    {
+        m_stored = readStored(ProjectDatabaseFile(QStringLiteral("P")));
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, &driver, [this] { tick(); });
+        driver.start(40);
+        // The driver keeps working inside every box's and wait's own loop.
+        waitUntilDone();
+        driver.stop();
+        if (m_failure.isEmpty())
+            checkNow(QStringLiteral("at the end"));
+        if (qEnvironmentVariableIsSet("VNK_MIX_VERBOSE"))
+            qInfo("%s", qPrintable(m_log.join(QLatin1Char('\n'))));
+        if (m_failure.isEmpty())
+            return {};
+        return QStringLiteral("seed %1 (VNK_MIX_SEED=%1 to repeat): %2\nsteps:\n  %3")
+            .arg(m_seed)
+            .arg(m_failure, m_log.join(QStringLiteral("\n  ")));
+    }
+
+private:
+    void start()
+    {
+        SetDefaultConfig();
+        SysSettings.LastProject = QStringLiteral("P");
+        SysSettings.LastNode = QStringLiteral("01");
+        m_w = new frmMain;
+        m_w->setEndProgram([this] { m_ended = true; });
+        m_w->resize(1100, 760);
+        m_w->Form_Load({});
+        m_w->show();
+        QTest::qWaitForWindowExposed(m_w);
+        m_w->activateWindow();
+        m_ended = false;
+    }
+
+    void waitUntilDone()
+    {
+        QElapsedTimer clock;
+        clock.start();
+        // A run has a bound of its own, under the suite's limit for a test.
+        const qint64 bound = qMax<qint64>(600000, qint64(m_steps) * 8000);
+        while (!m_done && clock.elapsed() < bound) {
+            QTest::qWait(50);
+            // The program ended: the window goes from here, where none of its
+            // own code is on the stack, and the program starts again.
+            if (m_ended && !m_done)
+                restart();
+        }
+        if (!m_done && m_failure.isEmpty())
+            m_failure = QStringLiteral("the run did not end in %1 s").arg(bound / 1000);
+    }
+
+    void fail(const QString& why)
+    {
+        if (m_failure.isEmpty()) {
+            m_failure = why;
+            fprintf(stderr, "seed %u: %s (after %d steps)\n", m_seed, qPrintable(why), int(m_log.size()));
+        }
+        m_done = true;
+    }
+
+    // After a failure the boxes still standing are closed by hand, so that
+    // the loops under them return and the failure is told.
+    void unwind()
+    {
+        if (m_failure.isEmpty())
+            return;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QDialog*>(w); dialog && dialog->isVisible())
+                dialog->reject();
+    }
+
+    void note(const QString& step) { m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step); }
+
+    // ---- the driver -----------------------------------------------------------------
+    void tick()
+    {
+        if (m_done) {
+            unwind();
+            return;
+        }
+        if (m_inTick) {
+            answerInsideStep();
+            return;
+        }
+        m_inTick = true;
+        const QScopeGuard out([this] { m_inTick = false; });
+        if (m_answered) {
+            // A box answered must go.
+            if (!m_answered->isVisible()) {
+                m_answered = nullptr;
+            } else if (m_answerClock.elapsed() > kBoxAnswerMs) {
+                fail(QStringLiteral("%1 did not answer %2").arg(describe(m_answered), m_answerKey));
+                return;
+            } else {
+                return;
+            }
+        }
+        if (m_ended)
+            return; // started again from the outermost loop
+        if (!m_w) {
+            fail(QStringLiteral("the main window is gone while the program runs"));
+            return;
+        }
+        if (m_settling && !settled())
+            return;
+        m_settling = false;
+        if (!standingBox() && m_w->isEnabled() && !checkNow(QStringLiteral("after step %1").arg(m_log.size())))
+            return;
+        if (m_log.size() >= m_steps) {
+            m_done = true;
+            return;
+        }
+        step();
+    }
+
+    // A question came up inside a step's own wait (a page call, a start):
+    // answered with Return as a user would, so that the step goes on.
+    void answerInsideStep()
+    {
+        auto* box = qobject_cast<QMessageBox*>(standingBox());
+        if (!box || box == m_answeredInside)
+            return;
+        m_answeredInside = box;
+        note(QStringLiteral("Return on %1 (inside the step)").arg(describe(box)));
+        x11::pressKey(QStringLiteral("Return"));
+    }
+
+    // Whether the last step has come to rest: a box stands, or the window
+    // is free and its pages are loaded; or it took too long (not itself a fault).
+    bool settled()
+    {
+        if (standingBox())
+            return true;
+        if (m_settleClock.elapsed() > kSettleMs)
+            return true;
+        return m_w && m_w->isEnabled() && m_w->WebBrowser1->isDocumentComplete()
+               && (!m_w->recordPane->editorPage().isShown() || m_w->WebBrowser2->isDocumentComplete());
+    }
+
+    void settleAfter(const QString& step)
+    {
+        note(step);
+        m_settling = true;
+        m_settleClock.start();
+    }
+
+    // The program ended (its quit question answered 是): what it stored is
+    // checked, and it starts again on the same data folder.
+    void restart()
+    {
+        note(QStringLiteral("(the program ended; started again)"));
+        m_holder.join();
+        QPointer<frmMain> old = m_w;
+        m_w = nullptr;
+        delete old.data();
+        if (!checkNow(QStringLiteral("after the end")))
+            return;
+        start();
+        settleAfter(QStringLiteral("start"));
+    }
+
+    bool checkNow(const QString& when)
+    {
+        if (m_w && !m_w->isVisible() && !m_w->isMinimized()) {
+            fail(when + QStringLiteral(": no window a start can raise"));
+            return false;
+        }
+        const StoredState now = readStored(ProjectDatabaseFile(QStringLiteral("P")));
+        if (now.integrity != QStringLiteral("ok")) {
+            fail(when + QStringLiteral(": integrity_check says ") + now.integrity);
+            return false;
+        }
+        for (auto it = m_stored.bodies.cbegin(); it != m_stored.bodies.cend(); ++it) {
+            const QString body = now.bodies.value(it.key());
+            if (!now.bodies.contains(it.key())) {
+                fail(when + QStringLiteral(": record %1 is gone").arg(it.key()));
+                return false;
+            }
+            if (marksIn(body) < marksIn(it.value())) {
+                fail(when + QStringLiteral(": record %1 lost a stored pen mark (%2 marks, was %3)")
+                                .arg(it.key()).arg(marksIn(body)).arg(marksIn(it.value())));
+                return false;
+            }
+            for (const QString& word : m_words)
+                if (it.value().contains(word) && !body.contains(word)) {
+                    fail(when + QStringLiteral(": record %1 lost the stored word %2").arg(it.key()).arg(word));
+                    return false;
+                }
+        }
+        m_stored = now;
+        if (m_w && m_w->isEnabled() && !standingBox()) {
+            // A job's work folder (<kind>-XXXXXX) goes with its job.
+            const QStringList left = QDir(WorkArea()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
+                                         .filter(QRegularExpression(QStringLiteral("^[a-z]+-[A-Za-z0-9]{6}$")));
+            if (!left.isEmpty()) {
+                fail(when + QStringLiteral(": work folders left while idle: ") + left.join(QStringLiteral(", ")));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    // ---- the steps ---------------------------------------------------------------------
+    void step()
+    {
+        if (QWidget* box = standingBox()) {
+            onBox(box);
+            return;
+        }
+        const int pick = int(m_rand.bounded(100));
+        if (pick < 14)
+            clickCategory();
+        else if (pick < 32)
+            clickRecord();
+        else if (pick < 40)
+            toggleEditor();
+        else if (pick < 50)
+            typeWord();
+        else if (pick < 57)
+            save();
+        else if (pick < 67)
+            pen();
+        else if (pick < 71)
+            deleteRecord();
+        else if (pick < 74)
+            newRecord();
+        else if (pick < 77)
+            paste();
+        else if (pick < 83)
+            closeWindow();
+        else if (pick < 91)
+            killPage();
+        else
+            holdDatabase();
+    }
+
+    // A box stands: answered by a key, or something else arrives under it.
+    void onBox(QWidget* box)
+    {
+        const bool question = qobject_cast<QMessageBox*>(box) != nullptr;
+        if (!question) {
+            // A wait, or a job's window: mostly left to run; it must end.
+            if (m_waitBox != box) {
+                m_waitBox = box;
+                m_waitClock.start();
+            } else if (m_waitClock.elapsed() > 2 * kSettleMs) {
+                fail(QStringLiteral("%1 stands for %2 s").arg(describe(box)).arg(m_waitClock.elapsed() / 1000));
+                return;
+            }
+            if (m_rand.bounded(100) != 0)
+                return;
+        }
+        const int pick = int(m_rand.bounded(100));
+        if (pick < 10 || !question) {
+            pick % 2 ? closeWindow() : killPage();
+            return;
+        }
+        if (pick < 18) {
+            killPage();
+            return;
+        }
+        // The key goes where the keyboard is: a box takes it when it shows.
+        m_answerKey = pick < 70 ? QStringLiteral("Return") : QStringLiteral("Escape");
+        x11::pressKey(m_answerKey);
+        m_answered = box;
+        m_answerClock.start();
+        settleAfter(QStringLiteral("%1 on %2").arg(m_answerKey, describe(box)));
+    }
+
+    void click(QWidget* widget, QPoint at)
+    {
+        const QPoint global = widget->mapToGlobal(at);
+        x11::clickAt(global);
+    }
+
+    void clickCategory()
+    {
+        const QString key = m_rand.bounded(2) ? QStringLiteral("C01") : QStringLiteral("C02");
+        CategoryTree* tree = m_w->TreeView;
+        QTreeWidgetItem* node = tree->nodeByKey(key);
+        if (!node) {
+            settleAfter(QStringLiteral("no category ") + key);
+            return;
+        }
+        tree->scrollToItem(node);
+        click(tree->viewport(), tree->visualItemRect(node).center());
+        settleAfter(QStringLiteral("click category ") + key);
+    }
+
+    void clickRecord()
+    {
+        RecordList* list = m_w->ListView;
+        if (list->rowCount() == 0) {
+            clickCategory();
+            return;
+        }
+        const int row = int(m_rand.bounded(list->rowCount()));
+        list->scrollTo(list->indexOfRow(row));
+        click(list->viewport(), list->visualRect(list->indexOfRow(row)).center());
+        settleAfter(QStringLiteral("click record %1").arg(list->textAt(row)));
+    }
+
+    void toggleEditor()
+    {
+        QWidget* button = m_w->Toolbar->button(4);
+        click(button, button->rect().center());
+        settleAfter(QStringLiteral("click 编辑"));
+    }
+
+    bool editorFilled() const
+    {
+        return m_w->recordPane->editorPage().isShown() && m_w->recordPane->editorPage().editorReady()
+               && m_w->recordPane->editorContents() == RecordPane::Contents::Filled && m_w->WebBrowser2->isDocumentComplete();
+    }
+
+    // Clicks into the editing surface; false when it is not there to click.
+    bool clickIntoBody()
+    {
+        if (!editorFilled())
+            return false;
+        WebBrowser* editor = m_w->WebBrowser2;
+        const QString frame = editor->evaluate(QStringLiteral(
+            "(function(){var f=document.querySelector('.cke_wysiwyg_frame');if(!f)return '';"
+            "var r=f.getBoundingClientRect();return Math.round(r.left+r.width/2)+','+Math.round(r.top+Math.min(40,r.height/2));})()"))
+                                  .toString();
+        const QStringList xy = frame.split(QLatin1Char(','));
+        if (xy.size() != 2)
+            return false;
+        click(editor->focusProxy(), QPoint(xy[0].toInt(), xy[1].toInt()));
+        x11::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+End")});
+        return true;
+    }
+
+    void typeWord()
+    {
+        if (!clickIntoBody()) {
+            toggleEditor();
+            return;
+        }
+        const QString word = QStringLiteral("w%1x").arg(m_rand.bounded(100000, 999999));
+        m_words << word;
+        x11::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral(" ") + word});
+        settleAfter(QStringLiteral("type %1").arg(word));
+    }
+
+    void save()
+    {
+        QWidget* button = m_w->Toolbar->button(3);
+        click(button, button->rect().center());
+        settleAfter(QStringLiteral("click 保存"));
+    }
+
+    void pen()
+    {
+        WebBrowser* view = m_w->WebBrowser1;
+        if (m_w->recordPane->editorPage().isShown() || !view->isDocumentComplete()) {
+            clickRecord();
+            return;
+        }
+        const QStringList keys = {QStringLiteral("yellow"), QStringLiteral("green"), QStringLiteral("blue"),
+                                  QStringLiteral("red")};
+        const QString key = keys[int(m_rand.bounded(keys.size()))];
+        // A few letters of a paragraph selected, as a drag selects them.
+        const int paragraph = int(m_rand.bounded(6));
+        const bool selected = view->evaluate(QStringLiteral(
+            "(function(){var p=document.querySelectorAll('#iContent p')[%1];if(!p||!p.firstChild)return false;"
+            "var t=p.firstChild;while(t&&t.nodeType!==3)t=t.firstChild;if(!t||t.length<4)return false;"
+            "var r=document.createRange();r.setStart(t,1);r.setEnd(t,Math.min(t.length,4));"
+            "var s=getSelection();s.removeAllRanges();s.addRange(r);return true;})()").arg(paragraph)).toBool();
+        QToolButton* button = m_w->tbrMarker->button(key);
+        if (!button) {
+            settleAfter(QStringLiteral("no pen ") + key);
+            return;
+        }
+        click(button, button->rect().center());
+        settleAfter(QStringLiteral("pen %1 on paragraph %2%3").arg(key).arg(paragraph + 1)
+                        .arg(selected ? QString() : QStringLiteral(" (nothing selected)")));
+    }
+
+    void deleteRecord()
+    {
+        RecordList* list = m_w->ListView;
+        if (list->rowCount() == 0 || list->rowCount() <= 1) {
+            clickCategory();
+            return;
+        }
+        const int row = int(m_rand.bounded(list->rowCount()));
+        click(list->viewport(), list->visualRect(list->indexOfRow(row)).center());
+        x11::xdotool({QStringLiteral("key"), QStringLiteral("Delete")});
+        settleAfter(QStringLiteral("Delete on record %1").arg(list->textAt(row)));
+    }
+
+    void newRecord()
+    {
+        QWidget* button = m_w->Toolbar->button(2);
+        click(button, button->rect().center());
+        settleAfter(QStringLiteral("click 新建"));
+    }
+
+    void paste()
+    {
+        if (!clickIntoBody()) {
+            toggleEditor();
+            return;
+        }
+        const QString word = QStringLiteral("p%1x").arg(m_rand.bounded(100000, 999999));
+        QString text;
+        const int lines = 200 + int(m_rand.bounded(4000));
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("%1 粘贴的第%2行 lorem ipsum\n").arg(word).arg(i);
+        QApplication::clipboard()->setText(text);
+        x11::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+v")});
+        settleAfter(QStringLiteral("paste %1 lines of %2").arg(lines).arg(word));
+    }
+
+    void closeWindow()
+    {
+        x11::closeByWindowManager(m_w);
+        settleAfter(QStringLiteral("✕ on the main window"));
+    }
+
+    void killPage()
+    {
+        const bool editor = m_w->recordPane->editorPage().isShown() ? m_rand.bounded(3) != 0 : m_rand.bounded(5) == 0;
+        WebBrowser* browser = editor ? m_w->WebBrowser2 : m_w->WebBrowser1;
+        const qint64 pid = browser->page() ? browser->page()->renderProcessPid() : 0;
+        if (pid > 0)
+            ::kill(pid_t(pid), SIGKILL);
+        settleAfter(QStringLiteral("kill -9 of the %1's page process%2")
+                        .arg(editor ? QStringLiteral("editor") : QStringLiteral("view"))
+                        .arg(pid > 0 ? QString() : QStringLiteral(" (none running)")));
+    }
+
+    void holdDatabase()
+    {
+        const int ms = 300 + int(m_rand.bounded(2500));
+        m_holder.holdFor(ProjectDatabaseFile(QStringLiteral("P")), ms);
+        note(QStringLiteral("another program holds the database for %1 ms").arg(ms));
+    }
+
+    TestHome m_home;
+    QRandomGenerator m_rand;
+    quint32 m_seed;
+    int m_steps;
+    QPointer<frmMain> m_w;
+    bool m_ended = false;
+    bool m_done = false;
+    bool m_inTick = false;
+    bool m_settling = false;
+    QElapsedTimer m_settleClock;
+    QPointer<QWidget> m_answered;
+    QPointer<QWidget> m_answeredInside;
+    QPointer<QWidget> m_waitBox;
+    QElapsedTimer m_waitClock;
+    QString m_answerKey;
+    QElapsedTimer m_answerClock;
+    OtherHolder m_holder;
+    StoredState m_stored;
+    QStringList m_words;
+    QStringList m_log;
+    QString m_failure;
+};
+
+} // namespace
+
+class TestSeededMix : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { X11_INIT_TEST_CASE(); }
+
+    void actionsAndFailuresMixed()
+    {
+        const quint32 seed = qEnvironmentVariableIsSet("VNK_MIX_SEED") ? quint32(qEnvironmentVariableIntValue("VNK_MIX_SEED"))
+                                                                       : kSuiteSeed;
+        const int steps = qEnvironmentVariableIsSet("VNK_MIX_STEPS") ? qEnvironmentVariableIntValue("VNK_MIX_STEPS")
+                                                                     : kSuiteSteps;
+        qInfo("seed %u, %d steps", seed, steps);
+        Mix mix(seed, steps);
+        const QString failure = mix.run();
+        // The whole story first: a test's own message is cut short.
+        if (!failure.isEmpty())
+            fprintf(stderr, "%s\n", qPrintable(failure));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure.section(QLatin1Char('\n'), 0, 0)));
+    }
+};
+
+int main(int argc, char** argv)
+{
+    x11::Session session;
+    x11::session() = &session;
+    vnk::registerWebSchemes();
+    QApplication app(argc, argv);
+    TestSeededMix test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_seededmix.moc"

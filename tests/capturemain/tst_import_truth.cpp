@@ -73,6 +73,19 @@ frmImportFiles* openWizardOn(Fixture& f, const QString& folder)
     return wiz;
 }
 
+// The wizard opened on `folder` with its `listed` files all ticked, on the
+// page whose button starts the import; nullptr when it lists other files.
+frmImportFiles* readyToImport(Fixture& f, const QString& folder, int listed)
+{
+    frmImportFiles* wiz = openWizardOn(f, folder);
+    if (!wiz || wiz->lvwList->topLevelItemCount() != listed)
+        return nullptr;
+    wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+    click(wiz->cmdNext);
+    click(wiz->cmdNext);
+    return wiz;
+}
+
 QString rtfWithoutTitle()
 {
     return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n\\pard \\u31532?\\u19968?\\u34892? heading\\par\n"
@@ -261,12 +274,8 @@ private slots:
             QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
         }
         MessageBoxes boxes;
-        frmImportFiles* wiz = openWizardOn(f, root);
+        frmImportFiles* wiz = readyToImport(f, root, 2);
         QVERIFY(wiz);
-        QCOMPARE(wiz->lvwList->topLevelItemCount(), 2);
-        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
-        click(wiz->cmdNext);
-        click(wiz->cmdNext);
         QSignalSpy finished(wiz, &frmImportFiles::importFinished);
         click(wiz->cmdStart2Import);
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
@@ -290,12 +299,8 @@ private slots:
         // The first document goes through the converter: Cancel is pressed meanwhile.
         testfiles::writeFile(root + QStringLiteral("/a.rtf"), rtfWithoutTitle().toLatin1());
         testfiles::writeFile(root + QStringLiteral("/b.txt"), "T\nbody");
-        frmImportFiles* wiz = openWizardOn(f, root);
+        frmImportFiles* wiz = readyToImport(f, root, 2);
         QVERIFY(wiz);
-        QCOMPARE(wiz->lvwList->topLevelItemCount(), 2);
-        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
-        click(wiz->cmdNext);
-        click(wiz->cmdNext);
         QSignalSpy closed(wiz, &frmImportFiles::unloaded);
         bool pressed = false;
         QTimer poll;

@@ -165,7 +165,16 @@ qint64 BatchImporter::importPrepared(const QString& path, PreparedDocument& prep
     };
     if (!m_group) {
         m_group = std::make_unique<Transaction>(m_db);
+        if (!m_group->ok()) {
+            // No row is written outside a group: one that could not begin
+            // (another program's lock outlasting the wait) fails this
+            // document with its reason, and the next one begins anew.
+            const QString why = m_db.lastError();
+            m_group.reset();
+            return failed(why);
+        }
         m_inGroup = 0;
+        m_withoutFileBefore = m_withoutFile.size();
         m_groupAge.start();
     }
     if (!m_newCategory.isEmpty()) {
@@ -203,6 +212,7 @@ qint64 BatchImporter::importPrepared(const QString& path, PreparedDocument& prep
             m_withoutFile << note + QStringLiteral("：") + why;
     }
     ++m_inGroup;
+    m_groupDocuments << QDir::toNativeSeparators(path);
     if (stepHook)
         stepHook(Step::RowsWritten);
     if (m_inGroup >= kGroupRows || m_groupAge.elapsed() >= kGroupMs)
@@ -215,9 +225,17 @@ bool BatchImporter::commit()
     if (!m_group)
         return true;
     const bool ok = m_group->commit();
+    // Read before the group's rollback: the reason the commit was refused.
+    const QString why = ok ? QString() : m_db.lastError();
     m_group.reset();
-    if (!ok)
+    if (!ok) {
         m_lostInCommit += m_inGroup;
+        for (const QString& document : std::as_const(m_groupDocuments))
+            m_lostDocuments << document + QStringLiteral("：") + why;
+        // Their records are gone: none of them is told as kept without its file.
+        m_withoutFile.resize(m_withoutFileBefore);
+    }
+    m_groupDocuments.clear();
     m_inGroup = 0;
     if (stepHook)
         stepHook(Step::GroupCommitted);

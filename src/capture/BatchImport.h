@@ -101,6 +101,8 @@ public:
     const QStringList& recordsWithoutFile() const { return m_withoutFile; }
     // Documents whose records were lost because their group failed to commit.
     int lostInCommit() const { return m_lostInCommit; }
+    // The same documents named: "file：why" each.
+    const QStringList& lostDocuments() const { return m_lostDocuments; }
 
     // Where a test stops the job to see what a kill there leaves.
     enum class Step { CopyMade, RowsWritten, GroupCommitted };
@@ -123,6 +125,9 @@ private:
     QList<Part> m_parts; // copies of the open group's rows
     QStringList m_withoutFile;
     int m_lostInCommit = 0;
+    QStringList m_groupDocuments; // the documents of the open group's rows
+    QStringList m_lostDocuments;
+    qsizetype m_withoutFileBefore = 0; // recordsWithoutFile() when the group began
     QElapsedTimer m_groupAge;
 };
 

@@ -46,6 +46,42 @@ QString unifyLineBreaks(QString text)
 
 } // namespace
 
+QString DocumentContentProblem(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix().toLower();
+    if (suffix != QLatin1String("doc") && suffix != QLatin1String("docx") && suffix != QLatin1String("rtf"))
+        return {};
+    QByteArray head;
+    if (!readRegularFilePrefix(path, 4096, head))
+        return {}; // the read that follows says why it cannot be read
+    static const QByteArray ole("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    if (head.startsWith(ole) || head.startsWith("PK\x03\x04"))
+        return {};
+    QByteArray text = head;
+    if (text.startsWith("\xEF\xBB\xBF"))
+        text.remove(0, 3);
+    const QByteArray start = text.trimmed().left(5);
+    if (start.startsWith("{\\rtf") || start.startsWith('<'))
+        return {};
+    // Text: no NUL, and hardly a control character besides line breaks, tabs
+    // and page breaks (a text in UTF-16 has its byte-order mark).
+    if (text.startsWith("\xFF\xFE") || text.startsWith("\xFE\xFF"))
+        return {};
+    qsizetype controls = 0;
+    bool nul = false;
+    for (const char c : std::as_const(text)) {
+        const uchar u = uchar(c);
+        nul = nul || u == 0;
+        if (u < 0x20 && u != '\t' && u != '\n' && u != '\r' && u != '\f' && u != 0x1b)
+            ++controls;
+    }
+    if (!nul && controls * 100 <= text.size())
+        return {};
+    return QStringLiteral("文件“%1”不是 %2 文档（它的内容与扩展名不符），没有导入。")
+        .arg(info.fileName(), suffix == QLatin1String("rtf") ? QStringLiteral("RTF") : QStringLiteral("WORD"));
+}
+
 bool needsConverter(const QString& path)
 {
     return kindOf(path) == Kind::Document;
@@ -72,6 +108,10 @@ DocumentText ReadDocumentText(const QString& path)
         doc.ok = true;
         return doc;
     case Kind::Document: {
+        if (const QString problem = DocumentContentProblem(path); !problem.isEmpty()) {
+            doc.error = problem;
+            return doc;
+        }
         const DocumentConverter::Result converted =
             DocumentConverter::convert(path, QStringLiteral("txt:Text (encoded):UTF8"), QStringLiteral("txt"));
         doc.converterMissing = converted.missing;

@@ -23,6 +23,13 @@ inline constexpr qint64 kMaxDocumentBytes = 16 << 20;
 // a page or a text file).
 bool needsConverter(const QString& path);
 
+// Why the bytes of a Word or RTF document (.doc, .docx, .rtf) are no such
+// document, for the user; "" when they may be one. The converter reads any
+// bytes as plain text, so a file of other bytes under such a name would
+// become a record of garbage. Taken as documents: a Word 97 file, a zip
+// (Word 2007 and later), RTF, a page or XML saved under the name, and text.
+QString DocumentContentProblem(const QString& path);
+
 // Reads the text of the file at `path`, by its kind: a page's visible text,
 // a text file's text (byte-order mark, UTF-8 or GBK), else the converter's
 // plain text of the document; of a longer file, its first kMaxDocumentBytes.

@@ -1,6 +1,7 @@
 #include "capture/SingleFileImport.h"
 
 #include "capture/BatchImport.h"
+#include "capture/DocumentText.h"
 #include "capture/HtmlFile.h"
 #include "records/html/ResourceLocaliser.h"
 #include "records/html/StyleScope.h"
@@ -56,6 +57,11 @@ SavedRecord ImportHtmlPage(Database& db, const QString& pagePath, const QString&
 
 DocumentConverter::Result ConvertDoc2Html(const QString& documentPath)
 {
+    if (QString problem = DocumentContentProblem(documentPath); !problem.isEmpty()) {
+        DocumentConverter::Result refused;
+        refused.error = std::move(problem);
+        return refused;
+    }
     return DocumentConverter::convert(documentPath, QStringLiteral("html"), QStringLiteral("html"));
 }
 

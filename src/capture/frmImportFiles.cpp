@@ -619,10 +619,13 @@ void frmImportFiles::refreshMainList(const BatchImporter& importer)
 
 void frmImportFiles::reportFailures(const BatchImporter& importer, int failed, const QStringList& notImported)
 {
-    // Records of a group that could not be committed are not in the project.
+    // Records of a group that could not be committed are not in the project;
+    // they are named with the others, with the commit's reason.
+    QStringList unwritten = notImported;
     if (const int lost = importer.lostInCommit(); lost > 0) {
         m_imported -= lost;
         failed += lost;
+        unwritten << importer.lostDocuments();
     }
     const QStringList& withoutFile = importer.recordsWithoutFile();
     QString info = lblInfo->text();
@@ -631,7 +634,7 @@ void frmImportFiles::reportFailures(const BatchImporter& importer, int failed, c
     if (!withoutFile.isEmpty())
         info += QStringLiteral("\r\n") + QString::number(withoutFile.size()) + QStringLiteral(" 篇文章导入时未能保存附件。");
     lblInfo->setText(info);
-    if (notImported.isEmpty() && withoutFile.isEmpty() && failed == 0)
+    if (unwritten.isEmpty() && withoutFile.isEmpty() && failed == 0)
         return;
     // Named, not only counted: the user can mend them and import those again.
     const auto named = [](const QString& heading, const QStringList& lines) {
@@ -643,9 +646,9 @@ void frmImportFiles::reportFailures(const BatchImporter& importer, int failed, c
                + QStringLiteral("\r\n\r\n");
     };
     QString text = named(QStringLiteral("以下文章已导入，但文件未能作为附件保存："), withoutFile)
-                   + named(QStringLiteral("以下文件未能导入："), notImported);
-    if (notImported.size() < failed)
-        text += QStringLiteral("另有 %1 篇文章未能写入数据库。").arg(failed - notImported.size());
+                   + named(QStringLiteral("以下文件未能导入："), unwritten);
+    if (unwritten.size() < failed)
+        text += QStringLiteral("另有 %1 篇文章未能写入数据库。").arg(failed - unwritten.size());
     MsgBox(text.trimmed(), vbExclamation, QStringLiteral("Velnomark"), this);
 }
 

@@ -87,13 +87,19 @@ QString ProjectDatabaseProblem(const QString& file)
         return QStringLiteral("项目数据库文件 %1 是空的（0 字节），不是项目数据库。").arg(QDir::toNativeSeparators(file));
     Database db;
     // Read-only: a foreign file is looked at, never changed.
+    // A lock another program holds past the wait is said as such: the file
+    // itself may be whole.
+    const auto unreadable = [&db, &file](const QString& damage) {
+        return db.held() ? QStringLiteral("项目数据库正被另一个程序占用，请等它用完后再打开：%1").arg(QDir::toNativeSeparators(file))
+                         : damage.arg(QDir::toNativeSeparators(file));
+    };
     if (!db.open(file, Database::Mode::ReadOnly))
-        return QStringLiteral("项目数据库文件 %1 已损坏或不是数据库文件。").arg(QDir::toNativeSeparators(file));
+        return unreadable(QStringLiteral("项目数据库文件 %1 已损坏或不是数据库文件。"));
     for (const RequiredTable& t : requiredTables()) {
         bool ok = false;
         const QStringList columns = db.columnNames(QString::fromLatin1(t.name), &ok);
         if (!ok)
-            return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
+            return unreadable(QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。"));
         if (columns.isEmpty())
             return QStringLiteral("%1 不是本程序的项目数据库：缺少表 %2。")
                 .arg(QDir::toNativeSeparators(file), QString::fromLatin1(t.name));
@@ -115,7 +121,7 @@ QString ProjectDatabaseProblem(const QString& file)
         bool read = false;
         const QString foreign = ForeignTableDefinition(db, model, QString::fromLatin1(t.name), &read);
         if (!read)
-            return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
+            return unreadable(QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。"));
         if (!foreign.isEmpty())
             return QStringLiteral("%1 不是本程序的项目数据库：").arg(QDir::toNativeSeparators(file)) + foreign;
     }
@@ -125,7 +131,7 @@ QString ProjectDatabaseProblem(const QString& file)
     bool listed = false;
     const QList<SchemaObject> foreign = schemaObjectsOutside(db, model, &listed);
     if (!listed)
-        return QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。").arg(QDir::toNativeSeparators(file));
+        return unreadable(QStringLiteral("项目数据库文件 %1 已损坏，无法读取其结构。"));
     if (!foreign.isEmpty())
         return QStringLiteral("%1 不是本程序的项目数据库：含有本程序没有的%2 %3。")
             .arg(QDir::toNativeSeparators(file),

@@ -350,6 +350,13 @@ bool Database::open(const QString& path, Mode mode, JournalWrites journal)
                                    nullptr, nullptr);
         check = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
     }
+    if (check != SQLITE_OK && isHeld(check)) {
+        // A lock another program keeps past the wait says nothing of the
+        // file: it is not called damaged, or the user may repair a sound file.
+        setError(check, errorText(check, db, QString()) + QStringLiteral("：%1").arg(QDir::toNativeSeparators(path)));
+        sqlite3_close_v2(db);
+        return false;
+    }
     if (check != SQLITE_OK) {
         setError(isDamage(check) ? check : SQLITE_NOTADB,
                  QStringLiteral("数据库文件已损坏或不是数据库：%1").arg(QDir::toNativeSeparators(path)));
@@ -412,6 +419,12 @@ void Database::closeAll()
     }
     for (Database* db : mine)
         db->close();
+}
+
+bool Database::isHeld(int sqliteCode)
+{
+    const int primary = sqliteCode & 0xff;
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED;
 }
 
 bool Database::isDamage(int sqliteCode)
@@ -748,7 +761,7 @@ bool DatabaseHeldElsewhere(Database& db, int waitMs)
     if (rc == SQLITE_OK)
         sqlite3_exec(handle, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_busy_timeout(handle, 5000);
-    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+    return Database::isHeld(rc);
 }
 
 bool Database::backupFile(const QString& source, const QString& target, QString* error)
@@ -1208,8 +1221,11 @@ bool Transaction::commit()
 {
     if (!m_ok || m_done)
         return false;
-    m_done = true;
-    return m_db.commit();
+    // A commit refused (another program's lock outlasting the wait) leaves
+    // the transaction open: it is rolled back with this object, never left
+    // to take the statements that follow on the connection.
+    m_done = m_db.commit();
+    return m_done;
 }
 
 } // namespace vnk

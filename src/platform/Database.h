@@ -72,6 +72,9 @@ public:
     // The last error says the file is damaged or is no database.
     bool damaged() const { return isDamage(m_lastErrorCode); }
     static bool isDamage(int sqliteCode);
+    // The last error says another connection holds the file's lock.
+    bool held() const { return isHeld(m_lastErrorCode); }
+    static bool isHeld(int sqliteCode);
 
     bool execute(const QString& sql, const QVariantList& params = {});
     // The first column of the first row, or an invalid QVariant. `ok` tells

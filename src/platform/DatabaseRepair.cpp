@@ -1,5 +1,7 @@
 #include "platform/DatabaseRepair.h"
 
+#include "platform/DatabaseSchemaPage.h"
+#include "platform/SqliteVarint.h"
 #include "platform/FileNames.h"
 
 #include <QDir>
@@ -106,20 +108,9 @@ private:
     static bool varint(const QByteArray& b, int& at, int end, qint64* value)
     {
         quint64 v = 0;
-        for (int i = 0; i < 9; ++i) {
-            if (at >= end)
-                return false;
-            const uchar c = uchar(b[at++]);
-            if (i == 8) {
-                v = (v << 8) | c;
-                break;
-            }
-            v = (v << 7) | (c & 0x7f);
-            if (!(c & 0x80))
-                break;
-        }
+        const bool ok = readSqliteVarint(reinterpret_cast<const uchar*>(b.constData()), at, end, &v);
         *value = qint64(v);
-        return true;
+        return ok;
     }
 
     void walk(qint64 page, qint64 after, qint64 upTo, int depth)
@@ -466,10 +457,35 @@ void copySequences(sqlite3* from, sqlite3* to)
     }
 }
 
-} // namespace
+bool salvage(const QString& source, const QString& target, const QString& schemaSource, FileJob& job,
+             SalvageReport* reportOut, bool schemaMayBeRebuilt);
 
-bool salvageDatabase(const QString& source, const QString& target, const QString& schemaSource, FileJob& job,
-                     SalvageReport* reportOut)
+// The salvage of a file whose schema page cannot be read, through a copy
+// that has the template's schema in its place.
+bool salvageWithTemplateSchema(const QString& source, const QString& target, const QString& schemaSource,
+                               FileJob& job, SalvageReport* reportOut)
+{
+    const QString copy = target + QStringLiteral(".part");
+    QFile::remove(copy);
+    const SchemaPageRebuild rebuilt = RebuildSchemaPage(source, schemaSource, copy);
+    if (!rebuilt.why.isEmpty() || rebuilt.found.isEmpty()) {
+        QFile::remove(copy);
+        job.error = QStringLiteral("无法读取数据库的结构，无法修复。")
+                    + (rebuilt.why.isEmpty() ? QString() : QStringLiteral("（") + rebuilt.why + QStringLiteral("）"));
+        job.damaged = true;
+        return false;
+    }
+    SalvageReport report;
+    const bool ok = salvage(copy, target, schemaSource, job, &report, false);
+    QFile::remove(copy);
+    report.schemaRebuilt = true;
+    if (reportOut)
+        *reportOut = report;
+    return ok;
+}
+
+bool salvage(const QString& source, const QString& target, const QString& schemaSource, FileJob& job,
+             SalvageReport* reportOut, bool schemaMayBeRebuilt)
 {
     SalvageReport report;
     auto fail = [&](const QString& why, bool damaged) {
@@ -483,11 +499,20 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
         return fail(QStringLiteral("目标文件已存在：") + QDir::toNativeSeparators(target), false);
 
     Database from;
-    if (!from.open(source, Database::Mode::ReadOnly))
-        return fail(QStringLiteral("无法读取数据库的结构，无法修复：") + from.lastError(), true);
     QList<SchemaEntry> schema;
-    if (!readSchema(from.handle(), schema))
-        return fail(QStringLiteral("无法读取数据库的结构，无法修复。"), true);
+    const bool opened = from.open(source, Database::Mode::ReadOnly);
+    if (!opened || !readSchema(from.handle(), schema)) {
+        // A file another program holds is whole: nothing is rebuilt.
+        const int code = opened ? sqlite3_errcode(from.handle()) : from.lastErrorCode();
+        if (Database::isHeld(code))
+            return fail(opened ? SqliteReasonText(code, 0, {}) : from.lastError(), false);
+        from.close();
+        if (schemaMayBeRebuilt && !schemaSource.isEmpty())
+            return salvageWithTemplateSchema(source, target, schemaSource, job, reportOut);
+        return fail(QStringLiteral("无法读取数据库的结构，无法修复：")
+                        + (opened ? QStringLiteral("数据库文件已损坏") : from.lastError()),
+                    true);
+    }
 
     Database to;
     if (!to.open(target, Database::Mode::Create))
@@ -582,6 +607,14 @@ bool salvageDatabase(const QString& source, const QString& target, const QString
     if (reportOut)
         *reportOut = report;
     return true;
+}
+
+} // namespace
+
+bool salvageDatabase(const QString& source, const QString& target, const QString& schemaSource, FileJob& job,
+                     SalvageReport* report)
+{
+    return salvage(source, target, schemaSource, job, report, true);
 }
 
 } // namespace vnk

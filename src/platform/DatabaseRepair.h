@@ -26,6 +26,9 @@ struct SalvageReport {
     QStringList tablesLost;     // tables of which nothing could be read
     QStringList notRebuilt;     // indexes, triggers or views left out
     QList<TableCount> tables;   // each table of the damaged file, in its order
+    // The file's schema could not be read: its tables were found by the
+    // template's schema (see DatabaseSchemaPage.h).
+    bool schemaRebuilt = false;
 };
 
 // Builds a fresh database `target` (which must not exist) from everything
@@ -36,8 +39,11 @@ struct SalvageReport {
 // read, whatever rowids it claims. A row whose long fields cannot be read
 // keeps the fields that can. Tables that `schemaSource`
 // (the program's empty template) has and the damaged file has lost are made
-// empty, so the result is a database of the program again. Runs on any
-// thread; opens its own connections. `source` is only read.
+// empty, so the result is a database of the program again. A file whose
+// schema cannot be read is read through the template's schema, its tables
+// found among its pages, from a copy beside `target` (named `target` +
+// ".part") removed afterwards. Runs on any thread; opens its own
+// connections. `source` is only read.
 bool salvageDatabase(const QString& source, const QString& target, const QString& schemaSource, FileJob& job,
                      SalvageReport* report = nullptr);
 

@@ -3,6 +3,7 @@
 #include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 
+#include <QApplication>
 #include <QDesktopServices>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -20,7 +21,8 @@ namespace {
 // xdg-open's exit codes for "no program opens it" and "no such file".
 constexpr int kLauncherFoundNoProgram = 3;
 constexpr int kLauncherFileMissing = 2;
-// The launcher says within this time when it finds no program.
+// The launcher is waited for this long with the window held; a verdict
+// after it is told beside the window.
 constexpr int kLauncherVerdictMs = 4000;
 
 void tellNotOpened(const QString& what, const QString& why, const QString& note, QWidget* owner)
@@ -29,6 +31,17 @@ void tellNotOpened(const QString& what, const QString& why, const QString& note,
     if (!note.isEmpty())
         text += QStringLiteral("\r\n\r\n") + note;
     MsgBox(text, vbOKOnly | vbExclamation, {}, owner);
+}
+
+// The launcher's exit code in words: "" when it opened the file (or the
+// program it started ended with an error of its own, which it shows).
+QString verdictText(int code)
+{
+    if (code == kLauncherFoundNoProgram)
+        return QStringLiteral("没有可以打开它的程序。");
+    if (code == kLauncherFileMissing)
+        return QStringLiteral("文件不存在。");
+    return {};
 }
 
 } // namespace
@@ -44,14 +57,17 @@ bool OpenOnDesktop(const QUrl& target, QWidget* owner, const QString& note)
         tellNotOpened(what, QStringLiteral("桌面没有打开它的程序（xdg-open），请安装 xdg-utils。"), note, owner);
         return false;
     }
-    const QString why = OpenOnDesktopOrWhy(target.toLocalFile(), owner);
+    const QPointer<QWidget> asker(owner);
+    const QString why = OpenOnDesktopOrWhy(target.toLocalFile(), owner, [what, note, asker](const QString& lateWhy) {
+        tellNotOpened(what, lateWhy, note, waitBoxOwner(asker));
+    });
     if (why.isEmpty())
         return true;
     tellNotOpened(what, why, note, owner);
     return false;
 }
 
-QString OpenOnDesktopOrWhy(const QString& path, QWidget* owner)
+QString OpenOnDesktopOrWhy(const QString& path, QWidget* owner, const std::function<void(const QString&)>& late)
 {
     // For a file QDesktopServices only logs a missing launcher, and cannot
     // tell when the launcher found no program: the launcher runs here and its
@@ -89,13 +105,19 @@ QString OpenOnDesktopOrWhy(const QString& path, QWidget* owner)
         loop.exec();
         box.hide();
     }
-    // A verdict after the wait is that of a program that opened the file.
     QObject::disconnect(process, &QProcess::finished, &loop, nullptr);
-    if (verdict == kLauncherFoundNoProgram)
-        return QStringLiteral("没有可以打开它的程序。");
-    if (verdict == kLauncherFileMissing)
-        return QStringLiteral("文件不存在。");
-    return {};
+    if (verdict == -1) {
+        // Still deciding (a loaded machine), or waiting for the program it
+        // started: its own verdict is heard whenever it comes, beside the
+        // window, and a failure is told then.
+        QObject::connect(process, &QProcess::finished, qApp, [late](int code, QProcess::ExitStatus status) {
+            const QString why = status == QProcess::NormalExit ? verdictText(code) : QString();
+            if (!why.isEmpty() && late)
+                afterWaits(qApp, [late, why] { late(why); });
+        });
+        return {};
+    }
+    return verdictText(verdict);
 }
 
 bool OpenOnDesktop(const QString& path, QWidget* owner, const QString& note)

@@ -531,8 +531,10 @@ QString SqliteErrorText(int code, int systemError)
     switch (code & 0xff) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return QStringLiteral("数据库文件已损坏");
+    // The lock outlasted the wait: another program (a database browser, a
+    // second copy) holds the file. It is whole; nothing to repair.
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return QStringLiteral("数据库正被占用，请稍后再试");
+    case SQLITE_LOCKED: return QStringLiteral("项目数据库正被另一个程序占用，请等它用完后再试");
     case SQLITE_FULL: return QStringLiteral("磁盘空间不足");
     // The system error SQLite keeps is that of its last attempt (an open
     // tried again read-only on a read-only disk says "no such file"): it is

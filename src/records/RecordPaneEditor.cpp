@@ -296,6 +296,9 @@ std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& name
     if (!readEditor(names, &in, &hasGetHtml)) {
         if (m_contents == Contents::Lost)
             MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation);
+        else if (m_editor && m_editor->lastCallStopped())
+            // The user's own 取消 on the wait: no fault of the page.
+            MsgBox(QStringLiteral("保存已取消，记录没有保存。"), vbInformation);
         else
             editorNotReady();
         return std::nullopt;

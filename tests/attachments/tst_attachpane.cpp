@@ -438,10 +438,21 @@ private slots:
             QCOMPARE(nothing.opened(), QStringList{stored});
             QVERIFY(boxes.seen[1].prompt.contains(QStringLiteral("没有可以打开它的程序")));
         }
+        {
+            // A launcher that finds no program only after the window's wait
+            // (a loaded machine): its own verdict is heard, and told.
+            TestLauncher slow(TestLauncher::FindsNoProgramLate);
+            f.doubleClickItem(0);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 3, 60000);
+            QCOMPARE(slow.opened(), QStringList{stored});
+            QVERIFY2(boxes.seen[2].prompt.startsWith(QStringLiteral("无法打开：") + stored)
+                         && boxes.seen[2].prompt.contains(QStringLiteral("没有可以打开它的程序")),
+                     qPrintable(boxes.seen[2].prompt));
+        }
         TestLauncher launcher;
         f.doubleClickItem(0);
         QTRY_COMPARE_WITH_TIMEOUT(launcher.opened(), QStringList{stored}, 60000);
-        QCOMPARE(boxes.seen.size(), 2);
+        QCOMPARE(boxes.seen.size(), 3);
     }
 
     // The file dialog of 添加... opens in the home folder, then where the

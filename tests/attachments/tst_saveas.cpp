@@ -296,6 +296,27 @@ private slots:
         }
     }
 
+    // Once the save is over, the desktop's launcher finding no program only
+    // after the wait (a loaded machine) is heard all the same, and told.
+    void aLateLauncherVerdictIsTold()
+    {
+        Fixture f;
+        MessageBoxes boxes(vnk::vbYes);
+        SavePageAs saver(&f.view, &f.owner);
+        QTemporaryDir out;
+        saver.chooseWordFile = [&](const QString&) { return out.filePath("x.doc"); };
+        TestLauncher slow(TestLauncher::FindsNoProgramLate);
+        SlowConverter converter;
+        converter.release();
+        saver.File_Saveas_Doc_Click(QStringLiteral("t"));
+        QVERIFY(QFileInfo(out.filePath("x.doc")).size() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.prompts(),
+                                  QStringList{QStringLiteral("WORD 文档已保存在：") + out.filePath("x.doc")
+                                              + QStringLiteral("\r\n\r\n无法打开它：没有可以打开它的程序。")},
+                                  60000);
+        QCOMPARE(slow.opened(), QStringList{out.filePath("x.doc")});
+    }
+
     // A web archive larger than the room left, on a disk with more than a
     // little room: the full disk is said all the same, and nothing of the
     // archive stays on the disk.

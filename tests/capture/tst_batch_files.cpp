@@ -73,6 +73,45 @@ private slots:
         m_home.reset();
     }
 
+    // Bytes under a Word or RTF name that are no such document are refused
+    // before the converter (which would make a record of garbage from
+    // them); every form a real document takes is let through.
+    void bytesThatAreNoDocumentAreRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("refused");
+        const QByteArray random = testfiles::noiseBytes(20000, 2463534242u);
+        QTest::newRow("random bytes as .doc") << "junk.doc" << random << true;
+        QTest::newRow("random bytes as .docx") << "junk.DOCX" << random << true;
+        QTest::newRow("random bytes as .rtf") << "junk.rtf" << random << true;
+        QTest::newRow("Word 97") << "a.doc" << QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + random << false;
+        QTest::newRow("Word 2007 zip") << "a.docx" << QByteArray("PK\x03\x04") + random << false;
+        QTest::newRow("RTF under .doc") << "a.doc" << QByteArray("{\\rtf1\\ansi x}") << false;
+        QTest::newRow("page under .doc") << "a.doc" << QByteArray("\xEF\xBB\xBF\r\n<html><body>x</body></html>") << false;
+        QTest::newRow("text under .doc") << "a.doc" << QByteArray("标题\r\n正文\tmore\f") << false;
+        QTest::newRow("UTF-16 text") << "a.rtf" << QByteArray("\xFF\xFEx\0y\0", 6) << false;
+        QTest::newRow("empty") << "a.doc" << QByteArray() << false;
+        QTest::newRow("random bytes of another kind") << "junk.wps" << random << false;
+    }
+    void bytesThatAreNoDocumentAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = testfiles::writeFile(dir.filePath(name), bytes);
+        const QString problem = DocumentContentProblem(path);
+        QCOMPARE(!problem.isEmpty(), refused);
+        if (!refused)
+            return;
+        QVERIFY2(problem.startsWith(QStringLiteral("文件“%1”不是 ").arg(name)), qPrintable(problem));
+        const DocumentText doc = ReadDocumentText(path);
+        QVERIFY(!doc.ok);
+        QCOMPARE(doc.error, problem);
+        QCOMPARE(ConvertDoc2Html(path).error, problem);
+    }
+
     // A 2 GB text file and a 2 GB page: their start becomes the record,
     // cut and marked as cut, and reading them costs no more memory than
     // the start (reading whole took gigabytes).

@@ -829,6 +829,40 @@ private slots:
         QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("0100|拖来的文字")});
     }
 
+    // A hold taken after the save dialog opened: 保存 says the database is
+    // held by another program, never that it is damaged, and gives the
+    // dialog back; once the hold ends the same 保存 files the record.
+    void aHoldTakenWhileTheSaveDialogIsOpenIsSaidAsSuch()
+    {
+        Fixture f;
+        frmFloatWindow* fw = f.showFloatWindow();
+        QVERIFY(fw);
+        QMimeData text;
+        text.setText(QStringLiteral("拖来的文字"));
+        QCOMPARE(dragFromOutside(fw->Image1, &text).told(), Qt::CopyAction);
+        frmSaveOptions* d = fw->saveDialog();
+        QVERIFY(d && d->isVisible());
+        clickNode(d->TreeView, d->TreeView->nodeByKey(QStringLiteral("C0100")));
+        Database other;
+        QVERIFY(other.open(CurrentDB.path()));
+        QVERIFY(other.execute(QStringLiteral("BEGIN EXCLUSIVE")));
+        {
+            MessageBoxes boxes;
+            click(d->cmdSave);
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+            const QString told = boxes.prompts().first();
+            QVERIFY2(told.startsWith(QStringLiteral("保存失败：项目数据库正被另一个程序占用")), qPrintable(told));
+            QVERIFY2(!told.contains(QStringLiteral("损坏")), qPrintable(told));
+            QTRY_VERIFY_WITH_TIMEOUT(d->isVisible() && d->cmdSave->isEnabled(), 60000);
+        }
+        QVERIFY(other.execute(QStringLiteral("ROLLBACK")));
+        other.close();
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("0100|拖来的文字")});
+    }
+
     // While a Word document converts, a drag onto the floating window is
     // refused as it enters, with what runs; the import then ends as it
     // would, its failure told.

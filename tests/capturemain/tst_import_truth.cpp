@@ -73,6 +73,19 @@ frmImportFiles* openWizardOn(Fixture& f, const QString& folder)
     return wiz;
 }
 
+// The wizard opened on `folder` with its `listed` files all ticked, on the
+// page whose button starts the import; nullptr when it lists other files.
+frmImportFiles* readyToImport(Fixture& f, const QString& folder, int listed)
+{
+    frmImportFiles* wiz = openWizardOn(f, folder);
+    if (!wiz || wiz->lvwList->topLevelItemCount() != listed)
+        return nullptr;
+    wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+    click(wiz->cmdNext);
+    click(wiz->cmdNext);
+    return wiz;
+}
+
 QString rtfWithoutTitle()
 {
     return QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\n\\pard \\u31532?\\u19968?\\u34892? heading\\par\n"
@@ -239,6 +252,42 @@ private slots:
         click(wiz->cmdCancel);
     }
 
+    // Random bytes named .doc: 导入单个 WORD 文档 refuses the file by name
+    // and files nothing; the batch import counts it as not imported, with
+    // its reason, and imports the files beside it.
+    void bytesThatAreNoWordDocumentAreRefused()
+    {
+        Fixture f;
+        QTemporaryDir dir;
+        const QString root = dir.filePath(QStringLiteral("docs"));
+        const QByteArray random = testfiles::noiseBytes(20000, 88172645u);
+        const QString junk = testfiles::writeFile(root + QStringLiteral("/junk.doc"), random);
+        testfiles::writeFile(root + QStringLiteral("/ok.txt"), "T\nbody");
+        const QString refusal = QStringLiteral("文件“junk.doc”不是 WORD 文档（它的内容与扩展名不符），没有导入。");
+        {
+            MessageBoxes boxes;
+            clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+            QTimer poll;
+            testfiles::answerFileDialog(junk, poll);
+            f.w->menus.File_Import_Word->trigger();
+            QTRY_COMPARE_WITH_TIMEOUT(boxes.prompts(), QStringList{refusal}, 60000);
+            QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        }
+        MessageBoxes boxes;
+        frmImportFiles* wiz = readyToImport(f, root, 2);
+        QVERIFY(wiz);
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        click(wiz->cmdStart2Import);
+        QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 120000);
+        QCOMPARE(finished.first().first().toInt(), 1);
+        QCOMPARE(boxes.seen.size(), 1);
+        QVERIFY2(boxes.prompts().first().contains(QDir::toNativeSeparators(junk) + QStringLiteral("：") + refusal),
+                 qPrintable(boxes.prompts().first()));
+        QVERIFY2(wiz->lblInfo->text().contains(QStringLiteral("1 个文件未能导入")), qPrintable(wiz->lblInfo->text()));
+        QCOMPARE(f.rows(QStringLiteral("SELECT Title FROM tblMain")), QStringList{QStringLiteral("T")});
+        click(wiz->cmdCancel);
+    }
+
     // A stop before the first document is in leaves no empty category.
     void stoppedImportLeavesNoCategory()
     {
@@ -250,12 +299,8 @@ private slots:
         // The first document goes through the converter: Cancel is pressed meanwhile.
         testfiles::writeFile(root + QStringLiteral("/a.rtf"), rtfWithoutTitle().toLatin1());
         testfiles::writeFile(root + QStringLiteral("/b.txt"), "T\nbody");
-        frmImportFiles* wiz = openWizardOn(f, root);
+        frmImportFiles* wiz = readyToImport(f, root, 2);
         QVERIFY(wiz);
-        QCOMPARE(wiz->lvwList->topLevelItemCount(), 2);
-        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
-        click(wiz->cmdNext);
-        click(wiz->cmdNext);
         QSignalSpy closed(wiz, &frmImportFiles::unloaded);
         bool pressed = false;
         QTimer poll;

@@ -478,6 +478,74 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 60000);
         QCOMPARE(f.rows(QStringLiteral("SELECT ClassID, Title FROM tblMain")), QStringList{QStringLiteral("0101|A")});
     }
+
+    // Another program holding the project's database (a database browser):
+    // a start under its exclusive lock, a writer's lock held through the
+    // import, a reader's that keeps the commit out. The user is told the
+    // file is held, never that it is damaged; every document not written is
+    // named with that reason, and nothing of the import stays.
+    void aDatabaseHeldByAnotherProgramIsSaidAndEveryDocumentNamed_data()
+    {
+        QTest::addColumn<QString>("hold");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("exclusive before the start") << QStringLiteral("BEGIN EXCLUSIVE") << false;
+        QTest::newRow("a writer through the import") << QStringLiteral("BEGIN IMMEDIATE") << true;
+        QTest::newRow("a reader through the import") << QStringLiteral("BEGIN") << true;
+    }
+    void aDatabaseHeldByAnotherProgramIsSaidAndEveryDocumentNamed()
+    {
+        QFETCH(QString, hold);
+        QFETCH(bool, starts);
+        Fixture f;
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("in"));
+        const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+        for (const QString& name : names)
+            testfiles::writeFile(folder + QLatin1Char('/') + name, name.toUtf8() + "\nbody");
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        f.w->menus.Data_ImportFiles->trigger();
+        frmImportFiles* wiz = f.wizard();
+        QVERIFY(wiz);
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        typeFolder(wiz, folder);
+        wiz->lvwList->findChild<QAction*>(QStringLiteral("mnuList_CheckAll"))->trigger();
+        click(wiz->cmdNext);
+        click(wiz->cmdNext);
+        QCOMPARE(wiz->currentStep(), 4);
+
+        Database other;
+        QVERIFY(other.open(CurrentDB.path()));
+        QVERIFY(other.execute(hold));
+        // A reader's lock is taken by its first read.
+        QVERIFY(other.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).isValid());
+        MessageBoxes boxes;
+        QSignalSpy finished(wiz, &frmImportFiles::importFinished);
+        click(wiz->cmdStart2Import);
+        if (starts)
+            QTRY_COMPARE_WITH_TIMEOUT(finished.size(), 1, 180000);
+        QVERIFY(other.execute(QStringLiteral("ROLLBACK")));
+        other.close();
+
+        const QString held = QStringLiteral("项目数据库正被另一个程序占用");
+        QCOMPARE(boxes.seen.size(), 1);
+        const QString told = boxes.prompts().first();
+        QVERIFY2(told.contains(held) && !told.contains(QStringLiteral("损坏")), qPrintable(told));
+        if (!starts) {
+            QVERIFY2(told.startsWith(QStringLiteral("无法在所选位置建立导入分类")), qPrintable(told));
+            QVERIFY(wiz->cmdStart2Import->isEnabled());
+        } else {
+            QCOMPARE(finished.first().first().toInt(), 0);
+            QVERIFY2(!told.contains(QStringLiteral("另有")), qPrintable(told));
+            for (const QString& name : names)
+                QVERIFY2(told.contains(QDir::toNativeSeparators(folder + QLatin1Char('/') + name) + QStringLiteral("：") + held),
+                         qPrintable(told));
+            QVERIFY2(wiz->lblInfo->text().contains(QStringLiteral("3 个文件未能导入")), qPrintable(wiz->lblInfo->text()));
+        }
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("0")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblAttachment")), QStringList{QStringLiteral("0")});
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblCategory")), QStringList{QStringLiteral("3")});
+    }
 };
 
 int main(int argc, char** argv)

@@ -519,6 +519,45 @@ private slots:
         QCOMPARE(db.scalar("SELECT count(*) FROM t").toInt(), 1);
     }
 
+    // Another program holding the file: an open under its exclusive lock, a
+    // write and a commit under its locks fail with the hold in words, never
+    // as damage; a commit refused leaves no transaction open behind it.
+    void aFileHeldByAnotherProgramIsNotCalledDamaged()
+    {
+        const QString path = freshDb("held.db");
+        const QString held = QStringLiteral("项目数据库正被另一个程序占用");
+        Database other;
+        QVERIFY(other.open(path));
+        QVERIFY(other.execute("BEGIN EXCLUSIVE"));
+        Database db;
+        QVERIFY(!db.open(path));
+        QVERIFY2(db.lastError().startsWith(held), qPrintable(db.lastError()));
+        QVERIFY(db.held() && !db.damaged());
+        QVERIFY(other.execute("ROLLBACK"));
+
+        QVERIFY(db.open(path));
+        QVERIFY(other.execute("BEGIN IMMEDIATE"));
+        QVERIFY(!db.execute("INSERT INTO t (Title) VALUES ('x')"));
+        QVERIFY2(db.lastError().startsWith(held), qPrintable(db.lastError()));
+        QVERIFY(!db.damaged());
+        QVERIFY(other.execute("ROLLBACK"));
+
+        // A reader keeps the commit out.
+        QVERIFY(other.execute("BEGIN"));
+        QVERIFY(other.scalar("SELECT count(*) FROM t").isValid());
+        {
+            vnk::Transaction tx(db);
+            QVERIFY(tx.ok());
+            QVERIFY(db.execute("INSERT INTO t (Title) VALUES ('not kept')"));
+            QVERIFY(!tx.commit());
+            QVERIFY2(db.lastError().startsWith(held), qPrintable(db.lastError()));
+        }
+        QVERIFY(!db.inTransaction());
+        QVERIFY(other.execute("ROLLBACK"));
+        QVERIFY(db.execute("INSERT INTO t (Title) VALUES ('kept')"));
+        QCOMPARE(other.scalar("SELECT group_concat(Title) FROM t").toString(), QStringLiteral("kept"));
+    }
+
     void damagedOrMissingFileIsRefused()
     {
         Database db;

@@ -11,6 +11,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/dbmanager/DbManager.h"
+#include "core/dbmanager/RepairedCategories.h"
 #include "core/dbmanager/frmDbManage.h"
 #include "platform/Database.h"
 #include "platform/Forms.h"
@@ -898,6 +899,115 @@ private slots:
         QCOMPARE(QDir(DBPath).entryList(QDir::Files), QStringList{QStringLiteral("database.mdb")});
         w->close();
         CloseAllDB();
+    }
+
+    // A repair finds what the damage hid: records whose category rows went
+    // with tblCategory's pages (or never had one) come back under rebuilt
+    // categories, each missing code above them too; a file whose first page
+    // (the schema, rewritten at every commit) is damaged is read through the
+    // template's schema, every row kept. A read-only folder is said before
+    // the work.
+    void repairFindsWhatTheDamageHid_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::newRow("category pages lost") << QStringLiteral("categories");
+        QTest::newRow("first eight bytes") << QStringLiteral("header");
+        QTest::newRow("read-only folder") << QStringLiteral("read-only");
+    }
+    void repairFindsWhatTheDamageHid()
+    {
+        QFETCH(QString, damage);
+        TestHome home;
+        const QString file = makeProject(home, 1500);
+        {
+            Database db;
+            QVERIFY(db.open(file));
+            // Records in a sub-category, in a second tree, and in the
+            // transfer category and the recycle bin, which are no categories.
+            for (const auto& [code, modulo] : {std::pair{"0100", 5}, {"0201", 7}, {"98", 11}, {"99", 13}})
+                QVERIFY(db.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID % ? = 1"),
+                                   {QString::fromLatin1(code), modulo}));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES ('0100', '子类')")));
+            QVERIFY(db.execute(QStringLiteral("VACUUM")));
+        }
+        const QMap<qint64, QString> before = rowsById(file);
+        const int attachments = [&] {
+            Database db;
+            db.open(file, Database::Mode::ReadOnly);
+            return db.scalar(QStringLiteral("SELECT count(*) FROM tblAttachment")).toInt();
+        }();
+        QVERIFY(attachments > 0);
+        std::unique_ptr<SmallFolder> small;
+        if (damage == QLatin1String("categories")) {
+            for (const QString& kind : {QStringLiteral("leaf"), QStringLiteral("internal")})
+                for (int page : damage::pagesOf(file, QStringLiteral("tblCategory"), kind))
+                    QVERIFY(damage::smashPage(file, page));
+        } else {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QCOMPARE(f.write(QByteArray(8, '\xde')), qint64(8));
+        }
+        const QByteArray damagedBytes = fileBytes(file);
+        MessageBoxes box(vbYes);
+        Load_DB(); // says the file is damaged, or refuses it
+        if (damage == QLatin1String("read-only")) {
+            CloseAllDB();
+            small = std::make_unique<SmallFolder>(DBPath, 0, SmallFileSystem::ReadOnly);
+            if (!small->ok())
+                QSKIP(qPrintable(small->why()));
+        }
+        box.seen.clear();
+        QWidget main;
+        auto w = shownManager(&main);
+        QSignalSpy finished(w.get(), &frmDbManage::jobFinished);
+        QTest::mouseClick(w->tabstrp->tabBar(), Qt::LeftButton, {}, w->tabstrp->tabBar()->tabRect(2).center());
+        QVERIFY(w->cmdRepairDB->isEnabled());
+        QTest::mouseClick(w->cmdRepairDB, Qt::LeftButton);
+        QVERIFY(waitUntil([&] { return finished.size() == 1; }));
+        const QString told = w->Label1[2]->text();
+        if (damage == QLatin1String("read-only")) {
+            QVERIFY(!finished[0][0].toBool());
+            QVERIFY2(told.startsWith(QStringLiteral("数据库修复失败，原数据库未作改动：无法写入目标位置"))
+                         && told.contains(QStringLiteral("只读文件系统")) && !told.contains(QStringLiteral("无法打开")),
+                     qPrintable(told));
+            QCOMPARE(fileBytes(file), damagedBytes);
+            w->close();
+            CloseAllDB();
+            return;
+        }
+        QVERIFY2(finished[0][0].toBool(), qPrintable(told));
+        QCOMPARE(rowsById(file), before);
+        QVERIFY(integrity(file));
+        // Each code the records name, and the codes above them, has its
+        // category; not 98 or 99. The fixture never named 02 and 0201.
+        const bool header = damage == QLatin1String("header");
+        QStringList categories;
+        {
+            Database db;
+            QVERIFY(db.open(file, Database::Mode::ReadOnly));
+            Recordset rs = db.query(QStringLiteral("SELECT ClassID || '|' || Category FROM tblCategory ORDER BY ClassID"));
+            for (; !rs.eof(); rs.moveNext())
+                categories << rs.field(0).toString();
+            QCOMPARE(db.scalar(QStringLiteral("SELECT count(*) FROM tblAttachment")).toInt(), attachments);
+        }
+        QStringList expected;
+        for (const char* code : {"01", "0100", "02", "0201"}) {
+            const QString c = QString::fromLatin1(code);
+            expected << c + QLatin1Char('|')
+                            + (header && c == QLatin1String("01")     ? QStringLiteral("分类")
+                               : header && c == QLatin1String("0100") ? QStringLiteral("子类")
+                                                                       : RepairedCategoryName(c));
+        }
+        QCOMPARE(categories, expected);
+        QVERIFY2(told.contains(QStringLiteral("%1 个分类已丢失而其中仍有记录").arg(header ? 2 : 4))
+                     && told.contains(QStringLiteral("“%1”").arg(RepairedCategoryName(header ? QStringLiteral("02") : QStringLiteral("01")))),
+                 qPrintable(told));
+        QCOMPARE(told.contains(QStringLiteral("按程序模板中的结构")), header);
+        box.seen.clear();
+        QTest::mouseClick(w->CmdTabClose, Qt::LeftButton);
+        QVERIFY(CurrentDB.isOpen());
+        QCOMPARE(RecordTotal, qint64(before.size()));
+        QVERIFY2(box.seen.isEmpty(), qPrintable(box.prompts().join(QLatin1Char('|'))));
     }
 
     // A repair killed once it had kept the damaged file aside left that copy

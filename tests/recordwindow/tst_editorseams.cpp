@@ -3,6 +3,7 @@
 // commands that leave it. Nothing typed goes without a question, and no save
 // writes one project's record into another or over a newer row.
 #include "RecordWindow.h"
+#include "WindowAnswers.h"
 
 #include "app/mainwindow/MainStatusBar.h"
 #include "catalog/search/SearchBar.h"
@@ -16,6 +17,8 @@
 #include <QComboBox>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -471,6 +474,19 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral("编辑页面没有响应，记录没有保存。")}, kWait);
         editor->setScriptTimeout(0);
         editor->setLoadTimeout(0);
+        QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
+
+        // 取消 on the wait's box is the user's own stop, and said as such.
+        QVERIFY(editor->evaluate("(function(){vnkBusyMs=8000;return true;})()").toBool());
+        bool clicked = false;
+        whenJobBoxShows(f.w.get(), QStringLiteral("frmPageWaitProgress"), [&clicked](QProgressDialog* box) {
+            clicked = true;
+            systemClick(box->findChild<QPushButton*>());
+        });
+        f.messages.clear();
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.messages, QStringList{QStringLiteral("保存已取消，记录没有保存。")}, kWait);
+        QVERIFY(clicked);
         QCOMPARE(f.field(f.first, "Keywords"), QStringLiteral("知识 kw"));
     }
 

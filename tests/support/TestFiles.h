@@ -17,6 +17,21 @@ inline QByteArray readFile(const QString& path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// `size` bytes of noise, the same for the same seed: a file that is no
+// document of any kind.
+inline QByteArray noiseBytes(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    quint32 x = seed | 1;
+    for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = char(x);
+    }
+    return bytes;
+}
+
 // Writes a file whole, creating its folder; gives the path back.
 inline QString writeFile(const QString& path, const QByteArray& bytes)
 {

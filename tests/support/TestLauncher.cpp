@@ -27,7 +27,8 @@ TestLauncher::TestLauncher(Kind kind) : m_path(qgetenv("PATH"))
         QFile f(script);
         if (f.open(QIODevice::WriteOnly)) {
             f.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + m_dir.filePath(QStringLiteral("opened.log")).toUtf8()
-                    + "'\nexit " + (kind == Opens ? "0" : kind == ProgramFails ? "4" : "3") + "\n");
+                    + "'\n" + (kind == FindsNoProgramLate ? "sleep 7\n" : "") + "exit "
+                    + (kind == Opens ? "0" : kind == ProgramFails ? "4" : "3") + "\n");
             f.close();
             f.setPermissions(f.permissions() | QFile::ExeOwner | QFile::ExeUser);
         }

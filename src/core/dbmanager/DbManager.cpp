@@ -3,6 +3,8 @@
 #include "core/AppPaths.h"
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
+#include "core/dbmanager/RepairedCategories.h"
+#include "platform/FileNames.h"
 #include "platform/FileOps.h"
 #include "platform/Forms.h"
 
@@ -284,12 +286,29 @@ JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageRep
     job.report(0);
     if (databaseSound(database))
         return JobResult::success(QStringLiteral("数据库修复作业已完成：未发现损坏，数据库未作改动。"));
+    // The new file is made beside the damaged one: a folder that takes no
+    // file is said before the work, in its own words.
+    if (const QString problem = FolderWriteProblem(databaseFolder); !problem.isEmpty())
+        return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：") + problem, vbCritical);
     const QString temp = database + kRepairSuffix;
     QFile::remove(temp);
     SalvageReport report;
     if (!salvageDatabase(database, temp, TemplateDatabasePath(), job, &report)) {
         QFile::remove(temp);
         return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：") + job.error, vbCritical);
+    }
+    // Records whose category rows were lost come back into the tree's sight.
+    QStringList rebuiltCategories;
+    {
+        Database repaired;
+        QString why;
+        if (!repaired.open(temp) || !RebuildMissingCategories(repaired, &rebuiltCategories, &why)) {
+            if (why.isEmpty())
+                why = repaired.lastError();
+            repaired.close();
+            QFile::remove(temp);
+            return JobResult::failure(QStringLiteral("数据库修复失败，原数据库未作改动：") + why, vbCritical);
+        }
     }
     // The damaged file stays beside the new one, under a name no job reads:
     // once. A repair killed after keeping it left that name; another damaged
@@ -349,6 +368,12 @@ JobResult RepairDatabase(const QString& databaseFolder, FileJob& job, SalvageRep
         message += QStringLiteral("\n表 %1 未能读出，已建为空表。").arg(rebuilt.join(QStringLiteral("、")));
     if (!whole.isEmpty() && whole.size() < report.tables.size())
         message += QStringLiteral("\n其余各表完整。");
+    if (report.schemaRebuilt)
+        message += QStringLiteral("\n数据库的结构已损坏，已按程序模板中的结构找出各表读取。");
+    if (!rebuiltCategories.isEmpty())
+        message += QStringLiteral("\n%1 个分类已丢失而其中仍有记录，已重建为“%2”等分类，请改回原来的名称。")
+                       .arg(rebuiltCategories.size())
+                       .arg(RepairedCategoryName(rebuiltCategories.first()));
     message += QStringLiteral("\n损坏的原文件保留为 ") + QFileInfo(kept).fileName() + QStringLiteral("。");
     return JobResult::success(message);
 }

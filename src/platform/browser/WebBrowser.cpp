@@ -78,6 +78,17 @@ QString saveFailureText(QWebEngineDownloadRequest::DownloadState state,
         return QStringLiteral("文件暂时无法写入，请稍后再试。");
     case R::UserCanceled:
         return QStringLiteral("保存已取消。");
+    default:
+        break;
+    }
+    // The engine ends a save whose page's process died as shut down (41),
+    // or as crashed (50): codes Qt names no more.
+    constexpr int kShutDown = 41;
+    constexpr int kCrashed = 50;
+    switch (int(reason)) {
+    case kShutDown:
+    case kCrashed:
+        return QStringLiteral("页面的进程意外结束，页面没有保存完，请重新打开页面后再保存。");
     case R::NoReason:
         if (state == R::DownloadCancelled)
             return QStringLiteral("保存已取消。");

@@ -174,11 +174,14 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
     emit wordDocumentSaved(target);
     // The new document is shown as the word processor would show it; should
     // nothing open it, that is said as the save's outcome, at once.
-    const QString notOpened = OpenOnDesktopOrWhy(target, m_owner);
-    if (!notOpened.isEmpty())
+    const QPointer<QWidget> owner(m_owner);
+    const auto tell = [target, owner](const QString& notOpened) {
         MsgBox(QStringLiteral("WORD 文档已保存在：") + QDir::toNativeSeparators(target) + QStringLiteral("\r\n\r\n无法打开它：")
                    + notOpened,
-               vbOKOnly | vbInformation, {}, m_owner);
+               vbOKOnly | vbInformation, {}, waitBoxOwner(owner));
+    };
+    if (const QString notOpened = OpenOnDesktopOrWhy(target, m_owner, tell); !notOpened.isEmpty())
+        tell(notOpened);
 }
 
 } // namespace vnk

@@ -233,12 +233,14 @@ void ExchangeWindow::Form_Unload()
 
 void ExchangeWindow::closeEvent(QCloseEvent* event)
 {
-    // A job whose end is not yet told keeps the window: its end tells and
-    // closes it, or takes it back to its choices.
+    // A job whose end is not yet told keeps the window: while it works, the
+    // close asks it to stop; once over, the close is done after its end is
+    // told, should that leave the window open.
     if (m_inJob) {
         if (m_running && m_feed)
             m_feed->requestStop();
-        m_closeAsked = true;
+        else
+            m_closeAsked = true;
         event->ignore();
         return;
     }

@@ -56,7 +56,7 @@ protected:
     // 确定 greyed, Return would otherwise fall to 取消 and stop the job.
     void beginJob(const QString& name, const QString& unit, QWidget* log);
     // The job's end has been told and the window stays: the hold goes, and
-    // a close asked while the job ran is done now.
+    // a close asked between the job's end and its telling is done now.
     void jobTold();
     // What the job begun tells the window.
     JobFeed& feed() { return *m_feed; }
@@ -96,7 +96,7 @@ private:
 
     bool m_running = false;
     bool m_inJob = false; // runBesideJob has not returned yet
-    bool m_closeAsked = false; // while in the job
+    bool m_closeAsked = false; // after the job's end, before its telling
     int m_jobNumber = 0;  // which job's end a late signal tells of
     QTimer* m_tell = nullptr;
     bool m_stepped = false; // a record of the job has been shown

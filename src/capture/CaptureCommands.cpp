@@ -174,7 +174,7 @@ void ImportFiles(const CaptureHost& host)
     if (!host.tree || !CurrentDB.isOpen())
         return;
     const QString key = host.tree->selectedKey();
-    if (key.isEmpty() || !CheckImportTarget(key))
+    if (!CheckImportTarget(key))
         return;
     NewCategoryID = host.tree->GetNewClassID(key, -1);
     frmImportFiles::Open(host);

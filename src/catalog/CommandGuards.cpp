@@ -11,12 +11,30 @@ static bool recordsOnly(const QString& nodeKey)
     return nodeKey == kTransferKey || nodeKey == kRecycleKey;
 }
 
+QString ImportTargetProblem(const QString& nodeKey)
+{
+    if (nodeKey.isEmpty())
+        return QStringLiteral("没有选中分类：请先在分类树中选中导入的目标分类。");
+    if (nodeKey == kTransferKey)
+        return QStringLiteral("中转站中不能建立分类：请选中其他分类作为导入目标。");
+    if (nodeKey == kRecycleKey)
+        return QStringLiteral("回收站中不能导入数据：请选中其他分类作为导入目标。");
+    if (nodeKey == kRootKey)
+        return {};
+    // The tree may still show a category that is no longer in the project.
+    const QString code = codeOfKey(nodeKey);
+    if (!isCategoryCode(code)
+        || !CurrentDB.scalar(QStringLiteral("SELECT 1 FROM tblCategory WHERE ClassID = ? LIMIT 1"), {code}).isValid())
+        return QStringLiteral("所选分类已不在项目中：请重新选中导入的目标分类。");
+    return {};
+}
+
 bool CheckImportTarget(const QString& nodeKey)
 {
     if (SysSettings.LastProject.isEmpty() || !CurrentDB.isOpen())
         return false;
-    if (recordsOnly(nodeKey)) {
-        MsgBox(QStringLiteral("导入目标无效！"), vbOKOnly);
+    if (const QString problem = ImportTargetProblem(nodeKey); !problem.isEmpty()) {
+        MsgBox(QStringLiteral("导入目标无效！\n") + problem, vbOKOnly);
         return false;
     }
     return true;

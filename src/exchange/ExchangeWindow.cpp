@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -68,6 +69,10 @@ ExchangeWindow::ExchangeWindow(QWidget* owner, int widthTwips, int heightTwips)
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setTextVisible(false);
     ProgressBar1->hide();
+
+    m_tell = new QTimer(this);
+    m_tell->setInterval(kFeedIntervalMs);
+    connect(m_tell, &QTimer::timeout, this, &ExchangeWindow::showFeed);
 }
 
 void ExchangeWindow::showOwned()
@@ -100,8 +105,10 @@ QString ExchangeWindow::panel(int panel) const
     return panel >= 1 && panel <= m_panels.size() ? m_panels[panel - 1]->text() : QString();
 }
 
-void ExchangeWindow::beginJob(const QString& name, const QString& unit)
+void ExchangeWindow::beginJob(const QString& name, const QString& unit, QWidget* log)
 {
+    if (log)
+        log->setFocus(Qt::OtherFocusReason);
     m_jobHold = Hold(m_owner, MainHold::Job{name, [this] {
                          if (m_running && m_feed)
                              m_feed->requestStop();
@@ -119,16 +126,23 @@ void ExchangeWindow::beginJob(const QString& name, const QString& unit)
 void ExchangeWindow::runBesideJob(const std::function<void()>& job)
 {
     setCursor(Qt::BusyCursor);
-    QTimer tell;
-    tell.setInterval(kFeedIntervalMs);
-    connect(&tell, &QTimer::timeout, this, &ExchangeWindow::showFeed);
-    tell.start();
+    m_tell->start();
+    m_inJob = true;
+    m_closeAsked = false;
+    const int number = ++m_jobNumber;
     // Waited for to its end: a stopped job leaves nothing half done behind,
     // and what it touches lives until then. When the program ends meanwhile,
     // its exit ends this loop too: the job is stopped and still waited for,
     // so that it removes what it wrote before the program goes.
     std::unique_ptr<QThread> thread(QThread::create(job));
     QEventLoop loop;
+    // A question asked inside the loop (the quit question) keeps it from
+    // returning until answered: the end is taken as it comes, so that the
+    // question no longer names a job that is over.
+    connect(thread.get(), &QThread::finished, this, [this, number] {
+        if (number == m_jobNumber)
+            jobEnded();
+    });
     connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
     thread->start();
     if (!thread->isFinished())
@@ -139,10 +153,26 @@ void ExchangeWindow::runBesideJob(const std::function<void()>& job)
         while (!thread->wait(50))
             QCoreApplication::processEvents();
     }
-    tell.stop();
+    jobEnded();
+    m_inJob = false;
+}
+
+void ExchangeWindow::jobEnded()
+{
+    if (!m_running)
+        return;
+    m_tell->stop();
     showFeed();
     unsetCursor();
     m_running = false;
+    m_jobHold.setJobEnded();
+}
+
+void ExchangeWindow::jobTold()
+{
+    m_jobHold.release();
+    if (m_closeAsked)
+        QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void ExchangeWindow::showNothingDone(const QString& step, qint64 count)
@@ -203,15 +233,29 @@ void ExchangeWindow::Form_Unload()
 
 void ExchangeWindow::closeEvent(QCloseEvent* event)
 {
-    if (m_running) {
-        if (m_feed)
+    // A job whose end is not yet told keeps the window: while it works, the
+    // close asks it to stop; once over, the close is done after its end is
+    // told, should that leave the window open.
+    if (m_inJob) {
+        if (m_running && m_feed)
             m_feed->requestStop();
+        else
+            m_closeAsked = true;
         event->ignore();
         return;
     }
     m_jobHold.release();
     emit unloaded();
     event->accept();
+}
+
+void ExchangeWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace vnk

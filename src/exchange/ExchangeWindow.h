@@ -16,6 +16,7 @@
 class QLabel;
 class QProgressBar;
 class QStatusBar;
+class QTimer;
 
 namespace vnk {
 
@@ -51,15 +52,20 @@ protected:
     // A job begins: the progress bar shows, and `unit` follows the seconds
     // in panel 4. The job holds the main window under `name` (the quit
     // question names it, and the program's exit stops it as 取消 does) until
-    // jobTold() or the window closes.
-    void beginJob(const QString& name, const QString& unit);
-    // The job's end has been told and the window stays: the hold goes.
-    void jobTold() { m_jobHold.release(); }
+    // jobTold() or the window closes. The keyboard goes to its `log`: with
+    // 确定 greyed, Return would otherwise fall to 取消 and stop the job.
+    void beginJob(const QString& name, const QString& unit, QWidget* log);
+    // The job's end has been told and the window stays: the hold goes, and
+    // a close asked between the job's end and its telling is done now.
+    void jobTold();
     // What the job begun tells the window.
     JobFeed& feed() { return *m_feed; }
     // Runs `job` on a thread of its own, to its end, while the window paints
     // and shows the feed a few times a second. A close or Cancel asks the job
     // to stop; it ends at its next step, having cleaned up after itself.
+    // The job's end is known as it comes, whatever loop the window's thread
+    // turns in then (a question's): its clock stops, it is no longer named
+    // as running, and its end is told once this returns.
     void runBesideJob(const std::function<void()>& job);
     // A job that made nothing: before its box is shown, the panels say so
     // (`step` in panel 1, none of `count` done) and the bar goes, rather
@@ -71,6 +77,8 @@ protected:
     // Closes the window: the owner is given back.
     void Form_Unload();
     void closeEvent(QCloseEvent* event) override;
+    // Esc closes the window as 取消 does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QPointer<QWidget> m_owner;
@@ -82,8 +90,15 @@ private:
     void showStep(qint64 number, qint64 count);
     // The seconds since beginJob, with two decimals, and the unit.
     QString elapsedText() const;
+    // The job's thread has ended: what it last told is shown and the clock
+    // stops; the hold stays until its end has been told.
+    void jobEnded();
 
     bool m_running = false;
+    bool m_inJob = false; // runBesideJob has not returned yet
+    bool m_closeAsked = false; // after the job's end, before its telling
+    int m_jobNumber = 0;  // which job's end a late signal tells of
+    QTimer* m_tell = nullptr;
     bool m_stepped = false; // a record of the job has been shown
     qint64 m_started = 0;
     QString m_unit;

@@ -200,7 +200,7 @@ void frmExportXML::cmdExport_Click()
     Frame2->show();
     Frame2->raise();
     cmdExport->setEnabled(false);
-    beginJob(QStringLiteral("导出数据"), QStringLiteral("s."));
+    beginJob(QStringLiteral("导出数据"), QStringLiteral("s."), lstLog);
     ProgressBar1->setRange(0, int(std::min<qint64>(count, INT_MAX)));
 
     job.attachmentFolder = ProjectAttachmentFolder(SysSettings.LastProject);
@@ -258,6 +258,7 @@ void frmExportXML::cmdExport_Click()
     Frame2->hide();
     frame1->show();
     cmdExport->setEnabled(true);
+    InPath->setFocus(Qt::OtherFocusReason);
 }
 
 void frmExportXML::showLines(const QStringList& lines)
@@ -269,6 +270,7 @@ void frmExportXML::showLines(const QStringList& lines)
 void frmExportXML::FinishExport()
 {
     setWindowTitle(QStringLiteral("相关文件已全部导出 ：）"));
+    setPanel(1, QStringLiteral("导出作业完成！"));
     // Ended in the program's quit (or under its question, answered first):
     // told, and no folder is opened.
     const QPointer<frmExportXML> self(this);

@@ -5,6 +5,7 @@
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
 #include "core/AppPaths.h"
+#include "core/RecordTotal.h"
 #include "core/RunState.h"
 #include "core/util/FileMan.h"
 #include "exchange/PackageImport.h"
@@ -113,7 +114,7 @@ void frmImportXML::cmdImport_Click()
     txtMessage->clear();
     cmdImport->setEnabled(false);
     cmdBrowseInPath->setEnabled(false);
-    beginJob(QStringLiteral("导入数据"), QStringLiteral("s"));
+    beginJob(QStringLiteral("导入数据"), QStringLiteral("s"), txtMessage);
 
     ImportJob job;
     job.packagePath = path;
@@ -198,13 +199,19 @@ void frmImportXML::cmdImport_Click()
     Form_Load();
     cmdImport->setEnabled(true);
     cmdBrowseInPath->setEnabled(true);
+    InPath->setFocus(Qt::OtherFocusReason);
 }
 
 void frmImportXML::RunImport(const QString& containerCode, const QStringList& filesNotMoved)
 {
+    // The rows went in over the job's own connection: the total shown with
+    // every listing is read again.
+    RecountRecords();
     if (m_tree)
         m_tree->Fill_TreeCategories();
     setWindowTitle(QStringLiteral("列表文件已全部导入 ：）"));
+    // Every row and file is in: the last step no longer stands in panel 1.
+    setPanel(1, QStringLiteral("导入作业完成！"));
     QString done = QStringLiteral("导入作业完成！");
     if (!filesNotMoved.isEmpty())
         done += QStringLiteral("\n\n有 %1 个文件未能放入附件文件夹：\n").arg(filesNotMoved.size())

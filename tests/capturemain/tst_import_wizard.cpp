@@ -244,7 +244,8 @@ private slots:
         clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("D")));
         f.w->menus.Data_ImportFiles->trigger();
         QVERIFY(!f.wizard());
-        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入目标无效！")});
+        QCOMPARE(boxes.prompts(),
+                 QStringList{QStringLiteral("导入目标无效！\n中转站中不能建立分类：请选中其他分类作为导入目标。")});
 
         // A node clicked on the first page is the target.
         clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C02")));

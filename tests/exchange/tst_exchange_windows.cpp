@@ -1087,6 +1087,106 @@ private slots:
         QCOMPARE(shell.list->textAt(0), QStringLiteral("梦溪笔谈 們"));
     }
 
+    // The keys of both windows. Return pressed while a job runs goes to its
+    // log, not to 取消, which would take the keyboard from the greyed 确定
+    // and stop the job: the job runs to its end. Esc closes a window as 取消
+    // does.
+    void keysOfTheWindows()
+    {
+        Env env;
+        ProjectFixture p(env.home, QStringLiteral("项目"));
+        fillSource(p, 40);
+        QVERIFY(Load_DB());
+        Shell shell;
+        shell.tree->Fill_TreeCategories();
+        Boxes boxes;
+        boxes.answerFor = [](const MsgBoxRequest& r) { return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK); };
+        std::atomic<int> steps{0};
+        std::atomic<bool> release{false};
+        setJobStepHook([&] {
+            if (++steps == 2)
+                release.wait(false);
+        });
+        // Once the job is held at its second record: Return on the widget
+        // that has the keyboard, then the job let go.
+        QWidget* focused = nullptr;
+        const auto returnWhileHeld = [&](ExchangeWindow* w) {
+            steps = 0;
+            release = false;
+            focused = nullptr;
+            auto* watch = new QTimer(w);
+            watch->setInterval(20);
+            connect(watch, &QTimer::timeout, w, [&, watch] {
+                if (steps < 2)
+                    return;
+                watch->stop();
+                focused = QApplication::focusWidget();
+                if (focused)
+                    QTest::keyClick(focused, Qt::Key_Return);
+                release = true;
+                release.notify_all();
+            });
+            watch->start();
+        };
+
+        const QString out = env.home.path() + QStringLiteral("/out/");
+        QDir().mkpath(out);
+        frmExportXML* ex = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+        ex->openFolder = [](const QString&) {};
+        QVERIFY(QTest::qWaitForWindowActive(ex));
+        QWidget* exportLog = ex->lstLog;
+        QSignalSpy exportClosed(ex, &ExchangeWindow::unloaded);
+        typeInto(ex->InPath, out);
+        returnWhileHeld(ex);
+        click(ex->cmdExport);
+        QTRY_COMPARE_WITH_TIMEOUT(exportClosed.size(), 1, 60000);
+        QVERIFY(focused == exportLog);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？")});
+        QVERIFY(QFileInfo::exists(out + QStringLiteral("顶层.ZIP")));
+
+        boxes.seen.clear();
+        NewCategoryID = QStringLiteral("02");
+        frmImportXML* im = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+        QVERIFY(QTest::qWaitForWindowActive(im));
+        QWidget* importLog = im->txtMessage;
+        QSignalSpy importClosed(im, &ExchangeWindow::unloaded);
+        typeInto(im->InPath, out + QStringLiteral("顶层.ZIP"));
+        returnWhileHeld(im);
+        click(im->cmdImport);
+        QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);
+        setJobStepHook({});
+        QVERIFY(focused == importLog);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业完成！")});
+        QCOMPARE(p.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = '02'")).toString(),
+                 QStringLiteral("顶层.ZIP"));
+        QCOMPARE(p.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE substr(ClassID, 1, 2) = '02'")).toInt(), 40);
+        QVERIFY(shell.main.isEnabled());
+
+        // Esc, from the path box of each window.
+        boxes.seen.clear();
+        for (const bool exporting : {true, false}) {
+            ExchangeWindow* w = nullptr;
+            QLineEdit* path = nullptr;
+            if (exporting) {
+                ex = frmExportXML::Open(&shell.main, QStringLiteral("C01"), QStringLiteral("顶层"));
+                w = ex;
+                path = ex->InPath;
+            } else {
+                im = frmImportXML::Open(&shell.main, shell.tree, shell.list);
+                w = im;
+                path = im->InPath;
+            }
+            QSignalSpy closed(w, &ExchangeWindow::unloaded);
+            QVERIFY(QTest::qWaitForWindowActive(w));
+            click(path);
+            QCOMPARE(QApplication::focusWidget(), path);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        }
+        QVERIFY(shell.main.isEnabled());
+        QCOMPARE(boxes.prompts(), QStringList());
+    }
+
     // Both jobs run beside the window: held at their second record, the
     // window shows how far they are, paints, and another window takes a
     // click; 取消 then leaves no package and an unchanged project.

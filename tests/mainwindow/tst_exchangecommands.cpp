@@ -9,6 +9,7 @@
 #include "controls/commandbutton/CommandButton.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "exchange/PackageExport.h"
 #include "exchange/frmExportXML.h"
 #include "exchange/frmImportXML.h"
 #include "platform/Forms.h"
@@ -67,7 +68,8 @@ private slots:
         QVERIFY(w.TreeView->selectKey(QStringLiteral("D")));
         w.menus.Data_ExportData->trigger();
         w.menus.Data_ImportData->trigger();
-        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("导出源无效！"), QStringLiteral("导入目标无效！")}));
+        QCOMPARE(boxes.prompts(), (QStringList{QStringLiteral("导出源无效！"),
+                                               QStringLiteral("导入目标无效！\n中转站中不能建立分类：请选中其他分类作为导入目标。")}));
         QVERIFY(w.isEnabled());
 
         // Export of the category from the menu.
@@ -114,6 +116,55 @@ private slots:
         QCOMPARE(w.ListView->rowCount(), 1);
         QCOMPARE(boxes.prompts().mid(2), (QStringList{QStringLiteral(" 导出作业完成！\r\n\r\n是否打开目标文件夹？"),
                                                     QStringLiteral("导入作业完成！")}));
+    }
+
+    // A package of another project's records goes into the open one: the
+    // status bar's total is read again, so it counts what came in.
+    void theTotalCountsTheImportedRecords()
+    {
+        TestHome home;
+        QDir().mkpath(home.path() + QStringLiteral("/tmp"));
+        qputenv("TMPDIR", (home.path() + QStringLiteral("/tmp")).toUtf8());
+        const QString package = home.path() + QStringLiteral("/Other.ZIP");
+        {
+            ProjectFixture other(home, QStringLiteral("Other"));
+            other.category(QStringLiteral("01"), QStringLiteral("Notes"));
+            for (int i = 0; i < 5; ++i)
+                other.record({{QStringLiteral("IDKey"), QStringLiteral("2024010203040510%1").arg(i)},
+                              {QStringLiteral("ClassID"), QStringLiteral("01")}, {QStringLiteral("Title"), QStringLiteral("new %1").arg(i)}});
+            ExportJob job;
+            job.attachmentFolder = other.attachments;
+            job.workFolder = home.path() + QStringLiteral("/work");
+            job.packagePath = package;
+            job.selection.code = QStringLiteral("01");
+            QCOMPARE(int(ExportXMLDB(*other.db, job).status), int(ExportResult::Ok));
+        }
+        {
+            ProjectFixture p(home, QStringLiteral("Proj"));
+            p.category(QStringLiteral("01"), QStringLiteral("Mine"));
+            for (int i = 0; i < 3; ++i)
+                p.record({{QStringLiteral("IDKey"), QStringLiteral("2024010203040520%1").arg(i)},
+                          {QStringLiteral("ClassID"), QStringLiteral("01")}, {QStringLiteral("Title"), QStringLiteral("mine %1").arg(i)}});
+        }
+        SetDefaultConfig();
+        SysSettings.LastProject = QStringLiteral("Proj");
+        frmMain w;
+        w.Form_Load({});
+        w.show();
+        Boxes boxes;
+        QCOMPARE(w.StatusBar->text(1), QStringLiteral("Sum: 3"));
+
+        QVERIFY(w.TreeView->selectKey(QStringLiteral("C")));
+        w.menus.Data_ImportData->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(w.findChild<frmImportXML*>(), 60000);
+        auto* im = w.findChild<frmImportXML*>();
+        QSignalSpy importClosed(im, &ExchangeWindow::unloaded);
+        typeInto(im->InPath, package);
+        click(im->cmdImport);
+        QTRY_COMPARE_WITH_TIMEOUT(importClosed.size(), 1, 60000);
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("导入作业完成！")});
+        QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT count(*) FROM tblMain")).toInt(), 8);
+        QCOMPARE(w.StatusBar->text(1), QStringLiteral("Sum: %1 / 8").arg(w.ListView->rowCount()));
     }
 };
 

@@ -10,6 +10,7 @@
 #include "catalog/templates/frmTemplate.h"
 #include "core/dbmanager/frmDbManage.h"
 #include "app/mainwindow/MainMenus.h"
+#include "platform/Database.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 
@@ -22,6 +23,7 @@
 #include <QTreeView>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QWindow>
 #include <QTreeWidget>
 #include <QtTest>
@@ -373,6 +375,57 @@ private slots:
         w.SwitchAttachPane(1);
         QCOMPARE(w.fraBottom->height(), twipsToPixels(1430));
         QVERIFY(w.menus.mnuAttachPaneSwitcher->isChecked());
+    }
+
+    // The first open of a large project makes its list indexes under a box:
+    // while it shows, the title names the project being opened, not the one
+    // open before. A writer of another program holds the file until the box
+    // has been seen.
+    void titleNamesTheProjectBeingOpened()
+    {
+        TestHome home;
+        const std::unique_ptr<frmMain> shown = mainOnProject(home);
+        frmMain& w = *shown;
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral("P - Velnomark")));
+        home.createProject("Large");
+        Database writer;
+        QVERIFY(writer.open(ProjectDatabaseFile(QStringLiteral("Large"))));
+        // Large: ten records of a megabyte each.
+        for (int i = 0; i < 10; ++i)
+            QVERIFY(writer.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content) VALUES (?, '01', 'big', ?)"),
+                                   {QStringLiteral("b%1").arg(i), QString(512 * 1024, QChar(0x77e5))}));
+        QVERIFY(writer.execute(QStringLiteral("BEGIN IMMEDIATE")));
+        QString titleUnderTheBox;
+        QTimer watch;
+        watch.setInterval(20);
+        connect(&watch, &QTimer::timeout, &w, [&] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = top->objectName() == QLatin1String("frmListIndexes")
+                                ? top
+                                : top->findChild<QWidget*>(QStringLiteral("frmListIndexes"));
+                if (!box || !box->isVisible())
+                    continue;
+                watch.stop();
+                titleUnderTheBox = w.windowTitle();
+                QVERIFY(writer.execute(QStringLiteral("COMMIT")));
+                return;
+            }
+        });
+        watch.start();
+        // A folder that appears after start-up is listed once the list is filled again.
+        w.projectPane->Load_Projects();
+        w.menus.mnuFile_OpenProject->trigger();
+        QTreeWidget* projects = w.projectPane->lvProjects;
+        QTreeWidgetItem* row = projects->findItems(QStringLiteral("Large"), Qt::MatchExactly).value(0);
+        QVERIFY(row);
+        projects->scrollToItem(row);
+        const QPoint at = projects->visualItemRect(row).center();
+        QTest::mouseClick(projects->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(projects->viewport(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(SysSettings.LastProject, QStringLiteral("Large"), 60000);
+        QVERIFY2(titleUnderTheBox.endsWith(QStringLiteral("Large - Velnomark")), qPrintable(titleUnderTheBox));
+        QVERIFY(w.windowTitle().endsWith(QStringLiteral("Large - Velnomark")));
     }
 
     void exitAsksAndWritesSettings()

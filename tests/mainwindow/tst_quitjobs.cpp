@@ -16,6 +16,7 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "exchange/JobFeed.h"
+#include "exchange/PackageExport.h"
 #include "exchange/frmExportXML.h"
 #include "exchange/frmImportXML.h"
 #include "platform/FileOps.h"
@@ -30,6 +31,7 @@
 #include <QPushButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -40,6 +42,8 @@
 #include <QTreeWidget>
 #include <QWindow>
 #include <QtTest>
+
+#include <atomic>
 
 using namespace vnk;
 using namespace publishtest;
@@ -334,6 +338,143 @@ private slots:
                                     QStringLiteral(" 发布作业完成！是否打开目标文件夹？"), kQuit}));
         QVERIFY(QFileInfo::exists(f.place.path() + QStringLiteral("/书库.DSK/Database/database.mdb")));
         QCOMPARE(f.staged(), QStringList());
+    }
+
+    // A package job that ends under the quit question, with real boxes: the
+    // job waits at its first record until the question stands over it, then
+    // runs to its end. The question that named it goes at once, though the
+    // window's wait for the job cannot return under it: the clock of the
+    // status bar stops, the busy pointer goes, nothing names the job as
+    // running, and the quit is asked again as things stand. After 否 the job
+    // tells its end, the window closes and the main window is given back.
+    void aPackageJobEndingUnderTheQuitQuestion_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("job");
+        QTest::addColumn<QString>("done");
+        QTest::newRow("import") << "import" << "导入数据" << "导入作业完成！";
+        QTest::newRow("export") << "export" << "导出数据" << "导出作业完成！";
+    }
+
+    void aPackageJobEndingUnderTheQuitQuestion()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, job);
+        QFETCH(QString, done);
+        Fixture f(true);
+        const QString out = f.place.path() + QStringLiteral("/");
+        const bool importing = kind == QLatin1String("import");
+        if (importing) {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(f.name)));
+            ExportJob package;
+            package.attachmentFolder = ProjectAttachmentFolder(f.name);
+            package.workFolder = f.place.path() + QStringLiteral("/work");
+            package.packagePath = out + QStringLiteral("文学.ZIP");
+            package.selection.code = QStringLiteral("01");
+            QCOMPARE(int(ExportXMLDB(db, package).status), int(ExportResult::Ok));
+        }
+        const QString named = QStringLiteral("「%1」正在进行。真要退出吗？退出将停止它。").arg(job);
+
+        std::atomic<bool> asked{false};
+        bool once = false;
+        setJobStepHook([&] {
+            if (std::exchange(once, true))
+                return;
+            // The ✕ of the main window, as the window system delivers it.
+            QMetaObject::invokeMethod(&f.w, [&f] { f.closeMain(); }, Qt::QueuedConnection);
+            asked.wait(false);
+        });
+        QPointer<ExchangeWindow> window;
+        QStringList seen;
+        struct {
+            bool taken = false, running = true, named = true, busy = true;
+            QString clock;
+        } again;
+        QString clockAtEnd, stepAtEnd;
+        bool stuck = false;
+        QElapsedTimer namedFor, againFor;
+        QTimer script;
+        script.setInterval(20);
+        connect(&script, &QTimer::timeout, this, [&] {
+            const QList<QMessageBox*> boxes = visibleBoxes();
+            if (boxes.size() != 1 || !window)
+                return;
+            QMessageBox* box = boxes.first();
+            if (seen.isEmpty() || seen.last() != box->text())
+                seen << box->text();
+            if (box->text() == named) {
+                if (!namedFor.isValid())
+                    namedFor.start();
+                asked = true;
+                asked.notify_all();
+                // A bound that fails the test: the job ends in a moment.
+                if (namedFor.elapsed() > 60000) {
+                    stuck = true;
+                    press(box, QStringLiteral("否"));
+                }
+            } else if (box->text() == kQuit) {
+                if (!againFor.isValid()) {
+                    againFor.start();
+                    again.clock = window->panel(4);
+                    return;
+                }
+                // Left open for more than two turns of the status bar's
+                // clock, which would have moved were it running.
+                if (againFor.elapsed() < 600)
+                    return;
+                again.taken = true;
+                again.running = window->isRunning();
+                again.named = !MainHold::of(&f.w)->runningJobs().isEmpty();
+                again.busy = window->cursor().shape() == Qt::BusyCursor;
+                again.clock = again.clock == window->panel(4) ? again.clock : QStringLiteral("moved");
+                press(box, QStringLiteral("否"));
+            } else if (box->text().contains(done)) {
+                clockAtEnd = window->panel(4);
+                stepAtEnd = window->panel(1);
+                press(box, importing ? QStringLiteral("确定") : QStringLiteral("否"));
+            }
+        });
+        script.start();
+        if (importing) {
+            f.selectNode(QStringLiteral("C"));
+            f.w.menus.Data_ImportData->trigger();
+            auto* im = f.w.findChild<frmImportXML*>();
+            QVERIFY(im);
+            window = im;
+            typeText(im->InPath, out + QStringLiteral("文学.ZIP"));
+            clickOn(im->cmdImport);
+        } else {
+            f.selectNode(QStringLiteral("C01"));
+            f.w.menus.Data_ExportData->trigger();
+            auto* ex = f.w.findChild<frmExportXML*>();
+            QVERIFY(ex);
+            window = ex;
+            typeText(ex->InPath, out);
+            clickOn(ex->cmdExport);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window, 60000);
+        setJobStepHook({});
+        QVERIFY2(!stuck, "the question naming the job stayed after its end");
+        QVERIFY(again.taken);
+        QVERIFY(!again.running);
+        QVERIFY(!again.named);
+        QVERIFY(!again.busy);
+        QCOMPARE(again.clock, clockAtEnd);
+        // Under the box that tells the end, the window no longer shows its last step.
+        QCOMPARE(stepAtEnd, done);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen.value(0), named);
+        QCOMPARE(seen.value(1), kQuit);
+        QVERIFY2(seen.value(2).contains(done), qPrintable(seen.join(QLatin1Char('|'))));
+        QTRY_VERIFY_WITH_TIMEOUT(f.w.isEnabled(), 60000);
+        QCOMPARE(f.ended, 0);
+        QVERIFY(!MainHold::of(&f.w)->hasJobs());
+        if (importing)
+            QCOMPARE(CurrentDB.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = '00'")).toString(),
+                     QStringLiteral("文学.ZIP"));
+        else
+            QVERIFY(QFileInfo::exists(out + QStringLiteral("文学.ZIP")));
     }
 
     // What the question says of the jobs at work (a job the quit waits for

@@ -90,6 +90,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent)
     // lets go of its category and shows the home page until the new
     // project's tree and list are filled.
     connect(&RunStateNotifier::instance(), &RunStateNotifier::projectReloaded, this, [this] {
+        // The title names the project open now: after a failed open, the
+        // one open again, or none.
+        setWindowTitle(CurrentDB.isOpen() ? ProjectCaption(SysSettings.LastProject) : ProgramTitle());
         resetSearchScope();
         Help_Home_Click();
     });

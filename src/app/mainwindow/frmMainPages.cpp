@@ -81,6 +81,10 @@ void frmMain::buildLeftPane()
     // Page 2: the projects.
     projectCommands = new ProjectCommands(this);
     projectPane = new ProjectListPane(projectCommands, &menus, framer[1]);
+    // The title names the project being opened while its open lasts: a
+    // large project's first open shows a box for a while.
+    connect(projectCommands, &ProjectCommands::projectOpening, this,
+            [this](const QString& name) { setWindowTitle(ProjectCaption(name)); });
     connect(projectPane, &ProjectListPane::projectsPageRequested, this, [this] { setSelectedTab(2); });
     connect(projectCommands, &ProjectCommands::projectOpened, this, [this](const QString& name, bool created) {
         // The category and record last shown were the other project's (or

@@ -65,6 +65,7 @@ bool ProjectCommands::NewProject()
             return false;
         }
         emit projectsChanged();
+        emit projectOpening(name);
         const JobResult opened = openProject(name);
         if (!opened) {
             MsgBox(opened.message, opened.icon, {}, m_main);
@@ -80,6 +81,7 @@ bool ProjectCommands::OpenProject(const QString& name)
     if (name.isEmpty() || !jobsAllowOpen() || !mayCloseProject())
         return false;
     DoEvents();
+    emit projectOpening(name);
     const JobResult result = openProject(name);
     if (!result) {
         MsgBox(result.message, result.icon, {}, m_main);

@@ -54,6 +54,9 @@ public:
     frmSynchronize* ShowPreview();
 
 signals:
+    // The open of project `name` begins (after its creation too): the main
+    // window names it in its caption while the open lasts.
+    void projectOpening(const QString& name);
     // A project was opened (after creation too): the main window sets its
     // caption, empties the tags, the tree and the record list, fills the tree.
     void projectOpened(const QString& name, bool created);

@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "publish/ChmIndexEncoding.h"
 #include "publish/EBookPage.h"
+#include "publish/EBookSearchWords.h"
 #include "publish/EBookTexts.h"
 #include "common/PageTemplateChoice.h"
 
@@ -79,10 +80,7 @@ public:
     EBookWriteResult run()
     {
 
-        if (!writeWhole(kEBookProjectFile,
-                        gbkEncode(FillMarkers(EBookProjectTemplate(),
-                                              {{QStringLiteral("$TITLE$"), m_source.node.text + QStringLiteral(" - Velnomark")}})
-                                  + kCrLf))
+        if (!writeWhole(kEBookProjectFile, EBookProjectBytes(m_source.node.text, true))
             || !writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
             return m_result;
 
@@ -104,6 +102,7 @@ public:
             return m_result;
         m_result.ok = true;
         m_result.bytes = m_bytes;
+        m_result.searchablePages = m_searchablePages;
         return m_result;
     }
 
@@ -239,7 +238,14 @@ private:
             r.TimeEdit = rs.field(8).toString();
             r.Source = rs.field(9).toString();
             job.found = true;
-            const QByteArray page = gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf);
+            QStringList words;
+            // The content as the page shows it: a katakana token is no word.
+            const QString shownContent = r.Content.contains(QLatin1String("Jn")) ? EscapeKana(r.Content, false) : r.Content;
+            for (const QString* text : std::initializer_list<const QString*>{&r.Title, &r.Keywords, &shownContent, &r.Author, &r.Others, &r.Source})
+                AddSearchWords(*text, words);
+            if (!words.isEmpty())
+                ++m_searchablePages;
+            const QByteArray page = gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf + SearchWordsBlock(words));
             job.error = writePage(m_folder.filePath(job.file), page);
             m_bytes += page.size();
             // The page is written; the listing keeps only what the contents file needs.
@@ -494,6 +500,7 @@ private:
     std::condition_variable m_doneSignal;
     std::atomic_bool m_abort{false};
     std::atomic<qint64> m_bytes{0};
+    std::atomic<int> m_searchablePages{0};
     QThreadPool m_pool;                // last: waited for before the rest goes
     // Small enough that every thread has work in a category of a few dozen
     // records, large enough that the query per share costs little.

@@ -148,7 +148,7 @@ bool EBookExport::setFullTextSearch(bool on)
 {
     m_fullTextSearch = on;
     QFile file(QDir(m_source.workFolder).filePath(kEBookProjectFile));
-    const QByteArray bytes = EBookProjectBytes(m_source.node.text, on);
+    const QByteArray bytes = EBookProjectBytes(m_source.node.text, on, m_written.sharedFiles);
     if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
         return true;
     m_result.message = QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), SystemReasonText(file.errorString()));

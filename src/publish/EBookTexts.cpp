@@ -29,12 +29,15 @@ QString EBookProjectTemplate()
         "E-BOOK.HTM");
 }
 
-QByteArray EBookProjectBytes(const QString& bookTitle, bool fullTextSearch)
+QByteArray EBookProjectBytes(const QString& bookTitle, bool fullTextSearch, const QStringList& moreFiles)
 {
-    return gbkEncode(FillMarkers(EBookProjectTemplate(),
-                                 {{QStringLiteral("$TITLE$"), bookTitle + QStringLiteral(" - Velnomark")},
-                                  {QStringLiteral("$SEARCH$"), fullTextSearch ? QStringLiteral("Yes") : QStringLiteral("No")}})
-                     + QStringLiteral("\r\n"));
+    QString text = FillMarkers(EBookProjectTemplate(),
+                               {{QStringLiteral("$TITLE$"), bookTitle + QStringLiteral(" - Velnomark")},
+                                {QStringLiteral("$SEARCH$"), fullTextSearch ? QStringLiteral("Yes") : QStringLiteral("No")}})
+        + QStringLiteral("\r\n");
+    for (const QString& file : moreFiles)
+        text += file + QStringLiteral("\r\n");
+    return gbkEncode(text);
 }
 
 QString SitemapHeader()

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace vnk {
 
@@ -20,8 +21,8 @@ inline const QString kEBookCompiledFile = QStringLiteral("E-BOOK.CHM");
 // Every text below ends without its last line end: the writer adds CR LF.
 QString EBookProjectTemplate();   // markers $TITLE$ and $SEARCH$
 // The project file in GBK for the book's title, with or without the
-// full-text search.
-QByteArray EBookProjectBytes(const QString& bookTitle, bool fullTextSearch);
+// full-text search, naming the files the pages share besides the title page.
+QByteArray EBookProjectBytes(const QString& bookTitle, bool fullTextSearch, const QStringList& moreFiles = {});
 QString SitemapHeader();
 QString CategoryEntryTemplate();  // marker $CATEGORY$
 QString RecordEntryTemplate();    // markers $TITLE$ and $IDKEY$

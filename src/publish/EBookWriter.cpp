@@ -80,8 +80,7 @@ public:
     EBookWriteResult run()
     {
 
-        if (!writeWhole(kEBookProjectFile, EBookProjectBytes(m_source.node.text, true))
-            || !writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
+        if (!writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
             return m_result;
 
         // Every category's records are listed and their pages handed to the
@@ -98,7 +97,8 @@ public:
         putCategory(m_source.node);
         put(QStringLiteral("</UL>"));
         put(ContentsFooter());
-        if (!writeWhole(kEBookContentsFile, gbkHtmlBytes(m_contents)) || !writeIndex())
+        if (!writeWhole(kEBookContentsFile, gbkHtmlBytes(m_contents)) || !writeIndex() || !writeSharedPieces()
+            || !writeWhole(kEBookProjectFile, EBookProjectBytes(m_source.node.text, true, m_result.sharedFiles)))
             return m_result;
         m_result.ok = true;
         m_result.bytes = m_bytes;
@@ -305,7 +305,7 @@ private:
             // holds no lock on the project while the log is written.
             Recordset rs = m_db.query(QStringLiteral("SELECT ID, IDKey, Title FROM tblMain WHERE ClassID = ? ORDER BY ID"), {code});
             if (!rs.eof())
-                m_templates.push_back(GetPageTemplate(m_db, code, m_source.builtInTemplate));
+                m_templates.push_back(ShareTemplatePieces(GetPageTemplate(m_db, code, m_source.builtInTemplate), m_pieces));
             for (; !rs.eof(); rs.moveNext()) {
                 PageJob& job = m_jobs.emplace_back();
                 job.record.ID = rs.field(0).toLongLong();
@@ -460,6 +460,17 @@ private:
             put(QStringLiteral("</UL>"));
     }
 
+    // The scripts and styles the pages' templates share, as files of the book.
+    bool writeSharedPieces()
+    {
+        for (const auto& [text, name] : m_pieces) {
+            if (!writeWhole(name, gbkEncode(toCrLf(text))))
+                return false;
+            m_result.sharedFiles << name;
+        }
+        return true;
+    }
+
     // One flat list in ascending title order (then by record), of the
     // records whose page was written: an entry without its page would lead
     // nowhere.
@@ -492,6 +503,7 @@ private:
     EBookWriteResult m_result;
     std::deque<PageJob> m_jobs;        // every listed record, in the contents' order
     std::deque<QString> m_templates;   // each listed category's page template
+    SharedPieces m_pieces;             // what the templates share, moved into files
     std::deque<Share> m_shares;
     QHash<QString, std::pair<size_t, size_t>> m_ranges; // a category's records in m_jobs
     std::vector<std::unique_ptr<Database>> m_readers;

@@ -295,6 +295,39 @@ private slots:
         QVERIFY(fileText(p, QStringLiteral("20240101000000103.htm")).endsWith(QStringLiteral("</html>\r\n")));
     }
 
+    // The scripts and styles of the templates go into files the pages
+    // share, named in the project file; a piece that may hold a record's
+    // marker, a script of its own file and an empty one stay as they are.
+    void templatesShareTheirScriptsAndStyles()
+    {
+        Project p;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            QVERIFY(db.execute(QStringLiteral("UPDATE tblCategory SET TmpPageID = '7' WHERE ClassID = '0101'")));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblTemplate (TmpID, tmpMode, TmpCode) VALUES (7, 1, ?)"),
+                               {QStringLiteral("<HTML><SCRIPT>if (a < b) f('it\\'s');</SCRIPT><style>b{x:1}</style>"
+                                               "<body>$Content$</body></HTML>")}));
+        }
+        EBookSource source = sourceFor(p, rootNode(p.name));
+        source.builtInTemplate = QStringLiteral("<html><head><script type=\"text/javascript\">if (a < b) f('it\\'s');</script>"
+                                                "<style media=print>p{}</style><style>#$Title${}</style><script src=x.js></script>"
+                                                "<script></script></head><body>$Content$</body></html>");
+        const EBookWriteResult r = EBookWriter::write(source);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.sharedFiles, QStringList({"vnkpage1.js", "vnkpage2.css", "vnkpage3.css"}));
+        QCOMPARE(fileText(p, QStringLiteral("vnkpage1.js")), QStringLiteral("if (a < b) f('it\\'s');"));
+        QCOMPARE(fileText(p, QStringLiteral("vnkpage3.css")), QStringLiteral("b{x:1}"));
+        QVERIFY(fileText(p, QStringLiteral("20240101000000101.htm"))
+                    .startsWith(QStringLiteral("<html><head><script type=\"text/javascript\" src=\"vnkpage1.js\"></script>"
+                                               "<link rel=\"stylesheet\" media=print href=\"vnkpage2.css\"><style>#春晓{}</style>"
+                                               "<script src=x.js></script><script></script></head>")));
+        QVERIFY2(fileText(p, QStringLiteral("20240101000000104.htm"))
+                    .startsWith(QStringLiteral("<HTML><SCRIPT src=\"vnkpage1.js\"></SCRIPT><link rel=\"stylesheet\" href=\"vnkpage3.css\">")),
+                 qPrintable(fileText(p, QStringLiteral("20240101000000104.htm"))));
+        QVERIFY(readFile(p.folder + QStringLiteral("/E-Book.HHP")).endsWith("[FILES]\r\nE-BOOK.HTM\r\nvnkpage1.js\r\nvnkpage2.css\r\nvnkpage3.css\r\n"));
+    }
+
     void aRecordDeletedWhileTheBookIsWrittenGetsNoEntry()
     {
         Project p;

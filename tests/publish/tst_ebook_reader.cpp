@@ -299,6 +299,9 @@ private slots:
             QCOMPARE(boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
             boxes.seen.clear();
             const QString book = destination.path() + QLatin1Char('/') + b.name + QStringLiteral(".CHM");
+            // The page's script is a file of the book the pages share.
+            QVERIFY(chmObject(book, "/vnkpage1.js").contains("function"));
+            QVERIFY(chmObject(book, "/20240101000000113.htm").contains("src=\"vnkpage1.js\""));
             for (const auto& [word, hits] : {std::pair{QStringLiteral("dog"), b.dog}, std::pair{QStringLiteral("jumps"), b.jumps}}) {
                 const QStringList found = readWithPythonChm(book, word).filter(QRegularExpression(QStringLiteral("^found: ")));
                 QVERIFY2(found.size() == hits, qPrintable(b.name + QLatin1Char(' ') + word + QLatin1Char('\n') + found.join(QLatin1Char('\n'))));

@@ -28,7 +28,18 @@ namespace vnk {
 namespace {
 QString g_compilerOverride;
 bool g_compilerOverridden = false;
+int g_searchPageLimit = 0;
 } // namespace
+
+int FullTextSearchPageLimit()
+{
+    return g_searchPageLimit > 0 ? g_searchPageLimit : 20000;
+}
+
+void setFullTextSearchPageLimit(int pages)
+{
+    g_searchPageLimit = qMax(0, pages);
+}
 
 QString ChmCompilerProgram()
 {
@@ -130,11 +141,11 @@ void EBookExport::afterWriting()
     // The compiler's indexer crashes on a book without a word it takes in.
     if (m_written.searchablePages == 0) {
         m_result.logNote = QStringLiteral("电子书没有全文搜索：书中没有可供搜索的词（全文搜索只收由拉丁字母和数字组成的词）。");
-    } else if (m_written.pages > kFullTextSearchPageLimit) {
+    } else if (m_written.pages > FullTextSearchPageLimit()) {
         m_result.notice = QStringLiteral("电子书没有全文搜索：书中有 %1 页，超过 %2 页的电子书不编全文搜索索引"
                                          "（编索引的时间随页数的平方增长）。请用目录或索引查找，或按分类导出。")
                               .arg(m_written.pages)
-                              .arg(kFullTextSearchPageLimit);
+                              .arg(FullTextSearchPageLimit());
     }
     if ((!m_result.notice.isEmpty() || !m_result.logNote.isEmpty()) && !setFullTextSearch(false)) {
         finish(m_result);

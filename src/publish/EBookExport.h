@@ -26,7 +26,8 @@ void setChmCompilerProgram(const QString& program); // empty: the default again
 // Books of more pages than this are made without full-text search: the
 // compiler's indexer takes time that grows with the square of the pages a
 // common word stands on (an hour and more for 100,000 records).
-constexpr int kFullTextSearchPageLimit = 20000;
+int FullTextSearchPageLimit();
+void setFullTextSearchPageLimit(int pages); // 0: the default (20,000) again
 
 // What the book's hidden part name adds to the book's name: "." and ".part".
 constexpr int kBookPartNameReserve = 6;

@@ -241,7 +241,9 @@ private:
             QStringList words;
             // The content as the page shows it: a katakana token is no word.
             const QString shownContent = r.Content.contains(QLatin1String("Jn")) ? EscapeKana(r.Content, false) : r.Content;
-            for (const QString* text : std::initializer_list<const QString*>{&r.Title, &r.Keywords, &shownContent, &r.Author, &r.Others, &r.Source})
+            const std::initializer_list<const QString*> texts{&r.Title,  &r.Keywords, &shownContent,
+                                                              &r.Author, &r.Others,   &r.Source};
+            for (const QString* text : texts)
                 AddSearchWords(*text, words);
             if (!words.isEmpty())
                 ++m_searchablePages;

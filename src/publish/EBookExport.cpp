@@ -28,7 +28,18 @@ namespace vnk {
 namespace {
 QString g_compilerOverride;
 bool g_compilerOverridden = false;
+int g_searchPageLimit = 0;
 } // namespace
+
+int FullTextSearchPageLimit()
+{
+    return g_searchPageLimit > 0 ? g_searchPageLimit : 20000;
+}
+
+void setFullTextSearchPageLimit(int pages)
+{
+    g_searchPageLimit = qMax(0, pages);
+}
 
 QString ChmCompilerProgram()
 {
@@ -73,6 +84,7 @@ void EBookExport::start()
     m_stop = false;
     m_pages = 0;
     m_result = Result();
+    m_fullTextSearch = true;
     // A folder of this job's own in the work area, where a start after a
     // kill finds it by its name; another job (or another running copy) on
     // the same project never meets these work files. An older copy's work
@@ -126,10 +138,35 @@ void EBookExport::afterWriting()
         finish(m_result);
         return;
     }
+    // The compiler's indexer crashes on a book without a word it takes in.
+    if (m_written.searchablePages == 0) {
+        m_result.logNote = QStringLiteral("电子书没有全文搜索：书中没有可供搜索的词（全文搜索只收由拉丁字母和数字组成的词）。");
+    } else if (m_written.pages > FullTextSearchPageLimit()) {
+        m_result.notice = QStringLiteral("电子书没有全文搜索：书中有 %1 页，超过 %2 页的电子书不编全文搜索索引"
+                                         "（编索引的时间随页数的平方增长）。请用目录或索引查找，或按分类导出。")
+                              .arg(m_written.pages)
+                              .arg(FullTextSearchPageLimit());
+    }
+    if ((!m_result.notice.isEmpty() || !m_result.logNote.isEmpty()) && !setFullTextSearch(false)) {
+        finish(m_result);
+        return;
+    }
     startCompiler();
 }
 
-void EBookExport::startCompiler()
+// The project file written again for a compile with or without the search.
+bool EBookExport::setFullTextSearch(bool on)
+{
+    m_fullTextSearch = on;
+    QFile file(QDir(m_source.workFolder).filePath(kEBookProjectFile));
+    const QByteArray bytes = EBookProjectBytes(m_source.node.text, on, m_written.sharedFiles);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush())
+        return true;
+    m_result.message = QStringLiteral("无法写入文件 %1：%2").arg(file.fileName(), SystemReasonText(file.errorString()));
+    return false;
+}
+
+void EBookExport::startCompiler(bool again)
 {
     const QString program = ChmCompilerProgram();
     if (program.isEmpty() || !QFileInfo(program).isExecutable()) {
@@ -137,7 +174,8 @@ void EBookExport::startCompiler()
         finish(m_result);
         return;
     }
-    emit compileStarted();
+    if (!again)
+        emit compileStarted();
     m_clock.restart();
     m_output.clear();
     m_pendingLine.clear();
@@ -198,7 +236,7 @@ void EBookExport::afterCompiler(bool timedOut)
 {
     if (!m_process)
         return;
-    m_result.compileMs = m_clock.elapsed();
+    m_result.compileMs += m_clock.elapsed();
     const bool failedToStart = m_process->error() == QProcess::FailedToStart;
     m_process->disconnect(this);
     m_process->deleteLater();
@@ -218,6 +256,17 @@ void EBookExport::afterCompiler(bool timedOut)
         m_result.message = QStringLiteral("无法启动电子书编译程序：") + ChmCompilerProgram();
     } else if (timedOut) {
         m_result.message = QStringLiteral("电子书编译程序在限定时间内没有结束，已被停止；电子书没有生成。");
+    } else if ((!QFileInfo(compiled).isFile() || QFileInfo(compiled).size() == 0) && m_fullTextSearch) {
+        // Its indexer is what fails on pages it cannot read: a book without
+        // the search rather than no book.
+        if (setFullTextSearch(false)) {
+            m_result.notice = QStringLiteral("电子书没有全文搜索：编译程序在编全文搜索索引时出错，"
+                                             "电子书已在不带全文搜索的情况下重新编译。");
+            QFile::remove(compiled);
+            emit compileRestarted(m_result.notice);
+            startCompiler(true);
+            return;
+        }
     } else if (!QFileInfo(compiled).isFile() || QFileInfo(compiled).size() == 0) {
         // The compiler's exit code says nothing: only the file counts.
         m_result.message = QStringLiteral("电子书编译失败，没有生成电子书。\n编译程序的输出：\n")

@@ -23,6 +23,12 @@ namespace vnk {
 QString ChmCompilerProgram();
 void setChmCompilerProgram(const QString& program); // empty: the default again
 
+// Books of more pages than this are made without full-text search: the
+// compiler's indexer takes time that grows with the square of the pages a
+// common word stands on (an hour and more for 100,000 records).
+int FullTextSearchPageLimit();
+void setFullTextSearchPageLimit(int pages); // 0: the default (20,000) again
+
 // What the book's hidden part name adds to the book's name: "." and ".part".
 constexpr int kBookPartNameReserve = 6;
 
@@ -33,6 +39,8 @@ public:
         bool ok = false;
         bool stopped = false;
         QString message;     // why it failed; empty on success
+        QString notice;      // on success: what the book lacks, and why
+        QString logNote;     // on success: the same, where nothing a reader could find is lost
         int pages = 0;
         qint64 writeMs = 0;  // writing the work files
         qint64 compileMs = 0; // the compiler's run
@@ -54,6 +62,8 @@ public:
 signals:
     void pageWritten(int pages, const QString& logLine);
     void compileStarted();
+    // The compile failed and runs again without the search, for `why`.
+    void compileRestarted(const QString& why);
     // The compiler has named `named` of the book's `total` files; `writing`
     // once it writes the book; `fraction` (0 to 1) of its whole run.
     void compileProgress(int named, int total, bool writing, double fraction);
@@ -61,7 +71,8 @@ signals:
 
 private:
     void afterWriting();
-    void startCompiler();
+    void startCompiler(bool again = false);
+    bool setFullTextSearch(bool on);
     void afterCompiler(bool timedOut);
     void finish(Result result);
     // Beside the window, waited for in an event loop of its own; or here
@@ -81,6 +92,7 @@ private:
     int m_compiledLines = 0; // files named in its output: read, in the contents, in the index
     int m_namedFiles = 0;    // files it read
     bool m_bookWriting = false;
+    bool m_fullTextSearch = true; // the compile under way builds the search index
     void killCompiler();
     qint64 m_workBytes = 0;
     QTimer* m_readPoll = nullptr;

@@ -99,6 +99,37 @@ QString FillRecordPage(const QString& pageTemplate, const EBookRecord& r)
     });
 }
 
+QString ShareTemplatePieces(const QString& pageTemplate, SharedPieces& pieces)
+{
+    static const QRegularExpression re(QStringLiteral("<(script|style)\\b([^>]*)>(.*?)</\\1\\s*>"),
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = re.globalMatch(pageTemplate); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const bool script = m.captured(1).compare(QLatin1String("script"), Qt::CaseInsensitive) == 0;
+        const QString attributes = m.captured(2);
+        const QString text = m.captured(3);
+        if (text.trimmed().isEmpty() || text.contains(QLatin1Char('$')) || gbkDecode(gbkEncode(text)) != text
+            || (script && attributes.contains(QLatin1String("src"), Qt::CaseInsensitive)))
+            continue;
+        QString name;
+        for (const auto& piece : pieces)
+            if (piece.first == text && piece.second.endsWith(script ? QLatin1String(".js") : QLatin1String(".css")))
+                name = piece.second;
+        if (name.isEmpty()) {
+            name = QStringLiteral("vnkpage%1%2").arg(pieces.size() + 1).arg(script ? QStringLiteral(".js") : QStringLiteral(".css"));
+            pieces.append({text, name});
+        }
+        out += QStringView(pageTemplate).mid(from, m.capturedStart(0) - from);
+        out += script ? QStringLiteral("<%1%2 src=\"%3\"></%1>").arg(m.captured(1), attributes, name)
+                      : QStringLiteral("<link rel=\"stylesheet\"%1 href=\"%2\">").arg(attributes, name);
+        from = m.capturedEnd(0);
+    }
+    out += QStringView(pageTemplate).mid(from);
+    return out;
+}
+
 QString RecordPageFileName(const QString& idKey)
 {
     const QString name = idKey + QStringLiteral(".htm");

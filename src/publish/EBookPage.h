@@ -1,6 +1,8 @@
 #pragma once
 // One record's page of the e-book.
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
 namespace vnk {
@@ -27,6 +29,15 @@ QString FillRecordPage(const QString& pageTemplate, const EBookRecord& record);
 // The page file's name: the key and ".htm" in small letters. Empty when the
 // key cannot name a file in the work folder.
 QString RecordPageFileName(const QString& idKey);
+
+// The template with its inline scripts and styles moved into files the
+// book's pages share: every page carried them whole, most of a book's
+// bytes, which the compiler packs one by one. `pieces` holds each moved
+// text and its file name; a text met first is given the next name
+// ("vnkpage1.js", "vnkpage2.css", ...). A piece that may hold a record's
+// marker ("$"), or a character GBK cannot write, stays in the page.
+using SharedPieces = QList<QPair<QString, QString>>;
+QString ShareTemplatePieces(const QString& pageTemplate, SharedPieces& pieces);
 
 // HTML text in GBK; characters GBK cannot hold are written as character
 // references instead of "?".

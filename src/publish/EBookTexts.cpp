@@ -1,5 +1,7 @@
 #include "publish/EBookTexts.h"
 
+#include "platform/Gbk.h"
+
 namespace vnk {
 
 QString EBookProjectTemplate()
@@ -16,7 +18,7 @@ QString EBookProjectTemplate()
         "Auto Index=Yes\r\n"
         "Display compile progress=Yes\r\n"
         "Enhanced decompilation=Yes\r\n"
-        "Full-text search=Yes\r\n"
+        "Full-text search=$SEARCH$\r\n"
         "Language=0x804 中文(中国)\r\n"
         "Title=$TITLE$\r\n"
         "\r\n"
@@ -25,6 +27,17 @@ QString EBookProjectTemplate()
         "[80,60,800,600],0x0,0x0,,,,,0\r\n"
         "[FILES]\r\n"
         "E-BOOK.HTM");
+}
+
+QByteArray EBookProjectBytes(const QString& bookTitle, bool fullTextSearch, const QStringList& moreFiles)
+{
+    QString text = FillMarkers(EBookProjectTemplate(),
+                               {{QStringLiteral("$TITLE$"), bookTitle + QStringLiteral(" - Velnomark")},
+                                {QStringLiteral("$SEARCH$"), fullTextSearch ? QStringLiteral("Yes") : QStringLiteral("No")}})
+        + QStringLiteral("\r\n");
+    for (const QString& file : moreFiles)
+        text += file + QStringLiteral("\r\n");
+    return gbkEncode(text);
 }
 
 QString SitemapHeader()

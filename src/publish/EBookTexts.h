@@ -1,9 +1,11 @@
 #pragma once
 // The fixed texts of the e-book work files and the one rule that fills their
 // markers.
+#include <QByteArray>
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 namespace vnk {
 
@@ -17,7 +19,10 @@ inline const QString kEBookIndexFile = QStringLiteral("E-Book.HHK");
 inline const QString kEBookCompiledFile = QStringLiteral("E-BOOK.CHM");
 
 // Every text below ends without its last line end: the writer adds CR LF.
-QString EBookProjectTemplate();   // marker $TITLE$
+QString EBookProjectTemplate();   // markers $TITLE$ and $SEARCH$
+// The project file in GBK for the book's title, with or without the
+// full-text search, naming the files the pages share besides the title page.
+QByteArray EBookProjectBytes(const QString& bookTitle, bool fullTextSearch, const QStringList& moreFiles = {});
 QString SitemapHeader();
 QString CategoryEntryTemplate();  // marker $CATEGORY$
 QString RecordEntryTemplate();    // markers $TITLE$ and $IDKEY$

@@ -9,6 +9,7 @@
 #include "platform/Gbk.h"
 #include "publish/ChmIndexEncoding.h"
 #include "publish/EBookPage.h"
+#include "publish/EBookSearchWords.h"
 #include "publish/EBookTexts.h"
 #include "common/PageTemplateChoice.h"
 
@@ -79,11 +80,7 @@ public:
     EBookWriteResult run()
     {
 
-        if (!writeWhole(kEBookProjectFile,
-                        gbkEncode(FillMarkers(EBookProjectTemplate(),
-                                              {{QStringLiteral("$TITLE$"), m_source.node.text + QStringLiteral(" - Velnomark")}})
-                                  + kCrLf))
-            || !writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
+        if (!writeWhole(kEBookTitlePage, gbkEncode(toCrLf(m_source.titlePage) + kCrLf)))
             return m_result;
 
         // Every category's records are listed and their pages handed to the
@@ -100,10 +97,12 @@ public:
         putCategory(m_source.node);
         put(QStringLiteral("</UL>"));
         put(ContentsFooter());
-        if (!writeWhole(kEBookContentsFile, gbkHtmlBytes(m_contents)) || !writeIndex())
+        if (!writeWhole(kEBookContentsFile, gbkHtmlBytes(m_contents)) || !writeIndex() || !writeSharedPieces()
+            || !writeWhole(kEBookProjectFile, EBookProjectBytes(m_source.node.text, true, m_result.sharedFiles)))
             return m_result;
         m_result.ok = true;
         m_result.bytes = m_bytes;
+        m_result.searchablePages = m_searchablePages;
         return m_result;
     }
 
@@ -239,7 +238,16 @@ private:
             r.TimeEdit = rs.field(8).toString();
             r.Source = rs.field(9).toString();
             job.found = true;
-            const QByteArray page = gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf);
+            QStringList words;
+            // The content as the page shows it: a katakana token is no word.
+            const QString shownContent = r.Content.contains(QLatin1String("Jn")) ? EscapeKana(r.Content, false) : r.Content;
+            const std::initializer_list<const QString*> texts{&r.Title,  &r.Keywords, &shownContent,
+                                                              &r.Author, &r.Others,   &r.Source};
+            for (const QString* text : texts)
+                AddSearchWords(*text, words);
+            if (!words.isEmpty())
+                ++m_searchablePages;
+            const QByteArray page = gbkHtmlBytes(FillRecordPage(pageTemplate, r) + kCrLf + SearchWordsBlock(words));
             job.error = writePage(m_folder.filePath(job.file), page);
             m_bytes += page.size();
             // The page is written; the listing keeps only what the contents file needs.
@@ -299,7 +307,7 @@ private:
             // holds no lock on the project while the log is written.
             Recordset rs = m_db.query(QStringLiteral("SELECT ID, IDKey, Title FROM tblMain WHERE ClassID = ? ORDER BY ID"), {code});
             if (!rs.eof())
-                m_templates.push_back(GetPageTemplate(m_db, code, m_source.builtInTemplate));
+                m_templates.push_back(ShareTemplatePieces(GetPageTemplate(m_db, code, m_source.builtInTemplate), m_pieces));
             for (; !rs.eof(); rs.moveNext()) {
                 PageJob& job = m_jobs.emplace_back();
                 job.record.ID = rs.field(0).toLongLong();
@@ -454,6 +462,17 @@ private:
             put(QStringLiteral("</UL>"));
     }
 
+    // The scripts and styles the pages' templates share, as files of the book.
+    bool writeSharedPieces()
+    {
+        for (const auto& [text, name] : m_pieces) {
+            if (!writeWhole(name, gbkEncode(toCrLf(text))))
+                return false;
+            m_result.sharedFiles << name;
+        }
+        return true;
+    }
+
     // One flat list in ascending title order (then by record), of the
     // records whose page was written: an entry without its page would lead
     // nowhere.
@@ -486,6 +505,7 @@ private:
     EBookWriteResult m_result;
     std::deque<PageJob> m_jobs;        // every listed record, in the contents' order
     std::deque<QString> m_templates;   // each listed category's page template
+    SharedPieces m_pieces;             // what the templates share, moved into files
     std::deque<Share> m_shares;
     QHash<QString, std::pair<size_t, size_t>> m_ranges; // a category's records in m_jobs
     std::vector<std::unique_ptr<Database>> m_readers;
@@ -494,6 +514,7 @@ private:
     std::condition_variable m_doneSignal;
     std::atomic_bool m_abort{false};
     std::atomic<qint64> m_bytes{0};
+    std::atomic<int> m_searchablePages{0};
     QThreadPool m_pool;                // last: waited for before the rest goes
     // Small enough that every thread has work in a category of a few dozen
     // records, large enough that the query per share costs little.

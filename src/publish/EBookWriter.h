@@ -39,6 +39,8 @@ struct EBookWriteResult {
     QStringList files;      // every work file written, names inside the work folder
     int pages = 0;
     qint64 bytes = 0;       // of all the work files
+    int searchablePages = 0; // pages with a word the full-text search can find
+    QStringList sharedFiles; // the scripts and styles the pages share
 };
 
 class EBookWriter {

@@ -297,6 +297,10 @@ void frmExportCHM::Build_EBook()
         showStep(QStringLiteral("正在编译网页文件..."));
         m_elapsedTicker->start();
     });
+    connect(m_export, &EBookExport::compileRestarted, this, [this](const QString& why) {
+        log(QStringLiteral(" [VNK] ") + why + QStringLiteral("\r\n"));
+        m_writingLogged = false;
+    });
     connect(m_export, &EBookExport::compileProgress, this, &frmExportCHM::compileProgress);
     connect(m_export, &EBookExport::finished, this, &frmExportCHM::jobFinished);
     m_export->start();
@@ -440,7 +444,15 @@ void frmExportCHM::jobFinished(const EBookExport::Result& result)
     Panels[2]->setText(QStringLiteral("100%"));
     showStep(QStringLiteral("电子书制作完成。"));
     setWindowTitle(QStringLiteral("相关文件已全部导出 ：）"));
-    MsgBox(QStringLiteral("电子书制作完成！"), vbInformation, QStringLiteral("Velnomark"), this);
+    // What the book lacks is said with its end, in the box and in the log.
+    QString done = QStringLiteral("电子书制作完成！");
+    if (!result.logNote.isEmpty())
+        log(QStringLiteral(" [VNK] ") + result.logNote + QLatin1Char('\n'));
+    if (!result.notice.isEmpty()) {
+        log(QStringLiteral(" [VNK] ") + result.notice + QLatin1Char('\n'));
+        done += QStringLiteral("\n\n") + result.notice;
+    }
+    MsgBox(done, vbInformation, QStringLiteral("Velnomark"), this);
     emit exportFinished(true, m_destination);
     openFile(m_destination);
     close();

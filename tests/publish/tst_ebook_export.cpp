@@ -204,6 +204,60 @@ private slots:
         f.verifyNoWorkFiles();
     }
 
+    // A compiler whose full-text indexer crashes (it says so in English and
+    // writes no book): the book is compiled again without the search, and
+    // the user is told in Chinese what the book lacks and why.
+    void aCrashOfTheIndexerGivesABookWithoutSearch()
+    {
+        Fixture f;
+        Project::record(CurrentDB, QStringLiteral("20240101000000110"), QStringLiteral("01"), QStringLiteral("說"),
+                        QStringLiteral("<p>說dog</p>"));
+        const QString runs = f.destination.path() + QStringLiteral("/runs");
+        setChmCompilerProgram(writeScript(
+            f.destination.path(),
+            QStringLiteral("grep -o 'Full-text search=[A-Za-z]*' \"$3\" >> '%1'\n"
+                           "if grep -q 'Full-text search=Yes' \"$3\"; then\n"
+                           "  echo 'An unhandled exception occurred at $0000000000490CA8:'; echo 'EAccessViolation: Access violation'\n"
+                           "  exit 217\n"
+                           "fi\n"
+                           "printf ITSF > E-BOOK.CHM")
+                .arg(runs)));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        const QString why = QStringLiteral("电子书没有全文搜索：编译程序在编全文搜索索引时出错，电子书已在不带全文搜索的情况下重新编译。");
+        QCOMPARE(f.boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！\n\n") + why}));
+        QCOMPARE(readFile(runs), QByteArray("Full-text search=Yes\nFull-text search=No\n"));
+        QCOMPARE(readFile(f.destination.path() + QStringLiteral("/文学.CHM")), QByteArray("ITSF"));
+        QCOMPARE(f.opened, QStringList({f.destination.path() + QStringLiteral("/文学.CHM")}));
+        f.verifyNoWorkFiles();
+    }
+
+    // A book of more pages than the search is built for is compiled
+    // without it from the start, and the end box says so.
+    void aLargeBookIsMadeWithoutSearch()
+    {
+        Fixture f;
+        Project::record(CurrentDB, QStringLiteral("20240101000000110"), QStringLiteral("01"), QStringLiteral("說"),
+                        QStringLiteral("<p>說dog</p>"));
+        setFullTextSearchPageLimit(3);
+        const auto restore = qScopeGuard([] { setFullTextSearchPageLimit(0); });
+        const QString runs = f.destination.path() + QStringLiteral("/runs");
+        setChmCompilerProgram(writeScript(
+            f.destination.path(),
+            QStringLiteral("grep -o 'Full-text search=[A-Za-z]*' \"$3\" >> '%1'\nprintf ITSF > E-BOOK.CHM").arg(runs)));
+        QPointer<frmExportCHM> w = f.open(QStringLiteral("C01"));
+        typeText(w->InPath, f.destination.path() + QLatin1Char('/'));
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 60000);
+        QCOMPARE(f.boxes.prompts(),
+                 QStringList({QStringLiteral("电子书制作完成！\n\n电子书没有全文搜索：书中有 5 页，超过 3 页的电子书不编全文搜索索引"
+                                             "（编索引的时间随页数的平方增长）。请用目录或索引查找，或按分类导出。")}));
+        QCOMPARE(readFile(runs), QByteArray("Full-text search=No\n"));
+        QCOMPARE(readFile(f.destination.path() + QStringLiteral("/文学.CHM")), QByteArray("ITSF"));
+    }
+
     // 取消 during the compile stops it,
     // says so, and the job's work folder goes.
     void closingDuringTheCompileStopsItAndCleansUp()

@@ -3,6 +3,7 @@
 #include "PublishFixture.h"
 #include "platform/Gbk.h"
 #include "publish/EBookPage.h"
+#include "publish/EBookSearchWords.h"
 #include "publish/EBookTexts.h"
 #include "publish/EBookWriter.h"
 #include "common/PageTemplateChoice.h"
@@ -247,6 +248,86 @@ private slots:
     // The pages are read on the pool's own connections after the category
     // was listed: a record deleted in between gets neither a page nor an
     // entry that would lead nowhere.
+    // The words the book's search can find: Latin letters and digits of the
+    // shown text, parted from the Chinese beside them.
+    void searchWordsAreTheShownLatinWords_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("beside Chinese") << QStringLiteral("<p>他說dog跳，時Jumps過DOG</p>") << QStringList({"dog", "jumps"});
+        QTest::newRow("tags and attributes") << QStringLiteral("<a href='x.htm' title=\"a>b\">fox</a><img src=y.gif>")
+                                             << QStringList({"fox"});
+        QTest::newRow("script, style, comment")
+            << QStringLiteral("<script>if (a < b) x = 'it\\'s';</script><style>p{color:red}</style><!-- note -->数据2024年")
+            << QStringList({"2024"});
+        QTest::newRow("character references") << QStringLiteral("cat&nbsp;&amp;&#97;bc&lt;") << QStringList({"cat", "bc"});
+        QTest::newRow("Chinese only") << QStringLiteral("<p>首都北京</p>") << QStringList();
+        QTest::newRow("a word longer than the indexer keeps") << (QString(100, QLatin1Char('x')) + QStringLiteral(" y"))
+                                                              << QStringList({"y"});
+    }
+    void searchWordsAreTheShownLatinWords()
+    {
+        QFETCH(QString, html);
+        QFETCH(QStringList, words);
+        QStringList found;
+        AddSearchWords(html, found);
+        QCOMPARE(found, words);
+    }
+
+    // A page with such words ends with them for the compiler's indexer; a
+    // page without any has nothing added, and the result counts the pages
+    // the search can find.
+    void pagesEndWithTheirSearchWords()
+    {
+        Project p;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            Project::record(db, QStringLiteral("20240101000000110"), QStringLiteral("0101"), QStringLiteral("說dog"),
+                            QStringLiteral("<p>時jumps過 Jn1;</p>"));
+        }
+        const EBookWriteResult r = EBookWriter::write(sourceFor(p, rootNode(p.name)));
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.searchablePages, 1);
+        const QString page = fileText(p, QStringLiteral("20240101000000110.htm"));
+        QVERIFY2(page.endsWith(QStringLiteral("</html>\r\n") + SearchWordsBlock({"dog", "jumps"})), qPrintable(page));
+        QVERIFY(SearchWordsBlock({"dog"}).contains(QStringLiteral("<BODY><script type=\"text/x-search-words\">dog</script></BODY>")));
+        QVERIFY(fileText(p, QStringLiteral("20240101000000103.htm")).endsWith(QStringLiteral("</html>\r\n")));
+    }
+
+    // The scripts and styles of the templates go into files the pages
+    // share, named in the project file; a piece that may hold a record's
+    // marker, a script of its own file and an empty one stay as they are.
+    void templatesShareTheirScriptsAndStyles()
+    {
+        Project p;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            QVERIFY(db.execute(QStringLiteral("UPDATE tblCategory SET TmpPageID = '7' WHERE ClassID = '0101'")));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblTemplate (TmpID, tmpMode, TmpCode) VALUES (7, 1, ?)"),
+                               {QStringLiteral("<HTML><SCRIPT>if (a < b) f('it\\'s');</SCRIPT><style>b{x:1}</style>"
+                                               "<body>$Content$</body></HTML>")}));
+        }
+        EBookSource source = sourceFor(p, rootNode(p.name));
+        source.builtInTemplate = QStringLiteral("<html><head><script type=\"text/javascript\">if (a < b) f('it\\'s');</script>"
+                                                "<style media=print>p{}</style><style>#$Title${}</style><script src=x.js></script>"
+                                                "<script></script></head><body>$Content$</body></html>");
+        const EBookWriteResult r = EBookWriter::write(source);
+        QVERIFY2(r.ok, qPrintable(r.error));
+        QCOMPARE(r.sharedFiles, QStringList({"vnkpage1.js", "vnkpage2.css", "vnkpage3.css"}));
+        QCOMPARE(fileText(p, QStringLiteral("vnkpage1.js")), QStringLiteral("if (a < b) f('it\\'s');"));
+        QCOMPARE(fileText(p, QStringLiteral("vnkpage3.css")), QStringLiteral("b{x:1}"));
+        QVERIFY(fileText(p, QStringLiteral("20240101000000101.htm"))
+                    .startsWith(QStringLiteral("<html><head><script type=\"text/javascript\" src=\"vnkpage1.js\"></script>"
+                                               "<link rel=\"stylesheet\" media=print href=\"vnkpage2.css\"><style>#春晓{}</style>"
+                                               "<script src=x.js></script><script></script></head>")));
+        QVERIFY2(fileText(p, QStringLiteral("20240101000000104.htm"))
+                    .startsWith(QStringLiteral("<HTML><SCRIPT src=\"vnkpage1.js\"></SCRIPT><link rel=\"stylesheet\" href=\"vnkpage3.css\">")),
+                 qPrintable(fileText(p, QStringLiteral("20240101000000104.htm"))));
+        QVERIFY(readFile(p.folder + QStringLiteral("/E-Book.HHP")).endsWith("[FILES]\r\nE-BOOK.HTM\r\nvnkpage1.js\r\nvnkpage2.css\r\nvnkpage3.css\r\n"));
+    }
+
     void aRecordDeletedWhileTheBookIsWrittenGetsNoEntry()
     {
         Project p;

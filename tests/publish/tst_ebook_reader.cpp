@@ -11,6 +11,7 @@
 #include "publish/frmExportCHM.h"
 
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -116,6 +117,34 @@ QStringList contentsOutline(const QString& sitemap)
     return items;
 }
 
+// The category tree as the main window shows it, filled from the open
+// project, and the e-book window opened on one of its nodes after a click.
+struct ShownTree {
+    CategoryTree tree;
+    RecordList list;
+    ShownTree()
+    {
+        tree.setRecordList(&list);
+        list.setCategoryTree(&tree);
+        tree.resize(300, 400);
+        tree.show();
+        tree.Fill_TreeCategories();
+        tree.expandAll();
+    }
+    frmExportCHM* openOn(QWidget* main, const QString& key)
+    {
+        QTreeWidgetItem* item = tree.nodeByKey(key);
+        if (!item)
+            return nullptr;
+        tree.scrollToItem(item);
+        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
+        frmExportCHM* w = frmExportCHM::Open(main, &tree);
+        if (w)
+            w->openFile = [](const QString&) {};
+        return w;
+    }
+};
+
 } // namespace
 
 class TestEBookReader : public QObject {
@@ -169,21 +198,10 @@ private slots:
         Boxes boxes;
         MainWindowStandIn main;
         Load_DB();
-        CategoryTree tree;
-        RecordList list;
-        tree.setRecordList(&list);
-        list.setCategoryTree(&tree);
-        tree.resize(300, 400);
-        tree.show();
-        tree.Fill_TreeCategories();
-        tree.expandAll();
-        QTreeWidgetItem* item = tree.nodeByKey(QStringLiteral("C01"));
-        QVERIFY(item);
-        QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(item).center());
-        QPointer<frmExportCHM> w = frmExportCHM::Open(&main, &tree);
+        ShownTree shown;
+        QPointer<frmExportCHM> w = shown.openOn(&main, QStringLiteral("C01"));
         QVERIFY(w);
         w->builtInTemplate = QStringLiteral("<html><head><title>$Title$</title></head><body>$Content$<p>$Source$</p></body></html>");
-        w->openFile = [](const QString&) {};
         QTemporaryDir destination;
         typeText(w->InPath, destination.path() + QLatin1Char('/'));
         clickOn(w->cmdExport);
@@ -230,6 +248,84 @@ private slots:
                  qPrintable(page));
         // The job's work folder went with the job.
         QCOMPARE(p.projectFolderEntries(), QStringList({"Attachment", "Database"}));
+#endif
+    }
+
+    // Every category of a project whose pages carry the program's own page
+    // script (a "<" and an apostrophe in it) and Chinese names makes a book
+    // with the real compiler; the search finds the Latin words written
+    // against Chinese characters. A category without any word the search
+    // can hold makes a book without it, and says so.
+    void everyCategoryMakesABookItsSearchReads()
+    {
+#ifndef VNK_HAVE_CHMLIB
+        QFAIL("chmlib (libchm-dev) was not found when the build was configured: run scripts/install-deps.sh, then cmake again");
+#else
+        if (ChmCompilerProgram().isEmpty())
+            QFAIL("chmcmd is not installed: run scripts/install-deps.sh (package fp-utils-3.2.2)");
+        Project p;
+        {
+            Database db;
+            QVERIFY(db.open(ProjectDatabaseFile(p.name)));
+            QVERIFY(db.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category) VALUES ('04', '颁布平原')")));
+            // The characters before the words end in a letter's byte in GBK.
+            Project::record(db, QStringLiteral("20240101000000111"), QStringLiteral("01"), QStringLiteral("說狗"),
+                            QStringLiteral("<p>他說dog跳，時jumps過</p>"));
+            Project::record(db, QStringLiteral("20240101000000112"), QStringLiteral("01"), QStringLiteral("發現"),
+                            QStringLiteral("<p>發dog現</p>"));
+            Project::record(db, QStringLiteral("20240101000000113"), QStringLiteral("0101"), QStringLiteral("學語"),
+                            QStringLiteral("<p>學jumps語，點dog</p>"));
+            Project::record(db, QStringLiteral("20240101000000114"), QStringLiteral("04"), QStringLiteral("首都"),
+                            QStringLiteral("<p>首都北京</p>"));
+        }
+        Boxes boxes;
+        MainWindowStandIn main;
+        Load_DB();
+        ShownTree shown;
+        struct Book {
+            QString key, name;
+            int dog, jumps;
+        };
+        const QList<Book> books{{QStringLiteral("C0101"), QStringLiteral("小说"), 1, 1},
+                                {QStringLiteral("C01"), QStringLiteral("文学"), 3, 2},
+                                {QStringLiteral("C"), p.name, 3, 2}};
+        for (const Book& b : books) {
+            QPointer<frmExportCHM> w = shown.openOn(&main, b.key);
+            QVERIFY(w); // its page template is the program's own, script and all
+            QTemporaryDir destination;
+            typeText(w->InPath, destination.path() + QLatin1Char('/'));
+            clickOn(w->cmdExport);
+            QTRY_VERIFY_WITH_TIMEOUT(!w, 180000);
+            QCOMPARE(boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
+            boxes.seen.clear();
+            const QString book = destination.path() + QLatin1Char('/') + b.name + QStringLiteral(".CHM");
+            // The page's script is a file of the book the pages share.
+            QVERIFY(chmObject(book, "/vnkpage1.js").contains("function"));
+            QVERIFY(chmObject(book, "/20240101000000113.htm").contains("src=\"vnkpage1.js\""));
+            for (const auto& [word, hits] : {std::pair{QStringLiteral("dog"), b.dog}, std::pair{QStringLiteral("jumps"), b.jumps}}) {
+                const QStringList found = readWithPythonChm(book, word).filter(QRegularExpression(QStringLiteral("^found: ")));
+                QVERIFY2(found.size() == hits, qPrintable(b.name + QLatin1Char(' ') + word + QLatin1Char('\n') + found.join(QLatin1Char('\n'))));
+            }
+        }
+
+        // Chinese only: the compiler's indexer would crash on it.
+        QPointer<frmExportCHM> w = shown.openOn(&main, QStringLiteral("C04"));
+        QVERIFY(w);
+        QTemporaryDir destination;
+        typeText(w->InPath, destination.path() + QLatin1Char('/'));
+        QString logAtEnd;
+        boxes.answerFor = [&](const MsgBoxRequest&) {
+            logAtEnd = w->txtMessage->toPlainText();
+            return int(vbOK);
+        };
+        clickOn(w->cmdExport);
+        QTRY_VERIFY_WITH_TIMEOUT(!w, 180000);
+        QCOMPARE(boxes.prompts(), QStringList({QStringLiteral("电子书制作完成！")}));
+        QVERIFY2(logAtEnd.contains(QStringLiteral("电子书没有全文搜索：书中没有可供搜索的词（全文搜索只收由拉丁字母和数字组成的词）。")),
+                 qPrintable(logAtEnd));
+        const QString book = destination.path() + QStringLiteral("/颁布平原.CHM");
+        QVERIFY(!chmObject(book, "/20240101000000114.htm").isEmpty());
+        QVERIFY(chmObject(book, "/$FIftiMain").isEmpty());
 #endif
     }
 };

@@ -491,5 +491,7 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestCatalogLogic)
+// The searches run beside a window: after a short quiet wait they turn the
+// pointer and may show their box, as in the program, so a GUI application.
+QTEST_MAIN(TestCatalogLogic)
 #include "tst_catalog_logic.moc"

@@ -130,8 +130,11 @@ int marksIn(const QString& body)
     return int(body.count(QRegularExpression(QStringLiteral("background-color"), QRegularExpression::CaseInsensitiveOption)));
 }
 
+// The box a user meets: the top of the modal stack, else any box shown.
 QWidget* standingBox()
 {
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && (qobject_cast<QMessageBox*>(w) || qobject_cast<QDialog*>(w)))
             return w;
@@ -297,9 +300,15 @@ private:
     void answerInsideStep()
     {
         auto* box = qobject_cast<QMessageBox*>(standingBox());
-        if (!box || box == m_answeredInside)
+        if (!box)
             return;
+        if (box == m_answeredInside) {
+            if (m_insideClock.elapsed() > kBoxAnswerMs)
+                fail(QStringLiteral("%1 did not answer Return (inside a step)").arg(describe(box)));
+            return;
+        }
         m_answeredInside = box;
+        m_insideClock.start();
         note(QStringLiteral("Return on %1 (inside the step)").arg(describe(box)));
         x11::pressKey(QStringLiteral("Return"));
     }
@@ -629,6 +638,7 @@ private:
     QElapsedTimer m_settleClock;
     QPointer<QWidget> m_answered;
     QPointer<QWidget> m_answeredInside;
+    QElapsedTimer m_insideClock;
     QPointer<QWidget> m_waitBox;
     QElapsedTimer m_waitClock;
     QString m_answerKey;

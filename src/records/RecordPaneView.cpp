@@ -280,9 +280,11 @@ void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
         ok = ok && !v.isNull() && v.typeId() == QMetaType::QString;
         answer = v.toString();
     }
-    if (!ok) {
-        // A page without the highlighter (home, options, a chart) or no answer.
-        penUp();
+    // A page without the highlighter (home, options, a chart) or no answer;
+    // or the pen was put up again while the page took it.
+    if (!ok || !self || !m_markerBar || (down && !m_markerBar->isDown(key))) {
+        if (self)
+            penUp();
         return;
     }
     if (down) {

@@ -355,10 +355,13 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
         QVERIFY(pen->isChecked());
 
-        // The page's next mark takes a second and a half.
+        // The page's next mark takes a second and a half; its title says
+        // when it has begun (the title reaches the program while the page
+        // is still busy).
         QVERIFY(view->evaluate("(function(){window.vnkDowns=0;"
                                "document.addEventListener('mousedown',function(){++vnkDowns;},true);"
-                               "window.addEventListener('mouseup',function(){var t=Date.now()+1500;while(Date.now()<t);},true);"
+                               "window.addEventListener('mouseup',function(){document.title='vnk-marking';"
+                               "var t=Date.now()+1500;while(Date.now()<t);},true);"
                                "return true;})()")
                     .toBool());
         const QPoint left = centreOf(view, "document.querySelectorAll('#iContent p')[1]");
@@ -370,6 +373,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(view->evaluate("vnkDowns").toInt(), 1, kWait);
         QTest::mouseMove(surface, to);
         QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("vnk-marking"), kWait);
         QTest::mouseClick(pen, Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!pen->isChecked() && f.w->recordPane->MarkerMode() == QLatin1String("FALSE"), kWait);
         QTRY_VERIFY_WITH_TIMEOUT(view->evaluate("document.querySelectorAll('#iContent p')[1].innerHTML").toString().contains(yellow),

@@ -108,10 +108,13 @@ void registerRecordCommands(CommandRegistry& registry, RecordPane* pane, RecordL
 void registerRecordAddresses(AddressRouter& router, RecordPane* pane)
 {
     pane->setAddressRouter(&router);
-    router.add(QStringLiteral("%SAVEMARKER%"), PageKind::Record, [pane](const NavigationRequest&) {
-        // Only while a pen is down: a link in the record itself saves nothing.
-        if (pane->MarkerMode() == QLatin1String("TRUE"))
-            pane->SaveMarkedContent();
+    router.add(QStringLiteral("%SAVEMARKER%"), PageKind::Record,
+               [pane](const NavigationRequest& request) { pane->markSaveAsked(request.url, true); });
+    // Asked while the record page was being loaded again: its key says
+    // whether a mark of the page shown asked.
+    QObject::connect(&router, &AddressRouter::refused, pane, [pane](const QString& url) {
+        if (url.contains(QLatin1String("%SAVEMARKER%")))
+            pane->markSaveAsked(url, false);
     });
     router.add(QStringLiteral("%SAVE%"), PageKind::Editor, [pane](const NavigationRequest&) { pane->SaveRecord(); });
     router.add(QStringLiteral("%SourceView%"), PageKind::Editor,

@@ -8,6 +8,7 @@
 #include "catalog/templates/HostedEditorPage.h"
 #include "core/commands/AddressRouter.h"
 #include "records/editor/RecordSave.h"
+#include "records/page/RecordPage.h"
 #include "records/view/HighlighterBar.h"
 
 #include <QObject>
@@ -60,6 +61,10 @@ public:
     // ---- the record page (view browser) --------------------------------------------
     void ShowWebView();
     void SaveMarkedContent();
+    // The record page asked to store its marks by `url`: stored when the
+    // page's own scripts asked (their key in it), or, from the page shown
+    // (`fromShownPage`), while a pen is down.
+    void markSaveAsked(const QString& url, bool fromShownPage);
     void tbrMarker_ButtonClick(int index, const QString& key, bool down);
     QMenu* mnuWebBrowserContext() const { return m_pageMenu; }
     QAction* pageAction(const QString& name) const;
@@ -129,6 +134,8 @@ public:
     SourceView* sourceView() const { return m_sourceView; }
     // The wait of a long paste into the editor, shown at the key.
     PasteSign* pasteSign() const { return m_pasteSign; }
+    // A long paste is on its way into the editor: a close waits for it.
+    bool pasteUnderWay() const;
 
     // Shows the record of an inner link's key in the view browser.
     void followInnerLink(const QString& address);
@@ -151,6 +158,14 @@ private:
     // Writes the record page of record `id` into the view browser; false when
     // the record is not there.
     bool showRecordPage(qint64 id);
+    // The record page of record `id` as stored, its scripts under `nonce`.
+    RecordPage buildRecordPage(qint64 id, const QString& nonce, const QString& searchText) const;
+    // The pen stored record `id` shown in `document`: what the view shows
+    // and is loaded again from is the row as stored. `loadsAtRead`: the
+    // view's loads when the page's body was read.
+    void pageFollowsStoredRow(qint64 id, quint64 document, quint64 loadsAtRead);
+    // Every pen up, on the bar and on the record page.
+    void penUp();
     // Fills the editor with record `id` as stored; false when it is not there
     // or the page took nothing.
     bool fillEditorFromStore(qint64 id);
@@ -161,7 +176,8 @@ private:
     bool mayWriteOverStored(bool fieldSave = false);
     // The editor holds no record any more: saves find nothing to write.
     void dropEditorRecord();
-    bool fillEditor(const QVariantMap& values, bool* hasSetHtml);
+    // `keepSource`: the source view stays open with what was typed in it.
+    bool fillEditor(const QVariantMap& values, bool* hasSetHtml, bool keepSource = false);
     bool readEditor(const QStringList& names, QMap<QString, QString>* values, bool* hasGetHtml);
     // The editor's inputs after its body was copied out; none (and a message
     // when the page did not answer) when there is nothing to save from.
@@ -215,6 +231,8 @@ private:
     QString m_markerBackColor;
     quint64 m_recordDocument = 0;   // the record page written last
     qint64 m_pageRecordId = 0;      // the record that page shows
+    QString m_recordNonce;          // its scripts' nonce
+    QString m_recordSearch;         // the search words it marks
     bool m_markSaving = false;      // the highlight save is under way
     bool m_markAgain = false;       // and the page was marked again meanwhile
     qint64 m_editorRecordId = 0;    // the record the editor was filled with

@@ -1,6 +1,7 @@
 // The record pane's editor side: the hosted editor page, showing a record
 // in it, preparing a new record, and the full and per-field saves.
 #include "records/RecordPane.h"
+#include "records/editor/PasteSign.h"
 #include "records/editor/SourceView.h"
 
 #include "catalog/CategoryTree.h"
@@ -81,8 +82,19 @@ void RecordPane::refillEditorAfterReload()
     if (m_contents != Contents::Empty && m_contents != Contents::Lost)
         return;
     const bool lost = m_contents == Contents::Lost;
+    // The source typed in the program's own box never lived in the page:
+    // it stays, over the body filled in again, and goes into the page as
+    // a change of the body at the next read.
+    const bool keepSource = lost && m_sourceView && m_sourceView->isOpen();
     bool hasSetHtml = false;
-    const bool filled = fillEditor(m_editorValues, &hasSetHtml);
+    const bool filled = fillEditor(m_editorValues, &hasSetHtml, keepSource);
+    if (keepSource && filled) {
+        m_sourceView->keepChanged();
+        m_sourceView->box()->raise();
+        m_editor->page()->runJavaScript(QStringLiteral("typeof vnkSourceOutside=='function'&&vnkSourceOutside(true)"));
+    } else if (keepSource) {
+        closeSourceView(false);
+    }
     if (!lost)
         return;
     // Once the record is back in the page, a later death is a first one
@@ -91,7 +103,10 @@ void RecordPane::refillEditorAfterReload()
         m_editorPage.whenBodyIn(this, [this] { return m_contents == Contents::Loading; },
                                 [this] { noteBodyIn(true); });
     const QString title = m_editorValues.value(QStringLiteral("title")).toString();
-    const QString text = filled
+    const QString text = filled && keepSource
+        ? QStringLiteral("编辑页面的进程意外结束，已重新载入。\n源码框中的正文保留未变；“%1”的其他内容重新填入了"
+                         "上次打开或保存时的内容，之后未保存的修改无法取回。").arg(title)
+        : filled
         ? QStringLiteral("编辑页面的进程意外结束，已重新载入。\n编辑器重新填入了“%1”上次打开或保存时的内容；"
                          "之后未保存的修改无法取回。").arg(title)
         : QStringLiteral("编辑页面的进程意外结束，编辑器没能重新填入“%1”。记录保持上次保存时的内容。").arg(title);
@@ -103,6 +118,11 @@ void RecordPane::refillHeldBack()
 {
     if (std::exchange(m_refillHeld, false))
         refillEditorAfterReload();
+}
+
+bool RecordPane::pasteUnderWay() const
+{
+    return m_pasteSign && m_pasteSign->isWaiting();
 }
 
 void RecordPane::editorProcessEnded()
@@ -155,10 +175,11 @@ void RecordPane::editorProvedSound()
         m_editor->pageProvedSound();
 }
 
-bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml)
+bool RecordPane::fillEditor(const QVariantMap& values, bool* hasSetHtml, bool keepSource)
 {
     // A body filled in replaces the one whose source was shown (asked about before).
-    closeSourceView(false);
+    if (!keepSource)
+        closeSourceView(false);
     m_editorValues = values;
     // From here the page holds this record, on its way in; should its
     // process die during the fill, it is lost and filled again later.

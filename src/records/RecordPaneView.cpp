@@ -193,14 +193,19 @@ void RecordPane::ShowWebView()
     showRecordPage(id);
 }
 
-bool RecordPane::showRecordPage(qint64 id)
+RecordPage RecordPane::buildRecordPage(qint64 id, const QString& nonce, const QString& searchText) const
 {
     const RecordPagePaths paths = recordPagePaths(SysSettings.LastProject);
-    const QString nonce = newScriptNonce();
     // The page starts in the highlighter state of the last one.
     const PageMarker marker{m_markerMode, m_markerBackColor,
                             m_markerMode == QLatin1String("TRUE") ? markerCursor() : QString()};
-    RecordPage page = BuildRecordPage(CurrentDB, id, SysSettings, tmpSearchstring, paths, nonce, &marker);
+    return BuildRecordPage(CurrentDB, id, SysSettings, searchText, paths, nonce, &marker);
+}
+
+bool RecordPane::showRecordPage(qint64 id)
+{
+    const QString nonce = newScriptNonce();
+    RecordPage page = buildRecordPage(id, nonce, tmpSearchstring);
     // A record that is gone (purged meanwhile) leaves the page as it was.
     if (!page.found)
         return false;
@@ -215,6 +220,8 @@ bool RecordPane::showRecordPage(qint64 id)
     if (m_router)
         m_router->pageWritten(m_view, m_recordDocument, PageKind::Record);
     m_pageRecordId = page.id;
+    m_recordNonce = nonce;
+    m_recordSearch = tmpSearchstring;
     status(6, QStringLiteral("Document done"));
     status(6, QStringLiteral("IDKey: ") + page.idKey);
     emit attachmentListRequested(page.idKey);
@@ -223,18 +230,38 @@ bool RecordPane::showRecordPage(qint64 id)
 
 // ---- the highlighter ----------------------------------------------------------------
 
+// The pen put down on the record page.
+const char kPenUpScript[] = "(function(){var m=document.getElementById('sMarkerMode');if(!m)return null;"
+                            "m.value='FALSE';document.body.style.cursor='auto';return '';})()";
+
+void RecordPane::penUp()
+{
+    // The buttons, the pane and the page say the same: no pen. A page that
+    // took the pen all the same (its answer came too late) puts it down too.
+    if (m_markerBar)
+        m_markerBar->releaseAll();
+    m_markerMode = QStringLiteral("FALSE");
+    if (m_view && m_recordDocument != 0 && m_view->currentDocumentId() == m_recordDocument)
+        m_view->page()->runJavaScript(QString::fromLatin1(kPenUpScript));
+}
+
 void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
 {
-    if (SysMode != EditMode::View || !m_markerBar)
+    if (!m_markerBar)
         return;
+    // No pen outside the record page: the button stays as the pen is.
+    if (SysMode != EditMode::View) {
+        m_markerBar->setDown(key, !down);
+        return;
+    }
     for (const QString& other : HighlighterBar::colourKeys())
         if (other != key)
             m_markerBar->setDown(other, false);
     // The pen goes onto the record the list names: its page may still be loading.
     const QPointer<RecordPane> self(this);
     if (m_view && !m_view->waitForLoad()) {
-        if (self && m_markerBar)
-            m_markerBar->releaseAll();
+        if (self)
+            penUp();
         return;
     }
     if (!self || !m_markerBar)
@@ -248,15 +275,16 @@ void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
                                   "m.value='TRUE';document.body.style.cursor=k;b.value=c;var v=b.value;"
                                   "if(typeof doMarker=='function')doMarker();return v;})(%1,%2)")
                        .arg(WebBrowser::jsLiteral(HighlighterBar::colourOf(key)), WebBrowser::jsLiteral(markerCursor()))
-                 : QStringLiteral("(function(){var m=document.getElementById('sMarkerMode');if(!m)return null;"
-                                  "m.value='FALSE';document.body.style.cursor='auto';return '';})()");
+                 : QString::fromLatin1(kPenUpScript);
         const QVariant v = m_view->evaluate(script, &ok);
         ok = ok && !v.isNull() && v.typeId() == QMetaType::QString;
         answer = v.toString();
     }
-    if (!ok) {
-        // A page without the highlighter (home, options, a chart) or no answer.
-        m_markerBar->releaseAll();
+    // A page without the highlighter (home, options, a chart) or no answer;
+    // or the pen was put up again while the page took it.
+    if (!ok || !self || !m_markerBar || (down && !m_markerBar->isDown(key))) {
+        if (self)
+            penUp();
         return;
     }
     if (down) {
@@ -265,6 +293,17 @@ void RecordPane::tbrMarker_ButtonClick(int, const QString& key, bool down)
     } else {
         m_markerMode = QStringLiteral("FALSE");
     }
+}
+
+void RecordPane::markSaveAsked(const QString& url, bool fromShownPage)
+{
+    // The pen may be up by now (a press that released it came while the
+    // page was marking): the mark was made with it down all the same.
+    const bool keyed = !m_recordNonce.isEmpty() && url.endsWith(QLatin1Char('?') + m_recordNonce)
+                       && m_view && m_view->currentDocumentId() == m_recordDocument;
+    // A page written from an older template asks without a key.
+    if (keyed || (fromShownPage && m_markerMode == QLatin1String("TRUE")))
+        SaveMarkedContent();
 }
 
 void RecordPane::SaveMarkedContent()
@@ -280,6 +319,8 @@ void RecordPane::SaveMarkedContent()
     m_markSaving = true;
     m_markAgain = false;
     const qint64 id = m_pageRecordId;
+    const quint64 document = m_recordDocument;
+    const quint64 loadsAtRead = m_view->loadsStarted();
     const QString project = SysSettings.LastProject;
     // The search-word marks and the runs of a long body are the page's, not
     // the record's: they go (here, not in the page: a copy of a long body's
@@ -311,6 +352,8 @@ void RecordPane::SaveMarkedContent()
             else if (!written.ok)
                 failure = QStringLiteral("标记没有保存：")
                     + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error);
+            else
+                pageFollowsStoredRow(id, document, loadsAtRead);
         }
     }
     m_markSaving = false;
@@ -322,6 +365,24 @@ void RecordPane::SaveMarkedContent()
         m_markAgain = false;
         QTimer::singleShot(0, this, [this] { SaveMarkedContent(); });
     }
+}
+
+void RecordPane::pageFollowsStoredRow(qint64 id, quint64 document, quint64 loadsAtRead)
+{
+    // Another page shown meanwhile has its own text.
+    if (!m_view || id != m_pageRecordId || document != m_recordDocument || document == 0)
+        return;
+    // Shown again since its body was read (its process died): from the
+    // text before the marks. It is shown anew, as stored.
+    if (m_view->loadsStarted() != loadsAtRead) {
+        showRecordPage(id);
+        return;
+    }
+    // The page holds the marks already; the text it is loaded again from,
+    // should its process die, is the row as stored now.
+    const RecordPage page = buildRecordPage(id, m_recordNonce, m_recordSearch);
+    if (page.found)
+        DocumentStore::instance().rewrite(document, page.html);
 }
 
 // ---- inner links ----------------------------------------------------------------------

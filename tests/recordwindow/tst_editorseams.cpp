@@ -12,6 +12,8 @@
 #include "exchange/PackageExport.h"
 #include "exchange/frmExportXML.h"
 #include "exchange/frmImportXML.h"
+#include "platform/CloseLater.h"
+#include "records/editor/PasteSign.h"
 #include "platform/MainHold.h"
 
 #include <QComboBox>
@@ -82,6 +84,18 @@ class TestEditorSeams : public QObject {
         for (int i = 0; html.size() < 300000; ++i)
             html += QStringLiteral("<p>第%1段：知识管理 knowledge base 的正文，带有<b>粗体</b>。</p>\n").arg(i);
         return html;
+    }
+    // The record list's 新建 in category 01: the editor prepared for a new
+    // record, its editing surface clicked; the surface.
+    static QWidget* newRecordClicked(Fixture& f)
+    {
+        f.w->recordPane->ShowNewRecord();
+        WebBrowser* editor = f.w->WebBrowser2;
+        if (!QTest::qWaitFor([&] { return f.editorUp() && editor->evaluate("vnkBodyLoaded()").toBool(); }, kWait))
+            return nullptr;
+        QWidget* surface = editor->focusProxy();
+        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        return surface;
     }
     static QString editorMode(Fixture& f) { return f.w->WebBrowser2->evaluate("CKEDITOR.instances.editorArea.mode").toString(); }
 
@@ -740,6 +754,62 @@ private slots:
         QVERIFY(!view->findChild<QWidget*>(QStringLiteral("lostPageNotice"))->isVisible());
     }
 
+    // The record page dies between two pens: shown again, it holds the
+    // first mark, as stored; the second pen keeps both in the row, and the
+    // page print and 另存为 read holds both.
+    void theRecordPageDiesBetweenTwoPens()
+    {
+        Fixture f;
+        WebBrowser* view = f.w->WebBrowser1;
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?",
+                                  {QStringLiteral("<p>甲行文字</p><p>乙行文字</p>"), f.second}));
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.clickRecord(f.second);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("第二篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
+        const auto selectLine = [view](int line) {
+            return view
+                ->evaluate(QStringLiteral("(function(){var r=document.createRange();"
+                                          "r.selectNodeContents(document.querySelectorAll('#iContent p')[%1]);"
+                                          "getSelection().removeAllRanges();getSelection().addRange(r);return true;})()")
+                               .arg(line))
+                .toBool();
+        };
+        const QString yellow = QStringLiteral("background-color: rgb(255, 255, 128)");
+        const QString green = QStringLiteral("background-color: rgb(0, 255, 0)");
+        QVERIFY(selectLine(0));
+        QTest::mouseClick(f.w->tbrMarker->button("yellow"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.second, "Content").contains(yellow), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
+
+        const qint64 pid = view->page()->renderProcessPid();
+        QVERIFY(pid > 0 && ::kill(pid_t(pid), SIGKILL) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(view->page()->renderProcessPid() > 0 && view->page()->renderProcessPid() != pid
+                                     && view->isDocumentComplete(),
+                                 kWait);
+        // Shown again: the row as stored, with its mark.
+        QTRY_VERIFY_WITH_TIMEOUT(view->innerHtml("iContent").contains(yellow), kWait);
+
+        QVERIFY(selectLine(1));
+        QTest::mouseClick(f.w->tbrMarker->button("green"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.second, "Content").contains(green), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
+        const QString stored = f.field(f.second, "Content");
+        QVERIFY2(stored.contains(yellow) && stored.contains(QStringLiteral("甲行文字")), qPrintable(stored));
+        QVERIFY(f.messages.isEmpty());
+
+        // The page shows both, and what it would be shown again from (its
+        // process dying once more) is the row with both.
+        const QString page = view->documentHtml();
+        QVERIFY(page.contains(yellow) && page.contains(green));
+        const WrittenDocument* again = DocumentStore::instance().find(view->currentDocumentId());
+        QVERIFY(again);
+        const QString reloaded = QString::fromUtf8(again->html);
+        QVERIFY(reloaded.contains(yellow) && reloaded.contains(green));
+        QCOMPARE(f.field(f.second, "Content"), stored);
+    }
+
     // The page's process dies while " 修改记录已经保存 " is open: the editor
     // is filled again with what was just saved, and the next save keeps it.
     void theEditorPageDiesWhileTheSaveIsTold()
@@ -963,6 +1033,46 @@ private slots:
         QVERIFY(saved.size() >= body.size() - body.count(QLatin1Char('\n')));
     }
 
+    // The editor page dies while the program's own 源码 box holds what was
+    // typed in it, which never lived in the page: the box stays with it
+    // over the body filled in again, in front, and the save stores it.
+    void theEditorPageDiesUnderTheSourceView()
+    {
+        Fixture f;
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {longBody(), f.first}));
+        f.editListedRecord(f.first);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QTest::mouseClick(editor->focusProxy(), Qt::LeftButton, {},
+                          centreOf(editor, "document.querySelector('.cke_button__source')"));
+        QPlainTextEdit* source = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((source = editor->findChild<QPlainTextEdit*>("txtSource")) && source->isVisible()
+                                     && !source->isReadOnly(),
+                                 kWait);
+        QTest::mouseClick(source->viewport(), Qt::LeftButton, {}, QPoint(8, 8));
+        QTest::keyClick(source, Qt::Key_Home, Qt::ControlModifier);
+        typeText(source, QStringLiteral("SRCKEEP"));
+        QVERIFY(source->toPlainText().startsWith(QStringLiteral("SRCKEEP")));
+        f.messages.clear();
+
+        const qint64 killed = killEditorPage(f);
+        QVERIFY(killed);
+        seeEditorBack(f, killed, QStringLiteral("第一篇"));
+        QTRY_VERIFY_WITH_TIMEOUT(toldThat(f, QStringLiteral("源码框中的正文保留未变")), kWait);
+        QVERIFY(source->isVisible());
+        QVERIFY(source->toPlainText().startsWith(QStringLiteral("SRCKEEP<p>第0段")));
+        // In front of the page shown anew, where the user sees it.
+        const QPoint middle = source->mapTo(f.w.get(), source->rect().center());
+        QWidget* atMiddle = f.w->childAt(middle);
+        QVERIFY(atMiddle == source || source->isAncestorOf(atMiddle));
+
+        f.messages.clear();
+        f.pressSave();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kSaved), kWait);
+        const QString saved = f.field(f.first, "Content");
+        QVERIFY2(saved.startsWith(QStringLiteral("SRCKEEP")), qPrintable(saved.left(200)));
+        QVERIFY(saved.contains(QStringLiteral("第1段：知识管理")));
+    }
+
     // From one long record to another while the second's body is on its
     // way (held here until the test lets it come): the boxes show the
     // second record at once, the first's body stays veiled and takes no key,
@@ -1122,12 +1232,8 @@ private slots:
         data->setHtml(pasted);
         data->setText(QStringLiteral("新粘贴"));
         QGuiApplication::clipboard()->setMimeData(data);
-        // The record list's 新建: the editor prepared for a new record.
-        f.w->recordPane->ShowNewRecord();
-        WebBrowser* editor = f.w->WebBrowser2;
-        QTRY_VERIFY_WITH_TIMEOUT(f.editorUp() && editor->evaluate("vnkBodyLoaded()").toBool(), kWait);
-        QWidget* surface = editor->focusProxy();
-        QTest::mouseClick(surface, Qt::LeftButton, {}, centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')"));
+        QWidget* surface = newRecordClicked(f);
+        QVERIFY(surface);
         QTest::keyClick(surface, Qt::Key_V, Qt::ControlModifier);
         QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("粘贴末段")), kWait);
         typeText(surface, QStringLiteral("后加"));
@@ -1140,6 +1246,48 @@ private slots:
         QVERIFY2(saved.startsWith(QStringLiteral("<p>第0段：新粘贴")), qPrintable(saved.left(200)));
         QVERIFY2(saved.trimmed().endsWith(QStringLiteral("<p>粘贴末段后加</p>")), qPrintable(saved.right(200)));
         QCOMPARE(saved.count(QStringLiteral("段：新粘贴")), pasted.count(QStringLiteral("段：新粘贴")));
+    }
+
+    // 新建, a paste of megabytes of lines, and the window's close while the
+    // paste's wait stands: nothing is asked over the wait; once the paste
+    // is in, the close asks the save question first, and 是 stores the new
+    // record with all of the paste.
+    void aCloseDuringALongPasteWaitsForIt()
+    {
+        Fixture f;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        QString pasted;
+        for (int i = 0; pasted.size() < 3000000; ++i)
+            pasted += QStringLiteral("第%1行：关闭时的粘贴 knowledge base\n").arg(i);
+        pasted += QStringLiteral("粘贴末行");
+        QGuiApplication::clipboard()->setText(pasted);
+        QWidget* surface = newRecordClicked(f);
+        QVERIFY(surface);
+        f.typeIntoBox("title", QStringLiteral("粘贴记录"));
+        QTest::mouseClick(surface, Qt::LeftButton, {},
+                          centreOf(f.w->WebBrowser2, "document.querySelector('.cke_wysiwyg_frame')"));
+        f.messages.clear();
+        f.answer = [](const QString& prompt) { return prompt.contains(QStringLiteral("退出")) ? int(vbNo) : int(vbYes); };
+        QTest::keyClick(surface, Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(f.w->recordPane->pasteSign()->isShown());
+        f.w->close();
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(f.w->isVisible());
+        QVERIFY(CloseLater::pending(f.w.get()));
+
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(QStringLiteral("真要退出吗？")), kWait);
+        QCOMPARE(f.messages.first(), kLeaveQuestion);
+        QVERIFY(!f.w->recordPane->pasteSign()->isShown());
+        QVERIFY(f.w->isVisible());
+        QVERIFY(!CloseLater::pending(f.w.get()));
+        const qint64 id = CurrentDB.scalar("SELECT max(ID) FROM tblMain").toLongLong();
+        QVERIFY(id > f.second);
+        QVERIFY(f.field(id, "Title").endsWith(QStringLiteral("粘贴记录")));
+        const QString saved = f.field(id, "Content");
+        QVERIFY2(saved.contains(QStringLiteral("第0行：关闭时的粘贴")) && saved.contains(QStringLiteral("粘贴末行")),
+                 qPrintable(saved.left(200)));
+        QCOMPARE(saved.count(QStringLiteral("关闭时的粘贴")), pasted.count(QStringLiteral("关闭时的粘贴")));
     }
 };
 

@@ -105,6 +105,22 @@ class TestSaveBeside : public QObject {
         QVERIFY(content.size() > 600000);
     }
 
+    // The first record made long and shown on the record page, its first
+    // paragraph selected.
+    static void longRecordSelected(Fixture& f)
+    {
+        QVERIFY(CurrentDB.execute("UPDATE tblMain SET Content = ? WHERE ID = ?", {longBody(QStringLiteral("长记录终段")), f.first}));
+        WebBrowser* view = f.w->WebBrowser1;
+        f.clickNode("C01");
+        QTRY_COMPARE_WITH_TIMEOUT(f.w->ListView->rowCount(), 2, kWait);
+        f.clickRecord(f.first);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("第一篇"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete(), kWait);
+        view->evaluate("(function(){var r=document.createRange();"
+                       "r.selectNodeContents(document.querySelector('#iContent p'));"
+                       "getSelection().removeAllRanges();getSelection().addRange(r);})()");
+    }
+
 private slots:
     // A click on the other record and the window's close during the save:
     // the click starts nothing, the close waits for the save and is asked
@@ -285,6 +301,87 @@ private slots:
         QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("长记录终段")));
         QCOMPARE(f.field(f.second, "Content"), second);
         QCOMPARE(f.w->WebBrowser1->title(), QStringLiteral("第一篇"));
+    }
+
+    // The record page's process dies while the mark is being stored: the
+    // page shown again came from the text before the mark; once the row is
+    // written the page shows it as stored, mark and all.
+    void theRecordPageDiesWhileAMarkIsStored()
+    {
+        Fixture f;
+        longRecordSelected(f);
+        WebBrowser* view = f.w->WebBrowser1;
+        const QString red = QStringLiteral("background-color: rgb(255, 0, 0)");
+        Seen seen;
+        qint64 killed = 0;
+        bool shownAgain = false;
+        {
+            HeldWrites held;
+            whileHeld(f, held, seen, [&](QProgressDialog*) {
+                killed = view->page()->renderProcessPid();
+                if (killed <= 0 || ::kill(pid_t(killed), SIGKILL) != 0)
+                    return;
+                shownAgain = QTest::qWaitFor([&] {
+                    return view->page()->renderProcessPid() > 0 && view->page()->renderProcessPid() != killed
+                           && view->isDocumentComplete();
+                }, kWait);
+            });
+            QTest::mouseClick(f.w->tbrMarker->button("red"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(seen.box, kWait);
+        }
+        QVERIFY(killed > 0);
+        QVERIFY(shownAgain);
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.first, "Content").contains(red), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!writeBox(f), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->isDocumentComplete() && view->title() == QStringLiteral("第一篇")
+                                     && view->evaluate("document.querySelector('#iContent p').innerHTML").toString().contains(red),
+                                 kWait);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("长记录终段")));
+    }
+
+    // The pen down, a line dragged over on a long page that takes its time
+    // to mark it, and the pen pressed meanwhile (up now): the mark the page
+    // made with the pen down is stored all the same.
+    void aPenReleasedWhileThePageMarks()
+    {
+        Fixture f;
+        longRecordSelected(f);
+        WebBrowser* view = f.w->WebBrowser1;
+        const QString yellow = QStringLiteral("background-color: rgb(255, 255, 128)");
+        QToolButton* pen = f.w->tbrMarker->button("yellow");
+        QTest::mouseClick(pen, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Content").count(yellow), 1, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
+        QVERIFY(pen->isChecked());
+
+        // The page's next mark takes a second and a half; its title says
+        // when it has begun (the title reaches the program while the page
+        // is still busy).
+        QVERIFY(view->evaluate("(function(){window.vnkDowns=0;"
+                               "document.addEventListener('mousedown',function(){++vnkDowns;},true);"
+                               "window.addEventListener('mouseup',function(){document.title='vnk-marking';"
+                               "var t=Date.now()+1500;while(Date.now()<t);},true);"
+                               "return true;})()")
+                    .toBool());
+        const QPoint left = centreOf(view, "document.querySelectorAll('#iContent p')[1]");
+        const int halfWidth = view->evaluate("document.querySelectorAll('#iContent p')[1].getBoundingClientRect().width/2").toInt();
+        QWidget* surface = view->focusProxy();
+        const QPoint from(left.x() - halfWidth + 2, left.y());
+        const QPoint to(left.x() + halfWidth - 2, left.y());
+        QTest::mousePress(surface, Qt::LeftButton, {}, from);
+        QTRY_COMPARE_WITH_TIMEOUT(view->evaluate("vnkDowns").toInt(), 1, kWait);
+        QTest::mouseMove(surface, to);
+        QTest::mouseRelease(surface, Qt::LeftButton, {}, to);
+        QTRY_COMPARE_WITH_TIMEOUT(view->title(), QStringLiteral("vnk-marking"), kWait);
+        QTest::mouseClick(pen, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!pen->isChecked() && f.w->recordPane->MarkerMode() == QLatin1String("FALSE"), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(view->evaluate("document.querySelectorAll('#iContent p')[1].innerHTML").toString().contains(yellow),
+                                 kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.first, "Content").count(yellow), 2, kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(f.w->cursor().shape() != Qt::WaitCursor, kWait);
+        QVERIFY(f.messages.isEmpty());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("长记录终段")));
     }
 };
 

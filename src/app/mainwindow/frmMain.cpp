@@ -449,6 +449,12 @@ bool frmMain::Form_Unload()
     // already ending (asking, or waiting for its jobs) is not asked again.
     if (m_quit != QuitState::None)
         return m_quit == QuitState::Ended;
+    // A long paste on its way into the editor lands (or is stopped) first:
+    // the close is asked after it, the question then knowing what it brought.
+    if (recordPane && recordPane->pasteUnderWay()) {
+        CloseLater::note(this);
+        return false;
+    }
     // What the editor holds unsaved is asked about before the end itself.
     if (recordPane && !recordPane->confirmLeaveRecord())
         return false;

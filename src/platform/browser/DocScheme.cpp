@@ -161,6 +161,15 @@ const WrittenDocument* DocumentStore::find(quint64 id) const
     return it == m_docs.cend() ? nullptr : &*it;
 }
 
+bool DocumentStore::rewrite(quint64 id, const QString& html)
+{
+    auto it = m_docs.find(id);
+    if (it == m_docs.end())
+        return false;
+    it->html = utf8WithPolicyMeta(html, it->policy);
+    return true;
+}
+
 void DocumentStore::removeOwner(const void* owner)
 {
     m_docs.removeIf([owner](const auto& it) { return it.value().owner == owner; });

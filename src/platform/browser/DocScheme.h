@@ -68,6 +68,11 @@ public:
     // `keepPerOwner` documents (for back and reload); older ones are dropped.
     QUrl add(WrittenDocument doc, int keepPerOwner = 4);
     const WrittenDocument* find(quint64 id) const;
+    // Serves `html` as document `id` from now on, under the same policy and
+    // base folder, without loading it anywhere: a later load of its address
+    // (a reload after its page's process died) shows the new text. False
+    // when the document is gone.
+    bool rewrite(quint64 id, const QString& html);
     void removeOwner(const void* owner);
     // Keeps `text` for the document `id` to fetch once, asynchronously, from
     // the address returned (its own origin, with a random token: no other

@@ -1,5 +1,6 @@
 #include "records/editor/PasteSign.h"
 
+#include "platform/CloseLater.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QApplication>
@@ -72,7 +73,16 @@ PasteSign::PasteSign(WebBrowser* browser, std::function<bool()> mayPaste, QObjec
 
 PasteSign::~PasteSign()
 {
+    holdCloses(false);
     delete m_sign;
+}
+
+void PasteSign::holdCloses(bool hold)
+{
+    if (hold == m_waiting)
+        return;
+    m_waiting = hold;
+    CloseLater::gateUp(hold);
 }
 
 bool PasteSign::isShown() const
@@ -149,6 +159,7 @@ void PasteSign::show()
     place();
     m_sign->show();
     m_sign->raise();
+    holdCloses(true);
     m_ask->start();
     ask();
 }
@@ -162,6 +173,7 @@ void PasteSign::hide()
     m_asking = false;
     if (m_sign)
         m_sign->hide();
+    holdCloses(false);
 }
 
 void PasteSign::place()

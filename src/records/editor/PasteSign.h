@@ -28,6 +28,10 @@ public:
     ~PasteSign() override;
 
     bool isShown() const;
+    // A long paste is on its way into the page, from its key until the page
+    // is done with it (or it was stopped): a close of the window waits for
+    // it (see CloseLater), and is asked then.
+    bool isWaiting() const { return m_waiting; }
     QWidget* widget() const { return m_sign; }
     // From this many characters on the page makes a paste ready in steps
     // under its veil.
@@ -50,6 +54,8 @@ private:
     void stop();
     void place();
     void learnTop();
+    // A close of the window waits while the sign stands (true).
+    void holdCloses(bool hold);
     void noteTop(const QVariant& top);
 
     QPointer<WebBrowser> m_browser;
@@ -63,6 +69,7 @@ private:
     bool m_asking = false;        // a question to the page is on its way
     quint64 m_turn = 0;           // counts the signs taken away
     int m_surfaceTop = -1;        // where the page's editing surface begins, once known
+    bool m_waiting = false;       // the sign stands for a paste on its way
 };
 
 } // namespace vnk

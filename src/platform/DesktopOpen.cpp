@@ -87,7 +87,7 @@ QString OpenOnDesktopOrWhy(const QString& path, QWidget* owner)
         withoutStopButton(box);
         InputGate gate({&box});
         loop.exec();
-        box.hide();
+        endJobBox(box);
     }
     // A verdict after the wait is that of a program that opened the file.
     QObject::disconnect(process, &QProcess::finished, &loop, nullptr);

@@ -299,6 +299,24 @@ struct Round {
 // `hold`: a reader holds the database while the job writes (Stall, Batch),
 // so that the kill finds its transaction open; without it the kill comes
 // when the job's journal (or job file) first appears, wherever it is then.
+// The program's start as the user starts it, on `home`: the start-up
+// window, which builds `window` as the main window.
+frmSplash* startOn(const TestHome& home, frmMain*& window)
+{
+    MainWindowHooks hooks;
+    hooks.loadMainWindow = [&window](const LoadProgress& progress) {
+        window = new frmMain();
+        window->setEndProgram([] {});
+        window->Form_Load(progress);
+    };
+    hooks.showMainWindow = [&window] { window->show(); };
+    hooks.mainWindow = [&window] { return static_cast<QWidget*>(window); };
+    hooks.endProgram = [] {};
+    auto* splash = new frmSplash(hooks);
+    splash->setInstanceName(home.path() + QStringLiteral("/instance.sock"));
+    return splash;
+}
+
 Round runAndKill(const TestHome& home, const Job& job, bool hold, int pauseAt)
 {
     Round round;
@@ -577,17 +595,7 @@ private slots:
 
         MessageBoxes boxes;
         frmMain* window = nullptr;
-        MainWindowHooks hooks;
-        hooks.loadMainWindow = [&](const LoadProgress& progress) {
-            window = new frmMain();
-            window->setEndProgram([] {});
-            window->Form_Load(progress);
-        };
-        hooks.showMainWindow = [&] { window->show(); };
-        hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };
-        hooks.endProgram = [] {};
-        auto* splash = new frmSplash(hooks);
-        splash->setInstanceName(home.path() + QStringLiteral("/instance.sock"));
+        auto* splash = startOn(home, window);
         QCOMPARE(splash->startUp(), frmSplash::Ready);
         SingleInstance* lock = splash->instanceLock();
         QPointer<frmSplash> splashAlive(splash); // it goes by itself after the login
@@ -646,17 +654,7 @@ private slots:
         QVERIFY2(round.killedMid, qPrintable(round.output));
 
         frmMain* window = nullptr;
-        MainWindowHooks hooks;
-        hooks.loadMainWindow = [&](const LoadProgress& progress) {
-            window = new frmMain();
-            window->setEndProgram([] {});
-            window->Form_Load(progress);
-        };
-        hooks.showMainWindow = [&] { window->show(); };
-        hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };
-        hooks.endProgram = [] {};
-        auto* splash = new frmSplash(hooks);
-        splash->setInstanceName(home.path() + QStringLiteral("/instance.sock"));
+        auto* splash = startOn(home, window);
         const QString cut = QStringLiteral("的批量导入没有完成");
         QString told;
         bool boxOverMessage = false, answered = false;

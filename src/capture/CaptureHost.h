@@ -23,12 +23,16 @@ struct CaptureHost {
     // The floating window was hidden from its own menu: the View menu item
     // loses its check and tool-bar button 9 comes up.
     std::function<void()> floatWindowHidden;
+    // Before an append to the record the editor holds: its unsaved changes
+    // are asked about (是 saves, 否 drops, 取消 stops); true to go on.
+    std::function<bool()> settleEditor;
 };
 
 // A record the capture or an import just wrote, handed to the main window:
-// its category's node is marked (without filling the list), LastNode set;
-// a new record goes to the top of the list, selected, and becomes LastItem;
-// then the record is shown read-only.
+// its category's node is marked and LastNode set. A list that stood for
+// another category lists this one's records, the record selected; else a
+// new record goes to the top of the list, selected. A new record becomes
+// LastItem; then the record is shown read-only.
 void ShowCapturedRecord(const CaptureHost& host, qint64 id, const QString& code, const QString& title, bool isNew);
 
 } // namespace vnk

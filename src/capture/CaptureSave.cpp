@@ -84,7 +84,7 @@ QString DownloadPageHtml(const QString& address, QWidget* owner, bool* stopped, 
 
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
                         const std::function<QString(const QString&)>& downloadPage, QWidget* owner,
-                        const QUrl& pageUrl)
+                        const QUrl& pageUrl, LocaliseReport* pictures)
 {
     QUrl base = pageUrl;
     const auto download = [owner, &base](const QString& address) {
@@ -92,7 +92,7 @@ QString CapturedContent(SaveMode mode, const QString& html, const QString& text,
     };
     QString content = BuildSaveContent(mode, html, text, source, downloadPage ? downloadPage : download);
     const QUrl page = base.isEmpty() ? QUrl(TrimBlanks(source)) : base;
-    content = SaveHtmlImages(content, nullptr, owner, page);
+    content = SaveHtmlImages(content, pictures, owner, page);
     // A page's own style sheet styles the content, never the record page around it.
     return workedBeside(owner, [content, page] {
         return ScopeOwnStyles(FilterHtmlTags(AbsoluteLinks(content, page), QStringLiteral("iframe,script,object")));

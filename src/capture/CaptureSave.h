@@ -1,6 +1,7 @@
 #pragma once
 // Turning captured and imported content into tblMain rows.
 #include "capture/CaptureText.h"
+#include "records/html/ResourceLocaliser.h"
 
 #include <QString>
 #include <QUrl>
@@ -34,10 +35,11 @@ QString DownloadPageHtml(const QString& address, QWidget* owner = nullptr, bool*
 // scripts and objects removed, and its own style sheet kept to itself.
 // `downloadPage` fetches the whole page (DownloadPageHtml when empty).
 // Pictures given relative to the page are taken from `pageUrl` (the page's
-// address after redirects), else from `source`.
+// address after redirects), else from `source`. `pictures` hears which
+// picture files were written and which could not be.
 QString CapturedContent(SaveMode mode, const QString& html, const QString& text, const QString& source,
                         const std::function<QString(const QString&)>& downloadPage = {}, QWidget* owner = nullptr,
-                        const QUrl& pageUrl = {});
+                        const QUrl& pageUrl = {}, LocaliseReport* pictures = nullptr);
 
 // A new tblMain row: every text field as given (empty texts for none),
 // the user as creator and editor, now as both times.

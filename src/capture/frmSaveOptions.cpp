@@ -287,6 +287,15 @@ bool frmSaveOptions::SaveCapturedContent()
     };
     if (!CurrentDB.isOpen())
         return giveBack(QStringLiteral("没有打开的项目，无法保存。"));
+    // An append goes to the stored row: what the editor holds unsaved of
+    // it is settled first (saved, dropped, or the append not made).
+    if (append && m_float && m_float->host().settleEditor && !m_float->host().settleEditor()) {
+        if (!self)
+            return false;
+        return giveBack(QString());
+    }
+    if (!self)
+        return false;
 
     // The page and its pictures are fetched while the dialog stays in sight:
     // a slow server shows the program's box over it, and its 取消 gives the
@@ -308,10 +317,14 @@ bool frmSaveOptions::SaveCapturedContent()
             return giveBack(QStringLiteral("无法下载完整网页：%1\n来源地址：%2")
                                 .arg(why, TrimBlanks(txtSource->text())));
     }
+    LocaliseReport pictures;
     const QString content = CapturedContent(mode, txtContent->toPlainText(), txtContentText->toPlainText(),
-                                            txtSource->text(), [&page](const QString&) { return page; }, this, pageUrl);
-    if (!self)
+                                            txtSource->text(), [&page](const QString&) { return page; }, this, pageUrl,
+                                            &pictures);
+    if (!self) {
+        RemoveStoredPictures(pictures.written);
         return false;
+    }
 
     hide();
     Check1->hide();
@@ -331,12 +344,19 @@ bool frmSaveOptions::SaveCapturedContent()
         QWidget* main = m_float ? m_float->host().mainWindow.data() : nullptr;
         result = StoreCapturedRecord(main ? main : waitBoxOwner(this), f);
     }
+    // A save that did not happen leaves none of its picture files behind.
+    if (!self || !result.ok)
+        RemoveStoredPictures(pictures.written);
     if (!self)
         return false;
     if (!result.ok)
         return giveBack(QStringLiteral("保存失败：") + result.error);
     if (m_float)
         ShowCapturedRecord(m_float->host(), result.id, result.code, result.title, !result.appended);
+    if (!pictures.notWritten.isEmpty())
+        MsgBox(QStringLiteral("记录已保存，但以下图片无法写入附件文件夹（磁盘空间可能不足），记录中保留了它们的原地址：\n")
+                   + pictures.notWritten.join(QLatin1Char('\n')),
+               vbExclamation, QStringLiteral("Velnomark"), this);
     emit saved(result.id);
     return true;
 }

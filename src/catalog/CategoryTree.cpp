@@ -231,6 +231,14 @@ void CategoryTree::chooseNode()
     runNodeClick();
 }
 
+bool CategoryTree::listNode(const QString& key)
+{
+    if (!selectKey(key))
+        return false;
+    runNodeClick();
+    return true;
+}
+
 void CategoryTree::runNodeClick()
 {
     QTreeWidgetItem* node = currentItem();

@@ -39,6 +39,11 @@ public:
     int nodeIndex(const QTreeWidgetItem* node) const;
     // Selects a node without a node click; false when no node has the key.
     bool selectKey(const QString& key, bool scrollIntoView = true);
+    // The node whose records the list shows ("" before the first listing).
+    QString listedKey() const { return m_listedKey; }
+    // Selects the node of `key` and lists its records, as a click on it
+    // does once the editor is settled; false when no node has the key.
+    bool listNode(const QString& key);
 
     // ---- the tree ----------------------------------------------------------------
     // Rebuilds the tree from tblCategory of CurrentDB; the root ends selected

@@ -3,6 +3,7 @@
 #include "platform/WaitBeside.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QThread>
 #include <QTimer>
@@ -157,8 +158,24 @@ void CloseLater::deliver()
         if (!w || blocked(w))
             continue;
         m_pending.removeAll(w);
-        w->close();
+        closeAsTheUserDoes(w);
     }
+}
+
+// The kept close is handed to the window as the window system hands a
+// user's: not through QWidget::close(), which marks the window as closing
+// for as long as its question stands, so that Qt would let the next close
+// of the window manager through the question and destroy the window. A
+// close that comes during this one's question is kept in turn.
+void CloseLater::closeAsTheUserDoes(QWidget* window)
+{
+    QWindow* handle = window->windowHandle();
+    if (!handle || !window->isVisible()) {
+        window->close();
+        return;
+    }
+    QCloseEvent event;
+    QCoreApplication::sendEvent(handle, &event);
 }
 
 } // namespace vnk

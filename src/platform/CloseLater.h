@@ -4,8 +4,9 @@
 // window system's close to it; while an input gate drops the window's input,
 // the gate refuses it. Either way the close is kept, and once no box blocks
 // the window and no gate is up, the window is closed as the user asked: its
-// own close runs, with its question. A close is never dropped, and never
-// taken as the stop of a wait.
+// own close runs, with its question, and a close during that question is
+// kept in turn, never let through to destroy the window. A close is never
+// dropped, and never taken as the stop of a wait.
 #include <QAbstractNativeEventFilter>
 #include <QList>
 #include <QObject>
@@ -37,6 +38,7 @@ private:
     static CloseLater* instance();
     void tryLater();
     void deliver();
+    static void closeAsTheUserDoes(QWidget* window);
     bool blocked(const QWidget* window) const;
 
     QList<QPointer<QWidget>> m_watched;

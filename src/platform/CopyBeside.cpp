@@ -64,7 +64,7 @@ bool copyFileBeside(QWidget* owner, const QString& source, const QString& target
     // Only the user's 取消 stops the copy: closing the box would emit
     // canceled() and make a failure look like a stop.
     QObject::disconnect(&box, &QProgressDialog::canceled, nullptr, nullptr);
-    box.hide();
+    endJobBox(box);
     if (stopped)
         *stopped = !shared->ok && shared->stop;
     if (error) {

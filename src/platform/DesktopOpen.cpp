@@ -103,7 +103,7 @@ QString OpenOnDesktopOrWhy(const QString& path, QWidget* owner, const std::funct
         withoutStopButton(box);
         InputGate gate({&box});
         loop.exec();
-        box.hide();
+        endJobBox(box);
     }
     QObject::disconnect(process, &QProcess::finished, &loop, nullptr);
     if (verdict == -1) {

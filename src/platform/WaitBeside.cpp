@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QProgressDialog>
 #include <QThread>
 #include <QTimer>
@@ -267,14 +268,51 @@ bool runBesideInBox(QWidget* owner, const QString& text, const QString& objectNa
     runBeside(std::move(work));
     // Closing the box emits canceled(): the end must not read as a stop.
     QObject::disconnect(&box, &QProgressDialog::canceled, nullptr, nullptr);
-    box.hide();
+    endJobBox(box);
     return stopped;
 }
+
+namespace {
+
+// Keeps the window system's close and Esc from the box of work that cannot
+// stop.
+class NoStopFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Close && event->spontaneous()) {
+            event->ignore();
+            return true;
+        }
+        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
+    }
+};
+
+} // namespace
 
 void withoutStopButton(QProgressDialog& box)
 {
     box.setCancelButton(nullptr);
+    box.installEventFilter(new NoStopFilter(&box));
     box.setFixedSize(box.sizeHint());
+}
+
+void setJobBoxText(QProgressDialog& box, const QString& text)
+{
+    if (box.labelText() == text)
+        return;
+    box.setLabelText(text);
+    if (box.minimumSize() == box.maximumSize())
+        box.setFixedSize(box.sizeHint().expandedTo(box.size()));
+}
+
+void endJobBox(QProgressDialog& box)
+{
+    box.reset(); // stops the show timer
+    box.hide();
 }
 
 } // namespace vnk

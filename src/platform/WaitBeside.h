@@ -108,7 +108,16 @@ void prepareJobBox(QProgressDialog& box, const QString& objectName, int showAfte
 // gives the box the size of its text and bar, fixed: a box the user may
 // resize gets the window manager's grip bar right under its progress bar,
 // where it reads as the box's bottom edge cut off.
+// Neither its ✕ nor Esc closes such a box: closed, it would hide work that
+// goes on.
 void withoutStopButton(QProgressDialog& box);
+// Sets the text of a job box; a box of fixed size grows to hold it.
+void setJobBoxText(QProgressDialog& box, const QString& text);
+// Ends the box of a job that has ended: hidden, and never shown later. Qt's
+// box arms its own show timer when it is made and at its first value, and
+// hide() leaves that timer running: the box would come up over whatever is
+// shown next, with nothing running.
+void endJobBox(QProgressDialog& box);
 
 // Runs `work` beside the window under a job box owned by `owner` (shown after
 // kJobBoxAfterMs, its 取消 calling `stop`), every other input dropped. The

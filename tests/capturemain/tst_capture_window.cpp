@@ -92,6 +92,9 @@ struct PageServer : LocalWebServer {
                 reply(s, "200 OK", "text/html; charset=utf-8", page);
             } else if (r.target == "/img0.png") {
                 reply(s, "200 OK", "image/png", pngBytes());
+            } else if (r.target == "/big.png") {
+                // 2.6 MB that read as a PNG picture by their first bytes.
+                reply(s, "200 OK", "image/png", pngBytes() + QByteArray(2600 * 1024, 'x'));
             } else if (r.target == "/dir/sub/p.gif") {
                 reply(s, "200 OK", "image/gif", "GIF89a-sub");
             } else if (r.target == "/loop") {
@@ -662,6 +665,92 @@ private slots:
                     .value(0)
                     .contains(QStringLiteral("繁體中文網頁")));
         QVERIFY(boxes.seen.isEmpty());
+    }
+
+    // 保存完整网页 onto an attachment folder with room for the small picture
+    // only: the record is saved, the large picture keeps its full address
+    // and the box names it. With the database's disk full the save is
+    // refused, and none of its picture files stays.
+    void wholePageOntoAFillingDisk()
+    {
+        Fixture f;
+        f.w->Toolbar->click(9);
+        PageServer server;
+        const QString b = server.base();
+        server.page = "<p>正文</p><img src=\"big.png\"><img src=\"/img0.png\">";
+        const QString folder = ProjectAttachmentFolder(QStringLiteral("P"));
+        QDir().mkpath(folder);
+        {
+            SmallFolder small(folder, 400 * 1024);
+            if (!small.ok())
+                QSKIP(qPrintable(small.why()));
+            MessageBoxes boxes;
+            frmSaveOptions* d = captureFrom(f.floatWindow(), b + QStringLiteral("/page"), 1);
+            QVERIFY(d);
+            QSignalSpy closed(d, &frmSaveOptions::unloaded);
+            click(d->cmdSave);
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+            const QString content = f.rows(QStringLiteral("SELECT Content FROM tblMain")).value(0);
+            const QStringList stored = QDir(folder).entryList(QDir::Files);
+            QCOMPARE(stored.size(), 1);
+            QCOMPARE(testfiles::readFile(folder + QLatin1Char('/') + stored.first()), pngBytes());
+            QVERIFY2(content.contains(QStringLiteral("<img src=\"%1/big.png\">").arg(b)), qPrintable(content));
+            QVERIFY2(content.contains(QStringLiteral("<img src=\"%1\">").arg(stored.first())), qPrintable(content));
+            QCOMPARE(boxes.seen.size(), 1);
+            QVERIFY2(boxes.prompts().first().contains(b + QStringLiteral("/big.png"))
+                         && !boxes.prompts().first().contains(QStringLiteral("img0")),
+                     qPrintable(boxes.prompts().first()));
+        }
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            QFile::remove(folder + QLatin1Char('/') + name);
+
+        CloseAllDB();
+        SmallFolder full(DBPath, 0);
+        if (!full.ok())
+            QSKIP(qPrintable(full.why()));
+        QVERIFY2(Load_DB(), qPrintable(LoadDbError()));
+        server.page = "<p>另一页</p><img src=\"/img0.png\"><img src=\"sub/p.gif\">";
+        MessageBoxes boxes;
+        frmSaveOptions* d = captureFrom(f.floatWindow(), b + QStringLiteral("/dir/page"), 1);
+        QVERIFY(d);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 1, 60000);
+        QCOMPARE(boxes.seen[0].prompt, QStringLiteral("保存失败：磁盘空间不足"));
+        QVERIFY(d->isVisible());
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+        QCOMPARE(f.rows(QStringLiteral("SELECT count(*) FROM tblMain")), QStringList{QStringLiteral("1")});
+        click(d->cmdCancel);
+    }
+
+    // A capture into another category than the list shows: the list then
+    // shows that category's records, the new one selected, and a click on
+    // a row leads to one of them.
+    void captureIntoAnotherCategoryListsIt()
+    {
+        Fixture f;
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(CurrentDB.execute(QStringLiteral("INSERT INTO tblMain (IDKey, ClassID, Title, Content, TimeCreate, TimeEdit)"
+                                                     " VALUES (?, '01', ?, '<p>x</p>', '2024-01-01 10:00:00', '2024-01-01 10:00:00')"),
+                                      {QStringLiteral("202401011000000%1").arg(i), QStringLiteral("甲的记录 %1").arg(i)}));
+        RecordTotal += 3; // written behind the window's count
+        f.w->Toolbar->click(9);
+        clickNode(f.w->TreeView, f.w->TreeView->nodeByKey(QStringLiteral("C01")));
+        QCOMPARE(f.w->ListView->rowCount(), 3);
+        frmSaveOptions* d = captureFrom(f.floatWindow(), QStringLiteral("https://news.example.com/other.htm"), 0);
+        QVERIFY(d);
+        clickNode(d->TreeView, d->TreeView->nodeByKey(QStringLiteral("C0100")));
+        QCOMPARE(d->lblCategory->text(), QStringLiteral("当前分类：子"));
+        QSignalSpy closed(d, &frmSaveOptions::unloaded);
+        click(d->cmdSave);
+        QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, 60000);
+        QCOMPARE(f.w->TreeView->selectedKey(), QStringLiteral("C0100"));
+        QCOMPARE(f.w->ListView->rowCount(), 1);
+        QCOMPARE(f.w->ListView->textAt(0), QStringLiteral("页"));
+        QCOMPARE(f.w->ListView->currentKey(), f.w->ListView->keyAt(0));
+        QCOMPARE(f.w->statusBarPanels()->text(1), QStringLiteral("Sum: 1 / 4"));
+        const QString newId = f.rows(QStringLiteral("SELECT ID FROM tblMain WHERE ClassID = '0100'")).value(0);
+        QCOMPARE(SysSettings.LastItem, newId);
+        QCOMPARE(QString::number(f.w->ListView->idAt(0)), newId);
     }
 
     // What another program drags in is taken as a copy by every target it

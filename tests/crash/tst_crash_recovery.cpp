@@ -21,6 +21,9 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QTimer>
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -296,6 +299,24 @@ struct Round {
 // `hold`: a reader holds the database while the job writes (Stall, Batch),
 // so that the kill finds its transaction open; without it the kill comes
 // when the job's journal (or job file) first appears, wherever it is then.
+// The program's start as the user starts it, on `home`: the start-up
+// window, which builds `window` as the main window.
+frmSplash* startOn(const TestHome& home, frmMain*& window)
+{
+    MainWindowHooks hooks;
+    hooks.loadMainWindow = [&window](const LoadProgress& progress) {
+        window = new frmMain();
+        window->setEndProgram([] {});
+        window->Form_Load(progress);
+    };
+    hooks.showMainWindow = [&window] { window->show(); };
+    hooks.mainWindow = [&window] { return static_cast<QWidget*>(window); };
+    hooks.endProgram = [] {};
+    auto* splash = new frmSplash(hooks);
+    splash->setInstanceName(home.path() + QStringLiteral("/instance.sock"));
+    return splash;
+}
+
 Round runAndKill(const TestHome& home, const Job& job, bool hold, int pauseAt)
 {
     Round round;
@@ -574,17 +595,7 @@ private slots:
 
         MessageBoxes boxes;
         frmMain* window = nullptr;
-        MainWindowHooks hooks;
-        hooks.loadMainWindow = [&](const LoadProgress& progress) {
-            window = new frmMain();
-            window->setEndProgram([] {});
-            window->Form_Load(progress);
-        };
-        hooks.showMainWindow = [&] { window->show(); };
-        hooks.mainWindow = [&] { return static_cast<QWidget*>(window); };
-        hooks.endProgram = [] {};
-        auto* splash = new frmSplash(hooks);
-        splash->setInstanceName(home.path() + QStringLiteral("/instance.sock"));
+        auto* splash = startOn(home, window);
         QCOMPARE(splash->startUp(), frmSplash::Ready);
         SingleInstance* lock = splash->instanceLock();
         QPointer<frmSplash> splashAlive(splash); // it goes by itself after the login
@@ -627,6 +638,68 @@ private slots:
 
         delete window;
         delete splashAlive.data();
+        delete lock;
+        CloseAllDB();
+    }
+
+    // The start after a killed batch import tells what was kept in a box
+    // that takes Return: the wait box of the settling, over by then, never
+    // comes up over it later.
+    void killedBatchImportToldInFrontOfNothing()
+    {
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        const Job job = jobNamed(QStringLiteral("batch"), home.path());
+        const Round round = runAndKill(home, job, true, job.pauseAt);
+        QVERIFY2(round.killedMid, qPrintable(round.output));
+
+        frmMain* window = nullptr;
+        auto* splash = startOn(home, window);
+        const QString cut = QStringLiteral("的批量导入没有完成");
+        QString told;
+        bool boxOverMessage = false, answered = false;
+        QElapsedTimer shown;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            QMessageBox* message = nullptr;
+            QProgressDialog* wait = nullptr;
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible() && box->text().contains(cut))
+                    message = box;
+                if (w->objectName() == QLatin1String("frmLeftovers"))
+                    wait = qobject_cast<QProgressDialog*>(w);
+            }
+            if (!message)
+                return;
+            if (told.isEmpty()) {
+                told = message->text();
+                shown.start();
+            }
+            // The wait box shown, or still to show itself (its own show
+            // timer running), while the message stands.
+            bool armed = false;
+            for (QTimer* t : wait ? wait->findChildren<QTimer*>(Qt::FindDirectChildrenOnly) : QList<QTimer*>())
+                armed = armed || t->isActive();
+            boxOverMessage = boxOverMessage || (wait && (wait->isVisible() || armed));
+            QWidget* focus = QApplication::focusWidget();
+            if (!boxOverMessage && focus && focus->window() == message) {
+                answered = true;
+                QTest::keyClick(focus, Qt::Key_Return);
+            } else if (shown.elapsed() > 60000) { // never answerable: closed, and said below
+                message->done(0);
+            }
+        });
+        script.start(20);
+        QCOMPARE(splash->startUp(), frmSplash::Ready);
+        script.stop();
+        SingleInstance* lock = splash->instanceLock();
+        QVERIFY2(told.contains(QDir::toNativeSeparators(home.path() + QStringLiteral("/documents"))), qPrintable(told));
+        QVERIFY(!boxOverMessage);
+        QVERIFY(answered);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
+        delete window;
+        delete splash;
         delete lock;
         CloseAllDB();
     }

@@ -8,6 +8,7 @@
 #include "X11Session.h"
 #include "app/mainwindow/frmMain.h"
 #include "core/SysSettings.h"
+#include "core/tray/Tray.h"
 #include "platform/CloseLater.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
@@ -117,6 +118,51 @@ private slots:
         QVERIFY(!askedUnderBox);
         f.seeQuitQuestionAndStay();
         QVERIFY(!CloseLater::pending(&f.w));
+    }
+
+    // The quit question a kept close raised, closed again by the window
+    // manager: that close is kept in turn (the main window stays mapped,
+    // the same X window) and asked after 否; put away as into the tray,
+    // the window comes back when a second start asks for it.
+    void aCloseDuringTheQuestionOfAKeptClose()
+    {
+        Fixture f;
+        const xcb_window_t mainId = x11::id(&f.w);
+        const QString failure = QStringLiteral("恢复失败：备份文件已损坏。");
+        const QString quit = QStringLiteral("真要退出吗？");
+        int step = 0;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            if (step == 0 && visibleBox(failure)) {
+                step = x11::closeByWindowManager(&f.w) ? 1 : -1;
+            } else if (step == 1 && CloseLater::pending(&f.w)) {
+                step = 2;
+                press(visibleBox(failure), QStringLiteral("确定"));
+            } else if (step == 2 && visibleBox(quit)) {
+                // The second ✕, under the question the kept close raised.
+                step = x11::closeByWindowManager(&f.w) ? 3 : -1;
+            } else if (step == 3 && CloseLater::pending(&f.w)) {
+                step = 4;
+                press(visibleBox(quit), QStringLiteral("否"));
+            } else if (step == 4 && visibleBox(quit)) {
+                step = 5;
+                press(visibleBox(quit), QStringLiteral("否"));
+            }
+        });
+        script.start(20);
+        MsgBox(failure, vbExclamation, {}, &f.w);
+        QTRY_VERIFY_WITH_TIMEOUT(step == 5 && !visibleBox(quit), 60000);
+        script.stop();
+        QVERIFY(f.w.isVisible());
+        QCOMPARE(f.ended, 0);
+        QVERIFY(!CloseLater::pending(&f.w));
+        QCOMPARE(x11::id(&f.w), mainId);
+        QTRY_VERIFY_WITH_TIMEOUT(x11::stacking().contains(mainId), 60000);
+
+        f.w.hide();
+        QTRY_VERIFY_WITH_TIMEOUT(!x11::stacking().contains(mainId), 60000);
+        RestoreMainWindow(&f.w); // what a second start's request runs
+        QTRY_VERIFY_WITH_TIMEOUT(f.w.isVisible() && x11::stacking().contains(x11::id(&f.w)), 60000);
     }
 
     // The wait of a picture fetch ("正在保存网页中的图片"): a close during it

@@ -5,13 +5,17 @@
 #include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 #include "X11Session.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -76,6 +80,20 @@ public:
 private:
     int m_inputOpcode = -1;
     QHash<xcb_window_t, int> m_count;
+};
+
+// Calls `seen` with each event of the object it filters, and lets it pass.
+class EventCount : public QObject {
+public:
+    explicit EventCount(std::function<void(QEvent*)> seen) : m_seen(std::move(seen)) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        m_seen(event);
+        return false;
+    }
+
+private:
+    std::function<void(QEvent*)> m_seen;
 };
 
 } // namespace
@@ -187,6 +205,42 @@ private slots:
         look.stop();
         QVERIFY(inFront);
         QCOMPARE(answer, int(vbOK));
+    }
+
+    // The box of work that cannot stop: neither its ✕ (asked of the window
+    // manager as a pager asks) nor Esc hides it while the work goes on; a
+    // longer count is shown whole.
+    void boxOfWorkThatCannotStop()
+    {
+        QWidget main;
+        main.setGeometry(100, 100, 900, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main, 60000));
+        QProgressDialog box(QStringLiteral("正在处理上次未正常结束的作业，请稍候……"), QString(), 0, 0, &main);
+        prepareJobBox(box, QStringLiteral("frmTestProgress"), 0);
+        withoutStopButton(box);
+        int closes = 0, escapes = 0;
+        EventCount counter([&](QEvent* e) {
+            closes += e->type() == QEvent::Close;
+            escapes += e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Escape;
+        });
+        box.installEventFilter(&counter); // sees each event before the box's own filter
+        box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&box, 60000));
+        const xcb_window_t id = x11::id(&box);
+        QTRY_VERIFY_WITH_TIMEOUT(x11::stacking().contains(id), 60000);
+        QVERIFY(x11::closeByWindowManager(&box));
+        QTRY_VERIFY_WITH_TIMEOUT(closes > 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(x11::activeWindow() == id, 60000);
+        QVERIFY(x11::pressKey(QStringLiteral("Escape")));
+        QTRY_VERIFY_WITH_TIMEOUT(escapes > 0, 60000);
+        QVERIFY(box.isVisible());
+        QVERIFY(x11::stacking().contains(id));
+
+        setJobBoxText(box, QStringLiteral("正在处理上次未正常结束的作业（12/150），请稍候……"));
+        auto* label = box.findChild<QLabel*>();
+        QTRY_VERIFY_WITH_TIMEOUT(label->width() >= label->sizeHint().width(), 60000);
+        QCOMPARE(label->text(), QStringLiteral("正在处理上次未正常结束的作业（12/150），请稍候……"));
     }
 };
 

@@ -3,10 +3,21 @@
 // another record, the editor under a job's hold, and a record stored as a
 // whole page with colours on its body.
 #include "RecordWindow.h"
+#include "../capturemain/MainWindowFixture.h"
+#include "capture/CaptureCommands.h"
+#include "capture/CaptureText.h"
+#include "capture/frmFloatWindow.h"
+#include "capture/frmSaveOptions.h"
+#include "controls/commandbutton/CommandButton.h"
 #include "SmallFileSystem.h"
 #include "TestDialogs.h"
 #include "core/ProjectDb.h"
 #include "platform/MainHold.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QMimeData>
+#include <QPushButton>
 
 namespace {
 
@@ -273,6 +284,69 @@ private slots:
         shownScoped();
         // The page's head (its title) shows nowhere in the record.
         QVERIFY(!view->evaluate("document.getElementById('iContent').innerText").toString().contains(QStringLiteral("别处的页")));
+    }
+
+    // A capture appended (追加) to the record the editor holds with typing
+    // not yet saved: the editor's question comes first. 是 stores the
+    // typing and appends after it, 否 appends to the body as stored, 取消
+    // appends nothing and leaves the save dialog and the typing.
+    void anAppendToTheRecordBeingEdited_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("yes") << int(vbYes);
+        QTest::newRow("no") << int(vbNo);
+        QTest::newRow("cancel") << int(vbCancel);
+    }
+    void anAppendToTheRecordBeingEdited()
+    {
+        QFETCH(int, answer);
+        Fixture f;
+        f.answer = [answer](const QString& prompt) { return prompt == kLeaveQuestion ? answer : int(vbOK); };
+        f.editListedRecord(f.first);
+        const QString stored = f.field(f.first, "Content");
+        f.typeIntoBody(QStringLiteral("typed"));
+
+        f.w->Toolbar->click(9);
+        frmFloatWindow* fw = floatWindowOf(f.w.get());
+        QVERIFY(fw && fw->isVisible());
+        fw->browserCaption = [] { return QString(); };
+        QMimeData text;
+        text.setText(QStringLiteral("追加的文字"));
+        capturefixtures::dropOn(fw->Image1, &text);
+        QPointer<frmSaveOptions> d = fw->saveDialog();
+        QVERIFY(d && d->Check1->isVisible());
+        QCOMPARE(d->Check1->text(), QStringLiteral("追加到[ 第一篇… ]"));
+        d->Check1->setFocus();
+        QTest::keyClick(d->Check1, Qt::Key_Space);
+        QVERIFY(d->Check1->isChecked());
+        // Kept as text, after a rule.
+        d->Combo2->setFocus();
+        QTest::keyClick(d->Combo2, Qt::Key_Home);
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(d->Combo2, Qt::Key_Down);
+        QCOMPARE(d->Combo2->currentText(), QStringLiteral("保存网页中选中部分的文字（TEXT 格式）"));
+        const QString appended = AppendSeparator(std::max(0, d->Combo1->currentIndex()))
+                                 + PlainTextToHtml(QStringLiteral("追加的文字"));
+        QSignalSpy closed(d.data(), &frmSaveOptions::unloaded);
+        capturefixtures::click(d->cmdSave);
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(kLeaveQuestion), kWait);
+        if (answer == vbCancel) {
+            QTRY_VERIFY_WITH_TIMEOUT(d && d->isVisible() && d->cmdSave->isEnabled(), kWait);
+            QCOMPARE(f.field(f.first, "Content"), stored);
+            QVERIFY(f.body().contains(QStringLiteral("typed")));
+            capturefixtures::click(d->cmdCancel);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(closed.size(), 1, kWait);
+            const QString content = f.field(f.first, "Content");
+            QVERIFY2(content.endsWith(appended), qPrintable(content));
+            const QString before = content.chopped(appended.size());
+            QVERIFY2(answer == vbYes ? before.contains(QStringLiteral("typed")) : before == stored, qPrintable(content));
+            QTRY_VERIFY_WITH_TIMEOUT(f.w->WebBrowser1->evaluate("document.getElementById('iContent').textContent")
+                                         .toString()
+                                         .contains(QStringLiteral("追加的文字")),
+                                     kWait);
+        }
+        QCOMPARE(f.messages.count(kLeaveQuestion), 1);
     }
 };
 

@@ -121,7 +121,8 @@ void frmMain::registerCommands()
                                 [this] {
                                     menus.mnuFloatWindowSwitcher->setChecked(false);
                                     Toolbar->setValue(9, 0);
-                                }});
+                                },
+                                [this] { return !recordPane || recordPane->confirmLeaveRecord(); }});
 
     // What leaves the editor (another page in front, a window over it whose
     // end shows the record page) or reads or rewrites the stored records

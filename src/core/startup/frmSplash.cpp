@@ -286,7 +286,7 @@ void frmSplash::removeLeftovers()
     connect(&count, &QTimer::timeout, &box, [&box, progress] {
         const int total = (*progress)[1];
         if (total > 0)
-            box.setLabelText(QStringLiteral("正在处理上次未正常结束的作业（%1/%2），请稍候……").arg(int((*progress)[0])).arg(total));
+            setJobBoxText(box, QStringLiteral("正在处理上次未正常结束的作业（%1/%2），请稍候……").arg(int((*progress)[0])).arg(total));
     });
     count.start(kStopPollMs);
     BusyWindow busy(this);
@@ -296,7 +296,8 @@ void frmSplash::removeLeftovers()
             (*progress)[1] = total;
         });
     });
-    box.hide();
+    count.stop();
+    endJobBox(box);
     RemoveLater(found->later);
     // A cut batch import is told once: its note is gone now.
     for (const QString& text : std::as_const(found->told))

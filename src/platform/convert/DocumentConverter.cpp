@@ -172,7 +172,7 @@ bool waitForProcess(QProcess& process, int timeoutMs)
     // Closing the box emits canceled(): a time-out or the end must not read
     // as the user's stop.
     QObject::disconnect(&box, &QProgressDialog::canceled, nullptr, nullptr);
-    box.hide();
+    endJobBox(box);
     return !timedOut && process.state() == QProcess::NotRunning;
 }
 

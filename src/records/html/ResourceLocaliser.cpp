@@ -206,6 +206,16 @@ QString LocaliseReport::balloonText() const
     return QStringLiteral("Total %1 file/s , %2 saved, %3 failed.").arg(total).arg(saved).arg(total - saved);
 }
 
+void RemoveStoredPictures(const QStringList& names)
+{
+    const QString folder = attachmentFolder();
+    if (folder.isEmpty())
+        return;
+    for (const QString& name : names)
+        if (isPlainName(name))
+            QFile::remove(QDir(folder).filePath(name));
+}
+
 QString AddressWithoutPassword(const QString& text)
 {
     static const QRegularExpression withPassword(QStringLiteral("^(\\s*[A-Za-z][A-Za-z0-9+.-]*://[^/?#@:\\s]*):[^/?#@\\s]*@"));
@@ -378,7 +388,15 @@ QString SaveHtmlImages(const QString& html, LocaliseReport* report, QWidget* own
             const QString name = GetRndFileName(ext, folder);
             if (writeNewFile(QDir(folder).filePath(name), bytes)) {
                 stored.insert(s.raw, name);
+                counts.written << name;
                 ++counts.saved;
+            } else {
+                // Not stored (the disk is full): the picture keeps an address
+                // that still leads to it, and the user hears which.
+                const QString address = s.web.isEmpty() ? s.local : s.web.toString(QUrl::FullyEncoded);
+                if (!s.web.isEmpty())
+                    stored.insert(s.raw, address);
+                counts.notWritten << address;
             }
         }
     }

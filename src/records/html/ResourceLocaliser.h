@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 class QWidget;
@@ -24,8 +25,18 @@ namespace vnk {
 struct LocaliseReport {
     int total = 0;
     int saved = 0;
+    // The stored names of the files written, for a save that is refused
+    // after them to remove again.
+    QStringList written;
+    // The pictures that were had but could not be written (a full disk):
+    // their addresses stay full in the HTML, and these name them.
+    QStringList notWritten;
     QString balloonText() const;
 };
+
+// Removes the files of `names` (bare stored names) from the attachment
+// folder: what a save that did not happen had stored.
+void RemoveStoredPictures(const QStringList& names);
 
 // Where the program puts pictures for the editor before they are stored: a
 // folder of this running copy alone, in the data folder.

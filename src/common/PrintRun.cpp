@@ -1,5 +1,7 @@
 #include "common/PrintRun.h"
 
+#include "common/PrintLeftovers.h"
+
 #include "platform/Forms.h"
 #include "platform/browser/WebBrowser.h"
 
@@ -16,6 +18,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <functional>
+#include <utility>
 
 namespace vnk {
 
@@ -159,6 +162,11 @@ void PrintRun::start()
 void PrintRun::begin(const QString& file)
 {
     m_file = file;
+    m_fileExisted = !file.isEmpty() && QFileInfo::exists(file);
+    // Noted while it runs: a kill leaves the hidden file it writes, which
+    // the next start (or print) removes.
+    removePrintLeftovers(printNotesFolder());
+    m_note = notePrint(file);
     m_printerName = file.isEmpty() ? m_browser->printer()->printerName() : QString();
     const QString where = file.isEmpty() ? QStringLiteral("打印机：") + m_printerName
                                          : QStringLiteral("文件：") + nativePath(file);
@@ -174,11 +182,16 @@ void PrintRun::begin(const QString& file)
     // under it. A job of its own: the quit question names it.
     m_hold = Hold(m_window, MainHold::Job{kCaption, stop}, box);
     box->show();
-    connect(m_browser, &WebBrowser::printEnded, this, &PrintRun::finishRun, Qt::SingleShotConnection);
-    m_browser->printWithoutDialog();
+    m_printed = false;
+    const auto ended = connect(m_browser, &WebBrowser::printEnded, this, [this](bool ok) {
+        m_printed = true;
+        finishRun(ok);
+    }, Qt::SingleShotConnection);
+    // Its end, a failure too, is told here: a quit waits until it has been.
+    m_browser->printWithoutDialog(true);
     // A browser that did not start the print never ends this one.
     if (!m_browser->isPrinting()) {
-        disconnect(m_browser, &WebBrowser::printEnded, this, &PrintRun::finishRun);
+        disconnect(ended);
         finishRun(false);
     }
 }
@@ -190,39 +203,55 @@ void PrintRun::setQuitting()
         box->setText(QStringLiteral("正在打印，打印结束后退出……"));
 }
 
+QString PrintRun::failureText(const QString& written) const
+{
+    QString text = m_browser && !m_browser->lastPrintFailure().isEmpty() ? m_browser->lastPrintFailure()
+                                                                         : QStringLiteral("打印失败：没有得到可打印的页面。");
+    // The browser names a file that holds some pages; one that holds none is named here.
+    if (!m_file.isEmpty() && written.isEmpty())
+        text += m_fileExisted ? QStringLiteral("\n文件没有改变：%1").arg(nativePath(m_file))
+                              : QStringLiteral("\n没有写出文件：%1").arg(nativePath(m_file));
+    return text;
+}
+
 void PrintRun::finishRun(bool ok)
 {
     if (!isRunning() || m_ending)
         return;
     m_ending = true;
+    forgetPrint(std::exchange(m_note, QString()));
     if (m_box) {
         m_box->hide();
         m_box->deleteLater();
     }
+    const bool printed = std::exchange(m_printed, false);
     const bool stopped = !ok && m_browser && m_browser->lastPrintStopped();
     const QString written = m_browser ? m_browser->lastPrintFile() : QString();
     const int pages = m_browser ? m_browser->lastPrintPages() : 0;
-    // A failed print is told by the browser itself; after a confirmed quit
-    // nothing more is said.
+    // Every end is told but a whole print after a confirmed quit: a failed
+    // or stopped one is said before the program ends, with what its file
+    // holds. A print the browser never started was explained by it.
     QString text;
-    if (!m_quitting && (ok || stopped)) {
-        if (stopped && !written.isEmpty())
-            text = QStringLiteral("打印已取消：文件中只有取消之前打印的 %1 页。\n%2").arg(pages).arg(nativePath(written));
-        else if (stopped)
-            text = m_file.isEmpty() ? QStringLiteral("打印已取消。") : QStringLiteral("打印已取消，没有写出文件。");
-        else if (m_file.isEmpty())
-            text = QStringLiteral("打印完成：已送往打印机“%1”。").arg(m_printerName);
-        else
-            text = QStringLiteral("打印完成：已写入文件\n%1").arg(nativePath(written.isEmpty() ? m_file : written));
+    if (!ok && !stopped) {
+        if (printed)
+            text = failureText(written);
+    } else if (stopped && !written.isEmpty()) {
+        text = QStringLiteral("打印已取消：文件中只有取消之前打印的 %1 页。\n%2").arg(pages).arg(nativePath(written));
+    } else if (stopped) {
+        text = m_file.isEmpty() ? QStringLiteral("打印已取消。") : QStringLiteral("打印已取消，没有写出文件。");
+    } else if (!m_quitting) {
+        text = m_file.isEmpty() ? QStringLiteral("打印完成：已送往打印机“%1”。").arg(m_printerName)
+                                : QStringLiteral("打印完成：已写入文件\n%1").arg(nativePath(written.isEmpty() ? m_file : written));
     }
+    const int icon = ok || stopped ? vbInformation : vbExclamation;
     // The end is told from the event loop, outside every page wait, and the
     // window is held until it has been: a program that ends after the print
     // (a quit waits for its jobs) ends once its end has been said.
     const QPointer<PrintRun> self(this);
-    QTimer::singleShot(0, this, [self, text, ok] {
-        WebBrowser::whenNoPageWaits(self, [self, text, ok] {
+    QTimer::singleShot(0, this, [self, text, ok, icon] {
+        WebBrowser::whenNoPageWaits(self, [self, text, ok, icon] {
             if (!text.isEmpty())
-                MsgBox(text, vbInformation, kCaption, self->m_window);
+                MsgBox(text, icon, kCaption, self->m_window);
             if (!self)
                 return;
             self->m_ending = false;

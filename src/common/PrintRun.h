@@ -33,8 +33,8 @@ public:
     bool isAsking() const { return m_asking; }
     // The box that stands while the print runs (null otherwise).
     QWidget* box() const { return m_box; }
-    // The program ends once the print has: the box says so, and the end is
-    // not told (but a failure, which the browser tells).
+    // The program ends once the print has: the box says so, and its end is
+    // told only when it did not print whole.
     void setQuitting();
 
     // The box's texts while the print runs, for a part of a page of several.
@@ -46,6 +46,7 @@ signals:
 private:
     void begin(const QString& file);
     void finishRun(bool ok);
+    QString failureText(const QString& written) const;
 
     QPointer<WebBrowser> m_browser;
     QPointer<QWidget> m_window;
@@ -53,8 +54,11 @@ private:
     Hold m_hold;
     QString m_file;
     QString m_printerName;
+    bool m_fileExisted = false;
+    QString m_note;          // the print under way, noted for a start after a kill
     bool m_asking = false;
     bool m_quitting = false;
+    bool m_printed = false;  // the browser ran the print, and ended it
     bool m_ending = false;   // its end is being told; the window stays held until then
 };
 

@@ -66,16 +66,17 @@ namespace {
 const char* const kMarkPictures = R"JS((function(mark){
   var root = document.documentElement.cloneNode(true);
   var pictures = [];
-  function take(el, attr) {
+  function take(el, attr, link) {
     var value = el.getAttribute(attr);
-    if (value === null || value.trim() === '') return;
+    if (value === null || value.trim() === '' || value.trim().charAt(0) === '#') return;
     var url;
     try { url = new URL(value.trim(), document.baseURI).href; } catch (e) { return; }
     el.setAttribute(attr, mark + pictures.length);
-    pictures.push({url: url, value: value});
+    pictures.push({url: url, value: value, link: link});
   }
-  root.querySelectorAll('img[src], input[type=image][src]').forEach(function(e) { take(e, 'src'); });
-  root.querySelectorAll('[background]').forEach(function(e) { take(e, 'background'); });
+  root.querySelectorAll('img[src], input[type=image][src]').forEach(function(e) { take(e, 'src', false); });
+  root.querySelectorAll('[background]').forEach(function(e) { take(e, 'background', false); });
+  root.querySelectorAll('a[href]').forEach(function(e) { take(e, 'href', true); });
   return JSON.stringify({html: root.outerHTML, pictures: pictures});
 }))JS";
 
@@ -137,7 +138,15 @@ bool savePageWithPictures(WebBrowser* view, const QString& path, const QStringLi
         const QJsonObject picture = p.toObject();
         QString value = picture.value(QStringLiteral("value")).toString();
         const QString file = localPictureFile(QUrl(picture.value(QStringLiteral("url")).toString()), searched);
-        if (!file.isEmpty() && isPicture(file)) {
+        // A link leads to the picture's copy, or to a local file (an
+        // attachment) where it lies: a relative address would be dead beside
+        // the saved page.
+        if (picture.value(QStringLiteral("link")).toBool()) {
+            if (savedAs.contains(file))
+                value = QString::fromLatin1(QUrl::toPercentEncoding(folderName) + '/' + QUrl::toPercentEncoding(savedAs.value(file)));
+            else if (!file.isEmpty())
+                value = QUrl::fromLocalFile(file).toString(QUrl::FullyEncoded);
+        } else if (!file.isEmpty() && isPicture(file)) {
             QString name = savedAs.value(file);
             if (name.isEmpty()) {
                 const QFileInfo source(file);
@@ -186,6 +195,11 @@ void saveShownPage(WebBrowser* view, QWidget* parent, const QStringList& folders
     name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")), QStringLiteral("_"));
     if (name.isEmpty())
         name = QStringLiteral("page");
+    // A page lost for good has nothing to save: said before a file is named.
+    if (view->isPageLost()) {
+        MsgBox(QStringLiteral("无法保存：显示页面的进程再次意外结束，页面无法显示。"), vbOKOnly | vbExclamation, {}, parent);
+        return;
+    }
     const QString htm = QStringLiteral("网页，全部 (*.htm *.html)");
     const QString mht = QStringLiteral("Web 档案，单一文件 (*.mht *.mhtml)");
     QString filter;

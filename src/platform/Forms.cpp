@@ -1,4 +1,5 @@
 #include "platform/Forms.h"
+#include "platform/MsgBoxAboveAll.h"
 #include "platform/ProgramTitle.h"
 #include "platform/PromptFit.h"
 #include "platform/WaitBeside.h"
@@ -16,6 +17,7 @@
 #include <QPalette>
 #include <QPushButton>
 #include <cmath>
+#include <utility>
 
 namespace vnk {
 
@@ -183,6 +185,8 @@ namespace {
 // The question answered alone, while it is open, and the boxes waiting for it.
 bool g_aloneOpen = false;
 QList<QEventLoop*> g_waitingBoxes;
+// The next box stands above every window (see MsgBoxAboveAll).
+bool g_aboveAll = false;
 
 void aloneAnswered()
 {
@@ -211,6 +215,14 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
 void WaitForAloneQuestion()
 {
     waitForAloneQuestion();
+}
+
+int MsgBoxAboveAll(const QString& prompt, int style, const QString& title)
+{
+    g_aboveAll = true;
+    const int answer = MsgBox(prompt, style, title);
+    g_aboveAll = false;   // a box answered by a test's handler never took it
+    return answer;
 }
 
 int MsgBox(const QString& prompt, int style, const QString& title, QWidget* parent)
@@ -267,6 +279,8 @@ int showMsgBox(const QString& prompt, int style, const QString& title, QWidget* 
         return handlerSlot()(request);
 
     QMessageBox box(boxOwner(parent));
+    if (std::exchange(g_aboveAll, false))
+        box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText); // prompts carry names and values from the data
     // The box grows with its text: a long one would put its buttons off the

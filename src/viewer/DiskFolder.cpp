@@ -1,5 +1,6 @@
 #include "viewer/DiskFolder.h"
 
+#include "common/PrintLeftovers.h"
 #include "common/SettingsFile.h"
 #include "platform/FileOps.h"
 #include "platform/Gbk.h"
@@ -132,6 +133,8 @@ const QString kTempPrefix = QStringLiteral("zeph-viewer-");
 // In each viewer's temporary folder: locked for as long as that viewer runs
 // (the lock goes with the process, however it ends).
 const QString kOwnerFile = QStringLiteral(".owner");
+// In each viewer's temporary folder: the print to a file it is making.
+const QString kPrintNotes = QStringLiteral("prints");
 // A folder without the mark is a leftover once it is this old: a viewer
 // starting this instant marks its folder at once.
 constexpr qint64 kUnmarkedLeftoverSecs = 600;
@@ -159,6 +162,11 @@ QString DirTemp()
     return dir.path() + QLatin1Char('/');
 }
 
+QString ViewerPrintNotes()
+{
+    return DirTemp() + kPrintNotes;
+}
+
 int RemoveViewerLeftovers()
 {
     int removed = 0;
@@ -176,6 +184,9 @@ int RemoveViewerLeftovers()
         else
             leftover = errno == ENOENT && folder.lastModified().secsTo(now) > kUnmarkedLeftoverSecs;
         // Removed while we hold its lock: a viewer cannot take it meanwhile.
+        // A print it was making leaves its hidden file beside the file chosen.
+        if (leftover)
+            removePrintLeftovers(folder.filePath() + QLatin1Char('/') + kPrintNotes);
         if (leftover && removeRecursive(folder.filePath()))
             ++removed;
         if (fd >= 0)

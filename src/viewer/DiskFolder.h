@@ -33,5 +33,8 @@ QString DirTemp();
 // Removes the temporary folders that viewers which no longer run (killed,
 // crashed) left behind; never a running viewer's. The number removed.
 int RemoveViewerLeftovers();
+// Where this viewer notes the print to a file it is making: in its own
+// temporary folder, so that the start after a kill finds the note.
+QString ViewerPrintNotes();
 
 } // namespace vnk

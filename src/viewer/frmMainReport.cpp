@@ -37,8 +37,13 @@ bool frmMain::reportJobRunning() const
 
 void frmMain::CreateReport()
 {
-    if (m_report || m_reportShowing || !m_dbOpen || m_listModel->rowCount() == 0)
+    if (m_report || m_reportShowing || !m_dbOpen)
         return;
+    // Said, so that a report shown earlier is not taken for this list's.
+    if (m_listModel->rowCount() == 0) {
+        MsgBox(QStringLiteral("列表中没有记录，无法生成报表。"), vbInformation, QStringLiteral("报表"), this);
+        return;
+    }
     const QTreeWidgetItem* node = TreeView->currentItem();
     const std::shared_ptr<ListResult> rows = m_listModel->rows();
     const std::optional<ListQuery> listing = rows->portableQuery();
@@ -188,6 +193,8 @@ void frmMain::reportPageShown()
         m_reportBox->hide();
         m_reportBox->deleteLater();
     }
+    // A report that came to stand is sound: a later death of its page is a first.
+    webBrowser->pageProvedSound();
     m_reportHold.release();
     toolbarAction(QStringLiteral("CreateReoprt"))->setEnabled(true);
     emit reportWritten(reportPath());

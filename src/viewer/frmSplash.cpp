@@ -1,6 +1,8 @@
 #include "viewer/frmSplash.h"
 
+#include "common/PrintLeftovers.h"
 #include "common/SingleInstance.h"
+#include "platform/MsgBoxAboveAll.h"
 #include "platform/Forms.h"
 #include "viewer/DiskFolder.h"
 #include "viewer/VbNumbers.h"
@@ -142,14 +144,17 @@ frmSplash::StartResult frmSplash::Form_Load()
 
     auto lock = std::make_unique<SingleInstance>(m_instanceName);
     if (!lock->acquire()) {
-        MsgBox(QStringLiteral(" 不要同时调用多个程序，以免造成系统资源不足。"), vbExclamation | vbOKOnly,
-               QStringLiteral("Talvex DB 1.0"));
+        // The running viewer comes to the front as it is asked (it may be
+        // starting itself): the box stands above it.
+        MsgBoxAboveAll(QStringLiteral(" 不要同时调用多个程序，以免造成系统资源不足。"), vbExclamation | vbOKOnly,
+                       QStringLiteral("Talvex DB 1.0"));
         close();
         return SecondInstance;
     }
 
     // What killed viewers left in the temporary folder goes before this one makes its own.
     RemoveViewerLeftovers();
+    setPrintNotesFolder(ViewerPrintNotes());
 
     const QString iniFile = iniFilePath();
     if (!QFileInfo(iniFile).isFile()) {

@@ -1,5 +1,6 @@
 // Zeph_DuvU2.0: the read-only viewer of a disk folder published by Velnomark.
 #include "viewer/ViewerApplication.h"
+#include "platform/EndSignal.h"
 #include "platform/HeapRules.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
@@ -19,11 +20,23 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     vnk::viewer::setUpViewerApplication(app);
     app.setQuitOnLastWindowClosed(false);   // only the quit question ends the viewer
+    // A logout's SIGTERM ends the viewer as a quit does: its temporary
+    // folder and a print's hidden file go with it.
+    // One heard while the start-up still runs ends that wait, not the
+    // viewer's own loop, which has yet to begin: it is not begun then.
+    bool terminated = false;
+    const auto quit = [&terminated] {
+        terminated = true;
+        QCoreApplication::exit(0);
+    };
+    vnk::onTerminationSignal(&app, quit);
 
     auto* splash = new vnk::viewer::frmSplash();
     if (splash->Form_Load() != vnk::viewer::frmSplash::Started)
         return 0;
     QPointer<vnk::viewer::frmMain> window = splash->mainWindow();
+    // Taken back from the browser engine, which has started now.
+    vnk::onTerminationSignal(&app, quit);
     splash->show();
     // For looking at the viewer without a person: ZEPH_SCREENSHOT names a
     // picture of the main window, taken once its start page stands; then the
@@ -39,7 +52,7 @@ int main(int argc, char** argv)
             });
         });
     }
-    const int rc = app.exec();
+    const int rc = terminated ? 0 : app.exec();
     delete window.data();
     return rc;
 }

@@ -15,6 +15,8 @@
 #include "viewer/TitleBar.h"
 
 #include <QComboBox>
+#include <QWebEnginePage>
+#include <csignal>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QPushButton>
@@ -239,14 +241,20 @@ private slots:
     }
 
     // 保存 as a web page: the page and "<name>_files" beside it with the
-    // picture the page shows, named relatively.
+    // picture the page shows, named relatively; a link to that picture leads
+    // to its copy, one to an attachment to the attachment where it lies.
     void savedPageCarriesItsPictures()
     {
         DiskFixture disk;
         disk.writeIni({{"DatabaseName", QStringLiteral("图盘")}});
         disk.addCategory("01", QStringLiteral("甲"));
         disk.addPicture(kPicture, QSize(40, 30), Qt::blue);
-        disk.addRecord({"01", QStringLiteral("有图"), QStringLiteral("<p id='text'>图文</p><img id='pic' src='%1'>").arg(kPicture)});
+        const QString attachment = QStringLiteral("20080305140300456.txt");
+        disk.writeFile(QStringLiteral("Attachment/") + attachment, "attached");
+        disk.addRecord({"01", QStringLiteral("有图"),
+                        QStringLiteral("<p id='text'>图文</p><img id='pic' src='%1'><a id='big' href='%1'>大图</a>"
+                                       "<a id='att' href='%2'>附件</a><a id='top' href='#text'>上</a>")
+                            .arg(kPicture, attachment)});
         disk.seal();
         ViewerRun run(disk);
         run.clickSplash();
@@ -275,6 +283,13 @@ private slots:
                  qPrintable(page));
         QVERIFY(!page.contains(QStringLiteral("vnkdoc:")));
         QCOMPARE(readAll(out.filePath(folder + "/" + kPicture)), readAll(disk.folder() + "/Attachment/" + kPicture));
+        QVERIFY2(page.contains(QStringLiteral("href=\"") + QString::fromLatin1(QUrl::toPercentEncoding(folder)) + "/" + kPicture + "\""),
+                 qPrintable(page));
+        QVERIFY2(page.contains(QStringLiteral("href=\"")
+                               + QUrl::fromLocalFile(disk.folder() + QStringLiteral("/Attachment/") + attachment).toString(QUrl::FullyEncoded)
+                               + "\""),
+                 qPrintable(page.mid(page.indexOf(QStringLiteral("图文")))));
+        QVERIFY(page.contains(QStringLiteral("href=\"#text\"")));
 
         // Moved elsewhere, the saved page still shows its picture.
         QTemporaryDir moved;
@@ -282,6 +297,49 @@ private slots:
         w.webBrowser->navigate(QUrl::fromLocalFile(moved.path() + "/away/保存的页.htm"));
         QTRY_COMPARE_WITH_TIMEOUT(w.webBrowser->evaluate("document.getElementById('pic') ? document.getElementById('pic').naturalWidth : -1").toInt(),
                                   40, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(w.webBrowser->evaluate("document.getElementById('big').href").toString().endsWith(
+                                     QString::fromLatin1(QUrl::toPercentEncoding(folder)) + "/" + kPicture),
+                                 60000);
+    }
+
+    // 保存 of a page whose process died twice (the white notice shows):
+    // said at once, before a file is named, and nothing is written.
+    void saveOfALostPage()
+    {
+        DiskFixture disk;
+        disk.addCategory("01", QStringLiteral("甲"));
+        disk.addRecord({"01", QStringLiteral("页"), QStringLiteral("<p id='text'>正文</p>")});
+        disk.seal();
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        ViewerRun run(disk);
+        run.clickSplash();
+        QTRY_VERIFY_WITH_TIMEOUT(run.main->isVisible(), 60000);
+        frmMain& w = run.window();
+        clickNode(w, "C01");
+        QTRY_COMPARE_WITH_TIMEOUT(w.listModel()->rowCount(), 1, 60000);
+        clickRow(w, 0);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w, "text"), QStringLiteral("正文"), 60000);
+        const qint64 first = w.webBrowser->page()->renderProcessPid();
+        QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.webBrowser->page()->renderProcessPid() > 0 && w.webBrowser->page()->renderProcessPid() != first, 60000);
+        QCOMPARE(::kill(pid_t(w.webBrowser->page()->renderProcessPid()), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(w.webBrowser->isPageLost() && boxes.seen.size() == 1, 60000);
+
+        int dialogs = 0;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                ++dialogs;
+                dialog->reject();
+            }
+        });
+        poll.start(20);
+        clickAction(w.Toolbar, "SaveWeb");
+        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen.size(), 2, 60000);
+        QCOMPARE(boxes.seen[1].prompt, QStringLiteral("无法保存：显示页面的进程再次意外结束，页面无法显示。"));
+        QCOMPARE(dialogs, 0);
+        QVERIFY(w.isEnabled());
     }
 };
 

@@ -219,6 +219,32 @@ private slots:
                                   4 * 5, 60000);
     }
 
+    // 报表 of an empty list says so; the report shown before stays as it was.
+    void reportOfAnEmptyList()
+    {
+        clickNode(w(), QStringLiteral("C02"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 300, 60000);
+        QSignalSpy written(&w(), &frmMain::reportWritten);
+        clickAction(w().Toolbar, "CreateReoprt");
+        QTRY_COMPARE_WITH_TIMEOUT(written.count(), 1, 60000);
+        const QByteArray before = [&] {
+            QFile f(w().reportPath());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        search(w(), QStringLiteral("zzqqxx"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 0, 60000);
+        MessageBoxes boxes;
+        boxes.answer = vbOK;
+        clickAction(w().Toolbar, "CreateReoprt");
+        QCOMPARE(boxes.prompts(), QStringList{QStringLiteral("列表中没有记录，无法生成报表。")});
+        QCOMPARE(boxes.seen[0].title, QStringLiteral("报表"));
+        QCOMPARE(written.count(), 1);
+        QFile f(w().reportPath());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), before);
+        QVERIFY(w().toolbarAction("CreateReoprt")->isEnabled());
+    }
+
     // While a report is being read the window keeps painting behind its
     // progress bar, and 取消 there stops it: nothing is written or shown.
     void reportCancelled()

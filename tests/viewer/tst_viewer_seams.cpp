@@ -8,6 +8,7 @@
 #include "ViewerInput.h"
 #include "ViewerRun.h"
 
+#include "common/PrintLeftovers.h"
 #include "platform/browser/WebBrowser.h"
 #include "viewer/DiskListModel.h"
 #include "viewer/DiskReport.h"
@@ -25,6 +26,7 @@
 #include <QToolBar>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 
 using namespace vnk;
@@ -39,6 +41,18 @@ void fillDisk(DiskFixture& disk)
     for (int i = 0; i < 300; ++i)
         disk.addRecord({"01", QStringLiteral("r%1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("<p id='t'>row %1</p>").arg(i)});
     disk.seal();
+}
+
+// What the notes of the prints under way name.
+QStringList notedPrints()
+{
+    QStringList named;
+    for (const QFileInfo& note : QDir(printNotesFolder()).entryInfoList(QDir::Files)) {
+        QFile f(note.filePath());
+        if (f.open(QIODevice::ReadOnly))
+            named << QString::fromUtf8(f.readAll());
+    }
+    return named;
 }
 
 QMessageBox* openQuestion()
@@ -392,6 +406,39 @@ private slots:
         QCOMPARE(boxes.seen.size(), 1);
     }
 
+    // The report's page dies and comes back unasked; once it has stood a
+    // while, 报表 again makes it anew and its page dies while it loads: a
+    // first death, shown again without a word.
+    void reportMadeAgainDiesWhileLoading()
+    {
+        MessageBoxes boxes;
+        WebBrowser* page = w().webBrowser;
+        QAction* report = w().toolbarAction(QStringLiteral("CreateReoprt"));
+        const QUrl address = QUrl::fromLocalFile(w().reportPath());
+        const auto reportShown = [&] {
+            return report->isEnabled() && page->url() == address && page->isDocumentComplete()
+                   && page->page()->renderProcessPid() > 0 && page->documentText().contains(QStringLiteral("r000"));
+        };
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(reportShown(), 60000);
+        const qint64 first = page->page()->renderProcessPid();
+        QCOMPARE(::kill(pid_t(first), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(page->page()->renderProcessPid() != first && reportShown(), 60000);
+        QCOMPARE(page->rendererLosses(), 1);
+        // Standing proves it sound.
+        QTRY_COMPARE_WITH_TIMEOUT(page->rendererLosses(), 0, 60000);
+
+        const quint64 loads = page->loadsStarted();
+        const qint64 second = page->page()->renderProcessPid();
+        clickAction(w().Toolbar, QStringLiteral("CreateReoprt"));
+        QTRY_VERIFY_WITH_TIMEOUT(page->loadsStarted() > loads, 60000);
+        QCOMPARE(::kill(pid_t(second), SIGKILL), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(page->page()->renderProcessPid() != second && reportShown(), 60000);
+        QVERIFY2(boxes.seen.isEmpty(), qPrintable(boxes.prompts().join(QLatin1Char('|'))));
+        QVERIFY(!page->isPageLost());
+        QVERIFY(!page->findChild<QLabel*>(QStringLiteral("lostPageNotice")) || !page->findChild<QLabel*>(QStringLiteral("lostPageNotice"))->isVisible());
+    }
+
     // Every 打印 shows the print dialog, which asks before it replaces a
     // file that exists (否 leaves it as it was). While the print runs its
     // box shows and the window takes no input; its end is told with the
@@ -543,6 +590,114 @@ private slots:
         }
         // Nothing said after the quit but what the page's death itself tells.
         QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());
+    }
+
+    // 是 to the quit question while a print runs, then the print does not
+    // end whole: the page's process dies, the disk fills, or 取消 in the
+    // print's box. Before the viewer ends a real box in front of its window
+    // says what happened and what the file holds; the viewer runs until the
+    // box is answered with Return.
+    void quitWhileAPrintFails_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("page process dies") << "kill" << QStringLiteral("打印失败：显示页面的进程意外结束。");
+        QTest::newRow("full disk") << "full" << QStringLiteral("磁盘空间不足");
+        QTest::newRow("取消") << "cancel" << QStringLiteral("打印已取消，没有写出文件。");
+    }
+
+    void quitWhileAPrintFails()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, said);
+        if (how == QLatin1String("kill") && !enginetrap::inChild()) {
+            enginetrap::runInChild(QStringLiteral("quitWhileAPrintFails:") + QString::fromUtf8(QTest::currentDataTag()));
+            return;
+        }
+        std::optional<SmallFileSystem> small;
+        if (how == QLatin1String("full")) {
+            small.emplace(4096);
+            if (!small->ok())
+                QSKIP(qPrintable(small->why()));
+        }
+        clickRow(w(), 9);
+        QTRY_COMPARE_WITH_TIMEOUT(pageText(w(), "t"), QStringLiteral("row 9"), 60000);
+        QTemporaryDir out;
+        const QString folder = small ? small->path() : out.path();
+        const QString pdf = folder + QStringLiteral("/退出 页.pdf");
+        PrintDialogAnswer dialog(pdf);
+        // Held still: the print runs on until the test lets it go on or kills it.
+        const qint64 renderer = w().webBrowser->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        clickAction(w().Toolbar, QStringLiteral("Print"));
+        QVERIFY(w().printRunning());
+        // Noted while it runs, for a start after a kill: the hidden file it writes.
+        QVERIFY(!printNotesFolder().isEmpty());
+        QCOMPARE(notedPrints(), QStringList{folder + QStringLiteral("/.退出 页.pdf.printing")});
+
+        // The window system's close; 是 clicked on the real question.
+        bool answered = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox* box = openQuestion();
+            if (!answered && box && box->text() == QStringLiteral("正在打印，退出将等打印结束。\n真要退出吗？")) {
+                answered = true;
+                QTest::mouseClick(buttonNamed(box, QStringLiteral("是")), Qt::LeftButton);
+            }
+        });
+        poll.start(20);
+        QVERIFY(!w().close());
+        poll.stop();
+        QVERIFY(answered);
+        QVERIFY(w().printBox() && w().printBox()->isVisible());
+        QCOMPARE(w().printBox()->findChild<QLabel*>(QStringLiteral("printText"))->text(),
+                 QStringLiteral("正在打印，打印结束后退出……"));
+
+        if (how == QLatin1String("kill")) {
+            QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        } else {
+            if (how == QLatin1String("cancel"))
+                QTest::mouseClick(w().printBox()->findChild<QAbstractButton*>(QStringLiteral("printCancel")), Qt::LeftButton);
+            QCOMPARE(::kill(pid_t(renderer), SIGCONT), 0);
+        }
+        // The box, looked at while it stands (its own event loop runs), then answered with Return.
+        struct Seen {
+            QString text;
+            bool ownedByViewer = false;
+            int endedMeanwhile = -1;
+            bool viewerShown = false;
+            QStringList filesLeft, notesLeft;
+        } seen;
+        connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox* box = openQuestion();
+            if (!box || !box->isVisible() || !box->text().contains(said) || !QApplication::focusWidget()
+                || QApplication::focusWidget()->window() != box)
+                return;
+            poll.stop();
+            seen.text = box->text();
+            seen.ownedByViewer = box->parentWidget() && box->parentWidget()->window() == &w();
+            seen.endedMeanwhile = m_run->ended;
+            seen.viewerShown = w().isVisible();
+            seen.filesLeft = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            seen.notesLeft = notedPrints();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        poll.start(20);
+        QTRY_COMPARE_WITH_TIMEOUT(m_run->ended, 1, 60000);
+        QVERIFY2(!seen.text.isEmpty(), "no box said what became of the print");
+        // In front of the viewer's window, which still stood: the viewer had not ended.
+        QVERIFY(seen.ownedByViewer);
+        QCOMPARE(seen.endedMeanwhile, 0);
+        QVERIFY(seen.viewerShown);
+        // The file is named; nothing of it was written, under its name or the hidden one.
+        QVERIFY2(seen.text.contains(QStringLiteral("没有写出文件")), qPrintable(seen.text));
+        if (how != QLatin1String("cancel"))
+            QVERIFY2(seen.text.contains(QDir::toNativeSeparators(pdf)), qPrintable(seen.text));
+        QCOMPARE(seen.filesLeft, QStringList());
+        QCOMPARE(seen.notesLeft, QStringList());
+        QVERIFY(!w().isVisible());
+        QVERIFY(!openQuestion());
     }
 
 };

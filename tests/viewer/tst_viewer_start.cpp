@@ -15,6 +15,8 @@
 #include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolBar>
@@ -188,17 +190,41 @@ private slots:
         disk.seal();
         ViewerRun first(disk);
         QCOMPARE(first.result, frmSplash::Started);
-        MessageBoxes boxes;
-        boxes.answer = vbOK;
-        ViewerRun second(disk);
-        QCOMPARE(second.result, frmSplash::SecondInstance);
-        QVERIFY(!second.main);
-        QCOMPARE(boxes.seen.size(), 1);
-        QCOMPARE(boxes.seen[0].prompt, QStringLiteral(" 不要同时调用多个程序，以免造成系统资源不足。"));
-        QCOMPARE(boxes.seen[0].title, QStringLiteral("Talvex DB 1.0"));
-        QCOMPARE(boxes.seen[0].style, vbExclamation);
+        {
+            MessageBoxes boxes;
+            boxes.answer = vbOK;
+            ViewerRun second(disk);
+            QCOMPARE(second.result, frmSplash::SecondInstance);
+            QVERIFY(!second.main);
+            QCOMPARE(boxes.seen.size(), 1);
+            QCOMPARE(boxes.seen[0].prompt, QStringLiteral(" 不要同时调用多个程序，以免造成系统资源不足。"));
+            QCOMPARE(boxes.seen[0].title, QStringLiteral("Talvex DB 1.0"));
+            QCOMPARE(boxes.seen[0].style, vbExclamation);
+        }
         QVERIFY(first.main);
         QVERIFY(first.splash);
+
+        // The real box stands above every window (the first viewer's, asked
+        // to the front meanwhile, too) and takes Return.
+        bool onTop = false;
+        QString said;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible() || !QApplication::focusWidget())
+                return;
+            poll.stop();
+            onTop = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+            said = box->text();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        });
+        poll.start(20);
+        ViewerRun third(disk);
+        poll.stop();
+        QCOMPARE(third.result, frmSplash::SecondInstance);
+        QCOMPARE(said, QStringLiteral(" 不要同时调用多个程序，以免造成系统资源不足。"));
+        QVERIFY(onTop);
+        QVERIFY(first.main);
     }
 
     void unopenableDatabase_data()

@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QToolBar>
 
 #include <csignal>
@@ -51,6 +52,54 @@ QString makeViewerFolder(const QString& name, bool marked = true)
         owner.open(QIODevice::WriteOnly);
     }
     return folder;
+}
+
+// Starts the staged viewer on `disk` as a program of its own; the
+// temporary folder it made and marked as its own comes back ("" when none
+// came within two minutes).
+QString startViewerProgram(QProcess& viewer, const DiskFixture& disk)
+{
+    const QStringList before = viewerTempFolders();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZEPH_DISK_FOLDER", disk.folder());
+    viewer.setProcessEnvironment(env);
+    viewer.start(QStringLiteral(VNK_STAGE_DIR "/resources/PUBLISH/DISK/Zeph_DuvU2.0"), {});
+    if (!viewer.waitForStarted(60000))
+        return {};
+    QString folder;
+    QTest::qWaitFor(
+        [&] {
+            for (const QString& name : viewerTempFolders())
+                if (!before.contains(name) && QFile::exists(QDir::tempPath() + "/" + name + "/.owner"))
+                    folder = QDir::tempPath() + "/" + name;
+            return !folder.isEmpty();
+        },
+        120000);
+    return folder;
+}
+
+// A page process runs below `pid`: one its browser engine's zygote forked,
+// two levels down. The engine has started and shows a page.
+bool showsAPage(qint64 pid)
+{
+    QList<QPair<qint64, int>> below{{pid, 0}};
+    while (!below.isEmpty()) {
+        const auto [process, depth] = below.takeFirst();
+        const QString tasks = QStringLiteral("/proc/%1/task").arg(process);
+        for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks + "/" + task + "/children");
+            if (!children.open(QIODevice::ReadOnly))
+                continue;
+            for (const QByteArray& child : children.readAll().simplified().split(' ')) {
+                if (child.isEmpty())
+                    continue;
+                if (depth + 1 >= 2)
+                    return true;
+                below.append({child.toLongLong(), depth + 1});
+            }
+        }
+    }
+    return false;
 }
 
 // Runs with PATH naming an empty folder: the desktop has no program to open anything.
@@ -133,29 +182,34 @@ private slots:
         disk.writeIni({{"DatabaseName", QStringLiteral("盘")}});
         disk.addCategory("01", QStringLiteral("甲"));
         disk.seal();
-        const QStringList before = viewerTempFolders();
-
         QProcess viewer;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("ZEPH_DISK_FOLDER", disk.folder());
-        viewer.setProcessEnvironment(env);
-        viewer.start(QStringLiteral(VNK_STAGE_DIR "/resources/PUBLISH/DISK/Zeph_DuvU2.0"), {});
-        QVERIFY(viewer.waitForStarted(60000));
-        QString killedFolder;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                for (const QString& name : viewerTempFolders())
-                    if (!before.contains(name) && QFile::exists(QDir::tempPath() + "/" + name + "/.owner"))
-                        killedFolder = QDir::tempPath() + "/" + name;
-                return !killedFolder.isEmpty();
-            }(),
-            120000);
+        const QString killedFolder = startViewerProgram(viewer, disk);
+        QVERIFY(!killedFolder.isEmpty());
         ::kill(pid_t(viewer.processId()), SIGKILL);
         QVERIFY(viewer.waitForFinished(60000));
         QVERIFY(QFileInfo::exists(killedFolder));
 
         const QString dead = makeViewerFolder("zeph-viewer-dead01");
         const QString live = makeViewerFolder("zeph-viewer-live01");
+        // Prints to a file the dead and the live viewer were making: their
+        // hidden files beside the files chosen, and notes naming them; one
+        // note names a file of another kind, which stays.
+        QTemporaryDir printed;
+        const auto fileIn = [&](const QString& folder, const QString& name, const QByteArray& bytes) {
+            QDir().mkpath(folder);
+            QFile f(folder + "/" + name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        };
+        const QString deadPrinting = printed.filePath(QStringLiteral(".报告.pdf.printing"));
+        const QString livePrinting = printed.filePath(QStringLiteral(".另一个.pdf.printing"));
+        const QString kept = printed.filePath(QStringLiteral("报告.pdf"));
+        fileIn(printed.path(), QFileInfo(deadPrinting).fileName(), QByteArray(8192, 'p'));
+        fileIn(printed.path(), QFileInfo(livePrinting).fileName(), "live");
+        fileIn(printed.path(), QFileInfo(kept).fileName(), "%PDF kept");
+        fileIn(dead + "/prints", "101.print", deadPrinting.toUtf8());
+        fileIn(dead + "/prints", "102.print", kept.toUtf8());
+        fileIn(live + "/prints", "103.print", livePrinting.toUtf8());
         const int held = ::open(QFile::encodeName(live + "/.owner").constData(), O_RDONLY | O_CLOEXEC);
         QVERIFY(held >= 0);
         QCOMPARE(::flock(held, LOCK_EX | LOCK_NB), 0);   // as its running viewer holds it
@@ -173,6 +227,9 @@ private slots:
             QVERIFY(!QFileInfo::exists(killedFolder));
             QVERIFY(!QFileInfo::exists(dead));
             QVERIFY(!QFileInfo::exists(oldUnmarked));
+            QVERIFY(!QFileInfo::exists(deadPrinting));
+            QVERIFY(QFileInfo::exists(kept));
+            QVERIFY(QFileInfo::exists(livePrinting));
             QVERIFY(QFileInfo::exists(live + "/REPORT.HTM"));
             QVERIFY(QFileInfo::exists(newUnmarked + "/REPORT.HTM"));
             QVERIFY(QFileInfo::exists(other));
@@ -185,6 +242,27 @@ private slots:
         ::close(held);
         QCOMPARE(RemoveViewerLeftovers(), 1);   // the live one's viewer has gone now
         QVERIFY(!QFileInfo::exists(live));
+        QVERIFY(!QFileInfo::exists(livePrinting));
+        QVERIFY(QFileInfo::exists(kept));
+    }
+
+    // A logout's SIGTERM ends the viewer, once it shows its first page, as
+    // a quit does: it exits normally and its temporary folder goes with it.
+    void endsCleanlyOnSigterm()
+    {
+        DiskFixture disk;
+        disk.writeIni({{"DatabaseName", QStringLiteral("盘")}});
+        disk.addCategory("01", QStringLiteral("甲"));
+        disk.seal();
+        QProcess viewer;
+        const QString own = startViewerProgram(viewer, disk);
+        QVERIFY(!own.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(showsAPage(viewer.processId()), 120000);
+        QCOMPARE(::kill(pid_t(viewer.processId()), SIGTERM), 0);
+        QVERIFY(viewer.waitForFinished(120000));
+        QCOMPARE(viewer.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(viewer.exitCode(), 0);
+        QVERIFY(!QFileInfo::exists(own));
     }
 
     // Links of the About box and of a record on a desktop that cannot open

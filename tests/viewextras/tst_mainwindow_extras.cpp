@@ -528,6 +528,48 @@ private slots:
         }
     }
 
+    // The program asked to end while 打印 prints, and the page's process
+    // dies before the print has stopped: the failure, naming the file that
+    // was not written, is told before the program ends.
+    void quitDuringPrintWhosePageDies()
+    {
+        if (!enginetrap::inChild()) {
+            enginetrap::runInChild(QStringLiteral("quitDuringPrintWhosePageDies"));
+            return;
+        }
+        Fixture f;
+        int ended = 0;
+        QStringList saidBeforeTheEnd;
+        f.w->setEndProgram([&] {
+            ++ended;
+            saidBeforeTheEnd = f.boxes.prompts();
+        });
+        f.showRecord(QStringLiteral("C01"), QStringLiteral("第一篇"));
+        QTemporaryDir out;
+        const QString pdf = out.filePath(QStringLiteral("退出.pdf"));
+        f.w->WebBrowser1->printer()->setOutputFormat(QPrinter::PdfFormat);
+        f.w->WebBrowser1->printer()->setOutputFileName(pdf);
+        // Held still, so that the print is under way until the process is killed.
+        const qint64 renderer = f.w->WebBrowser1->page()->renderProcessPid();
+        QVERIFY(renderer > 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGSTOP), 0);
+        PrintDialogAccepter answer;
+        f.w->menus.File_Print->trigger();
+        QCOMPARE(answer.dialogs, 1);
+        QVERIFY(f.w->WebBrowser1->isPrinting());
+        f.w->close();   // as the window manager closes it; the question is answered 是
+        QVERIFY(!f.boxes.seen.isEmpty());
+        QCOMPARE(ended, 0);
+        QCOMPARE(::kill(pid_t(renderer), SIGKILL), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 120000);
+        const QStringList failed = saidBeforeTheEnd.filter(QStringLiteral("打印失败"));
+        QCOMPARE(failed.size(), 1);
+        QVERIFY2(failed[0].contains(QStringLiteral("显示页面的进程意外结束")) && failed[0].contains(QStringLiteral("没有写出文件"))
+                     && failed[0].contains(QDir::toNativeSeparators(pdf)),
+                 qPrintable(failed[0]));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+
     // The view page's process has died once; while 另存为 waits for the page
     // shown again, its new process dies too. The wait ends, the window
     // answers, the user is told once, and nothing is saved.

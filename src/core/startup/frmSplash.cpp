@@ -1,4 +1,5 @@
 #include "core/startup/frmSplash.h"
+#include "common/PrintLeftovers.h"
 #include "core/AppPaths.h"
 #include "core/RemoveLater.h"
 #include "core/startup/RemovalCount.h"
@@ -208,8 +209,11 @@ frmSplash::StartupResult frmSplash::startUp()
         SetConfigUnsavedSaid(true);
     }
     // Only this copy uses the data folder now: work folders found there were
-    // left by a copy that was killed.
+    // left by a copy that was killed, and so were the hidden files of its
+    // print to a file.
     removeLeftovers();
+    setPrintNotesFolder(QDir(DataFolder()).filePath(QStringLiteral(".prints")));
+    removePrintLeftovers(printNotesFolder());
 
     DoEvents();
     if (m_endRequested)

@@ -31,6 +31,7 @@
 #include <QWebEngineScript>
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace vnk {
 
@@ -524,6 +525,8 @@ void WebBrowser::settle(bool ok)
     // after a death proves nothing by itself (see pageProvedSound).
     if (ok && !m_reloadAfterLoss)
         m_rendererLosses = 0;
+    else if (ok)
+        forgiveLossOnceStanding();
     m_reloadAfterLoss = false;
     m_loading = false;
     m_retryAwaitingStart = false;
@@ -535,6 +538,19 @@ void WebBrowser::settle(bool ok)
         m_pending.takeFirst()();
     if (ok)
         afterSyncCall([this, url] { emit DocumentComplete(url); });
+}
+
+void WebBrowser::forgiveLossOnceStanding()
+{
+    // A page that kills its process once shown dies within moments of its
+    // load; one shown again that still stands a while later has proved
+    // sound, and its next death is a first one.
+    const qint64 pid = m_page->renderProcessPid();
+    const quint64 loads = m_loadsStarted;
+    QTimer::singleShot(kStandsSoundMs, this, [this, pid, loads] {
+        if (pid > 0 && m_loadsStarted == loads && !m_loading && !m_pageLost && m_page->renderProcessPid() == pid)
+            m_rendererLosses = 0;
+    });
 }
 
 void WebBrowser::whenComplete(std::function<void()> work)
@@ -1086,6 +1102,7 @@ void WebBrowser::startPrint(QPrinter* printer, PagePrint::Output output, const Q
     m_lastPrintStopped = false;
     m_lastPrintFile.clear();
     m_lastPrintPages = 0;
+    m_lastPrintFailure.clear();
     m_printEndedByPage = false;
     // A print asked for anew: a death of the page's process under it is a
     // first again, whatever happened to that page before.
@@ -1130,13 +1147,16 @@ void WebBrowser::endPrint(PagePrint::Result result, const QString& reason)
     if (m_pagePrint)
         m_pagePrint.release()->deleteLater();
     const bool ok = result == PagePrint::Result::Printed;
+    if (!ok && !m_lastPrintStopped)
+        m_lastPrintFailure = QStringLiteral("打印失败：")
+                             + (reason.isEmpty() ? QStringLiteral("没有得到可打印的页面。") : reason);
+    const bool toldByCaller = std::exchange(m_printEndToldByCaller, false);
     emit printEnded(ok);
-    if (ok || m_lastPrintStopped)
+    if (ok || m_lastPrintStopped || toldByCaller)
         return;
     // Told once the engine's callback is over and no page wait runs; the
     // page itself is shown again by the renderer's restart.
-    tellWhenNoPageWaits(this, QStringLiteral("打印失败：")
-                                  + (reason.isEmpty() ? QStringLiteral("没有得到可打印的页面。") : reason));
+    tellWhenNoPageWaits(this, m_lastPrintFailure);
 }
 
 void WebBrowser::print()
@@ -1148,10 +1168,12 @@ void WebBrowser::print()
         startPrint(&m_printer, PagePrint::Output::FromSettings);
 }
 
-void WebBrowser::printWithoutDialog()
+void WebBrowser::printWithoutDialog(bool callerTellsEnd)
 {
-    if (!m_printing && waitForLoad() && !m_printing)
+    if (!m_printing && waitForLoad() && !m_printing) {
+        m_printEndToldByCaller = callerTellsEnd;
         startPrint(&m_printer, PagePrint::Output::FromSettings);
+    }
 }
 
 bool WebBrowser::printToFile(const QString& filePath)

@@ -156,6 +156,10 @@ public:
     // the load again after a death does not (a page that kills its process
     // once shown would be loaded for ever).
     void pageProvedSound() { m_rendererLosses = 0; }
+    // The page shown again after a death proves sound by standing this long.
+    static constexpr int kStandsSoundMs = 8000;
+    // Deaths of the page's process since it last proved sound (for tests).
+    int rendererLosses() const { return m_rendererLosses; }
     // A limit for the answer once the script is sent, and for the load
     // before it; 0 (as it starts) waits without one.
     void setScriptTimeout(int milliseconds) { m_timeoutMs = milliseconds; }
@@ -167,8 +171,10 @@ public:
 
     // ---- commands --------------------------------------------------------------
     void print();                               // the print dialog, then print
-    // Prints to printer() as it stands (its printer or its file), without a dialog.
-    void printWithoutDialog();
+    // Prints to printer() as it stands (its printer or its file), without a
+    // dialog. A caller that tells the print's end itself (`callerTellsEnd`)
+    // reads a failure from lastPrintFailure(); else the browser tells it.
+    void printWithoutDialog(bool callerTellsEnd = false);
     // Prints to a PDF file with the printer's page settings, without a
     // dialog; printEnded tells the end.
     bool printToFile(const QString& filePath);
@@ -183,6 +189,9 @@ public:
     // no sheet printed, or a write that failed), and the sheets it printed.
     QString lastPrintFile() const { return m_lastPrintFile; }
     int lastPrintPages() const { return m_lastPrintPages; }
+    // The last print's failure in the user's words ("打印失败：…", with the
+    // pages its file holds); "" when it printed or was stopped.
+    QString lastPrintFailure() const { return m_lastPrintFailure; }
     // Runs `work` (while `context` lives) at once when no page wait is under
     // way in any browser, else once the last has ended: no message opens
     // inside a wait, whose box alone takes input.
@@ -250,6 +259,7 @@ private:
     void askAgain();
     void onLoadingChanged(const QWebEngineLoadingInfo& info);
     void settle(bool ok);
+    void forgiveLossOnceStanding();
     // A load that failed shows our own page in place of the engine's.
     void showLoadFailure(const QWebEngineLoadingInfo& info);
     void onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode);
@@ -320,6 +330,8 @@ private:
     bool m_lastPrintStopped = false;
     QString m_lastPrintFile;
     int m_lastPrintPages = 0;
+    QString m_lastPrintFailure;
+    bool m_printEndToldByCaller = false;
     bool m_printEndedByPage = false;   // the last print ended for its page's death, not yet heard of here
     bool m_lossToldWithPrint = false;  // the print ending now says that the page is lost
     // Ends the synchronous call that waits, when the page's process dies

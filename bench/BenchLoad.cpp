@@ -52,12 +52,3 @@ void atLightAndHeavyLoad(const std::function<void(const QString& loadName)>& mea
         measure(QStringLiteral("load 2x%1 cores").arg(cores));
     }
 }
-
-QString ratioVerdict(double ours, double theirs, double goal)
-{
-    const double ratio = theirs > 0 ? ours / theirs : 0;
-    return QStringLiteral("%1x, goal <= %2x: %3")
-        .arg(ratio, 0, 'f', 2)
-        .arg(goal, 0, 'f', 2)
-        .arg(ratio <= goal ? QStringLiteral("met") : QStringLiteral("NOT met"));
-}

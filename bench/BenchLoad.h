@@ -26,6 +26,3 @@ QString loadAverage();
 // processes as the machine has cores; `loadName` names each for the report
 // ("light load" / "load 2x16 cores"). VNK_BENCH_LOAD=light or =heavy runs one.
 void atLightAndHeavyLoad(const std::function<void(const QString& loadName)>& measure);
-
-// "met" or "NOT met" with the ratio, for a line of the report.
-QString ratioVerdict(double ours, double theirs, double goal);

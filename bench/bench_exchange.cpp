@@ -10,6 +10,7 @@
 // records of the large project with its small attachment files, and a
 // picture-heavy project of 10,000 records with 2,000 pictures (300 MB).
 #include "BenchLoad.h"
+#include "BenchVerdict.h"
 #include "BenchProject.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
@@ -222,7 +223,7 @@ void reportCase(const QString& what, const std::vector<double>& ours, const std:
 {
     report(what, median(ours),
            QStringLiteral("%1; window %2; %3 %4; longest stall %5").arg(size, spread(ours), reference, spread(theirs), spread(stalls)),
-           ratioVerdict(median(ours), median(theirs), goal) + QStringLiteral(" (medians, vs ") + reference + QLatin1Char(')'));
+           judgeRatio(what, ours, reference, theirs, goal) + QStringLiteral(" (medians, vs ") + reference + QLatin1Char(')'));
 }
 
 // Export of `nodeKey` of project `source` and import of its package into an
@@ -241,18 +242,24 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
     Shell shell;
 
     std::vector<double> ex, exStall, zip, im, imStall, unzip, again, againStall, unzipAgain;
+    // A round that fails ends the case: it is NOT met, with the reason.
+    const auto failed = [&](const QString& why, double ms, const QString& detail) {
+        report(label + QStringLiteral(": ") + why, ms, detail,
+               judgeFailed(QStringLiteral("package export and import, ") + label, QStringLiteral("<= %1x zip -r, <= %2x unzip")
+                               .arg(kExportGoal).arg(kImportGoal), why));
+    };
     qint64 records = 0;
     int members = 0;
     for (int round = 0; round < kRounds; ++round) {
         if (!useProject(source)) {
-            report(label + QStringLiteral(": could not open ") + source, 0, LoadDbError());
+            failed(QStringLiteral("could not open ") + source, 0, LoadDbError());
             return;
         }
         if (round == 0)
             records = CountExportRecords(CurrentDB, ExportSelection{nodeKey.mid(1), false, {}, {}});
         const Run out = exportThroughWindow(shell, nodeKey, nodeText, scratch);
         if (!QFileInfo::exists(package)) {
-            report(label + QStringLiteral(": the export made no package"), out.ms, {});
+            failed(QStringLiteral("the export made no package"), out.ms, {});
             return;
         }
         ex.push_back(out.ms);
@@ -262,7 +269,7 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
             listZip(package, entries);
             members = int(entries.size());
             if (!sameFiles(package, ProjectAttachmentFolder(source), same)) {
-                report(label + QStringLiteral(": could not lay out the same files"), 0, {});
+                failed(QStringLiteral("could not lay out the same files"), 0, {});
                 return;
             }
         }
@@ -270,13 +277,13 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
         zip.push_back(timeProcess(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), zipped, QStringLiteral(".")}, same));
 
         if (!freshTarget(ctx.programFolder, target)) {
-            report(label + QStringLiteral(": could not make the target project"), 0, LoadDbError());
+            failed(QStringLiteral("could not make the target project"), 0, LoadDbError());
             return;
         }
         const Run in = importThroughWindow(shell, package);
         const int imported = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toInt();
         if (imported != records) {
-            report(label + QStringLiteral(": the import took %1 of %2 records").arg(imported).arg(records), in.ms, {});
+            failed(QStringLiteral("the import took %1 of %2 records").arg(imported).arg(records), in.ms, {});
             return;
         }
         im.push_back(in.ms);
@@ -297,7 +304,7 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
         const Run over = importThroughWindow(shell, package, QStringLiteral("02"));
         const int moved = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE substr(ClassID, 1, 2) = '02'")).toInt();
         if (moved != records) {
-            report(label + QStringLiteral(": the second import moved %1 of %2 records").arg(moved).arg(records), over.ms, {});
+            failed(QStringLiteral("the second import moved %1 of %2 records").arg(moved).arg(records), over.ms, {});
             return;
         }
         again.push_back(over.ms);

@@ -3,6 +3,7 @@
 // project against sqlite3 making the same four, and the removal of what a
 // killed copy left against `rm -rf` of the same files.
 #include "BenchLoad.h"
+#include "BenchVerdict.h"
 #include "BenchRegistry.h"
 
 #include "core/AppPaths.h"
@@ -62,12 +63,11 @@ double timed(const std::function<void()>& f)
     return t.nsecsElapsed() / 1e6;
 }
 
-void verdict(const QString& what, double ours, double theirs, double goal)
+void verdict(const QString& what, const std::vector<double>& ours, const QString& reference,
+             const std::vector<double>& theirs, double goal)
 {
-    const double ratio = theirs > 0 ? ours / theirs : 0;
-    report(what, ours,
-           QStringLiteral("%1 times the reference's %2 ms; load %3").arg(ratio, 0, 'f', 2).arg(theirs, 0, 'f', 0).arg(loadAverage()),
-           QStringLiteral("<= %1 times: %2").arg(goal).arg(ratio <= goal ? QStringLiteral("met") : QStringLiteral("NOT met")));
+    report(what, median(ours), QStringLiteral("the reference's %1 ms; load %2").arg(median(theirs), 0, 'f', 0).arg(loadAverage()),
+           judgeRatio(what, ours, reference, theirs, goal));
 }
 
 } // namespace
@@ -84,14 +84,23 @@ VNK_BENCH("first open: list indexes of the large project against sqlite3")
     const QString listIndexes = QStringLiteral("'idx_tblMain_List', 'idx_tblMain_Order', 'idx_tblMain_Keywords', 'idx_tblMain_Source'");
     atLightAndHeavyLoad([&](const QString& load) {
         std::vector<double> ours, theirs;
-        bool made = true;
+        int notMade = 0;
         // Single runs beside busy processes spread by a third either way:
         // five of each, alternated.
         for (int i = 0; i < kFirstOpenRuns; ++i) {
-            if (!copyWithoutIndexes(ctx.databasePath, copy))
-                return report(QStringLiteral("first open: could not copy the large project"), 0, {});
+            if (!copyWithoutIndexes(ctx.databasePath, copy)) {
+                report(QStringLiteral("first open: could not copy the large project"), 0, {});
+                ++notMade;
+                break;
+            }
             // The open's own road: checked and made beside the window, under its box.
-            ours.push_back(timed([&] { made &= MakeListIndexesBeside(copy); }));
+            bool made = false;
+            const double ms = timed([&] { made = MakeListIndexesBeside(copy); });
+            if (!made) {
+                ++notMade;
+                continue;
+            }
+            ours.push_back(ms);
             // The very statements the program ran, from the file they went into.
             QString sql;
             {
@@ -110,11 +119,12 @@ VNK_BENCH("first open: list indexes of the large project against sqlite3")
                 tool.waitForFinished(-1);
             }));
         }
-        report(QStringLiteral("first open: the four list indexes, %1 (median of %2)").arg(load).arg(kFirstOpenRuns), median(ours),
+        const QString what = QStringLiteral("first open: the four list indexes, %1 (median of %2)").arg(load).arg(kFirstOpenRuns);
+        report(what, median(ours),
                QStringLiteral("sqlite3 %1 ms; load average %2%3")
                    .arg(median(theirs), 0, 'f', 0)
-                   .arg(loadAverage(), made ? QString() : QStringLiteral("; indexes NOT made")),
-               made ? ratioVerdict(median(ours), median(theirs), 1.3) : QStringLiteral("NOT met"));
+                   .arg(loadAverage(), notMade ? QStringLiteral("; indexes NOT made in %1 run(s)").arg(notMade) : QString()),
+               judgeRatio(what, ours, QStringLiteral("sqlite3"), theirs, 1.3, notMade));
     });
     QFile::remove(copy);
 }
@@ -151,5 +161,5 @@ VNK_BENCH("start: what a killed copy left, against rm -rf")
             QProcess::execute(QStringLiteral("rm"), QStringList{QStringLiteral("-rf")} + folders);
         }));
     }
-    verdict(QStringLiteral("start: 60,000 files a killed copy left removed (median of 3)"), median(ours), median(theirs), 1.2);
+    verdict(QStringLiteral("start: 60,000 files a killed copy left removed (median of 3)"), ours, QStringLiteral("rm -rf"), theirs, 1.2);
 }

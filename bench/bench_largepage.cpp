@@ -7,6 +7,7 @@
 // first page printed (and so the print of a long ordinary body of 3.8 MB).
 // Each against 1.5x the bare view.
 #include "BenchLoad.h"
+#include "BenchVerdict.h"
 #include "BenchWindow.h"
 #include "ManualPage.h"
 #include "PaintProbe.h"
@@ -28,7 +29,6 @@
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cstdio>
-#include <limits>
 #include <unistd.h>
 
 namespace {
@@ -321,13 +321,16 @@ PrintStart printBare(QWebEngineView& bare, const QString& pageFile)
 
 // ---- the report ---------------------------------------------------------------------
 
-void reportRatio(const QString& what, double ours, double theirs, const QString& unit, const QString& detail,
-                 const QString& load)
+// The medians of the rounds that gave a figure; `failed` rounds gave none.
+void reportRatio(const QString& what, const std::vector<double>& ours, const std::vector<double>& theirs,
+                 const QString& unit, const QString& detail, const QString& load, int failed)
 {
-    report(what, unit == QLatin1String("ms") ? ours : 0,
+    const QString verdict = judgeRatio(what + QStringLiteral(", ") + load, ours, QStringLiteral("bare view"), theirs, 1.5,
+                                       failed, unit);
+    report(what, unit == QLatin1String("ms") ? median(ours) : 0,
            QStringLiteral("ours %1 %2, bare view %3 %2; %4; %5; %6, load average %7")
-               .arg(ours, 0, 'f', 0).arg(unit).arg(theirs, 0, 'f', 0)
-               .arg(detail, ratioVerdict(ours, theirs, 1.5), load, loadAverage()),
+               .arg(median(ours), 0, 'f', 0).arg(unit).arg(median(theirs), 0, 'f', 0)
+               .arg(detail, verdict, load, loadAverage()),
            QStringLiteral("<= 1.5 x the bare view"));
 }
 
@@ -357,31 +360,33 @@ void measureLargePage(vnk::frmMain& w, QWebEngineView& bare, const Fixture& f, c
     }
     const QString size = QStringLiteral("%1 KB manual%2").arg(f.manualBytes / 1024)
                              .arg(failures ? QStringLiteral(", %1 rounds failed").arg(failures) : QString());
-    reportRatio(QStringLiteral("8 MB manual: click a row to the page painted (median)"), median(ms), median(bareMs),
+    reportRatio(QStringLiteral("8 MB manual: click a row to the page painted (median)"), ms, bareMs,
                 QStringLiteral("ms"), size + QStringLiteral(", ours ") + spread(ms) + QStringLiteral(", bare ") + spread(bareMs),
-                load);
-    reportRatio(QStringLiteral("8 MB manual: page process peak memory (median)"), median(peak), median(barePeak),
-                QStringLiteral("MB"), size, load);
-    reportRatio(QStringLiteral("8 MB manual: page process memory, painted (median)"), median(settled),
-                median(bareSettled), QStringLiteral("MB"), size, load);
-    reportRatio(QStringLiteral("8 MB manual, then a small record: page process memory"), median(after),
-                median(bareAfter), QStringLiteral("MB"),
+                load, failures);
+    reportRatio(QStringLiteral("8 MB manual: page process peak memory (median)"), peak, barePeak,
+                QStringLiteral("MB"), size, load, failures);
+    reportRatio(QStringLiteral("8 MB manual: page process memory, painted (median)"), settled, bareSettled,
+                QStringLiteral("MB"), size, load, failures);
+    reportRatio(QStringLiteral("8 MB manual, then a small record: page process memory"), after, bareAfter, QStringLiteral("MB"),
                 QStringLiteral("processor meanwhile ours %1 %, bare %2 %").arg(median(cpu), 0, 'f', 1)
                     .arg(median(bareCpu), 0, 'f', 1),
-                load);
+                load, failures);
     // Both shapes a long record prints in: a page kept whole (its holder's
     // blocks) and a long ordinary body (its runs).
     const auto printBoth = [&](const QString& what, int row, const QString& pageFile) {
         const PrintStart po = printOurs(w, row);
         const PrintStart pb = printBare(bare, pageFile);
-        const auto shown = [](double ms) { return ms < 0 ? std::numeric_limits<double>::infinity() : ms; };
-        reportRatio(what + QStringLiteral(": print, to the first page printed"), shown(po.firstPageMs),
-                    shown(pb.firstPageMs), QStringLiteral("ms"),
+        // A print that reached no page gives no figure (the bare view's, beside a
+        // heavy load, may end without one).
+        const auto printed = [](double ms) { return ms < 0 ? std::vector<double>{} : std::vector<double>{ms}; };
+        const int oursFailed = po.firstPageMs < 0 ? 1 : 0;
+        reportRatio(what + QStringLiteral(": print, to the first page printed"), printed(po.firstPageMs),
+                    printed(pb.firstPageMs), QStringLiteral("ms"),
                     QStringLiteral("%1 parts; page process peak ours %2 MB, bare %3 MB")
                         .arg(po.parts).arg(po.peakMb, 0, 'f', 0).arg(pb.peakMb, 0, 'f', 0),
-                    load);
-        reportRatio(what + QStringLiteral(": print, page process peak memory"), po.peakMb, pb.peakMb,
-                    QStringLiteral("MB"), QStringLiteral("to the first page printed"), load);
+                    load, oursFailed);
+        reportRatio(what + QStringLiteral(": print, page process peak memory"), {po.peakMb}, {pb.peakMb},
+                    QStringLiteral("MB"), QStringLiteral("to the first page printed"), load, oursFailed);
     };
     printBoth(QStringLiteral("8 MB manual"), f.manualRow, f.manualFile);
     printBoth(QStringLiteral("3.8 MB long body"), f.bodyRow, f.bodyFile);

@@ -3,6 +3,7 @@
 // browser window in a process of its own loading the same record pages as
 // files as often. Resident memory (VmRSS) of both, and their ratio.
 #include "BareViewProcess.h"
+#include "BenchVerdict.h"
 #include "BenchWindow.h"
 
 #include "app/mainwindow/frmMain.h"
@@ -110,12 +111,19 @@ VNK_BENCH("memory: the window process after 300 clicks against a bare browser wi
     QString bareKinds;
     const double bare = shown ? bareViewResidentMb(pages.path(), kClicks, size, &bareKinds) : -1;
     const double ratio = bare > 0 ? ours / bare : 0;
-    report(QStringLiteral("resident memory after 300 clicks (rows, categories, searches)"), 0,
+    const QString what = QStringLiteral("resident memory after 300 clicks (rows, categories, searches)");
+    // A page not shown is a failed click; a bare window that could not be
+    // measured leaves no figure to compare.
+    const CaseRow row = caseRow(what, figureText(ours, QStringLiteral("MB")), QStringLiteral("bare browser window"),
+                                bare > 0 ? figureText(bare, QStringLiteral("MB")) : QStringLiteral("-"), ratio,
+                                QStringLiteral("<= 1.10x"));
+    const QString verdict = judge(row, bare > 0 && ratio <= 1.1, bare > 0 ? rowTimes.size() : 0, failures);
+    report(what, 0,
            QStringLiteral("window's process %1 MB; bare browser window %2 MB after %3 loads of the same %4 pages;"
                           " %5 x bare%6; %7")
                .arg(ours, 0, 'f', 0).arg(bare, 0, 'f', 0).arg(kClicks).arg(shown).arg(ratio, 0, 'f', 2)
                .arg(failures ? QStringLiteral(", %1 pages not shown").arg(failures) : QString())
-               .arg(bare > 0 && ratio <= 1.1 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+               .arg(verdict),
            QStringLiteral("<= 1.1 x the bare window"));
     report(QStringLiteral("  where it lies, in MB"), 0,
            QStringLiteral("window's process: %1; bare browser window: %2").arg(ourKinds, bareKinds));

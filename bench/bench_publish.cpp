@@ -3,6 +3,7 @@
 // 2,000-record category with 500 pictures; and the disk folder of the large
 // project beside cp -r of the same files.
 #include "BenchLoad.h"
+#include "BenchVerdict.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
 #include "LargeProject.h"
@@ -337,7 +338,10 @@ VNK_BENCH("publish: disk folder of the large project (wizard)")
                    + spread(cpMs),
                median(cpMs), cpSize);
         report(QStringLiteral("disk wizard, 完成 to closed (ours, %1), min/med/max ").arg(load) + spread(oursMs), median(oursMs),
-               size, ratioVerdict(median(oursMs), median(cpMs), 1.3) + QStringLiteral(" (medians, vs cp -r)"));
+               size,
+               judgeRatio(QStringLiteral("publish: disk folder through the wizard, %1").arg(load), oursMs, QStringLiteral("cp -r"),
+                          cpMs, 1.3)
+                   + QStringLiteral(" (medians, vs cp -r)"));
         report(QStringLiteral("longest time the bar stood still (%1)").arg(load), longestStill,
                QStringLiteral("until: ") + stillDuring, QStringLiteral("under 1000 ms"));
     });

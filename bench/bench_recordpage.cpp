@@ -5,6 +5,7 @@
 // user saw the page twice.
 // Run it in a real window (QT_QPA_PLATFORM=xcb on a display) as well as
 // offscreen.
+#include "BenchVerdict.h"
 #include "BenchWindow.h"
 #include "PaintProbe.h"
 
@@ -149,12 +150,15 @@ void measure(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, PaintProb
     }
     QFile::remove(file);
     const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
-    const bool met = (goalRatio <= 0 || ratio <= goalRatio) && (goalMs <= 0 || median(ours) < goalMs) && oursPaints <= 1;
+    const bool within = (goalRatio <= 0 || ratio <= goalRatio) && (goalMs <= 0 || median(ours) < goalMs) && oursPaints <= 1;
+    const QString verdict = judge(caseRow(what, figureText(median(ours), QStringLiteral("ms")), QStringLiteral("bare view"),
+                                   figureText(median(theirs), QStringLiteral("ms")), ratio, goal),
+                                  within, ours.size(), failures);
     report(what, median(ours),
            QStringLiteral("%1 KB page; window %2, %3 paint(s); bare view %4, %5 paint(s); %6 x bare%7; %8")
                .arg(bytes / 1024).arg(spread(ours)).arg(oursPaints).arg(spread(theirs)).arg(theirsPaints)
                .arg(ratio, 0, 'f', 2).arg(failures ? QStringLiteral(", %1 loads failed").arg(failures) : QString())
-               .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met")),
+               .arg(verdict),
            goal);
 }
 
@@ -217,13 +221,16 @@ void measureEditor(vnk::frmMain& w, QWebEngineView& bare, PaintProbe& probe, Pai
     }
     QFile::remove(file);
     const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
-    const bool met = median(ours) < goalMs && failures == 0;
+    const QString goal = QStringLiteral("< %1 ms").arg(goalMs);
+    const QString verdict = judge(caseRow(what, figureText(median(ours), QStringLiteral("ms")), QStringLiteral("bare view"),
+                                   figureText(median(theirs), QStringLiteral("ms")), ratio, goal),
+                                  median(ours) < goalMs, ours.size(), failures);
     report(what, median(ours),
            QStringLiteral("%1 KB body; editor %2 (the click itself %3); bare view %4; %5 x bare%6; %7")
                .arg(bytes / 1024).arg(spread(ours)).arg(spread(returns)).arg(spread(theirs)).arg(ratio, 0, 'f', 2)
                .arg(failures ? QStringLiteral(", %1 loads failed").arg(failures) : QString())
-               .arg(met ? QStringLiteral("met") : QStringLiteral("NOT met")),
-           QStringLiteral("< %1 ms").arg(goalMs));
+               .arg(verdict),
+           goal);
 }
 
 // The window thread's processor time and its wake-ups (voluntary context
@@ -253,11 +260,15 @@ void idle(const QString& what, int seconds)
     const ThreadUse b = threadUse();
     const double percent = (b.cpuMs - a.cpuMs) / (seconds * 10.0);
     const double perSecond = double(b.wakeups - a.wakeups) / seconds;
+    const QString goal = QStringLiteral("< 1 %, a few wake-ups a second");
+    const QString verdict =
+        judge(caseRow(QStringLiteral("idle, %1").arg(what),
+               QStringLiteral("%1 % busy, %2 wake-ups/s").arg(percent, 0, 'f', 2).arg(perSecond, 0, 'f', 1), {}, {}, 0, goal),
+              percent < 1 && perSecond < 5, 1);
     report(QStringLiteral("idle, %1").arg(what), 0,
            QStringLiteral("window thread %1 % busy, %2 wake-ups a second over %3 s; %4").arg(percent, 0, 'f', 2)
-               .arg(perSecond, 0, 'f', 1).arg(seconds)
-               .arg(percent < 1 && perSecond < 5 ? QStringLiteral("met") : QStringLiteral("NOT met")),
-           QStringLiteral("< 1 %, a few wake-ups a second"));
+               .arg(perSecond, 0, 'f', 1).arg(seconds).arg(verdict),
+           goal);
 }
 
 // A pen of the highlighter bar on the 5 MB record's page (the category
@@ -289,8 +300,13 @@ void markLongPage(vnk::frmMain& w)
         clickAt(pen, pen->rect().center());
         vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {before, id});
     }
-    report(QStringLiteral("a pen over a selection on the 5 MB record page: mark stored (median)"), median(times),
-           QStringLiteral("%1 KB body; %2; stored %3 of %4").arg(bytes / 1024).arg(spread(times)).arg(stored).arg(times.size()),
+    const QString what = QStringLiteral("a pen over a selection on the 5 MB record page: mark stored (median)");
+    // A mark not stored is a failed run.
+    const QString verdict = judgeBound(what, median(times), QStringLiteral("ms"), QStringLiteral("< 500 ms"),
+                                       median(times) < 500, std::size_t(stored), int(times.size()) - stored);
+    report(what, median(times),
+           QStringLiteral("%1 KB body; %2; stored %3 of %4; %5").arg(bytes / 1024).arg(spread(times)).arg(stored)
+               .arg(times.size()).arg(verdict),
            QStringLiteral("< 500 ms"));
 }
 
@@ -333,6 +349,7 @@ VNK_BENCH("record page: a click on a row to the page painted")
     // through the bar every tenth click.
     printMemoryDetail("before the clicks");
     const double before = residentMb();
+    int notShown = 0;
     for (int i = 0; i < 100; ++i) {
         if (i % 10 == 9) {
             w->fraSearch->comFields->setCurrentIndex(0);
@@ -342,15 +359,17 @@ VNK_BENCH("record page: a click on a row to the page painted")
                 clickNode(*w, i % 20 == 0 ? QStringLiteral("C0101") : QStringLiteral("C0202"));
             const quint64 shown = w->recordPane->recordDocument();
             clickRow(*w, i % 10);
-            waitFor([&] { return w->recordPane->recordDocument() != shown && w->WebBrowser1->isDocumentComplete(); },
-                    60000);
+            notShown += waitFor([&] { return w->recordPane->recordDocument() != shown && w->WebBrowser1->isDocumentComplete(); },
+                                60000) ? 0 : 1;
         }
     }
     const double after = residentMb();
     printMemoryDetail("after the clicks");
-    report(QStringLiteral("resident memory after 100 clicks (records, searches)"), 0,
-           QStringLiteral("window's process %1 MB (%2 MB before the clicks); %3").arg(after, 0, 'f', 0).arg(before, 0, 'f', 0)
-               .arg(after < 300 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+    const QString memory = QStringLiteral("resident memory after 100 clicks (records, searches)");
+    report(memory, 0,
+           QStringLiteral("window's process %1 MB (%2 MB before the clicks); %3 record(s) not shown; %4").arg(after, 0, 'f', 0).arg(before, 0, 'f', 0).arg(notShown)
+               .arg(judgeBound(memory, after, QStringLiteral("MB"), QStringLiteral("< 300 MB"), after < 300, after > 0 ? 1 : 0,
+                               notShown)),
            QStringLiteral("< 300 MB"));
     closeMainWindow(w);
 }

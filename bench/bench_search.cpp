@@ -4,6 +4,7 @@
 // (our like() on the window's connection) beside SQLite's LIKE, which tells
 // the matching from the listing; keyword extraction over a long text.
 #include "BenchLoad.h"
+#include "BenchVerdict.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
 
@@ -139,7 +140,7 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
             double first = -1;
             qint64 hits = 0;
             int listed = 0;
-            bool countShown = true;
+            int countNotShown = 0;
             const int busyBefore = busy.shown;
             for (int i = 0; i < 6; ++i) {
                 // The scope choice follows every category click; the search is over all categories.
@@ -169,11 +170,15 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
                 // The list is filled when Enter returns; then it and the count paint.
                 painted.reset();
                 const QString sum = SumStatusText(hits);
-                countShown &= waitFor([&] {
+                const bool countShown = waitFor([&] {
                     return w->ListView->rowCount() == hits && w->statusBarPanels()->text(1) == sum && painted.allPainted();
                 }, 60000, 0);
                 const double ms = since(t);
                 listed = w->ListView->rowCount();
+                if (!countShown) {
+                    ++countNotShown; // a failed run: its time is no figure
+                    continue;
+                }
                 if (firstSearch) {
                     first = ms; // the first search of the process stands apart
                     firstSearch = false;
@@ -182,16 +187,18 @@ VNK_BENCH("search: the search bar against SQLite's LIKE")
                 }
             }
             const bool noBusyBox = busy.shown == busyBefore;
-            report(QStringLiteral("search bar, %1 \"%2\", all categories, %3 (median)").arg(fieldName, c.typed, load), median(ours),
+            const QString what = QStringLiteral("search bar, %1 \"%2\", all categories, %3 (median)").arg(fieldName, c.typed, load);
+            report(what, median(ours),
                    QStringLiteral("%1 listed%2; ours %3, SQLite's LIKE %4%5%6%7; load average %8")
-                       .arg(listed).arg(countShown ? QString() : QStringLiteral(" (count NOT shown)"), spread(ours), spread(theirs))
+                       .arg(listed).arg(countNotShown ? QStringLiteral(" (count NOT shown %1 time(s))").arg(countNotShown) : QString(),
+                            spread(ours), spread(theirs))
                        .arg(indexed ? QStringLiteral("; with our page cache %1: %2 x").arg(spread(theirsCached))
                                           .arg(median(ours) / std::max(0.001, median(theirsCached)), 0, 'f', 2)
                                     : QString())
                        .arg(first >= 0 ? QStringLiteral("; first search %1 ms").arg(first, 0, 'f', 1) : QString())
                        .arg(noBusyBox ? QString() : QStringLiteral("; busy box shown %1 times").arg(busy.shown - busyBefore))
                        .arg(loadAverage()),
-                   ratioVerdict(median(ours), median(theirs), 1.25));
+                   judgeRatio(what, ours, QStringLiteral("SQLite's LIKE"), theirs, 1.25, countNotShown));
             report(QStringLiteral("  its condition alone, our like() (median)"), median(condition),
                    QStringLiteral("ours %1, SQLite's LIKE with our page cache %2: %3 x")
                        .arg(spread(condition), spread(conditionNative))

@@ -14,6 +14,7 @@
 // the monotonic clock, to be matched with a profile taken with
 // perf record -k CLOCK_MONOTONIC.
 #include "BenchLoad.h"
+#include "BenchVerdict.h"
 #include "BenchProject.h"
 #include "BenchRegistry.h"
 #include "BenchWindow.h"
@@ -250,24 +251,25 @@ bool waitSignOver(QWidget* window)
     return modal && qobject_cast<QProgressDialog*>(modal) && modal->isVisible();
 }
 
-// "met" / "NOT met" for a longest silence against 0.1 s and, when the wait
-// showed one, its sign against 0.4 s.
-QString silenceVerdict(double longestMs, const std::vector<double>& signs)
+// The verdict on a case's longest silence (the median of its runs) against
+// 0.1 s and, when the wait showed one, its sign against 0.4 s; `failed`
+// runs did not get to their end.
+QString silenceVerdict(const QString& what, const std::vector<double>& stalls, const std::vector<double>& signs,
+                       int failed = 0)
 {
-    QString text = QStringLiteral("longest silence %1 ms vs 100 ms: %2")
-                       .arg(longestMs, 0, 'f', 1)
-                       .arg(longestMs <= 100 ? QStringLiteral("met") : QStringLiteral("NOT met"));
+    const double longestMs = median(stalls);
     std::vector<double> shown;
     for (double s : signs)
         if (s >= 0)
             shown.push_back(s);
-    if (!shown.empty()) {
-        const double worst = *std::max_element(shown.begin(), shown.end());
-        text += QStringLiteral("; sign after %1 ms (worst) vs 400 ms: %2")
-                    .arg(worst, 0, 'f', 1)
-                    .arg(worst <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met"));
-    }
-    return text + QStringLiteral("; load %1").arg(loadAverage());
+    const double worst = shown.empty() ? 0 : *std::max_element(shown.begin(), shown.end());
+    const QString goal = shown.empty() ? QStringLiteral("silence <= 100 ms") : QStringLiteral("silence <= 100 ms, sign <= 400 ms");
+    const std::size_t samples = stalls.size() - std::min(stalls.size(), std::size_t(failed));
+    const QString verdict = judgeBound(what, longestMs, QStringLiteral("ms"), goal, longestMs <= 100 && worst <= 400, samples, failed);
+    QString text = QStringLiteral("longest silence %1 ms vs 100 ms").arg(longestMs, 0, 'f', 1);
+    if (!shown.empty())
+        text += QStringLiteral(", sign after %1 ms (worst) vs 400 ms").arg(worst, 0, 'f', 1);
+    return text + QStringLiteral(": %1; load %2").arg(verdict, loadAverage());
 }
 
 // A record body of about `bytes` in UTF-8: plain paragraphs with emphasis,
@@ -388,12 +390,11 @@ private:
     double m_at = -1;
 };
 
-// "met" / "NOT met" for the worst time the wait took to show, against 0.4 s.
-QString shownVerdict(const std::vector<double>& shown)
+// Whether the wait showed within 0.4 s every time (a wait not shown is not).
+bool shownInTime(const std::vector<double>& shown)
 {
-    if (shown.empty() || *std::min_element(shown.begin(), shown.end()) < 0)
-        return QStringLiteral("NOT met (not shown)");
-    return *std::max_element(shown.begin(), shown.end()) <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met");
+    return !shown.empty() && *std::min_element(shown.begin(), shown.end()) >= 0
+           && *std::max_element(shown.begin(), shown.end()) <= 400;
 }
 
 PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& end, Silence& silence)
@@ -554,13 +555,21 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                 plain.viewport()->repaint();
                 theirs.push_back(since(t));
             }
-            report(QStringLiteral("long bodies: 源码 on a 5 MB body, open + 3 keys (%1)").arg(at), median(ours),
-                   QStringLiteral("%1; a plain text box of the same text %2: %3; the box shown after %4 (goal <= 400: %5); "
-                                  "longest silence %6; back in the editing surface after %7; the keys %8")
-                       .arg(spread(ours), spread(theirs), ratioVerdict(median(ours), median(theirs), 1.5), spread(sign),
-                            median(sign) <= 400 ? QStringLiteral("met") : QStringLiteral("NOT met"), spread(stall), spread(back),
-                            text.startsWith(QStringLiteral("<p>abc")) ? QStringLiteral("in") : QStringLiteral("LOST")),
-                   QStringLiteral("<= 1.5x the plain text box"));
+            const QString what = QStringLiteral("long bodies: 源码 on a 5 MB body, open + 3 keys (%1)").arg(at);
+            const bool keysIn = text.startsWith(QStringLiteral("<p>abc"));
+            const double ratio = median(theirs) > 0 ? median(ours) / median(theirs) : 0;
+            // Keys lost are a failed run.
+            const QString verdict = judge(caseRow(what, figureText(median(ours), QStringLiteral("ms")), QStringLiteral("plain text box"),
+                                           figureText(median(theirs), QStringLiteral("ms")), ratio,
+                                           QStringLiteral("<= 1.50x, the box within 400 ms")),
+                                          ratio > 0 && ratio <= 1.5 && !sign.empty() && median(sign) <= 400, ours.size(),
+                                          keysIn ? 0 : 1);
+            report(what, median(ours),
+                   QStringLiteral("%1; a plain text box of the same text %2: %3x; the box shown after %4; "
+                                  "longest silence %5; back in the editing surface after %6; the keys %7: %8")
+                       .arg(spread(ours), spread(theirs), QString::number(ratio, 'f', 2), spread(sign), spread(stall), spread(back),
+                            keysIn ? QStringLiteral("in") : QStringLiteral("LOST"), verdict),
+                   QStringLiteral("<= 1.5x the plain text box, the box within 400 ms"));
         }
 
         // 5 MB of text in 100-character lines pasted into a new record,
@@ -590,12 +599,20 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                     }
                 }
             }
-            report(QStringLiteral("long bodies: a paste of 5 MB in lines of 100 characters (%1)").arg(at), median(lines),
-                   QStringLiteral("%1; the same lines in one block of HTML %2: %3; the wait painted %4 after the key "
-                                  "(goal <= 400: %5), the page's own veil %6; longest silence %7; in %8 of 4")
-                       .arg(spread(lines), spread(block), ratioVerdict(median(lines), median(block), 1.5), spread(shown),
-                            shownVerdict(shown), spread(sign), spread(stall))
-                       .arg(in),
+            const QString what = QStringLiteral("long bodies: a paste of 5 MB in lines of 100 characters (%1)").arg(at);
+            const double ratio = median(block) > 0 ? median(lines) / median(block) : 0;
+            // A paste that did not land is a failed run.
+            const QString verdict = judge(caseRow(what, figureText(median(lines), QStringLiteral("ms")),
+                                           QStringLiteral("the same lines in one block of HTML"),
+                                           figureText(median(block), QStringLiteral("ms")), ratio,
+                                           QStringLiteral("<= 1.50x, the wait within 400 ms")),
+                                          ratio > 0 && ratio <= 1.5 && shownInTime(shown), lines.size(), 4 - in);
+            report(what, median(lines),
+                   QStringLiteral("%1; the same lines in one block of HTML %2: %3x; the wait painted %4 after the key, "
+                                  "the page's own veil %5; longest silence %6; in %7 of 4: %8")
+                       .arg(spread(lines), spread(block), QString::number(ratio, 'f', 2), spread(shown), spread(sign), spread(stall))
+                       .arg(in)
+                       .arg(verdict),
                    QStringLiteral("<= 1.5x one block, the wait within 400 ms"));
         }
 
@@ -615,9 +632,12 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                 html.push_back(timePaste(editor, data, last, silence).silence);
             }
             const double worst = std::max(median(text), median(html));
-            report(QStringLiteral("long bodies: a paste of 1 MB, the window's longest silence (%1)").arg(at), worst,
+            const QString what = QStringLiteral("long bodies: a paste of 1 MB, the window's longest silence (%1)").arg(at);
+            report(what, worst,
                    QStringLiteral("lines of text %1, paragraphs of HTML %2: %3")
-                       .arg(spread(text), spread(html), worst <= 100 ? QStringLiteral("met") : QStringLiteral("NOT met")),
+                       .arg(spread(text), spread(html),
+                            judgeBound(what, worst, QStringLiteral("ms"), QStringLiteral("<= 100 ms"), worst <= 100,
+                                       std::min(text.size(), html.size()))),
                    QStringLiteral("<= 100 ms"));
         }
     });
@@ -675,9 +695,9 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             clickAt(pen, pen->rect().center());
             CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {fiveMb, five});
         }
-        report(QStringLiteral("silence: the pen on a 5 MB record page, %1 (longest silence)").arg(load), median(stall),
-               QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
-               silenceVerdict(median(stall), signs));
+        const QString what = QStringLiteral("silence: the pen on a 5 MB record page, %1 (longest silence)").arg(load);
+        report(what, median(stall), QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
+               silenceVerdict(what, stall, signs, 3 - stored));
     }
 
     // The full save of a record of 1 MB and of 5 MB with a change typed
@@ -717,9 +737,10 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             total.push_back(since(t));
             stored += ok;
         }
-        report(QStringLiteral("silence: the full save of a changed %1 record, %2 (longest silence)").arg(QLatin1String(c.name), load),
-               median(stall), QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
-               silenceVerdict(median(stall), signs));
+        const QString what =
+            QStringLiteral("silence: the full save of a changed %1 record, %2 (longest silence)").arg(QLatin1String(c.name), load);
+        report(what, median(stall), QStringLiteral("%1; stored %2 of 3 in %3").arg(spread(stall)).arg(stored).arg(spread(total)),
+               silenceVerdict(what, stall, signs, 3 - stored));
     }
 
     // A paste of 5 MB into a new record: from Ctrl+V to the body in the
@@ -740,11 +761,14 @@ VNK_BENCH("silence: the editor's roads (pen, save, paste)")
             sign.push_back(f.sign);
             shown.push_back(f.shown);
         }
-        report(QStringLiteral("silence: a 5 MB paste into a new record, %1, load average %2 (longest silence)").arg(load, loadAverage()),
-               median(stall),
-               QStringLiteral("%1; body in %2 of 2 after %3; the wait painted %4 after the key (goal <= 400: %5), "
-                              "the page's own veil %6")
-                   .arg(spread(stall)).arg(pasted).arg(spread(total), spread(shown), shownVerdict(shown), spread(sign)),
+        const QString what = QStringLiteral("silence: a 5 MB paste into a new record, %1 (longest silence)").arg(load);
+        // A paste whose body did not come in is a failed run.
+        const QString verdict = judgeBound(what, median(stall), QStringLiteral("ms"), QStringLiteral("< 100 ms, the wait within 400 ms"),
+                                           median(stall) < 100 && shownInTime(shown), stall.size() - std::size_t(2 - pasted),
+                                           2 - pasted);
+        report(QStringLiteral("%1, load average %2").arg(what, loadAverage()), median(stall),
+               QStringLiteral("%1; body in %2 of 2 after %3; the wait painted %4 after the key, the page's own veil %5: %6")
+                   .arg(spread(stall)).arg(pasted).arg(spread(total), spread(shown), spread(sign), verdict),
                QStringLiteral("< 100 ms, the wait within 400 ms"));
     }
     });
@@ -797,14 +821,14 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             stall.push_back(tracedPause("first open", [] { Load_DB(); }));
             total.push_back(clock.nsecsElapsed() / 1e6);
         }
-        report(QStringLiteral("silence: first open, list indexes made, %1 (longest silence)").arg(load), medianOf(stall),
-               QStringLiteral("min/med/max %1 ms; the open %2 ms").arg(spreadOf(stall), spreadOf(total)),
-               silenceVerdict(medianOf(stall), {}));
+        const QString what = QStringLiteral("silence: first open, list indexes made, %1 (longest silence)").arg(load);
+        report(what, medianOf(stall), QStringLiteral("min/med/max %1 ms; the open %2 ms").arg(spreadOf(stall), spreadOf(total)),
+               silenceVerdict(what, stall, {}));
         std::vector<double> again;
         for (int i = 0; i < 3; ++i)
             again.push_back(longestPause([] { Load_DB(); }));
-        report(QStringLiteral("silence: a later open, indexes there (longest silence)"), medianOf(again),
-               QStringLiteral("min/med/max %1 ms").arg(spreadOf(again)), QStringLiteral("< 100 ms"));
+        const QString later = QStringLiteral("silence: a later open, indexes there, %1 (longest silence)").arg(load);
+        report(later, medianOf(again), QStringLiteral("min/med/max %1 ms").arg(spreadOf(again)), silenceVerdict(later, again, {}));
     }
 
     // The capture's question, for a source that is there and one that is not
@@ -817,9 +841,10 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             stall.push_back(longestPause([&] { SourceAlreadySaved(CurrentDB, present.toUpper()); }));
             stall.push_back(longestPause([&] { SourceAlreadySaved(CurrentDB, QStringLiteral("https://nowhere.example/%1").arg(i)); }));
         }
-        report(QStringLiteral("silence: capture's \"saved before?\" question (longest silence)"), medianOf(stall),
+        const QString what = QStringLiteral("silence: capture's \"saved before?\" question, %1 (longest silence)").arg(load);
+        report(what, medianOf(stall),
                QStringLiteral("min/med/max %1 ms, a source %2").arg(spreadOf(stall), present.isEmpty() ? QStringLiteral("absent") : QStringLiteral("present")),
-               QStringLiteral("< 100 ms"));
+               silenceVerdict(what, stall, {}));
     }
 
     // The end of a whole-page capture of a 5 MB page: downloaded, worked
@@ -853,12 +878,13 @@ VNK_BENCH("silence: the window's longest silence on the large project")
             total.push_back(clock.nsecsElapsed() / 1e6);
             stall.push_back(std::max({download.back(), work.back(), store.back()}));
         }
-        report(QStringLiteral("silence: whole-page capture of a 5 MB page, %1 (longest silence)").arg(load), medianOf(stall),
+        const QString what = QStringLiteral("silence: whole-page capture of a 5 MB page, %1 (longest silence)").arg(load);
+        report(what, medianOf(stall),
                QStringLiteral("min/med/max %1 ms (download %2, page worked over %3, stored %4); stored %5 of 3; the capture %6 ms")
                    .arg(spreadOf(stall), spreadOf(download), spreadOf(work), spreadOf(store))
                    .arg(stored)
                    .arg(spreadOf(total)),
-               silenceVerdict(medianOf(stall), signs));
+               silenceVerdict(what, stall, signs, 3 - stored));
     }
     });
     CloseAllDB();

@@ -1,7 +1,7 @@
 #include "capture/CaptureSave.h"
 
 #include "capture/HtmlFile.h"
-#include "catalog/DeleteJob.h"
+#include "catalog/RecordWrite.h"
 #include "catalog/keywords/KeywordExtractor.h"
 #include "core/util/StrConvert.h"
 #include "platform/Database.h"

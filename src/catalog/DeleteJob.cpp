@@ -108,6 +108,8 @@ DeleteResult runJobInBox(QWidget* owner, const QString& text, const QString& box
     return shared->result;
 }
 
+} // namespace
+
 DeleteResult runStoppableWrite(QWidget* owner, const QString& text, const QString& boxName,
                                const std::function<bool(Database& db)>& rewrite)
 {
@@ -133,8 +135,6 @@ DeleteResult runStoppableWrite(QWidget* owner, const QString& text, const QStrin
     });
 }
 
-} // namespace
-
 DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& job)
 {
     return runJobInBox(owner, text, QStringLiteral("frmDeleteProgress"), job);
@@ -143,18 +143,6 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
 DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& rewrite)
 {
     return runStoppableWrite(owner, text, QStringLiteral("frmDeleteProgress"), rewrite);
-}
-
-DeleteResult runRecordWrite(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& write)
-{
-    // A project whose database was closed (a job holds it) takes no write.
-    if (!CurrentDB.isOpen()) {
-        DeleteResult closed;
-        closed.ok = false;
-        closed.error = QStringLiteral("项目的数据库没有打开。");
-        return closed;
-    }
-    return runStoppableWrite(owner, text, QStringLiteral("frmRecordWrite"), write);
 }
 
 } // namespace vnk

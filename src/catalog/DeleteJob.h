@@ -26,12 +26,10 @@ DeleteResult runDeleteJob(QWidget* owner, const QString& text, const DeleteJob& 
 // rewrite gives false when it failed.
 DeleteResult runRewriteJob(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& rewrite);
 
-// The write of one record of megabytes (a save, a mark, a capture), run as a
-// rewrite is: its text worked over and its row written beside the window,
-// on a connection of its own, under the busy pointer and, after a moment,
-// a box named "frmRecordWrite" with 取消. `write` runs on the job's thread:
-// it touches only what it owns or what the window leaves alone meanwhile.
-DeleteResult runRecordWrite(QWidget* owner, const QString& text, const std::function<bool(Database& db)>& write);
+// A rewrite run under a box of the given object name (tests find the box by
+// it); runRewriteJob and the record write both run through it.
+DeleteResult runStoppableWrite(QWidget* owner, const QString& text, const QString& boxName,
+                               const std::function<bool(Database& db)>& rewrite);
 
 // Tests make a job slow: called on the job's thread after each record (in
 // a rewrite, every few steps of its statements).

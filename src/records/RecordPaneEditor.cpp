@@ -5,7 +5,7 @@
 #include "records/editor/SourceView.h"
 
 #include "catalog/CategoryTree.h"
-#include "catalog/DeleteJob.h"
+#include "catalog/RecordWrite.h"
 #include "catalog/RecordList.h"
 #include "core/RunState.h"
 #include "core/commands/AddressRouter.h"

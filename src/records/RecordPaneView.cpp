@@ -6,7 +6,7 @@
 
 #include "catalog/CatalogAddresses.h"
 #include "catalog/CategoryTree.h"
-#include "catalog/DeleteJob.h"
+#include "catalog/RecordWrite.h"
 #include "catalog/RecordCommands.h"
 #include "core/commands/AddressRouter.h"
 #include "catalog/RecordList.h"

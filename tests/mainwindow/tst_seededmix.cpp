@@ -141,6 +141,20 @@ QWidget* standingBox()
     return nullptr;
 }
 
+// Where the keyboard is, as the window manager and Qt say.
+QString whereKeysGo(QWidget* box)
+{
+    const xcb_window_t active = x11::activeWindow();
+    QString owner = QStringLiteral("another window");
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && x11::id(w) == active)
+            owner = w->objectName() + QLatin1Char(' ') + w->metaObject()->className();
+    QWindow* focus = QGuiApplication::focusWindow();
+    return QStringLiteral("the window manager's active window is %1%2; Qt's focus window is %3")
+        .arg(owner, active == x11::id(box) ? QStringLiteral(" (the box)") : QString(),
+             focus ? focus->objectName() + QLatin1Char(' ') + focus->title() : QStringLiteral("none"));
+}
+
 QString describe(QWidget* box)
 {
     if (auto* m = qobject_cast<QMessageBox*>(box))
@@ -251,7 +265,12 @@ private:
                 dialog->reject();
     }
 
-    void note(const QString& step) { m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step); }
+    void note(const QString& step)
+    {
+        m_log << QStringLiteral("%1. %2").arg(m_log.size() + 1).arg(step);
+        if (qEnvironmentVariableIsSet("VNK_MIX_VERBOSE"))
+            fprintf(stderr, "mix: %s\n", qPrintable(m_log.last()));
+    }
 
     // ---- the driver -----------------------------------------------------------------
     void tick()
@@ -271,7 +290,7 @@ private:
             if (!m_answered->isVisible()) {
                 m_answered = nullptr;
             } else if (m_answerClock.elapsed() > kBoxAnswerMs) {
-                fail(QStringLiteral("%1 did not answer %2").arg(describe(m_answered), m_answerKey));
+                fail(QStringLiteral("%1 did not answer %2 (%3)").arg(describe(m_answered), m_answerKey, whereKeysGo(m_answered)));
                 return;
             } else {
                 return;

@@ -142,8 +142,15 @@ struct Fixture {
         // The view stands at the end once the runs coming into sight are laid
         // out: until then their estimated heights move it (on a busy machine
         // for a while), and a place read meanwhile is one no view returns to.
+        // Settled: two reads, each after frames of the page, agree.
         QString place, before;
         const auto settled = [&] {
+            // Read after two frames of the page's own: the runs that came
+            // into sight in the first are laid out by the second.
+            view()->evaluate(QStringLiteral("window.vnkFramed = false; requestAnimationFrame(function () {"
+                                            " requestAnimationFrame(function () { window.vnkFramed = true; }); }); true"));
+            if (!waitUntil([&] { return view()->evaluate(QStringLiteral("window.vnkFramed")).toBool(); }))
+                return false;
             before = place;
             place = firstInView();
             return place > QStringLiteral("P04000") && place == before

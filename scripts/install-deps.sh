@@ -10,6 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools
   qt6-webengine-dev qt6-webengine-dev-tools libqt6webenginecore6-bin
   qt6-pdf-dev            # a page printed part by part: its PDFs drawn on the printer
+  libqpdf-dev            # ... or joined into the PDF file printed to
   libgl-dev libxkbcommon-dev
   libxcb1-dev            # the capture reads the browser window's caption
   libsqlite3-dev sqlite3

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPrintPreviewDialog>
@@ -939,6 +940,52 @@ private slots:
         QCOMPARE(b().lastPrintPages(), 0);
         QVERIFY(b().lastPrintFile().isEmpty());
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("range.pdf")});
+        QCoreApplication::processEvents();
+        QVERIFY(m_boxes.isEmpty());
+    }
+
+    // Printed to a PDF file, the sheets of every part keep their text, for a
+    // reader to find and copy, in order, on the paper and margins chosen (A5
+    // across, 25 mm at the left).
+    void printToAFileKeepsTheTextOnThePaperChosen()
+    {
+        write(QStringLiteral(
+                  "<html><head><style>body{margin:0;font-size:12pt} p{margin:0}</style></head><body>"
+                  "<p id='whole'>whole</p><script>"
+                  "function printParts(){return 3;}"
+                  "function printPart(k){"
+                  " if(k<0){document.body.firstElementChild.outerHTML=\"<p id='whole'>whole</p>\";return;}"
+                  " document.body.firstElementChild.outerHTML='<div><p>知识库 PART'+k+'A</p>'"
+                  "  +(k==1?'<p style=\"break-before:page\">知识库 PART1B</p>':'')+'</div>';}"
+                  "</script></body></html>"),
+              DocumentOptions::programPage());
+        const QPageLayout before = b().printer()->pageLayout();
+        b().printer()->setPageLayout(QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Landscape,
+                                                 QMarginsF(25, 10, 10, 10), QPageLayout::Millimeter));
+        QTemporaryDir dir;
+        QSignalSpy printed(m_browser.get(), &WebBrowser::printEnded);
+        QVERIFY(b().printToFile(dir.filePath("text.pdf")));
+        QVERIFY(waitUntil([&] { return printed.count() > 0; }));
+        b().printer()->setPageLayout(before);
+        QVERIFY(printed[0][0].toBool());
+        QPdfDocument pdf;
+        QCOMPARE(pdf.load(dir.filePath("text.pdf")), QPdfDocument::Error::None);
+        const QStringList marks = {QStringLiteral("PART0A"), QStringLiteral("PART1A"), QStringLiteral("PART1B"),
+                                   QStringLiteral("PART2A")};
+        QCOMPARE(pdf.pageCount(), int(marks.size()));
+        const QSize across = QPageSize(QPageSize::A5).sizePoints().transposed();
+        for (int page = 0; page < pdf.pageCount(); ++page) {
+            const QPdfSelection text = pdf.getAllText(page);
+            QVERIFY2(text.text().contains(QStringLiteral("知识库")) && text.text().contains(marks[page]),
+                     qPrintable(QStringLiteral("sheet %1: %2").arg(page + 1).arg(text.text())));
+            const QSizeF paper = pdf.pagePointSize(page);
+            QVERIFY2(qAbs(paper.width() - across.width()) < 2 && qAbs(paper.height() - across.height()) < 2,
+                     qPrintable(QStringLiteral("sheet %1: %2 x %3 pt").arg(page + 1).arg(paper.width()).arg(paper.height())));
+            // 25 mm are 71 points.
+            QVERIFY2(text.boundingRectangle().left() > 64 && text.boundingRectangle().left() < 80,
+                     qPrintable(QStringLiteral("sheet %1: text from %2 pt").arg(page + 1).arg(text.boundingRectangle().left())));
+        }
+        QVERIFY(waitUntil([&] { return b().elementValue("whole") == QStringLiteral("whole"); }));
         QCoreApplication::processEvents();
         QVERIFY(m_boxes.isEmpty());
     }

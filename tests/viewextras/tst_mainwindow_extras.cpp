@@ -108,12 +108,18 @@ struct Fixture {
         QTest::mouseClick(w->tbrAttachment->widgetForAction(a), Qt::LeftButton);
     }
     // A page "长页" of 60 sheets in the view.
+    // A page of 60 sheets, printed as a long page is, in parts: two sheets a part.
     void showLongPage()
     {
         QString sheets;
         for (int i = 0; i < 60; ++i)
             sheets += QStringLiteral("<div style='height:250mm;break-after:page'>第 %1 页</div>").arg(i + 1);
-        w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body>%1</body></html>").arg(sheets));
+        w->ShowHtmlPage(QStringLiteral("<html><head><title>长页</title></head><body><div id='all'>%1</div><script>"
+                                       "function printParts() { return 30; }"
+                                       "function printPart(k) { var s = document.getElementById('all').children;"
+                                       " for (var i = 0; i < s.length; ++i) s[i].style.display = k < 0 || (i >> 1) == k ? '' : 'none';"
+                                       " return true; }</script></body></html>")
+                            .arg(sheets));
     }
     QString viewText() { return w->WebBrowser1->documentText(); }
     // Whether the record's body in the page holds `word`, drawn or not: a

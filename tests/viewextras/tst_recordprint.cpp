@@ -9,6 +9,7 @@
 #include "PrintedParts.h"
 #include "TestDialogs.h"
 #include "TestHome.h"
+#include "TestWait.h"
 #include "app/mainwindow/frmMain.h"
 #include "MainWindowFixture.h"
 #include "catalog/CategoryTree.h"
@@ -25,6 +26,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QPdfDocument>
+#include <QPdfSelection>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QPrinter>
@@ -34,6 +36,7 @@
 #include <QWebEnginePage>
 #include <QtTest>
 #include <csignal>
+#include <cstdlib>
 
 using namespace vnk;
 
@@ -99,15 +102,34 @@ struct Fixture {
                                                   " return last.getBoundingClientRect().height > 0; })()"))
                       .toBool();
     }
-    // The number of the first paragraph wholly in view.
+    // The number of the first paragraph wholly in view, found where the
+    // page shows it: a look at the place of every paragraph would lay out
+    // the runs the page leaves out of sight, seconds a call on a busy machine.
     QString firstInView()
     {
         return view()->evaluate(QStringLiteral(
-                   "(function () { var ps = document.querySelectorAll('#iContent p');"
-                   " for (var i = 0; i < ps.length; ++i) { var r = ps[i].getBoundingClientRect();"
-                   "   if (r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight) return ps[i].textContent.slice(0, 7); }"
+                   "(function () { var x = Math.floor(window.innerWidth / 2);"
+                   " for (var y = 0; y < window.innerHeight; ++y) {"
+                   "   var e = document.elementFromPoint(x, y), p = e && e.closest('#iContent p');"
+                   "   if (!p) continue; var r = p.getBoundingClientRect();"
+                   "   if (r.height > 0 && r.top >= 0 && r.bottom <= window.innerHeight) return p.textContent.slice(0, 7); }"
                    " return ''; })()"))
             .toString();
+    }
+    // Waits for the reader's place to be `reading` again, to a paragraph
+    // (4 pixels here: the end of the document settles by a pixel or two as
+    // the runs in sight are laid out again); the place found last in the
+    // failure. (A QTRY counts only its own pauses, not the page calls
+    // between them.)
+    void readerBackAt(const QString& reading)
+    {
+        const auto number = [](const QString& place) { return place.mid(1, 5).toInt(); };
+        QString place;
+        const bool back = waitUntil([&] {
+            place = firstInView();
+            return !place.isEmpty() && std::abs(number(place) - number(reading)) <= 1;
+        }, kWait);
+        QVERIFY2(back, qPrintable(QStringLiteral("the view shows %1, the reader was at %2").arg(place, reading)));
     }
     // The reader at the record's end: a click in the page, then End.
     void readAtTheEnd()
@@ -117,7 +139,25 @@ struct Fixture {
         QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(20, page->height() / 2));
         QTRY_VERIFY_WITH_TIMEOUT(QApplication::focusWidget() == page, kWait);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-        QTRY_VERIFY_WITH_TIMEOUT(firstInView() > QStringLiteral("P04000"), kWait);
+        // The view stands at the end once the runs coming into sight are laid
+        // out: until then their estimated heights move it (on a busy machine
+        // for a while), and a place read meanwhile is one no view returns to.
+        // Settled: two reads, each after frames of the page, agree.
+        QString place, before;
+        const auto settled = [&] {
+            // Read after two frames of the page's own: the runs that came
+            // into sight in the first are laid out by the second.
+            view()->evaluate(QStringLiteral("window.vnkFramed = false; requestAnimationFrame(function () {"
+                                            " requestAnimationFrame(function () { window.vnkFramed = true; }); }); true"));
+            if (!waitUntil([&] { return view()->evaluate(QStringLiteral("window.vnkFramed")).toBool(); }))
+                return false;
+            before = place;
+            place = firstInView();
+            return place > QStringLiteral("P04000") && place == before
+                   && view()->evaluate(QStringLiteral("scrollY + innerHeight >= document.documentElement.scrollHeight - 1"))
+                          .toBool();
+        };
+        QVERIFY2(waitUntil(settled, kWait), qPrintable(QStringLiteral("the view shows %1 after End").arg(place)));
     }
     // The box's step text while a print runs ("" without the box).
     static QString printStep()
@@ -146,7 +186,7 @@ private slots:
     // 打印 from the menu to a PDF file: the box names the parts, every sheet
     // comes out; laid out as the print lays them out, the parts hold every
     // paragraph once and in order, the head with the first and the foot
-    // with the last, and their sheets are those of the file.
+    // with the last, and their sheets, text and all, are those of the file.
     void printedInPartsEveryParagraphOnce()
     {
         QFETCH(bool, keptWhole);
@@ -193,6 +233,11 @@ private slots:
         QCOMPARE(parts == 0, !inParts);
         QCOMPARE(file.pageCount(), sheets.size());
         printedparts::everyParagraphOnce(sheets, f.count);
+        // The file holds those sheets' own text, for a reader to find and copy.
+        QStringList written;
+        for (int page = 0; page < file.pageCount(); ++page)
+            written.append(file.getAllText(page).text());
+        QCOMPARE(written, sheets);
         // The head once, on the first sheet; the foot once, on the last.
         const QString all = sheets.join(QString());
         QCOMPARE(all.count(QStringLiteral("【分类路径】")), 1);
@@ -293,7 +338,7 @@ private slots:
                                          && f.view()->evaluate(QStringLiteral("document.title")).toString() == kTitle,
                                      kWait);
         } else {
-            QTRY_COMPARE_WITH_TIMEOUT(f.firstInView(), reading, kWait);
+            f.readerBackAt(reading);
         }
         QVERIFY(f.shownWhole());
     }
@@ -312,7 +357,7 @@ private slots:
         QVERIFY(f.view()->evaluate(QStringLiteral("printParts() > 1 && printPart(0)")).toBool());
         f.view()->evaluate(QStringLiteral("dispatchEvent(new Event('beforeprint')); printPart(-1);"
                                           " scrollTo(0, 77); dispatchEvent(new Event('afterprint')); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(f.firstInView(), reading, kWait);
+        f.readerBackAt(reading);
         QVERIFY(f.shownWhole());
     }
 };

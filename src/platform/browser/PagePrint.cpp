@@ -2,13 +2,13 @@
 
 #include "platform/FileNames.h"
 #include "platform/FileOps.h"
+#include "platform/browser/PdfJoin.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QPdfDocument>
-#include <QPdfWriter>
 #include <QPrinter>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -20,8 +20,7 @@
 namespace vnk {
 
 // The file a PDF is written to: every write is checked, and the first that
-// fails is kept (the PDF writer itself reads none of them, and a short
-// write stops its stream without a word).
+// fails is kept and refuses the rest.
 class CheckedFile : public QIODevice {
 public:
     explicit CheckedFile(const QString& path) : m_path(path) {}
@@ -154,7 +153,6 @@ void PagePrint::start()
     m_failure.clear();
     m_fileWritten = false;
     m_pageFailed = false;
-    m_writeFailed = false;
     m_part = 0;
     m_parts = 1;
     m_sheet = 0;
@@ -268,12 +266,10 @@ bool PagePrint::beginOutput()
             m_file.reset();
             return false;
         }
-        m_writer = std::make_unique<QPdfWriter>(m_file.get());
-        m_writer->setResolution(m_settings->resolution());
-        m_writer->setPageLayout(m_settings->pageLayout());
-        m_writer->setCreator(QStringLiteral("Velnomark"));
-        m_writer->setTitle(m_settings->docName());
-        m_device = m_writer.get();
+        m_join = std::make_unique<PdfJoin>();
+        m_join->setCreator(QStringLiteral("Velnomark"));
+        m_join->setTitle(m_settings->docName());
+        return true;
     }
     if (!m_painter.begin(m_device)) {
         m_failure = QStringLiteral("无法开始打印（打印机或文件不能写入）。");
@@ -290,6 +286,8 @@ void PagePrint::partArrived(const QByteArray& pdf)
             return pageGone();
         return finish(Result::Failed, QStringLiteral("没有得到可打印的页面。"));
     }
+    if (joinsParts())
+        return joinPart(pdf);
     m_pdf.reset();
     m_pdfBytes = std::make_unique<QByteArray>(pdf);
     m_pdf = std::make_unique<QPdfDocument>();
@@ -302,15 +300,24 @@ void PagePrint::partArrived(const QByteArray& pdf)
     m_pageTimer->start();
 }
 
-bool PagePrint::writesHeld()
+void PagePrint::joinPart(const QByteArray& pdf)
 {
-    if (!m_file)
-        return true;
-    if (m_file->settle() == 0)
-        return true;
-    m_writeFailed = true;
-    m_failure = writeFailureText();
-    return false;
+    if (m_stopAsked)
+        return finish(Result::Stopped);
+    if (!m_join && !beginOutput())
+        return finish(Result::Failed, m_failure);
+    // A page in parts: the user's range is applied here, counting the
+    // sheets of the whole page.
+    const bool ranged = m_inParts && !m_ranges.isEmpty();
+    const int before = m_sheet;
+    const int sheets = m_join->add(pdf, [&](int page) { return !ranged || m_ranges.contains(before + page + 1); });
+    if (sheets <= 0)
+        return finish(Result::Failed, QStringLiteral("没有得到可打印的页面。"));
+    m_sheet += sheets;
+    m_pagesPrinted = m_join->pageCount();
+    if ((ranged && m_sheet >= m_ranges.lastPage()) || ++m_part >= m_parts)
+        return finish(Result::Printed);
+    printPart();
 }
 
 QString PagePrint::writeFailureText() const
@@ -338,18 +345,10 @@ void PagePrint::drawNextPage()
         if (m_pagesPrinted > 0 && !nextSheet())
             return finish(Result::Failed, m_failure);
         // The engine's page holds the paper's margins itself: it covers the whole sheet.
-        int res = 0;
-        QRectF sheet, printable;
-        if (m_writer) {
-            res = m_writer->resolution();
-            sheet = m_writer->pageLayout().fullRectPixels(res);
-            printable = m_writer->pageLayout().paintRectPixels(res);
-        } else {
-            QPrinter* printer = m_ownPrinter ? m_ownPrinter.get() : m_settings;
-            res = printer->resolution();
-            sheet = printer->paperRect(QPrinter::DevicePixel);
-            printable = printer->pageRect(QPrinter::DevicePixel);
-        }
+        QPrinter* printer = m_ownPrinter ? m_ownPrinter.get() : m_settings;
+        const int res = printer->resolution();
+        const QRectF sheet = printer->paperRect(QPrinter::DevicePixel);
+        const QRectF printable = printer->pageRect(QPrinter::DevicePixel);
         const QRectF target = sheet.translated(-printable.topLeft());
         const int dpi = std::min(res, kMaxDpi);
         const QSizeF points = m_pdf->pagePointSize(m_pdfPage);
@@ -358,8 +357,6 @@ void PagePrint::drawNextPage()
         if (picture.isNull())
             return finish(Result::Failed, QStringLiteral("无法绘出第 %1 页。").arg(m_sheet));
         m_painter.drawImage(target, picture);
-        if (!writesHeld())
-            return finish(Result::Failed, m_failure);
         ++m_pagesPrinted;
     }
     ++m_pdfPage;
@@ -377,7 +374,7 @@ void PagePrint::drawNextPage()
 
 bool PagePrint::nextSheet()
 {
-    if (m_device->newPage() && writesHeld())
+    if (m_device->newPage())
         return true;
     if (m_failure.isEmpty())
         m_failure = QStringLiteral("无法写出下一页（磁盘已满或打印机出错）。");
@@ -392,18 +389,23 @@ void PagePrint::endOutput(Result& result)
             result = Result::Failed;
             m_failure = QStringLiteral("无法完成打印（磁盘已满或打印机出错）。");
         }
-        m_writer.reset();
         m_ownPrinter.reset();
         return;
     }
     // The file is put in place only with its pages whole: a write that
-    // failed leaves none, and neither does a print that drew no sheet.
+    // failed leaves none, and neither does a print that took no sheet.
     const QString hidden = m_file->path();
-    m_writer.reset();
+    bool keep = m_pagesPrinted > 0;
+    QString joinFailure;
+    if (keep && !m_join->write(m_file.get(), &joinFailure) && !m_file->settle()) {
+        // Not the disk: the parts themselves could not be joined.
+        keep = false;
+        result = Result::Failed;
+        m_failure = QStringLiteral("无法写出 PDF 文件：%1").arg(joinFailure);
+    }
+    m_join.reset();
     m_file->close();
-    bool keep = m_pagesPrinted > 0 && !m_writeFailed;
     if (keep && m_file->failure()) {
-        m_writeFailed = true;
         m_failure = writeFailureText();
         keep = false;
         result = Result::Failed;

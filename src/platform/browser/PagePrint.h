@@ -3,14 +3,13 @@
 // part for print: a page may say it prints in parts by defining two functions
 //   printParts()  -> the number of parts (0 or none: the page is one part)
 //   printPart(k)  -> lays out only part k for print; printPart(-1) shows the page again
-// For each part the engine gives a PDF in memory, and its pages are drawn
-// one by one onto the printer. Memory stays within one part, whatever the
-// length of the page.
-//
-// Each print draws on a device of its own, made from the settings of the
-// printer it is given: a PDF file is written under a hidden name beside it,
-// every write checked, and put in place only whole; a printer gets a fresh
-// printer object. A failed print so never spoils the next one.
+// For each part the engine gives a PDF in memory. Printed to a PDF file,
+// the parts' pages are joined as they are, their text kept (a reader finds
+// and copies it); the file is written under a hidden name beside it, every
+// write checked, and put in place only whole. Printed on a printer, the
+// pages are drawn one by one as pictures onto a fresh printer object, so
+// memory stays within one part, whatever the length of the page. A failed
+// print so never spoils the next one.
 #include <QObject>
 #include <QPainter>
 #include <QPageRanges>
@@ -20,7 +19,6 @@
 
 class QPagedPaintDevice;
 class QPdfDocument;
-class QPdfWriter;
 class QPrinter;
 class QFile;
 class QTimer;
@@ -29,6 +27,7 @@ class QWebEnginePage;
 namespace vnk {
 
 class CheckedFile;
+class PdfJoin;
 
 class PagePrint : public QObject {
     Q_OBJECT
@@ -67,7 +66,7 @@ public:
     // The page did not answer a call of this print (its process died).
     bool pageFailed() const { return m_pageFailed; }
 
-    // The raster the PDF pages are drawn at, at most: enough for print, and
+    // The raster a printer's pages are drawn at, at most: enough for print, and
     // one page's picture stays a few tens of megabytes.
     static constexpr int kMaxDpi = 300;
 
@@ -80,14 +79,18 @@ private:
     void askParts();
     void printPart();
     void partArrived(const QByteArray& pdf);
+    // Printed to a PDF file: the parts' own pages are joined.
+    bool joinsParts() const { return m_output == Output::FromSettings && !m_pdfPath.isEmpty(); }
+    // A part's pages put after those before, into the PDF file.
+    void joinPart(const QByteArray& pdf);
     void drawNextPage();
     void finish(Result result, const QString& failure = {});
     void pageGone();
     // The page can take a call: not gone, its process running.
     bool pageAnswers() const;
+    // The output opened at the first sheet: the hidden file (and the join
+    // of the parts) for a PDF file, else the painter on its device.
     bool beginOutput();
-    // The file's writes so far all went to disk; else the failure is set.
-    bool writesHeld();
     QString writeFailureText() const;
     void endOutput(Result& result);
     // Starts the next sheet; false (the failure set) when the device refused.
@@ -100,7 +103,7 @@ private:
     QPageRanges m_ranges;
     std::unique_ptr<QPrinter> m_ownPrinter;
     std::unique_ptr<CheckedFile> m_file;   // the hidden file the PDF goes to first
-    std::unique_ptr<QPdfWriter> m_writer;
+    std::unique_ptr<PdfJoin> m_join;       // the parts' pages, for that file
     QPagedPaintDevice* m_device = nullptr;
     QPainter m_painter;
     std::unique_ptr<QPdfDocument> m_pdf;
@@ -111,7 +114,6 @@ private:
     bool m_stopAsked = false;
     bool m_fileWritten = false;
     bool m_pageFailed = false;
-    bool m_writeFailed = false;
     int m_part = 0;
     int m_parts = 1;
     int m_pdfPage = 0;

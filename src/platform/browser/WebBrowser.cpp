@@ -662,6 +662,16 @@ namespace {
 // A wait for the page lasting this long shows the busy pointer and takes no
 // more input, so that a sign stands well within the box's time.
 constexpr int kPageWaitSignAfterMs = 250;
+
+// Where nobody is there to answer the wait's box (a run of the tests), the
+// environment's VNK_PAGE_CALL_LIMIT_MS bounds every page call that has no
+// limit of its own: a page that never answers then ends the run with the
+// reason, not by an outside time-out that tells nothing.
+int unattendedCallLimitMs()
+{
+    static const int limit = std::max(0, qEnvironmentVariableIntValue("VNK_PAGE_CALL_LIMIT_MS"));
+    return limit;
+}
 } // namespace
 
 QVariant WebBrowser::evaluate(const QString& script, bool* ok)
@@ -721,6 +731,18 @@ QVariant WebBrowser::callPage(const QString& script, bool* ok, const std::shared
     QPointer<WebBrowser> self(this);
     QPointer<QTimer> answerTimer(&timer);
     bool stoppedByUser = false;
+    QTimer unattended;
+    if (m_timeoutMs <= 0 && unattendedCallLimitMs() > 0) {
+        unattended.setSingleShot(true);
+        connect(&unattended, &QTimer::timeout, &loop, [&] {
+            qFatal("WebBrowser: a page call got no answer in %d ms (%s; page %s, load %s%s; its process %s); script: %s",
+                   unattendedCallLimitMs(), state->sent ? "sent to the page" : "not sent: waiting for the load",
+                   qPrintable(m_page->url().toString()), qPrintable(m_expectedUrl.toString()),
+                   m_loading ? ", still loading" : "", m_page->renderProcessPid() > 0 ? "running" : "gone",
+                   qPrintable(script.left(300)));
+        });
+        unattended.start(unattendedCallLimitMs());
+    }
     whenComplete([self, state, script, answerTimer, late] {
         if (state->abandoned || !self)
             return;

@@ -24,6 +24,9 @@ namespace {
 int g_waits = 0;
 QList<QPair<QPointer<QObject>, std::function<void()>>> g_afterWaits;
 QList<InputGate*> g_gates;
+// The boxes open now: a gate raised while one stands (a page call made inside
+// its loop) lets it keep its keys and clicks too.
+QList<QPointer<QWidget>> g_admitted;
 
 void runHeldBack()
 {
@@ -96,6 +99,8 @@ InputGate::InputGate(const QList<QWidget*>& open, const QString& busyText)
 {
     for (QWidget* w : open)
         m_open.append(w);
+    g_admitted.removeAll(nullptr);
+    m_open.append(g_admitted);
     g_gates.append(this);
     if (qApp)
         qApp->installEventFilter(this);
@@ -114,6 +119,8 @@ InputGate::~InputGate()
 
 void InputGate::admit(QWidget* box)
 {
+    g_admitted.removeAll(nullptr);
+    g_admitted.append(box);
     for (InputGate* gate : std::as_const(g_gates))
         gate->m_open.append(box);
 }

@@ -3,6 +3,7 @@
 // the windows that hold it keep working in front of it.
 #include "platform/MainHold.h"
 #include "platform/OwnedWindow.h"
+#include "platform/Forms.h"
 #include "platform/WaitBeside.h"
 
 #include <QDialog>
@@ -283,6 +284,44 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(wordAtPointer(), QStringLiteral("正在导入单个 WORD 文档，请稍候。"), 60000);
         QCloseEvent fromProgram;
         QVERIFY(!gate.eventFilter(&main, &fromProgram));
+    }
+
+    // A box stands and a wait begins inside its loop (a page call after the
+    // page's process died): the wait's gate drops what goes elsewhere, but
+    // the box keeps its keys, so Esc still answers it there.
+    void aBoxKeepsItsKeysUnderAWaitBegunLater()
+    {
+        QWidget main;
+        main.resize(300, 200);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        bool answeredInsideTheWait = false;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            script.stop();
+            InputGate gate({}, QStringLiteral("正在等待页面"));
+            QEventLoop wait;
+            QTimer keys;
+            connect(&keys, &QTimer::timeout, &wait, [&] {
+                if (!box->isVisible()) {
+                    answeredInsideTheWait = true;
+                    wait.quit();
+                } else if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == box) {
+                    QTest::keyClick(focus, Qt::Key_Escape);
+                }
+            });
+            keys.start(50);
+            QTimer::singleShot(60000, &wait, &QEventLoop::quit);
+            wait.exec();
+            if (!answeredInsideTheWait)
+                box->reject(); // deaf under the gate: the test fails below
+        });
+        script.start(20);
+        QCOMPARE(MsgBox(QStringLiteral("真的要删除所选记录吗？"), vbYesNo | vbExclamation, {}, &main), int(vbNo));
+        QVERIFY(answeredInsideTheWait);
     }
 };
 

@@ -284,13 +284,15 @@ private slots:
         clickAction(w().Toolbar, QStringLiteral("Print"));
         QCOMPARE(dialog.shown(), 2);
         QVERIFY(w().printBox());
-        // Clicked the moment the box says two sheets are drawn: a look from
-        // outside may come only after the print's end.
+        // Clicked the moment the box says sheets are in the file (a part's
+        // sheets come together): a look from outside may come only after the
+        // print's end.
         QString saidAtTheClick;
+        const QRegularExpression sheetsIn(QStringLiteral("已打印 ([1-9][0-9]*) 页"));
         watch = connect(w().webBrowser, &WebBrowser::printProgress, this, [&] {
             QLabel* step = printStep();
             auto* cancel = w().printBox() ? w().printBox()->findChild<QAbstractButton*>(QStringLiteral("printCancel")) : nullptr;
-            if (!saidAtTheClick.isEmpty() || !step || !step->text().contains(QStringLiteral("已打印 2 页")) || !cancel
+            if (!saidAtTheClick.isEmpty() || !step || !sheetsIn.match(step->text()).hasMatch() || !cancel
                 || !cancel->isVisible())
                 return;
             saidAtTheClick = step->text();
@@ -298,7 +300,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(!boxes.prompts().filter(QStringLiteral("打印已取消")).isEmpty(), 120000);
         disconnect(watch);
-        QVERIFY(saidAtTheClick.contains(QStringLiteral("已打印 2 页")));
+        QVERIFY(sheetsIn.match(saidAtTheClick).hasMatch());
         QVERIFY(!w().printBox());
         QVERIFY(w().isEnabled());
         QVERIFY(boxes.prompts().filter(QStringLiteral("打印完成")).isEmpty());

@@ -102,8 +102,38 @@ bool CloseLater::blocked(const QWidget* window) const
     return m_blocked.contains(window) || (modal && modal->window() != window);
 }
 
+CloseLater::Closing::Closing(QWidget* window) : m_window(window)
+{
+    CloseLater* self = instance();
+    if (!self || !window || !window->windowHandle())
+        return;
+    dropGone(self->m_closing);
+    self->m_closing << window;
+    window->windowHandle()->installEventFilter(self);
+}
+
+CloseLater::Closing::~Closing()
+{
+    CloseLater* self = instance();
+    if (!self || !m_window)
+        return;
+    self->m_closing.removeOne(m_window);
+    if (QWindow* handle = m_window->windowHandle(); handle && !self->m_closing.contains(m_window))
+        handle->removeEventFilter(self);
+    self->tryLater();
+}
+
 bool CloseLater::eventFilter(QObject* watched, QEvent* event)
 {
+    if (auto* handle = qobject_cast<QWindow*>(watched); handle && event->type() == QEvent::Close) {
+        for (const QPointer<QWidget>& w : std::as_const(m_closing))
+            if (w && w->windowHandle() == handle) {
+                event->ignore();
+                note(w);
+                return true;
+            }
+        return false;
+    }
     auto* window = qobject_cast<QWidget*>(watched);
     if (window && event->type() == QEvent::WindowBlocked && !m_blocked.contains(window))
         m_blocked << window;
@@ -155,7 +185,7 @@ void CloseLater::deliver()
     }
     const QList<QPointer<QWidget>> due = m_pending;
     for (const QPointer<QWidget>& w : due) {
-        if (!w || blocked(w))
+        if (!w || blocked(w) || m_closing.contains(w))
             continue;
         m_pending.removeAll(w);
         closeAsTheUserDoes(w);

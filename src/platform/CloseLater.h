@@ -28,6 +28,20 @@ public:
     // Whether a close of `window` is kept for later.
     static bool pending(const QWidget* window);
 
+    // While it lives, `window` is being closed (its close asks, or saves):
+    // Qt would take a second close from the window system then as done and
+    // destroy the window, so such a close is kept for after this one.
+    class Closing {
+    public:
+        explicit Closing(QWidget* window);
+        ~Closing();
+        Closing(const Closing&) = delete;
+        Closing& operator=(const Closing&) = delete;
+
+    private:
+        QPointer<QWidget> m_window;
+    };
+
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
 protected:
@@ -44,6 +58,7 @@ private:
     QList<QPointer<QWidget>> m_watched;
     QList<QPointer<QWidget>> m_blocked;
     QList<QPointer<QWidget>> m_pending;
+    QList<QPointer<QWidget>> m_closing;
     int m_gates = 0;
     quint32 m_protocolsAtom = 0;
     quint32 m_deleteAtom = 0;

@@ -1,8 +1,9 @@
 // A seeded mix of what a user does and what goes wrong beside it, on the
 // real main window under a real X server and window manager: clicks on
 // categories and records, 编辑, typing, 保存, the pens, 删除, 新建, a paste,
-// ✕, Return or Esc on whatever box stands; the page processes killed, the
-// database held by another connection. After every step what must always
+// menu commands, ✕, Return or Esc on whatever box stands; the page processes
+// killed, the database held by another connection, the project's disk filling
+// up and emptying again. After every step what must always
 // hold is checked: the program has a window a start can raise, a box
 // answers Return or Esc, the stored rows are whole, nothing stored is lost
 // (a typed word or a pen's mark, once in the row, stays there), and an idle
@@ -10,6 +11,7 @@
 //
 // VNK_MIX_SEED picks the seed (the suite's is fixed), VNK_MIX_STEPS how many
 // steps to take; a failure prints the seed and the steps that led to it.
+#include "SmallFileSystem.h"
 #include "TestHome.h"
 #include "X11Session.h"
 #include "app/mainwindow/MainToolbar.h"
@@ -28,10 +30,12 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QMenuBar>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -43,6 +47,7 @@
 #include <atomic>
 #include <csignal>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <thread>
 
 using namespace vnk;
@@ -87,6 +92,46 @@ public:
 
 private:
     std::thread m_thread;
+};
+
+// The project's own small disk, which another program fills up and empties:
+// a tmpfs under the project folder (see SmallFileSystem.h).
+class ProjectDisk {
+public:
+    explicit ProjectDisk(const QString& folder) : m_folder(made(folder)), m_mount(m_folder, 48 << 20) {}
+    bool ok() const { return m_mount.ok(); }
+    QString why() const { return m_mount.why(); }
+    // Takes all the free room but `leave` bytes; how much it took.
+    qint64 fill(qint64 leave)
+    {
+        struct statvfs fs {};
+        if (statvfs(QFile::encodeName(m_folder).constData(), &fs) != 0)
+            return 0;
+        const qint64 room = qint64(fs.f_bavail) * qint64(fs.f_frsize) - leave;
+        QFile filler(fillerPath());
+        if (room <= 0 || !filler.open(QIODevice::Append))
+            return 0;
+        const QByteArray block(1 << 20, 'f');
+        qint64 written = 0;
+        while (written < room) {
+            const qint64 n = filler.write(block.constData(), qMin<qint64>(block.size(), room - written));
+            if (n <= 0 || !filler.flush())
+                break;
+            written += n;
+        }
+        return written;
+    }
+    void empty() { QFile::remove(fillerPath()); }
+
+private:
+    static QString made(const QString& folder)
+    {
+        QDir().mkpath(folder);
+        return folder;
+    }
+    QString fillerPath() const { return m_folder + QStringLiteral("/.another-program"); }
+    QString m_folder;
+    SmallFolder m_mount;
 };
 
 // The rows as another reader sees them: whole or not, and each record's body.
@@ -150,9 +195,43 @@ QString whereKeysGo(QWidget* box)
         if (w->isVisible() && x11::id(w) == active)
             owner = w->objectName() + QLatin1Char(' ') + w->metaObject()->className();
     QWindow* focus = QGuiApplication::focusWindow();
-    return QStringLiteral("the window manager's active window is %1%2; Qt's focus window is %3")
+    QWidget* focusWidget = QApplication::focusWidget();
+    return QStringLiteral("the window manager's active window is %1%2; Qt's focus window is %3, its focus widget %4")
         .arg(owner, active == x11::id(box) ? QStringLiteral(" (the box)") : QString(),
-             focus ? focus->objectName() + QLatin1Char(' ') + focus->title() : QStringLiteral("none"));
+             focus ? focus->objectName() + QLatin1Char(' ') + focus->title() : QStringLiteral("none"),
+             focusWidget ? QString::fromLatin1(focusWidget->metaObject()->className()) + QLatin1Char(' ') + focusWidget->objectName()
+                         : QStringLiteral("none"));
+}
+
+// Where the keys went: the last key presses the program was given, and the
+// widget each was given to.
+class KeyTrail : public QObject {
+public:
+    KeyTrail() { qApp->installEventFilter(this); }
+    QString said() const { return m_trail.join(QStringLiteral(", ")); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && watched->isWidgetType()) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            m_trail << QStringLiteral("%1 to %2 %3").arg(QKeySequence(key->key()).toString(),
+                                                           watched->metaObject()->className(), watched->objectName());
+            if (m_trail.size() > 6)
+                m_trail.removeFirst();
+        }
+        return false;
+    }
+
+private:
+    QStringList m_trail;
+};
+
+// A key reaches a box once the window manager and Qt both give it the
+// keyboard; one pressed before goes to the window that had it, as for a user.
+bool hasKeyboard(QWidget* box)
+{
+    return x11::activeWindow() == x11::id(box) && QGuiApplication::focusWindow() == box->windowHandle();
 }
 
 QString describe(QWidget* box)
@@ -166,6 +245,11 @@ class Mix {
 public:
     explicit Mix(quint32 seed, int steps) : m_rand(seed), m_seed(seed), m_steps(steps)
     {
+        m_disk = std::make_unique<ProjectDisk>(m_home.path() + QStringLiteral("/PROJECTS/P"));
+        if (!m_disk->ok()) {
+            qInfo("no small disk for the project (%s): it does not fill up in this run", qPrintable(m_disk->why()));
+            m_disk.reset();
+        }
         m_home.createCurrentProject(QStringLiteral("P"));
         {
             Database db;
@@ -219,7 +303,10 @@ private:
         SysSettings.LastProject = QStringLiteral("P");
         SysSettings.LastNode = QStringLiteral("01");
         m_w = new frmMain;
-        m_w->setEndProgram([this] { m_ended = true; });
+        m_w->setEndProgram([this] {
+            m_ended = true;
+            note(QStringLiteral("(the program ends)"));
+        });
         m_w->resize(1100, 760);
         m_w->Form_Load({});
         m_w->show();
@@ -228,19 +315,28 @@ private:
         m_ended = false;
     }
 
+    // The program's own event loop, as in its main(): a wait or a box opened
+    // from it runs one level deeper, as for a user.
     void waitUntilDone()
     {
         QElapsedTimer clock;
         clock.start();
         // A run has a bound of its own, under the suite's limit for a test.
         const qint64 bound = qMax<qint64>(600000, qint64(m_steps) * 8000);
-        while (!m_done && clock.elapsed() < bound) {
-            QTest::qWait(50);
+        QEventLoop outer;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, &outer, [&] {
+            if (QThread::currentThread()->loopLevel() != 1)
+                return;
+            if (m_done || clock.elapsed() > bound)
+                outer.quit();
             // The program ended: the window goes from here, where none of its
             // own code is on the stack, and the program starts again.
-            if (m_ended && !m_done)
+            else if (m_ended)
                 restart();
-        }
+        });
+        poll.start(50);
+        outer.exec();
         if (!m_done && m_failure.isEmpty())
             m_failure = QStringLiteral("the run did not end in %1 s").arg(bound / 1000);
     }
@@ -250,6 +346,15 @@ private:
         if (m_failure.isEmpty()) {
             m_failure = why;
             fprintf(stderr, "seed %u: %s (after %d steps)\n", m_seed, qPrintable(why), int(m_log.size()));
+            // The loops the failure stands in, when asked: who waits under whom.
+            if (qEnvironmentVariableIsSet("VNK_MIX_STACK")) {
+                QProcess gdb;
+                gdb.setProcessChannelMode(QProcess::ForwardedChannels);
+                gdb.start(QStringLiteral("gdb"), {QStringLiteral("-p"), QString::number(QCoreApplication::applicationPid()),
+                                                  QStringLiteral("-batch"), QStringLiteral("-ex"), QStringLiteral("thread 1"),
+                                                  QStringLiteral("-ex"), QStringLiteral("bt 120")});
+                gdb.waitForFinished(120000);
+            }
         }
         m_done = true;
     }
@@ -290,14 +395,26 @@ private:
             if (!m_answered->isVisible()) {
                 m_answered = nullptr;
             } else if (m_answerClock.elapsed() > kBoxAnswerMs) {
-                fail(QStringLiteral("%1 did not answer %2 (%3)").arg(describe(m_answered), m_answerKey, whereKeysGo(m_answered)));
+                fail(QStringLiteral("%1 did not answer %2 (%3; the last keys: %4)")
+                         .arg(describe(m_answered), m_answerKey, whereKeysGo(m_answered), m_keys.said()));
                 return;
             } else {
                 return;
             }
         }
-        if (m_ended)
-            return; // started again from the outermost loop
+        if (m_ended) {
+            // The program's end quits every loop it runs (QCoreApplication::exit):
+            // a box still up, or one a queued call shows now, goes with it. The
+            // program starts again from the outermost loop once they returned.
+            if (QWidget* box = standingBox()) {
+                note(QStringLiteral("(after the end) %1 goes with the program").arg(describe(box)));
+                if (auto* dialog = qobject_cast<QDialog*>(box))
+                    dialog->done(0);
+                else
+                    box->close();
+            }
+            return;
+        }
         if (!m_w) {
             fail(QStringLiteral("the main window is gone while the program runs"));
             return;
@@ -305,6 +422,10 @@ private:
         if (m_settling && !settled())
             return;
         m_settling = false;
+        if (m_menuItem || m_menuClock.isValid()) {
+            pickMenuItem();
+            return;
+        }
         if (!standingBox() && m_w->isEnabled() && !checkNow(QStringLiteral("after step %1").arg(m_log.size())))
             return;
         if (m_log.size() >= m_steps) {
@@ -326,6 +447,8 @@ private:
                 fail(QStringLiteral("%1 did not answer Return (inside a step)").arg(describe(box)));
             return;
         }
+        if (!keyboardAt(box))
+            return;
         m_answeredInside = box;
         m_insideClock.start();
         note(QStringLiteral("Return on %1 (inside the step)").arg(describe(box)));
@@ -417,7 +540,7 @@ private:
         const int pick = int(m_rand.bounded(100));
         if (pick < 14)
             clickCategory();
-        else if (pick < 32)
+        else if (pick < 30)
             clickRecord();
         else if (pick < 40)
             toggleEditor();
@@ -435,18 +558,27 @@ private:
             paste();
         else if (pick < 83)
             closeWindow();
-        else if (pick < 91)
+        else if (pick < 90)
             killPage();
-        else
+        else if (pick < 94)
             holdDatabase();
+        else if (pick < 96)
+            fillOrEmptyDisk();
+        else
+            openMenu();
     }
 
     // The steps are taken: what still stands is answered with Return and
     // what still runs is waited for, so that every loop under it returns.
     void finish()
     {
-        if (!m_finishClock.isValid())
+        if (!m_finishClock.isValid()) {
             m_finishClock.start();
+            if (m_disk) {
+                m_disk->empty();
+                note(QStringLiteral("(at the end) the disk empties"));
+            }
+        }
         if (m_finishClock.elapsed() > 2 * kSettleMs) {
             fail(QStringLiteral("the program did not come to rest after the last step"));
             return;
@@ -457,19 +589,54 @@ private:
                 m_done = true;
             return;
         }
-        if (!qobject_cast<QMessageBox*>(box))
+        if (qobject_cast<QProgressDialog*>(box))
             return; // a wait: it ends by itself (a bound watches it)
-        m_answerKey = QStringLiteral("Return");
-        x11::pressKey(m_answerKey);
+        answerBox(box, qobject_cast<QMessageBox*>(box) ? QStringLiteral("Return") : QString(), QStringLiteral("(at the end) "));
+    }
+
+    // Answers `box` with `key`, or with its ✕ when no key is given; what must
+    // follow is watched from then. Not yet while the box waits for the keyboard.
+    void answerBox(QWidget* box, const QString& key, const QString& when = {})
+    {
+        if (!key.isEmpty()) {
+            if (!keyboardAt(box))
+                return;
+            m_answerKey = key;
+            x11::pressKey(key);
+        } else {
+            m_answerKey = QStringLiteral("its ✕");
+            x11::closeByWindowManager(box);
+        }
         m_answered = box;
         m_answerClock.start();
-        settleAfter(QStringLiteral("(at the end) Return on %1").arg(describe(box)));
+        settleAfter(when + QStringLiteral("%1 on %2").arg(m_answerKey, describe(box)));
+    }
+
+    // False while `box` waits for the keyboard; a box that never gets it fails.
+    bool keyboardAt(QWidget* box)
+    {
+        if (hasKeyboard(box)) {
+            m_focusWait = nullptr;
+            return true;
+        }
+        if (m_focusWait != box) {
+            m_focusWait = box;
+            m_focusClock.start();
+        } else if (m_focusClock.elapsed() > kBoxAnswerMs) {
+            fail(QStringLiteral("%1 never had the keyboard (%2)").arg(describe(box), whereKeysGo(box)));
+        }
+        return false;
     }
 
     // A box stands: answered by a key, or something else arrives under it.
     void onBox(QWidget* box)
     {
         const bool question = qobject_cast<QMessageBox*>(box) != nullptr;
+        if (!question && !qobject_cast<QProgressDialog*>(box)) {
+            // A dialog or a window of a command's own: left with Esc, or its ✕.
+            answerBox(box, qobject_cast<QDialog*>(box) && m_rand.bounded(4) != 0 ? QStringLiteral("Escape") : QString());
+            return;
+        }
         if (!question) {
             // A wait, or a job's window: mostly left to run; it must end.
             if (m_waitBox != box) {
@@ -491,12 +658,8 @@ private:
             killPage();
             return;
         }
-        // The key goes where the keyboard is: a box takes it when it shows.
-        m_answerKey = pick < 70 ? QStringLiteral("Return") : QStringLiteral("Escape");
-        x11::pressKey(m_answerKey);
-        m_answered = box;
-        m_answerClock.start();
-        settleAfter(QStringLiteral("%1 on %2").arg(m_answerKey, describe(box)));
+        // The key goes where the keyboard is: a box takes it once it has it.
+        answerBox(box, pick < 70 ? QStringLiteral("Return") : QStringLiteral("Escape"));
     }
 
     void click(QWidget* widget, QPoint at)
@@ -663,6 +826,68 @@ private:
                         .arg(pid > 0 ? QString() : QStringLiteral(" (none running)")));
     }
 
+    void fillOrEmptyDisk()
+    {
+        if (!m_disk) {
+            holdDatabase();
+            return;
+        }
+        if (m_diskFull) {
+            m_disk->empty();
+            m_diskFull = false;
+            note(QStringLiteral("the disk empties"));
+            return;
+        }
+        // Full to the byte, or a few pages left for a write to begin in.
+        const qint64 leave = m_rand.bounded(2) ? 0 : qint64(m_rand.bounded(64)) * 1024;
+        const qint64 took = m_disk->fill(leave);
+        m_diskFull = true;
+        note(QStringLiteral("another program fills the disk (%1 KB, %2 KB left)").arg(took / 1024).arg(leave / 1024));
+    }
+
+    // A menu command, as a user picks it: a click on the menu's title, then
+    // one on the item once the menu shows.
+    void openMenu()
+    {
+        const MainMenus& m = m_w->menus;
+        const QList<QPair<QMenu*, QAction*>> items = {
+            {m.File, m.File_Exit},          {m.File, m.File_Print_Preview},   {m.File, m.File_Saveas_Htm},
+            {m.Edit, m.Edit_CreateNew},     {m.Edit, m.Edit_Save},            {m.Edit, m.Edit_Modify},
+            {m.Edit, m.Edit_Delete},        {m.View, m.View_Edit},            {m.View, m.View_Web},
+            {m.View, m.View_ShowTags},      {m.DataManagement, m.Data_ExportData},
+            {m.mnuLvProjects, m.System_DbManage}, {m.mnuLvProjects, m.mnuLvProjects_Property},
+            {m.Help, m.Help_About}};
+        const auto [menu, action] = items[int(m_rand.bounded(items.size()))];
+        QMenuBar* bar = m_w->menuBar();
+        click(bar, bar->actionGeometry(menu->menuAction()).center());
+        m_menu = menu;
+        m_menuItem = action;
+        m_menuClock.start();
+    }
+
+    void pickMenuItem()
+    {
+        const QString name = m_menu && m_menuItem
+                                 ? QString(m_menu->title()).remove(QLatin1String("&")).section(QLatin1Char('('), 0, 0)
+                                       + QStringLiteral(" → ") + m_menuItem->text().remove(QLatin1String("&"))
+                                 : QStringLiteral("(gone)");
+        if (m_menu && m_menuItem && m_menu->isVisible()) {
+            const bool greyed = !m_menuItem->isEnabled();
+            click(m_menu, m_menu->actionGeometry(m_menuItem).center());
+            m_menuClock.invalidate();
+            m_menuItem = nullptr;
+            settleAfter(QStringLiteral("menu ") + name + (greyed ? QStringLiteral(" (greyed)") : QString()));
+            return;
+        }
+        if (m_menuClock.elapsed() > kBoxAnswerMs || !m_menu || !m_menuItem) {
+            // The menu never showed: whatever stands instead is dealt with next.
+            x11::pressKey(QStringLiteral("Escape"));
+            m_menuClock.invalidate();
+            m_menuItem = nullptr;
+            note(QStringLiteral("menu %1 did not open").arg(name));
+        }
+    }
+
     void holdDatabase()
     {
         const int ms = 300 + int(m_rand.bounded(2500));
@@ -685,10 +910,18 @@ private:
     QElapsedTimer m_insideClock;
     QElapsedTimer m_finishClock;
     QPointer<QWidget> m_waitBox;
+    QPointer<QWidget> m_focusWait;
+    QElapsedTimer m_focusClock;
     QElapsedTimer m_waitClock;
     QString m_answerKey;
     QElapsedTimer m_answerClock;
     OtherHolder m_holder;
+    KeyTrail m_keys;
+    std::unique_ptr<ProjectDisk> m_disk;
+    bool m_diskFull = false;
+    QPointer<QMenu> m_menu;
+    QPointer<QAction> m_menuItem;
+    QElapsedTimer m_menuClock;
     StoredState m_stored;
     QStringList m_words;
     QStringList m_log;
@@ -704,12 +937,6 @@ private slots:
 
     void actionsAndFailuresMixed()
     {
-        // Not yet part of the suite's run: now and then (about one run of
-        // 120 steps in ten) it still meets a quit question, asked for a close
-        // kept during a save whose page then died, that takes neither Return
-        // nor Esc while it has the keyboard. Given a seed it runs.
-        if (!qEnvironmentVariableIsSet("VNK_MIX_SEED"))
-            QSKIP("run with VNK_MIX_SEED=<n> (the suite's seed is 20261218) and VNK_MIX_STEPS=<n>");
         const quint32 seed = qEnvironmentVariableIsSet("VNK_MIX_SEED") ? quint32(qEnvironmentVariableIntValue("VNK_MIX_SEED"))
                                                                        : kSuiteSeed;
         const int steps = qEnvironmentVariableIsSet("VNK_MIX_STEPS") ? qEnvironmentVariableIntValue("VNK_MIX_STEPS")
@@ -726,6 +953,9 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    // The project's small disk is seen by every thread only when the whole
+    // process has its own mount namespace before any thread starts.
+    SmallFileSystem::ownNamespace();
     x11::Session session;
     x11::session() = &session;
     vnk::registerWebSchemes();

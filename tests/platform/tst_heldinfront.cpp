@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 #include <QtTest>
@@ -241,6 +242,61 @@ private slots:
         auto* label = box.findChild<QLabel*>();
         QTRY_VERIFY_WITH_TIMEOUT(label->width() >= label->sizeHint().width(), 60000);
         QCOMPARE(label->text(), QStringLiteral("正在处理上次未正常结束的作业（12/150），请稍候……"));
+    }
+
+    // A box that comes up while a question answered alone stands (a page's
+    // death told during the quit question) waits for it; the question still
+    // takes Return, its answer is the one given, and the box shows after it.
+    void aBoxWaitingForTheAloneQuestion()
+    {
+        QWidget main;
+        main.setGeometry(100, 100, 900, 700);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main, 60000));
+        QPointer<QMessageBox> question;
+        bool toldAfter = false, pressed = false;
+        QTimer look;
+        connect(&look, &QTimer::timeout, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            if (!question) {
+                question = box;
+                // Comes up inside the question's own loop, as a queued call does.
+                QTimer::singleShot(0, &main, [&] {
+                    MsgBox(QStringLiteral("编辑页面的进程意外结束，已重新载入。"), vbExclamation);
+                    toldAfter = !question || !question->isVisible();
+                });
+                return;
+            }
+            if (x11::activeWindow() == x11::id(box) && !pressed) {
+                pressed = x11::pressKey(QStringLiteral("Return"));
+            } else if (box != question.data() && pressed && x11::activeWindow() == x11::id(box)) {
+                look.stop();
+                x11::pressKey(QStringLiteral("Return"));
+            }
+        });
+        look.start(50);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer bound;
+        connect(&bound, &QTimer::timeout, this, [&] {
+            if (clock.elapsed() > 120000)
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                        box->done(0); // deaf: said below
+        });
+        bound.start(500);
+        // Asked from a queued call of the program's own loop, as a kept close is.
+        int answer = -1;
+        QEventLoop programLoop;
+        QTimer::singleShot(0, &main, [&] {
+            answer = MsgBoxAlone(QStringLiteral("真要退出吗？"), vbYesNo | vbQuestion, {}, &main);
+            programLoop.quit();
+        });
+        programLoop.exec();
+        QCOMPARE(answer, int(vbYes));
+        QTRY_VERIFY_WITH_TIMEOUT(toldAfter, 120000);
     }
 };
 

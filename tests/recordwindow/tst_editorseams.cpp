@@ -1289,6 +1289,38 @@ private slots:
                  qPrintable(saved.left(200)));
         QCOMPARE(saved.count(QStringLiteral("关闭时的粘贴")), pasted.count(QStringLiteral("关闭时的粘贴")));
     }
+
+    // A second close while the first one's save question stands (the window
+    // system's close reaches the window while the save's wait lets it): not
+    // asked on its own. One question, the typing saved and told, then the quit question;
+    // 否 there keeps the program.
+    void aSecondCloseDuringTheLeaveQuestion()
+    {
+        Fixture f;
+        f.editListedRecord(f.first);
+        f.typeIntoBody(QStringLiteral("两次关闭"));
+        f.messages.clear();
+        bool closedAgain = false;
+        f.answer = [&](const QString& prompt) {
+            if (prompt == kLeaveQuestion && !closedAgain) {
+                closedAgain = true;
+                QCloseEvent second;
+                QCoreApplication::sendEvent(f.w->windowHandle(), &second);
+            }
+            return prompt.contains(QStringLiteral("退出")) ? int(vbNo) : int(vbYes);
+        };
+        f.w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(QStringLiteral("真要退出吗？")), kWait);
+        QVERIFY(closedAgain);
+        QVERIFY2(f.messages == (QStringList{kLeaveQuestion, kSaved, QStringLiteral("真要退出吗？")}), qPrintable(f.messages.join(" / ")));
+        QVERIFY(f.w->isVisible());
+        QVERIFY(f.field(f.first, "Content").contains(QStringLiteral("两次关闭")));
+        // The program is at rest again: the next close is asked as the first was.
+        f.messages.clear();
+        f.w->close();
+        QTRY_VERIFY_WITH_TIMEOUT(f.messages.contains(QStringLiteral("真要退出吗？")), kWait);
+        QVERIFY(f.w->isVisible());
+    }
 };
 
 int main(int argc, char** argv)

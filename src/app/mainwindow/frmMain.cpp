@@ -449,6 +449,9 @@ bool frmMain::Form_Unload()
     // already ending (asking, or waiting for its jobs) is not asked again.
     if (m_quit != QuitState::None)
         return m_quit == QuitState::Ended;
+    // A close from the window system while this one asks or saves comes
+    // after it, never taken as this one done.
+    const CloseLater::Closing closing(this);
     // A long paste on its way into the editor lands (or is stopped) first:
     // the close is asked after it, the question then knowing what it brought.
     if (recordPane && recordPane->pasteUnderWay()) {
@@ -456,9 +459,14 @@ bool frmMain::Form_Unload()
         return false;
     }
     // What the editor holds unsaved is asked about before the end itself.
-    if (recordPane && !recordPane->confirmLeaveRecord())
-        return false;
+    // A second close meanwhile (during that question, or the save it
+    // starts) is not asked on its own: the end would close the database
+    // under the save.
     m_quit = QuitState::Asking;
+    if (recordPane && !recordPane->confirmLeaveRecord()) {
+        m_quit = QuitState::None;
+        return false;
+    }
     switch (RunExitRoutine(this, m_endProgram)) {
     case ExitStep::Refused:
         m_quit = QuitState::None;

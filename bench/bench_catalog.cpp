@@ -3,6 +3,7 @@
 // large project (the move and the listing set-up change it).
 #include "BenchProject.h"
 #include "BenchRegistry.h"
+#include "BenchVerdict.h"
 #include "BenchWindow.h"
 
 #include "app/mainwindow/frmMain.h"
@@ -20,6 +21,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMimeData>
 #include <sqlite3.h>
 
 VNK_BENCH("catalog: tree, listing and category move")
@@ -129,14 +131,29 @@ VNK_BENCH("catalog: category move through the main window")
     std::vector<double> ours, theirs;
     bool allMoved = moved != nullptr;
     for (int i = 0; i < 6 && moved; ++i) {
-        // Down under the first category, then back to the top level, as a drop does it.
+        // Down under the first category, then back to the top level: the
+        // press on the category, then its drop on the target, until the
+        // window has answered the drop and painted the list.
         QTreeWidgetItem* target = w->TreeView->nodeByKey(i % 2 == 0 ? QStringLiteral("C01") : QStringLiteral("C"));
         clickNode(*w, w->TreeView->keyOf(moved));
         QCoreApplication::processEvents();
         const QString before = w->TreeView->keyOf(moved).mid(1);
+        // A drop sent here has no drag source, which the window takes for a
+        // drop from outside, offered a copy: it is offered one too.
+        const Qt::DropActions offered = Qt::MoveAction | Qt::CopyAction;
+        QMimeData mime;
+        mime.setData(QStringLiteral("application/x-velnomark-category"), ("C" + before).toUtf8());
+        w->TreeView->scrollToItem(target);
+        const QPoint at = w->TreeView->visualItemRect(target).center();
+        QWidget* viewport = w->TreeView->viewport();
+        QDragEnterEvent enter(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent over(at, offered, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &over);
         QElapsedTimer t;
         t.start();
-        w->TreeView->moveCategoryNode(moved, target);
+        QDropEvent drop(at, offered, &mime, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(viewport, &drop);
         QCoreApplication::processEvents();
         w->ListView->viewport()->repaint();
         ours.push_back(since(t));
@@ -149,11 +166,14 @@ VNK_BENCH("catalog: category move through the main window")
         theirs.push_back(nativeMove(native, after, aside));
         nativeMove(native, aside, after);
     }
-    report(QStringLiteral("category drop in the main window: moved, tree, list (median)"), median(ours),
+    // A drop that did not move the category is a failed run.
+    const QString caseName = QStringLiteral("category drop on the tree in the main window: moved, tree, list (median)");
+    report(caseName, median(ours),
            QStringLiteral("%1 records, %2; ours %3, SQLite's own UPDATEs %4: %5 x")
                .arg(records).arg(allMoved ? QStringLiteral("moved") : QStringLiteral("NOT moved"), spread(ours), spread(theirs))
                .arg(median(ours) / std::max(0.001, median(theirs)), 0, 'f', 2),
-           QStringLiteral("< 200 ms"));
+           judgeBound(caseName, median(ours), QStringLiteral("ms"), QStringLiteral("< 200 ms"), median(ours) < 200, ours.size(),
+                      allMoved ? 0 : int(ours.size())));
     closeMainWindow(w);
     removeRecursive(ProjectFolder(copy.project));
 }

@@ -16,6 +16,7 @@
 #include "BenchWindow.h"
 #include "LargeProject.h"
 
+#include "catalog/CategoryCodes.h"
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordList.h"
 #include "controls/commandbutton/CommandButton.h"
@@ -38,6 +39,8 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -92,9 +95,9 @@ bool makePictureProject(const QString& programFolder, const QString& name)
     return QFile(folder + QStringLiteral("/ready")).open(QIODevice::WriteOnly);
 }
 
-// "ExchangeText": a copy of the large project with its attachment files,
-// category 01 made 5,000 records (topped up from category 02).
-bool makeTextProject(const BenchContext& ctx, const QString& name)
+// A copy of the large project with its attachment files, made once under
+// `name` and changed by `shape`; opened.
+bool copyWithFiles(const BenchContext& ctx, const QString& name, const std::function<void()>& shape)
 {
     const QString folder = ProjectFolder(name);
     if (QFileInfo::exists(folder + QStringLiteral("/ready")))
@@ -103,11 +106,19 @@ bool makeTextProject(const BenchContext& ctx, const QString& name)
         return false;
     copyRecursive(QDir::cleanPath(QFileInfo(ctx.databasePath).absolutePath() + QStringLiteral("/../Attachment")),
                   ProjectAttachmentFolder(name));
-    const int have = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE substr(ClassID, 1, 2) = '01'")).toInt();
-    CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '01' WHERE ID IN"
-                                     " (SELECT ID FROM tblMain WHERE substr(ClassID, 1, 2) = '02' ORDER BY ID LIMIT ?)"),
-                      {kTextRecords - have});
+    shape();
     return QFile(folder + QStringLiteral("/ready")).open(QIODevice::WriteOnly);
+}
+
+// "ExchangeText": category 01 made 5,000 records (topped up from category 02).
+bool makeTextProject(const BenchContext& ctx, const QString& name)
+{
+    return copyWithFiles(ctx, name, [] {
+        const int have = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE substr(ClassID, 1, 2) = '01'")).toInt();
+        CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = '01' WHERE ID IN"
+                                         " (SELECT ID FROM tblMain WHERE substr(ClassID, 1, 2) = '02' ORDER BY ID LIMIT ?)"),
+                          {kTextRecords - have});
+    });
 }
 
 // A new empty project to import into, opened.
@@ -324,6 +335,91 @@ void measureCase(const BenchContext& ctx, const QString& label, const QString& s
     removeRecursive(ProjectFolder(target));
 }
 
+// "ExchangeAgain": a category of about 1,700 records spread through the
+// whole file, as the generator spreads every category.
+constexpr int kAgainSpread = 59;
+const QString kAgainCode = QStringLiteral("96");
+
+bool makeAgainProject(const BenchContext& ctx, const QString& name)
+{
+    return copyWithFiles(ctx, name, [] {
+        CurrentDB.execute(QStringLiteral("INSERT INTO tblCategory (ClassID, Category, TmpPageID, TmpContentID) VALUES (?, ?, '', '')"),
+                          {kAgainCode, QStringLiteral("再导入 96")});
+        CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ID % ? = 7"), {kAgainCode, kAgainSpread});
+    });
+}
+
+// One category's package imported again into the project it came from, as
+// the user's 导入数据 under the top of the tree starts it: every record is
+// found and moved into the new container, every file replaced. Between
+// rounds the records go back (outside the timing).
+void measureAgain(const BenchContext& ctx, const QString& project, const QString& load)
+{
+    const QString scratch = ctx.programFolder + QStringLiteral("/bench-exchange");
+    removeRecursive(scratch);
+    QDir().mkpath(scratch);
+    setMsgBoxHandler([](const MsgBoxRequest& r) { return (r.style & 7) == vbYesNo ? int(vbNo) : int(vbOK); });
+    const QString label = QStringLiteral("import of a category into the project it came from, through the window");
+    const auto failed = [&](const QString& why) {
+        report(label + QStringLiteral(": ") + why, 0, LoadDbError(),
+               judgeFailed(label, QStringLiteral("<= %1x unzip").arg(kImportGoal), why));
+    };
+    if (!useProject(project)) {
+        failed(QStringLiteral("could not open ") + project);
+        return;
+    }
+    Shell shell;
+    const QString nodeText = CurrentDB.scalar(QStringLiteral("SELECT Category FROM tblCategory WHERE ClassID = ?"), {kAgainCode}).toString();
+    const qint64 records = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE ClassID = ?"), {kAgainCode}).toLongLong();
+    exportThroughWindow(shell, QStringLiteral("C") + kAgainCode, nodeText, scratch);
+    const QString package = PackagePath(scratch, nodeText);
+    QList<ZipEntry> entries;
+    if (!QFileInfo::exists(package) || !listZip(package, entries).ok()) {
+        failed(QStringLiteral("the export made no package"));
+        return;
+    }
+    std::vector<double> ours, stalls, theirs, sqliteMove;
+    for (int round = 0; round < kRounds; ++round) {
+        shell.tree->Fill_TreeCategories();
+        const QString container = shell.tree->GetNewClassID(kRootKey, -1);
+        const Run in = importThroughWindow(shell, package, container);
+        // The package's category comes in below the container.
+        const qint64 moved = CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain WHERE ClassID = ?"),
+                                              {container + kAgainCode}).toLongLong();
+        // The records go back for the next round (a failed one too).
+        CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ClassID = ?"), {kAgainCode, container + kAgainCode});
+        CurrentDB.execute(QStringLiteral("DELETE FROM tblCategory WHERE substr(ClassID, 1, 2) = ?"), {container});
+        if (container.isEmpty() || moved != records) {
+            failed(QStringLiteral("the import moved %1 of %2 records").arg(moved).arg(records));
+            return;
+        }
+        // What moving these rows costs SQLite alone: one UPDATE, committed.
+        QElapsedTimer t;
+        t.start();
+        sqlite3_exec(CurrentDB.handle(), "BEGIN", nullptr, nullptr, nullptr);
+        CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ClassID = ?"), {container + kAgainCode, kAgainCode});
+        sqlite3_exec(CurrentDB.handle(), "COMMIT", nullptr, nullptr, nullptr);
+        sqliteMove.push_back(since(t));
+        CurrentDB.execute(QStringLiteral("UPDATE tblMain SET ClassID = ? WHERE ClassID = ?"), {kAgainCode, container + kAgainCode});
+        ours.push_back(in.ms);
+        stalls.push_back(in.stall);
+        const QString unpacked = scratch + QStringLiteral("/unzip");
+        removeRecursive(unpacked);
+        QDir().mkpath(unpacked);
+        theirs.push_back(timeProcess(QStringLiteral("unzip"), {QStringLiteral("-q"), QStringLiteral("-o"), package,
+                                                               QStringLiteral("-d"), unpacked}, scratch));
+        removeRecursive(unpacked);
+    }
+    const QString size = QStringLiteral("%1 records of %2, %3 members, %4; SQLite's own UPDATE of those rows %5; %6, load average %7")
+                             .arg(records)
+                             .arg(CurrentDB.scalar(QStringLiteral("SELECT COUNT(*) FROM tblMain")).toLongLong())
+                             .arg(entries.size() - 1)
+                             .arg(megabytes(package), spread(sqliteMove), load, loadAverage());
+    reportCase(label + QStringLiteral(", ") + load, ours, stalls, QStringLiteral("unzip"), theirs, size, kImportGoal);
+    setMsgBoxHandler({});
+    removeRecursive(scratch);
+}
+
 } // namespace
 
 // Each case at the machine's own load and beside twice as many busy
@@ -349,4 +445,14 @@ VNK_BENCH("exchange: package export and import (picture project)")
     atLightAndHeavyLoad([&](const QString& load) {
         measureCase(ctx, QStringLiteral("picture project"), pictures, QStringLiteral("C"), pictures, load);
     });
+}
+
+VNK_BENCH("exchange: a category imported again into the large project")
+{
+    const QString project = QStringLiteral("ExchangeAgain");
+    if (!makeAgainProject(ctx, project)) {
+        report(QStringLiteral("exchange: could not make the project"), 0, LoadDbError());
+        return;
+    }
+    atLightAndHeavyLoad([&](const QString& load) { measureAgain(ctx, project, load); });
 }

@@ -147,20 +147,26 @@ private:
     QSet<QString> m_nodeCodes;
 };
 
-// The owners of the project's attachment rows, by file name in lower case.
-QHash<QString, QString> attachmentOwners(Database& db, QHash<QString, qint64>* rowids = nullptr)
-{
+// The project's attachment rows by file name in lower case: the record
+// each belongs to and the row itself (the first of a name). Read once a job:
+// the check and each writing take their own copies.
+struct ProjectAttachments {
     QHash<QString, QString> owners;
+    QHash<QString, qint64> rowids;
+};
+
+ProjectAttachments projectAttachments(Database& db)
+{
+    ProjectAttachments a;
     for (Recordset rs = db.query(QStringLiteral("SELECT rowid, FileName, ForeignKey FROM tblAttachment ORDER BY rowid"));
          !rs.eof(); rs.moveNext()) {
-        const QString name = rs.text(QStringLiteral("FileName")).toLower();
-        if (owners.contains(name))
+        const QString name = rs.field(1).toString().toLower();
+        if (a.owners.contains(name))
             continue;
-        owners.insert(name, rs.text(QStringLiteral("ForeignKey")));
-        if (rowids)
-            rowids->insert(name, rs.field(0).toLongLong());
+        a.owners.insert(name, rs.field(2).toString());
+        a.rowids.insert(name, rs.field(0).toLongLong());
     }
-    return owners;
+    return a;
 }
 
 // A package date as the database stores it; null for an empty one. The
@@ -211,12 +217,12 @@ const QString kSameValues = QStringLiteral("Title IS ?1 AND Author IS ?2 AND Key
 // storedItem() made it.
 class Writer {
 public:
-    Writer(Database& db, const QList<PackageNode>& nodes, const QString& container)
-        : m_db(db), m_root(nodes.isEmpty() ? QString() : nodes.first().ClassID), m_container(container)
+    Writer(Database& db, const QList<PackageNode>& nodes, const QString& container, QHash<QString, qint64> attachmentRows)
+        : m_db(db), m_root(nodes.isEmpty() ? QString() : nodes.first().ClassID), m_container(container),
+          m_rowids(std::move(attachmentRows))
     {
         for (const PackageNode& n : nodes)
             m_nodeCodes.insert(n.ClassID);
-        attachmentOwners(db, &m_rowids);
     }
 
     bool category(const PackageNode& n)
@@ -765,7 +771,8 @@ private:
         m_documentSize = m_beside ? m_entries[m_documentIndex].size : QFileInfo(m_documentFile).size();
         if (m_job.onRead)
             m_job.onRead(0, m_documentSize, 0);
-        m_check.emplace(m_job.containerCode, attachmentOwners(m_db));
+        m_attachments = projectAttachments(m_db);
+        m_check.emplace(m_job.containerCode, m_attachments.owners);
         m_reading = std::async(std::launch::async, [this] { return readDocument(); });
 
         writeAsRead();
@@ -835,7 +842,7 @@ private:
             if (taken == ItemQueue::Waiting)
                 continue;
             if (!m_writer) {
-                m_writer.emplace(m_db, m_queue.nodes(), m_job.containerCode);
+                m_writer.emplace(m_db, m_queue.nodes(), m_job.containerCode, m_attachments.rowids);
                 m_dbFailed = !storeCategories(*m_writer, m_queue.nodes(), m_job.containerName);
             }
             if (m_dbFailed || !m_writer->item(item)) {
@@ -881,7 +888,7 @@ private:
             if (!m_transaction->ok())
                 return databaseFailed(m_db);
         }
-        m_writer.emplace(m_db, m_check->nodes, m_job.containerCode);
+        m_writer.emplace(m_db, m_check->nodes, m_job.containerCode, m_attachments.rowids);
         if (!storeCategories(*m_writer, m_check->nodes, m_job.containerName))
             return databaseFailed(m_db);
         if (m_check->items == 0)
@@ -965,6 +972,7 @@ private:
     std::unique_ptr<QIODevice> m_document;
     std::optional<CountedDevice> m_readDocument;
     qint64 m_documentSize = 0;
+    ProjectAttachments m_attachments; // as they were before the job
     std::optional<PackageCheck> m_check;
     XmlDbReader m_reader;
     ItemQueue m_queue;

@@ -475,8 +475,17 @@ private slots:
     {
         TestHome home;
         ProjectFixture target(home, QStringLiteral("目标"));
+        // The last record the project has, with one of its two files: each
+        // file keeps one row, however often the rows are written.
+        target.record({{QStringLiteral("IDKey"), QStringLiteral("20240102999999999")}, {QStringLiteral("ClassID"), QStringLiteral("01")}});
+        target.attachment(QStringLiteral("20240102999999999"), QStringLiteral("20240102999999999.png"), QStringLiteral("旧"));
         const QString node = QStringLiteral("<Nodes><Node ClassID=\"0101\" Category=\"子\" TmpPageID=\"\" TmpContentID=\"\"/></Nodes>");
-        const QString last = QStringLiteral("<Item><IDKey>20240102999999999</IDKey><ClassID>0101</ClassID></Item>");
+        const QString last = QStringLiteral(
+            "<Item><IDKey>20240102999999999</IDKey><ClassID>0101</ClassID><AttachmentList>"
+            "<Attachment><ForeignKey>20240102999999999</ForeignKey><FileName>20240102999999999.png</FileName>"
+            "<FileTitle>新</FileTitle></Attachment>"
+            "<Attachment><ForeignKey>20240102999999999</ForeignKey><FileName>20240102999999998.png</FileName>"
+            "<FileTitle>另</FileTitle></Attachment></AttachmentList></Item>");
         const QString package = craftPackage(home.path() + QStringLiteral("/p.ZIP"), longPackageXml(1000, last, node));
         ImportJob job = importJob(target, package, QStringLiteral("02"));
         QStringList log;
@@ -496,6 +505,8 @@ private slots:
         QCOMPARE(target.rows(QStringLiteral("SELECT ClassID FROM tblCategory WHERE ClassID LIKE ? ORDER BY rowid"),
                              {container + QLatin1Char('*')}),
                  (QStringList{container + QStringLiteral("01"), container + QStringLiteral("0101"), container}));
+        QCOMPARE(target.rows(QStringLiteral("SELECT FileName, FileTitle FROM tblAttachment ORDER BY FileName")),
+                 (QStringList{QStringLiteral("20240102999999998.png|另"), QStringLiteral("20240102999999999.png|新")}));
     }
 
     void aStoppedImportLeavesTheProjectAsItWas()

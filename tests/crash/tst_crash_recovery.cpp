@@ -12,6 +12,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/WorkJournal.h"
 #include "core/startup/frmSplash.h"
 #include "exchange/PackageExport.h"
 #include "platform/zip/ZipReader.h"
@@ -27,8 +28,10 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSet>
 #include <QtTest>
+#include <atomic>
 #include <memory>
 
 using namespace vnk;
@@ -698,6 +701,78 @@ private slots:
         QVERIFY(answered);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
+        delete window;
+        delete splash;
+        delete lock;
+        CloseAllDB();
+    }
+
+    // The start after an import killed with its files staged (its rows
+    // committed, or not yet) counts those files in its box as it moves them
+    // in or removes them: the count stands still where the settling is held
+    // and reads all of them at its end.
+    void killedImportCountedAtStart_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("committed") << QStringLiteral("import-committed");
+        QTest::newRow("staging") << QStringLiteral("import-staging");
+    }
+
+    void killedImportCountedAtStart()
+    {
+        QFETCH(QString, op);
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        const Job job = jobNamed(op, home.path());
+        const Round round = runAndKill(home, job, true, job.pauseAt);
+        QVERIFY2(round.killedMid, qPrintable(round.output));
+        const QString attachments = ProjectAttachmentFolder(kProject);
+        const QFileInfoList staged = QDir(attachments).entryInfoList({QStringLiteral(".import-*")},
+                                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(staged.size(), 1);
+        const int total = int(QDir(staged.first().filePath()).entryList(QDir::Files | QDir::Hidden).size());
+        QVERIFY2(total >= 100, qPrintable(QString::number(total)));
+        const auto counted = [total](int done) {
+            return QStringLiteral("正在处理上次未正常结束的作业（已处理 %1 / %2 个文件），请稍候……").arg(done).arg(total);
+        };
+
+        // Held at its first file, half-way and at its last, until the box
+        // shows the count it stands at.
+        std::atomic_int heldAt{0};
+        QSemaphore shown;
+        setSettleStepHook([&](int done) {
+            if (done != 1 && done != total / 2 && done != total)
+                return;
+            heldAt = done;
+            shown.tryAcquire(1, 120000);
+            heldAt = 0;
+        });
+        QStringList seen;
+        int released = 0;
+        QPointer<QProgressDialog> box;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmLeftovers"))
+                    box = qobject_cast<QProgressDialog*>(w);
+            const int at = heldAt;
+            if (!box || !box->isVisible() || at == 0 || at == released || box->labelText() != counted(at))
+                return;
+            seen << box->labelText();
+            released = at;
+            shown.release();
+        });
+        script.start(20);
+        frmMain* window = nullptr;
+        auto* splash = startOn(home, window);
+        QCOMPARE(splash->startUp(), frmSplash::Ready);
+        script.stop();
+        setSettleStepHook({});
+        SingleInstance* lock = splash->instanceLock();
+        QCOMPARE(seen, QStringList({counted(1), counted(total / 2), counted(total)}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
+        QVERIFY(!QFileInfo::exists(staged.first().filePath()));
         delete window;
         delete splash;
         delete lock;

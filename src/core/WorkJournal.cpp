@@ -1,6 +1,7 @@
 #include "core/WorkJournal.h"
 
 #include "core/AppPaths.h"
+#include "core/KeptEdit.h"
 #include "core/StagingLeftovers.h"
 #include "platform/Database.h"
 #include "platform/FileNames.h"
@@ -190,6 +191,13 @@ std::unique_ptr<WorkJournal> WorkJournal::forBatchImport(const QString& database
     return j;
 }
 
+std::unique_ptr<WorkJournal> WorkJournal::forKeptEdit(const QString& page, const QString& title)
+{
+    std::unique_ptr<WorkJournal> j(new WorkJournal);
+    j->write(line("edit", QFileInfo(page).absoluteFilePath()) + line("title", QString(title).simplified()));
+    return j;
+}
+
 std::unique_ptr<WorkJournal> WorkJournal::forStagingFolder(const QString& folder)
 {
     std::unique_ptr<WorkJournal> j(new WorkJournal);
@@ -340,6 +348,10 @@ void SettleWorkJournals(QStringList* later, QStringList* told, const std::functi
                 *told << text;
         } else if (note.contains(QStringLiteral("staged"))) {
             settled = settleStaged(note, tally);
+        } else if (note.contains(QStringLiteral("edit"))) {
+            const QString page = note.value(QStringLiteral("edit"));
+            if (told && QFileInfo(page).isFile())
+                *told << KeptEditText(note.value(QStringLiteral("title")), page);
         }
         if (settled)
             removeRecursive(job.filePath());

@@ -41,7 +41,13 @@ public:
     static std::unique_ptr<WorkJournal> forBatchImport(const QString& database, const QString& code,
                                                        qint64 recordsBefore, const QString& folder);
 
+    // The editor's unsaved typing, kept in the page `page` as the program
+    // was ended (see KeepUnsavedEdit): the next start says where, once.
+    static std::unique_ptr<WorkJournal> forKeptEdit(const QString& page, const QString& title);
+
     ~WorkJournal(); // the job ended: the note goes
+    // The note outlives this object: the next start acts on it.
+    void keep() { m_path.clear(); }
     WorkJournal(const WorkJournal&) = delete;
     WorkJournal& operator=(const WorkJournal&) = delete;
 

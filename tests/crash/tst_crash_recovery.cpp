@@ -34,6 +34,8 @@
 #include <atomic>
 #include <memory>
 
+#include <csignal>
+
 using namespace vnk;
 
 namespace {
@@ -773,6 +775,88 @@ private slots:
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
         QVERIFY(!QFileInfo::exists(staged.first().filePath()));
+        delete window;
+        delete splash;
+        delete lock;
+        CloseAllDB();
+    }
+
+    // The program ended by SIGTERM (a logout, `kill`), where no box can be
+    // answered: idle, with typing not saved in the editor, and in the middle
+    // of an import. It ends by itself with status 0, its database closed
+    // whole and as last committed, its work folders gone; the typing is kept
+    // in a page of its own, which the next start names, the record as stored.
+    void endedBySigterm_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("idle") << QStringLiteral("idle");
+        QTest::newRow("typing") << QStringLiteral("typing");
+        QTest::newRow("import") << QStringLiteral("import");
+    }
+
+    void endedBySigterm()
+    {
+        QFETCH(QString, state);
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VNK_PROGRAM_RUNNER), {state, home.path() + QStringLiteral("/package.zip")});
+        QString output;
+        QVERIFY2(waitUntil([&] {
+                     output += QString::fromUtf8(program.readAllStandardOutput());
+                     return output.contains(QStringLiteral("ready")) || output.contains(QStringLiteral("failed"))
+                            || program.state() == QProcess::NotRunning;
+                 }),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("ready")), qPrintable(output));
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        // Closed whole: no journal beside it, the rows as last committed.
+        QCOMPARE(stateOfFile(databaseFile()), m_before);
+        {
+            Database db;
+            QVERIFY(db.open(databaseFile(), Database::Mode::ReadOnly));
+            QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        }
+        const QStringList left = leftovers();
+        const QDir kept(ProjectFolder(kProject) + QStringLiteral("/未保存的修改"));
+        const QStringList pages = kept.entryList({QStringLiteral("*.htm")}, QDir::Files);
+        if (state == QLatin1String("typing")) {
+            // Only the note that names the page for the next start.
+            QCOMPARE(left.size(), 1);
+            QVERIFY2(QFileInfo::exists(WorkArea() + QLatin1Char('/') + left.first().mid(5) + QStringLiteral("/note")),
+                     qPrintable(left.join(QLatin1Char(' '))));
+            QCOMPARE(pages.size(), 1);
+            QVERIFY(testfiles::readFile(kept.filePath(pages.first())).contains("SIGTERM 之前输入的文字"));
+        } else {
+            QCOMPARE(left, QStringList());
+            QCOMPARE(pages, QStringList());
+        }
+        QCOMPARE(QDir(ProjectAttachmentFolder(kProject)).entryList({QStringLiteral(".import-*")},
+                                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+
+        // The next start: the page named once, nothing else said.
+        MessageBoxes boxes;
+        frmMain* window = nullptr;
+        auto* splash = startOn(home, window);
+        QCOMPARE(splash->startUp(), frmSplash::Ready);
+        SingleInstance* lock = splash->instanceLock();
+        if (state == QLatin1String("typing")) {
+            QCOMPARE(boxes.prompts().size(), 1);
+            QVERIFY2(boxes.prompts().first().contains(QDir::toNativeSeparators(kept.filePath(pages.first()))),
+                     qPrintable(boxes.prompts().first()));
+        } else {
+            QCOMPARE(boxes.prompts(), QStringList());
+        }
+        QCOMPARE(leftovers(), QStringList());
         delete window;
         delete splash;
         delete lock;

@@ -459,7 +459,31 @@ bool frmMain::Form_Unload()
     if (recordPane && !recordPane->confirmLeaveRecord())
         return false;
     m_quit = QuitState::Asking;
-    switch (RunExitRoutine(this, m_endProgram)) {
+    return followExit(RunExitRoutine(this, m_endProgram));
+}
+
+void frmMain::endUnattended()
+{
+    if (m_endingUnattended)
+        return;
+    m_endingUnattended = true;
+    AnswerBoxesUnattended();
+    // While the editor's page still answers.
+    if (recordPane) {
+        const QString kept = recordPane->keepUnsavedEdit();
+        if (!kept.isEmpty())
+            qWarning("The editor's unsaved changes were kept in %s", qPrintable(kept));
+    }
+    // Already waiting for its jobs after a 是: that exit goes on.
+    if (m_quit == QuitState::Waiting || m_quit == QuitState::Ended)
+        return;
+    m_quit = QuitState::Asking;
+    followExit(RunExitRoutineUnasked(this, m_endProgram));
+}
+
+bool frmMain::followExit(ExitStep step)
+{
+    switch (step) {
     case ExitStep::Refused:
         m_quit = QuitState::None;
         return false;

@@ -8,7 +8,11 @@
 #include "platform/MainHold.h"
 #include "platform/StandingQuestion.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
@@ -117,10 +121,28 @@ static void endProgramNow(QWidget* mainWindow, const std::function<void()>& endP
     UnloadAllForms(mainWindow, endProgram);
 }
 
-ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram)
+namespace {
+
+// The answer of a box's Esc: its cancel, else its no, else its only button.
+int escapeAnswer(int style)
 {
-    if (!ConfirmExit(mainWindow))
-        return ExitStep::Refused;
+    switch (style & 0x7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbYesNo:
+        return vbNo;
+    case vbAbortRetryIgnore:
+        return vbAbort;
+    default:
+        return vbOK;
+    }
+}
+
+// Once every job has stopped (or at once when none runs), the routine.
+ExitStep endThroughJobs(QWidget* mainWindow, const std::function<void()>& endProgram)
+{
     MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr;
     if (!hold || !hold->hasJobs()) {
         endProgramNow(mainWindow, endProgram);
@@ -141,6 +163,49 @@ ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endPro
         if (job.stop)
             job.stop();
     return ExitStep::Waiting;
+}
+
+} // namespace
+
+ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram)
+{
+    if (!ConfirmExit(mainWindow))
+        return ExitStep::Refused;
+    return endThroughJobs(mainWindow, endProgram);
+}
+
+void AnswerBoxesUnattended()
+{
+    setMsgBoxHandler([](const MsgBoxRequest& request) {
+        qWarning("Unattended, answered as its Esc would: %s", qPrintable(request.prompt));
+        return escapeAnswer(request.style);
+    });
+    setInputBoxHandler([](const QString& prompt, const QString&, QString&) {
+        qWarning("Unattended, cancelled: %s", qPrintable(prompt));
+        return false;
+    });
+    // Their loops return once this call has: what asked reads the answer then.
+    QList<QPointer<QDialog>> standing;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible() && box->isModal() && !qobject_cast<QProgressDialog*>(box))
+            standing << box;
+    for (const QPointer<QDialog>& box : std::as_const(standing)) {
+        if (!box)
+            continue;
+        auto* message = qobject_cast<QMessageBox*>(box.data());
+        qWarning("Unattended, closed as its Esc would: %s", message ? qPrintable(message->text()) : qPrintable(box->windowTitle()));
+        if (message && message->escapeButton())
+            message->escapeButton()->click();
+        else
+            box->reject();
+    }
+}
+
+ExitStep RunExitRoutineUnasked(QWidget* mainWindow, const std::function<void()>& endProgram)
+{
+    if (MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr)
+        hold->setQuitting();
+    return endThroughJobs(mainWindow, endProgram);
 }
 
 } // namespace vnk

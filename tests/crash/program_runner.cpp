@@ -2,10 +2,11 @@
 // a test that ends it from outside. Lines on standard output:
 //   ready        the program stands in the state asked for
 //   failed <why> it could not be brought there
-// Usage: program_runner idle|typing|import [<package>]
+// Usage: program_runner idle|typing|asked|import [<package>]
 //   idle    logged in, the project shown
 //   typing  text typed into the editor's body of the first record of
 //           category 01, not saved ("SIGTERM 之前输入的文字")
+//   asked   the same, then 退出: its question about the typing stands
 //   import  the package imported through 导入数据, its job going on slowly
 // VELNOMARK_HOME names the data folder, whose last project opens.
 #include "PageInput.h"
@@ -27,6 +28,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -105,6 +107,22 @@ QString startImport(frmMain* w, const QString& package)
     return {};
 }
 
+// 退出 from the menu; "ready" once its first question stands.
+void askToQuit(frmMain* w)
+{
+    auto* poll = new QTimer(w);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible()) {
+                say(QStringLiteral("ready"));
+                poll->deleteLater();
+                return;
+            }
+    });
+    poll->start(20);
+    QTimer::singleShot(0, w, [w] { w->menus.File_Exit->trigger(); });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -128,12 +146,14 @@ int main(int argc, char** argv)
                 return;
             }
             QString failed;
-            if (state == QLatin1String("typing"))
+            if (state == QLatin1String("typing") || state == QLatin1String("asked"))
                 failed = typeIntoEditor(w, QStringLiteral("SIGTERM 之前输入的文字"));
             else if (state == QLatin1String("import"))
                 failed = startImport(w, args.value(2));
             if (!failed.isEmpty())
                 say(QStringLiteral("failed ") + failed);
+            else if (state == QLatin1String("asked"))
+                askToQuit(w);
             else if (state != QLatin1String("import"))
                 say(QStringLiteral("ready"));
         });

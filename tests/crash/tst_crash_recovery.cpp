@@ -782,8 +782,8 @@ private slots:
     }
 
     // The program ended by SIGTERM (a logout, `kill`), where no box can be
-    // answered: idle, with typing not saved in the editor, and in the middle
-    // of an import. It ends by itself with status 0, its database closed
+    // answered: idle, with typing not saved in the editor (and with 退出's
+    // question about it standing), and in the middle of an import. It ends by itself with status 0, its database closed
     // whole and as last committed, its work folders gone; the typing is kept
     // in a page of its own, which the next start names, the record as stored.
     void endedBySigterm_data()
@@ -791,6 +791,7 @@ private slots:
         QTest::addColumn<QString>("state");
         QTest::newRow("idle") << QStringLiteral("idle");
         QTest::newRow("typing") << QStringLiteral("typing");
+        QTest::newRow("asked") << QStringLiteral("asked");
         QTest::newRow("import") << QStringLiteral("import");
     }
 
@@ -828,7 +829,8 @@ private slots:
         const QStringList left = leftovers();
         const QDir kept(ProjectFolder(kProject) + QStringLiteral("/未保存的修改"));
         const QStringList pages = kept.entryList({QStringLiteral("*.htm")}, QDir::Files);
-        if (state == QLatin1String("typing")) {
+        const bool typed = state == QLatin1String("typing") || state == QLatin1String("asked");
+        if (typed) {
             // Only the note that names the page for the next start.
             QCOMPARE(left.size(), 1);
             QVERIFY2(QFileInfo::exists(WorkArea() + QLatin1Char('/') + left.first().mid(5) + QStringLiteral("/note")),
@@ -849,7 +851,7 @@ private slots:
         auto* splash = startOn(home, window);
         QCOMPARE(splash->startUp(), frmSplash::Ready);
         SingleInstance* lock = splash->instanceLock();
-        if (state == QLatin1String("typing")) {
+        if (typed) {
             QCOMPARE(boxes.prompts().size(), 1);
             QVERIFY2(boxes.prompts().first().contains(QDir::toNativeSeparators(kept.filePath(pages.first()))),
                      qPrintable(boxes.prompts().first()));

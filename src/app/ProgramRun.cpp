@@ -9,6 +9,7 @@
 #include "core/about/ProgramIcon.h"
 #include "core/startup/RemovalCount.h"
 #include "core/startup/frmSplash.h"
+#include "core/tray/ExitRoutine.h"
 #include "core/tray/SystrayMenu.h"
 #include "core/tray/Tray.h"
 #include "platform/EndSignal.h"
@@ -34,7 +35,10 @@ int RunProgram(QApplication& app, const std::function<void(frmSplash*, frmMain*)
 
     frmMain* window = nullptr;
     // A logout or `kill` ends the program as its exit does, asking nothing:
-    // before the login there is nothing of the user's to keep.
+    // before the login there is nothing of the user's to keep. During the
+    // start the end waits for it to return (its work beside the window ends
+    // whole); its questions answer themselves.
+    bool startedUp = false;
     bool loggedIn = false;
     bool terminated = false;
     const auto endBySignal = [&] {
@@ -42,8 +46,10 @@ int RunProgram(QApplication& app, const std::function<void(frmSplash*, frmMain*)
             window->endUnattended();
             return;
         }
+        AnswerBoxesUnattended();
         terminated = true;
-        QCoreApplication::exit(0);
+        if (startedUp)
+            QCoreApplication::exit(0);
     };
     onTerminationSignal(&app, endBySignal);
 
@@ -65,6 +71,7 @@ int RunProgram(QApplication& app, const std::function<void(frmSplash*, frmMain*)
         CloseAllDB();
         return 0;
     }
+    startedUp = true;
     // Taken back from the browser engine, which has started now.
     onTerminationSignal(&app, endBySignal);
     // What a killed copy left goes on being removed beside the window: its

@@ -7,6 +7,7 @@
 #include "platform/Forms.h"
 #include "platform/MainHold.h"
 #include "platform/StandingQuestion.h"
+#include "platform/WaitBeside.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -141,7 +142,8 @@ int escapeAnswer(int style)
 }
 
 // Once every job has stopped (or at once when none runs), the routine.
-ExitStep endThroughJobs(QWidget* mainWindow, const std::function<void()>& endProgram)
+// `askJobs`: the jobs are asked to stop here (not asked already).
+ExitStep endThroughJobs(QWidget* mainWindow, const std::function<void()>& endProgram, bool askJobs = true)
 {
     MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr;
     if (!hold || !hold->hasJobs()) {
@@ -159,9 +161,10 @@ ExitStep endThroughJobs(QWidget* mainWindow, const std::function<void()>& endPro
         watch->deleteLater();
         QTimer::singleShot(0, hold, [window, endProgram] { endProgramNow(window, endProgram); });
     });
-    for (const MainHold::Job& job : hold->jobs())
-        if (job.stop)
-            job.stop();
+    if (askJobs)
+        for (const MainHold::Job& job : hold->jobs())
+            if (job.stop)
+                job.stop();
     return ExitStep::Waiting;
 }
 
@@ -203,9 +206,20 @@ void AnswerBoxesUnattended()
 
 ExitStep RunExitRoutineUnasked(QWidget* mainWindow, const std::function<void()>& endProgram)
 {
-    if (MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr)
+    MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr;
+    if (hold) {
         hold->setQuitting();
-    return endThroughJobs(mainWindow, endProgram);
+        for (const MainHold::Job& job : hold->jobs())
+            if (job.stop)
+                job.stop();
+    }
+    // The routine runs once every wait standing now has returned (a box
+    // just answered, a job's end, a page call, work beside the window):
+    // nothing is closed under work still going on.
+    QPointer<QWidget> window = mainWindow;
+    afterWaits(hold ? static_cast<QObject*>(hold) : qApp,
+               [window, endProgram] { endThroughJobs(window, endProgram, false); });
+    return ExitStep::Waiting;
 }
 
 } // namespace vnk

@@ -47,7 +47,9 @@ ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endPro
 // boxes standing now are answered so too. Wait boxes stay: their work ends
 // on its own path.
 void AnswerBoxesUnattended();
-// The exit as after 是, without the question: for an end from outside.
+// The exit as after 是, without the question: for an end from outside. The
+// jobs are asked to stop at once; the routine waits for every wait standing
+// (see afterWaits) and then for the jobs. Waiting, always.
 ExitStep RunExitRoutineUnasked(QWidget* mainWindow, const std::function<void()>& endProgram = {});
 
 } // namespace vnk

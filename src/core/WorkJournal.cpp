@@ -249,8 +249,11 @@ QStringList MoveStagedFiles(const QString& staged, const QString& into, const QS
 {
     QStringList notMoved;
     for (const QFileInfo& f : sortedEntries(staged, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (f.isSymLink())
+        if (f.isSymLink()) {
+            if (moved)
+                moved(); // done with: a link is never moved in
             continue;
+        }
         const QString target = QDir(into).filePath(f.fileName());
         const QByteArray to = QFile::encodeName(target);
         // The file replaced, set aside: only a plain file, else it is replaced in place.

@@ -100,7 +100,7 @@ DeleteResult runJobInBox(QWidget* owner, const QString& text, const QString& box
     });
     tell.stop();
     const bool shown = box.isVisible();
-    box.close();
+    endJobBox(box);
     if (shown && active)
         active->activateWindow();
     if (shown && focused)

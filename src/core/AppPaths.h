@@ -57,7 +57,7 @@ QString RunningCopyFolder(const QString& name);
 // What a copy that was killed left in WorkArea() (see WorkJournal) and,
 // from older copies, e-book work folders in the projects. Called at start,
 // once this copy holds the data folder's lock. What must be settled before
-// a project opens is settled now (`progress` hears of each note); the
+// a project opens is settled now (`progress` hears of the files settled); the
 // folders whose removal can wait come back in `later`, in the order they
 // are to go, and the words for the user (a cut batch import) in `told`.
 struct WorkLeftovers {

@@ -137,6 +137,8 @@ bool MakeListIndexesBeside(const QString& file)
         if (db.open(file, Database::Mode::ReadWrite))
             *made = CreateListIndexes(db);
     });
+    if (box)
+        endJobBox(*box);
     delete box.data();
     return *made;
 }

@@ -1,6 +1,7 @@
 #include "core/WorkJournal.h"
 
 #include "core/AppPaths.h"
+#include "core/KeptEdit.h"
 #include "core/StagingLeftovers.h"
 #include "platform/Database.h"
 #include "platform/FileNames.h"
@@ -14,6 +15,7 @@
 
 #include <cstdio>
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 namespace vnk {
@@ -75,19 +77,71 @@ bool isOwnStaging(const QString& staged, const QString& into, const QString& dat
            && LinkedPartOf(database).isEmpty();
 }
 
+// The files a note's staging folder holds, counted without looking at each.
+int stagedFileCount(const QString& staged)
+{
+    DIR* dir = ::opendir(QFile::encodeName(staged).constData());
+    if (!dir)
+        return 0;
+    int n = 0;
+    while (const dirent* e = ::readdir(dir))
+        if (e->d_type != DT_DIR)
+            ++n;
+    ::closedir(dir);
+    return n;
+}
+
+std::function<void(int)>& settleStepHook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+// The files settled so far, told to the start's box.
+struct FileTally {
+    const std::function<void(int, int)>& progress;
+    int done = 0;
+    int total = 0;
+    void step()
+    {
+        ++done;
+        if (progress)
+            progress(done, total);
+        if (settleStepHook())
+            settleStepHook()(done);
+    }
+};
+
+// Staged files whose rows were never committed: gone, one at a time so that
+// each is counted.
+void removeStagedFiles(const QString& staged, FileTally& tally)
+{
+    for (const QFileInfo& f : sortedEntries(staged, QDir::Files | QDir::Hidden | QDir::System)) {
+        QFile::remove(f.filePath());
+        tally.step();
+    }
+    removeRecursive(staged);
+}
+
+bool isOwnStagedNote(const QHash<QString, QString>& note)
+{
+    return isOwnStaging(note.value(QStringLiteral("staged")), note.value(QStringLiteral("into")),
+                        note.value(QStringLiteral("database")));
+}
+
 // False when the database cannot tell now: the note and its files stay.
-bool settleStaged(const QHash<QString, QString>& note)
+bool settleStaged(const QHash<QString, QString>& note, FileTally& tally)
 {
     const QString staged = note.value(QStringLiteral("staged"));
     const QString into = note.value(QStringLiteral("into"));
     const QString database = note.value(QStringLiteral("database"));
     // A note that does not describe our own staging folder is not acted on.
-    if (!isOwnStaging(staged, into, database))
+    if (!isOwnStagedNote(note))
         return true;
     if (!QFileInfo(staged).isDir())
         return true; // nothing staged, or already settled
     if (!QFileInfo::exists(database)) {
-        removeRecursive(staged); // the project is gone with the rows
+        removeStagedFiles(staged, tally); // the project is gone with the rows
         return true;
     }
     // Read-write: a hot journal of the killed job is rolled back first.
@@ -102,9 +156,9 @@ bool settleStaged(const QHash<QString, QString>& note)
     if (!ok)
         return false;
     if (rows > note.value(QStringLiteral("before")).toLongLong())
-        MoveStagedFiles(staged, into);
+        MoveStagedFiles(staged, into, {}, [&tally] { tally.step(); });
     else
-        removeRecursive(staged);
+        removeStagedFiles(staged, tally);
     return true;
 }
 
@@ -134,6 +188,13 @@ std::unique_ptr<WorkJournal> WorkJournal::forBatchImport(const QString& database
     j->write(line("import", QDir::cleanPath(QFileInfo(folder).absoluteFilePath()))
              + line("database", QFileInfo(database).absoluteFilePath()) + line("code", code)
              + line("before", QString::number(recordsBefore)));
+    return j;
+}
+
+std::unique_ptr<WorkJournal> WorkJournal::forKeptEdit(const QString& page, const QString& title)
+{
+    std::unique_ptr<WorkJournal> j(new WorkJournal);
+    j->write(line("edit", QFileInfo(page).absoluteFilePath()) + line("title", QString(title).simplified()));
     return j;
 }
 
@@ -178,12 +239,21 @@ void setMoveStagedHook(std::function<void(const QString& name)> hook)
     moveStagedHook() = std::move(hook);
 }
 
-QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo)
+void setSettleStepHook(std::function<void(int done)> hook)
+{
+    settleStepHook() = std::move(hook);
+}
+
+QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo,
+                            const std::function<void()>& moved)
 {
     QStringList notMoved;
     for (const QFileInfo& f : sortedEntries(staged, QDir::Files | QDir::Hidden | QDir::System)) {
-        if (f.isSymLink())
+        if (f.isSymLink()) {
+            if (moved)
+                moved(); // done with: a link is never moved in
             continue;
+        }
         const QString target = QDir(into).filePath(f.fileName());
         const QByteArray to = QFile::encodeName(target);
         // The file replaced, set aside: only a plain file, else it is replaced in place.
@@ -203,6 +273,8 @@ QStringList MoveStagedFiles(const QString& staged, const QString& into, const QS
                 ::rename(aside.constData(), to.constData());
             notMoved << f.fileName();
         }
+        if (moved)
+            moved();
     }
     if (notMoved.isEmpty())
         removeRecursive(staged);
@@ -243,11 +315,19 @@ void SettleWorkJournals(QStringList* later, QStringList* told, const std::functi
     for (const QFileInfo& job : sortedEntries(area.filePath(), QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden))
         if (!job.isSymLink() && QFileInfo(QDir(job.filePath()).filePath(kNoteName)).isFile())
             notes << job;
-    int done = 0;
+    // The files are the work: a killed import may have staged a great many.
+    QList<QHash<QString, QString>> read;
+    FileTally tally{progress};
     for (const QFileInfo& job : std::as_const(notes)) {
-        if (progress)
-            progress(done++, int(notes.size()));
-        const QHash<QString, QString> note = readNote(QDir(job.filePath()).filePath(kNoteName));
+        read << readNote(QDir(job.filePath()).filePath(kNoteName));
+        if (read.last().contains(QStringLiteral("staged")) && isOwnStagedNote(read.last()))
+            tally.total += stagedFileCount(read.last().value(QStringLiteral("staged")));
+    }
+    if (progress)
+        progress(0, tally.total);
+    for (qsizetype i = 0; i < notes.size(); ++i) {
+        const QFileInfo& job = notes[i];
+        const QHash<QString, QString>& note = read[i];
         bool settled = true;
         if (note.contains(QStringLiteral("partial"))) {
             removePartial(note.value(QStringLiteral("partial")));
@@ -270,13 +350,15 @@ void SettleWorkJournals(QStringList* later, QStringList* told, const std::functi
             if (told && !text.isEmpty())
                 *told << text;
         } else if (note.contains(QStringLiteral("staged"))) {
-            settled = settleStaged(note);
+            settled = settleStaged(note, tally);
+        } else if (note.contains(QStringLiteral("edit"))) {
+            const QString page = note.value(QStringLiteral("edit"));
+            if (told && QFileInfo(page).isFile())
+                *told << KeptEditText(note.value(QStringLiteral("title")), page);
         }
         if (settled)
             removeRecursive(job.filePath());
     }
-    if (progress)
-        progress(done, int(notes.size()));
 }
 
 } // namespace vnk

@@ -41,7 +41,13 @@ public:
     static std::unique_ptr<WorkJournal> forBatchImport(const QString& database, const QString& code,
                                                        qint64 recordsBefore, const QString& folder);
 
+    // The editor's unsaved typing, kept in the page `page` as the program
+    // was ended (see KeepUnsavedEdit): the next start says where, once.
+    static std::unique_ptr<WorkJournal> forKeptEdit(const QString& page, const QString& title);
+
     ~WorkJournal(); // the job ended: the note goes
+    // The note outlives this object: the next start acts on it.
+    void keep() { m_path.clear(); }
     WorkJournal(const WorkJournal&) = delete;
     WorkJournal& operator=(const WorkJournal&) = delete;
 
@@ -60,11 +66,15 @@ private:
 // and removes `staged` once it is empty. The names of the files that did not
 // move come back. With `replacedTo`, a folder on the same file system, each
 // file replaced goes there first (and comes back when the new one cannot
-// take its place), so that its removal can wait: see RemoveLater.
-QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo = {});
+// take its place), so that its removal can wait: see RemoveLater. `moved`
+// hears of each file as it is done with.
+QStringList MoveStagedFiles(const QString& staged, const QString& into, const QString& replacedTo = {},
+                            const std::function<void()>& moved = {});
 // Tests stop a move there: once a file replaced is set aside, before the new
 // one takes its place (a crash test kills the process at that moment).
 void setMoveStagedHook(std::function<void(const QString& name)> hook);
+// Tests hold the start's settling there, once `done` staged files are settled.
+void setSettleStepHook(std::function<void(int done)> hook);
 
 // What the notes in the work area describe is finished or undone, and the
 // notes are removed; a note whose database cannot be read now stays for the
@@ -75,7 +85,8 @@ void setMoveStagedHook(std::function<void(const QString& name)> hook);
 // With `later`, a publication's staging folder is not removed now: it and
 // then its note's folder are added there, for a removal beside the window.
 // What the user is to be told (a cut batch import) is added to `told`;
-// `progress` hears of each note settled.
+// `progress` hears of the staged files settled (moved in or removed), as
+// each is done with, of all the notes' files.
 void SettleWorkJournals(QStringList* later = nullptr, QStringList* told = nullptr,
                         const std::function<void(int done, int total)>& progress = {});
 

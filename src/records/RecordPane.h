@@ -108,6 +108,11 @@ public:
     // question is open (the page's process died), Yes says nothing was
     // stored instead of saving the refilled record.
     bool confirmLeaveRecord(qint64 targetId = 0);
+    // The program is ended from outside, where no one answers the save
+    // question: unsaved changes go into a page file of their own (see
+    // KeepUnsavedEdit), the record left as stored. The page's path; empty
+    // when nothing was unsaved or the page could not be read.
+    QString keepUnsavedEdit();
     // Record `id` was renamed elsewhere (the list): the title box follows.
     void recordRenamed(qint64 id);
     // The open project's database was closed and opened again (another

@@ -7,7 +7,9 @@
 #include "catalog/CategoryTree.h"
 #include "catalog/RecordWrite.h"
 #include "catalog/RecordList.h"
+#include "core/KeptEdit.h"
 #include "core/RunState.h"
+#include "core/SysSettings.h"
 #include "core/commands/AddressRouter.h"
 #include "common/EscapeKana.h"
 #include "core/util/StrConvert.h"
@@ -308,6 +310,30 @@ bool RecordPane::readEditor(const QStringList& names, QMap<QString, QString>* va
         return false;
     noteBodyIn(r.bodyIn);
     return true;
+}
+
+QString RecordPane::keepUnsavedEdit()
+{
+    if (SysSettings.LastProject.isEmpty() || !hasUnsavedChanges())
+        return {};
+    const std::optional<EditorFields> read = readEditorFields(kRecordInputs);
+    if (!read)
+        return {};
+    const EditorFields& f = *read;
+    // The page lies in the project's folder: its pictures are reached there.
+    const QString body = QString(f.content).replace(editorAttachmentPrefix(SysSettings.LastProject),
+                                                    QStringLiteral("../Attachment/"));
+    QString error;
+    const QString page = KeepUnsavedEdit(SysSettings.LastProject, f.title,
+                                         {{QStringLiteral("标题"), f.title},
+                                          {QStringLiteral("作者"), f.author},
+                                          {QStringLiteral("关键词"), f.keywords},
+                                          {QStringLiteral("备注"), f.others},
+                                          {QStringLiteral("来源"), f.source}},
+                                         body, &error);
+    if (page.isEmpty())
+        qWarning("The editor's unsaved changes could not be kept: %s", qPrintable(error));
+    return page;
 }
 
 std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& names)

@@ -102,9 +102,9 @@ void frmMain::reportEnded()
     if (m_reportTell)
         m_reportTell->stop();
     if (m_reportBox) {
-        // Hidden, not closed: closing the box would read as the reader's 取消.
+        // Ended, not closed: closing the box would read as the reader's 取消.
         m_reportBox->disconnect(this);
-        m_reportBox->hide();
+        endJobBox(*m_reportBox);
         m_reportBox->deleteLater();
     }
     if (m_quitting) {
@@ -190,7 +190,7 @@ void frmMain::reportPageShown()
     m_reportShowing = false;
     QApplication::restoreOverrideCursor();
     if (m_reportBox) {
-        m_reportBox->hide();
+        endJobBox(*m_reportBox);
         m_reportBox->deleteLater();
     }
     // A report that came to stand is sound: a later death of its page is a first.

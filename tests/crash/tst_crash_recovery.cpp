@@ -12,6 +12,7 @@
 #include "core/ProjectDb.h"
 #include "core/RunState.h"
 #include "core/SysSettings.h"
+#include "core/WorkJournal.h"
 #include "core/startup/frmSplash.h"
 #include "exchange/PackageExport.h"
 #include "platform/zip/ZipReader.h"
@@ -27,9 +28,13 @@
 #include <QPointer>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSemaphore>
 #include <QSet>
 #include <QtTest>
+#include <atomic>
 #include <memory>
+
+#include <csignal>
 
 using namespace vnk;
 
@@ -698,6 +703,162 @@ private slots:
         QVERIFY(answered);
         for (QWidget* w : QApplication::topLevelWidgets())
             QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
+        delete window;
+        delete splash;
+        delete lock;
+        CloseAllDB();
+    }
+
+    // The start after an import killed with its files staged (its rows
+    // committed, or not yet) counts those files in its box as it moves them
+    // in or removes them: the count stands still where the settling is held
+    // and reads all of them at its end.
+    void killedImportCountedAtStart_data()
+    {
+        QTest::addColumn<QString>("op");
+        QTest::newRow("committed") << QStringLiteral("import-committed");
+        QTest::newRow("staging") << QStringLiteral("import-staging");
+    }
+
+    void killedImportCountedAtStart()
+    {
+        QFETCH(QString, op);
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        const Job job = jobNamed(op, home.path());
+        const Round round = runAndKill(home, job, true, job.pauseAt);
+        QVERIFY2(round.killedMid, qPrintable(round.output));
+        const QString attachments = ProjectAttachmentFolder(kProject);
+        const QFileInfoList staged = QDir(attachments).entryInfoList({QStringLiteral(".import-*")},
+                                                                   QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(staged.size(), 1);
+        const int total = int(QDir(staged.first().filePath()).entryList(QDir::Files | QDir::Hidden).size());
+        QVERIFY2(total >= 100, qPrintable(QString::number(total)));
+        const auto counted = [total](int done) {
+            return QStringLiteral("正在处理上次未正常结束的作业（已处理 %1 / %2 个文件），请稍候……").arg(done).arg(total);
+        };
+
+        // Held at its first file, half-way and at its last, until the box
+        // shows the count it stands at.
+        std::atomic_int heldAt{0};
+        QSemaphore shown;
+        setSettleStepHook([&](int done) {
+            if (done != 1 && done != total / 2 && done != total)
+                return;
+            heldAt = done;
+            shown.tryAcquire(1, 120000);
+            heldAt = 0;
+        });
+        QStringList seen;
+        int released = 0;
+        QPointer<QProgressDialog> box;
+        QTimer script;
+        connect(&script, &QTimer::timeout, this, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->objectName() == QLatin1String("frmLeftovers"))
+                    box = qobject_cast<QProgressDialog*>(w);
+            const int at = heldAt;
+            if (!box || !box->isVisible() || at == 0 || at == released || box->labelText() != counted(at))
+                return;
+            seen << box->labelText();
+            released = at;
+            shown.release();
+        });
+        script.start(20);
+        frmMain* window = nullptr;
+        auto* splash = startOn(home, window);
+        QCOMPARE(splash->startUp(), frmSplash::Ready);
+        script.stop();
+        setSettleStepHook({});
+        SingleInstance* lock = splash->instanceLock();
+        QCOMPARE(seen, QStringList({counted(1), counted(total / 2), counted(total)}));
+        for (QWidget* w : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QProgressDialog*>(w) && w->isVisible()));
+        QVERIFY(!QFileInfo::exists(staged.first().filePath()));
+        delete window;
+        delete splash;
+        delete lock;
+        CloseAllDB();
+    }
+
+    // The program ended by SIGTERM (a logout, `kill`), where no box can be
+    // answered: idle, with typing not saved in the editor (and with 退出's
+    // question about it standing), and in the middle of an import. It ends by itself with status 0, its database closed
+    // whole and as last committed, its work folders gone; the typing is kept
+    // in a page of its own, which the next start names, the record as stored.
+    void endedBySigterm_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::newRow("idle") << QStringLiteral("idle");
+        QTest::newRow("typing") << QStringLiteral("typing");
+        QTest::newRow("asked") << QStringLiteral("asked");
+        QTest::newRow("import") << QStringLiteral("import");
+    }
+
+    void endedBySigterm()
+    {
+        QFETCH(QString, state);
+        TestHome home;
+        copyFixture(fixture(), home.path());
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VELNOMARK_HOME"), home.path());
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        program.start(QStringLiteral(VNK_PROGRAM_RUNNER), {state, home.path() + QStringLiteral("/package.zip")});
+        QString output;
+        QVERIFY2(waitUntil([&] {
+                     output += QString::fromUtf8(program.readAllStandardOutput());
+                     return output.contains(QStringLiteral("ready")) || output.contains(QStringLiteral("failed"))
+                            || program.state() == QProcess::NotRunning;
+                 }),
+                 qPrintable(output));
+        QVERIFY2(output.contains(QStringLiteral("ready")), qPrintable(output));
+        QCOMPARE(::kill(pid_t(program.processId()), SIGTERM), 0);
+        QVERIFY(waitUntil([&] { return program.state() == QProcess::NotRunning; }));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+
+        // Closed whole: no journal beside it, the rows as last committed.
+        QCOMPARE(stateOfFile(databaseFile()), m_before);
+        {
+            Database db;
+            QVERIFY(db.open(databaseFile(), Database::Mode::ReadOnly));
+            QCOMPARE(db.scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+        }
+        const QStringList left = leftovers();
+        const QDir kept(ProjectFolder(kProject) + QStringLiteral("/未保存的修改"));
+        const QStringList pages = kept.entryList({QStringLiteral("*.htm")}, QDir::Files);
+        const bool typed = state == QLatin1String("typing") || state == QLatin1String("asked");
+        if (typed) {
+            // Only the note that names the page for the next start.
+            QCOMPARE(left.size(), 1);
+            QVERIFY2(QFileInfo::exists(WorkArea() + QLatin1Char('/') + left.first().mid(5) + QStringLiteral("/note")),
+                     qPrintable(left.join(QLatin1Char(' '))));
+            QCOMPARE(pages.size(), 1);
+            QVERIFY(testfiles::readFile(kept.filePath(pages.first())).contains("SIGTERM 之前输入的文字"));
+        } else {
+            QCOMPARE(left, QStringList());
+            QCOMPARE(pages, QStringList());
+        }
+        QCOMPARE(QDir(ProjectAttachmentFolder(kProject)).entryList({QStringLiteral(".import-*")},
+                                                                 QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
+
+        // The next start: the page named once, nothing else said.
+        MessageBoxes boxes;
+        frmMain* window = nullptr;
+        auto* splash = startOn(home, window);
+        QCOMPARE(splash->startUp(), frmSplash::Ready);
+        SingleInstance* lock = splash->instanceLock();
+        if (typed) {
+            QCOMPARE(boxes.prompts().size(), 1);
+            QVERIFY2(boxes.prompts().first().contains(QDir::toNativeSeparators(kept.filePath(pages.first()))),
+                     qPrintable(boxes.prompts().first()));
+        } else {
+            QCOMPARE(boxes.prompts(), QStringList());
+        }
+        QCOMPARE(leftovers(), QStringList());
         delete window;
         delete splash;
         delete lock;

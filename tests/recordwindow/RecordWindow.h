@@ -2,6 +2,7 @@
 // The real main window on a small project "P" (two records in category 01),
 // with the questions answered as a test says and the messages kept, and
 // the clicks and keys a user gives the record list and the editor.
+#include "PageInput.h"
 #include "TestHome.h"
 #include "TestShot.h"
 #include "app/mainwindow/MainToolbar.h"
@@ -39,18 +40,6 @@ inline constexpr int kWait = 60000;
 inline const QString kLeaveQuestion = QStringLiteral("是否保存对当前记录的修改？");
 
 
-inline QPoint centreOf(WebBrowser* b, const QString& element)
-{
-    const QJsonObject o = QJsonDocument::fromJson(
-                              b->evaluate(QStringLiteral("(function(){var r=(%1).getBoundingClientRect();"
-                                                         "return JSON.stringify({x:r.left+r.width/2,y:r.top+r.height/2});})()")
-                                              .arg(element))
-                                  .toString()
-                                  .toUtf8())
-                              .object();
-    return QPoint(qRound(o["x"].toDouble()), qRound(o["y"].toDouble()));
-}
-
 // Text as a user types it, into the widget that holds the focus: ASCII by
 // keys, other characters as an input method commits them. After a wait box
 // (a slow page call on a busy machine shows one) the focus is back only once
@@ -58,15 +47,7 @@ inline QPoint centreOf(WebBrowser* b, const QString& element)
 inline void typeText(QWidget* w, const QString& text)
 {
     QTRY_COMPARE_WITH_TIMEOUT(QApplication::focusWidget(), w, kWait);
-    for (const QChar c : text) {
-        if (c.unicode() < 128) {
-            QTest::keyClick(w, c.toLatin1());
-            continue;
-        }
-        QInputMethodEvent commit;
-        commit.setCommitString(QString(c));
-        QApplication::sendEvent(w, &commit);
-    }
+    keyInText(w, text);
 }
 
 struct Fixture {

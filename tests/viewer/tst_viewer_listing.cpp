@@ -16,6 +16,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollBar>
@@ -291,6 +292,73 @@ private slots:
         QCOMPARE(written.count(), 0);
         QVERIFY(!QFile::exists(w().reportPath()));
         QVERIFY(w().webBrowser->url() != QUrl::fromLocalFile(w().reportPath()));
+    }
+
+    // A report that cannot be written, its box shown and the job over well
+    // before the box's own show time: the failure is told in a box that
+    // takes Return, and the report's box neither stands over it nor is set
+    // to come up later.
+    void reportFailureToldInFrontOfNothing()
+    {
+        clickNode(w(), QStringLiteral("C02"));
+        QTRY_COMPARE_WITH_TIMEOUT(w().listModel()->rowCount(), 300, 60000);
+        // A folder where the report goes: its page cannot be written.
+        QFile::remove(w().reportPath());
+        QVERIFY(QDir().mkpath(w().reportPath()));
+        QSemaphore held;
+        ReportJob::setStartHook([&held] { held.acquire(); });
+        const auto waitBoxStands = [] {
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QProgressDialog*>(top);
+                if (!box)
+                    continue;
+                // Shown, or still to show itself (its own show timer running).
+                bool armed = false;
+                for (QTimer* t : box->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
+                    armed = armed || t->isActive();
+                if (box->isVisible() || armed)
+                    return true;
+            }
+            return false;
+        };
+        bool released = false, boxOverMessage = false, answered = false;
+        QString told;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, [&] {
+            QMessageBox* message = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(top); box && box->isVisible())
+                    message = box;
+            if (!message) {
+                auto* progress = w().findChild<QProgressDialog*>();
+                if (!released && progress && progress->isVisible()) {
+                    released = true;
+                    held.release();
+                }
+                return;
+            }
+            if (told.isEmpty())
+                told = message->text();
+            boxOverMessage = boxOverMessage || waitBoxStands();
+            QWidget* focus = QApplication::focusWidget();
+            if (!answered && focus && focus->window() == message) {
+                answered = true;
+                QTest::keyClick(focus, Qt::Key_Return);
+            }
+        });
+        poll.start(20);
+        clickAction(w().Toolbar, "CreateReoprt");
+        QTRY_VERIFY_WITH_TIMEOUT(answered && !w().reportRunning(), 60000);
+        poll.stop();
+        ReportJob::setStartHook({});
+        QVERIFY(released);
+        QVERIFY2(told.startsWith(QStringLiteral("无法写入报表文件：")), qPrintable(told));
+        QVERIFY(!boxOverMessage);
+        QTRY_VERIFY_WITH_TIMEOUT(!waitBoxStands(), 60000);
+        for (QWidget* top : QApplication::topLevelWidgets())
+            QVERIFY(!(qobject_cast<QMessageBox*>(top) && top->isVisible()));
+        QVERIFY(w().toolbarAction("CreateReoprt")->isEnabled());
+        QVERIFY(QDir().rmdir(w().reportPath()));
     }
 };
 

@@ -464,10 +464,36 @@ bool frmMain::Form_Unload()
     // under the save.
     m_quit = QuitState::Asking;
     if (recordPane && !recordPane->confirmLeaveRecord()) {
-        m_quit = QuitState::None;
+        // Unless an end that asks nobody (SIGTERM) came meanwhile.
+        if (m_quit == QuitState::Asking)
+            m_quit = QuitState::None;
         return false;
     }
-    switch (RunExitRoutine(this, m_endProgram)) {
+    return followExit(RunExitRoutine(this, m_endProgram));
+}
+
+void frmMain::endUnattended()
+{
+    if (m_endingUnattended)
+        return;
+    m_endingUnattended = true;
+    AnswerBoxesUnattended();
+    // While the editor's page still answers.
+    if (recordPane) {
+        const QString kept = recordPane->keepUnsavedEdit();
+        if (!kept.isEmpty())
+            qWarning("The editor's unsaved changes were kept in %s", qPrintable(kept));
+    }
+    // Already waiting for its jobs after a 是: that exit goes on.
+    if (m_quit == QuitState::Waiting || m_quit == QuitState::Ended)
+        return;
+    m_quit = QuitState::Asking;
+    followExit(RunExitRoutineUnasked(this, m_endProgram));
+}
+
+bool frmMain::followExit(ExitStep step)
+{
+    switch (step) {
     case ExitStep::Refused:
         m_quit = QuitState::None;
         return false;

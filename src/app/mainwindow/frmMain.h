@@ -17,6 +17,7 @@ class QTreeWidget;
 
 namespace vnk {
 
+enum class ExitStep;
 class HighlighterBar;
 class RecordPane;
 
@@ -53,6 +54,11 @@ public:
     // every window, after the running jobs have ended and said so. False
     // when the user said no.
     bool Form_Unload();
+    // The program ended from outside (a logout, SIGTERM), where no box can be
+    // answered: nothing is asked, the editor's unsaved typing is kept in a
+    // page of its own (the record left as stored), running jobs stop as
+    // after the quit question's 是, and the exit routine runs.
+    void endUnattended();
 
     // Layout (twips arithmetic in MainLayout, applied to the widgets).
     void ApplyLayout();
@@ -163,6 +169,9 @@ private:
     // None; the quit question is open; the jobs are ending; the exit routine ran.
     enum class QuitState { None, Asking, Waiting, Ended };
     QuitState m_quit = QuitState::None;
+    bool m_endingUnattended = false;
+    // Where an exit asked for stands now; true when the window may close.
+    bool followExit(ExitStep step);
     bool m_treeSized = false;
     OptionsPage m_options;
     std::function<void()> m_endProgram;

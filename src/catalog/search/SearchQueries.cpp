@@ -17,6 +17,7 @@
 #include "platform/Database.h"
 #include "platform/DateText.h"
 #include "platform/Forms.h"
+#include "platform/WaitBeside.h"
 
 namespace vnk {
 
@@ -284,6 +285,8 @@ bool readBesideWindow(const std::function<void(Database&)>& read, QWidget* paren
     reader->wait();
     delete reader;
     later.stop();
+    if (box)
+        endJobBox(*box);
     box.reset();
     return opened;
 }

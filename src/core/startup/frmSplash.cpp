@@ -277,7 +277,8 @@ frmSplash::StartupResult frmSplash::startUp()
 void frmSplash::removeLeftovers()
 {
     // Only what must be settled before a project opens is waited for (the
-    // files a killed import staged for an attachment folder), with a count.
+    // files a killed import staged for an attachment folder), with a count
+    // of those files, read from the work a few times a second.
     // The rest (an e-book's pages, a publication's staging, the old copies
     // a package replaced) can be a great many files: they go beside the
     // window while the user logs in and works.
@@ -286,12 +287,15 @@ void frmSplash::removeLeftovers()
     QProgressDialog box(QStringLiteral("正在处理上次未正常结束的作业，请稍候……"), QString(), 0, 0, this);
     prepareJobBox(box, QStringLiteral("frmLeftovers"), kJobBoxAfterMs);
     withoutStopButton(box);
-    QTimer count;
-    connect(&count, &QTimer::timeout, &box, [&box, progress] {
+    const auto tell = [&box, progress] {
         const int total = (*progress)[1];
         if (total > 0)
-            setJobBoxText(box, QStringLiteral("正在处理上次未正常结束的作业（%1/%2），请稍候……").arg(int((*progress)[0])).arg(total));
-    });
+            setJobBoxText(box, QStringLiteral("正在处理上次未正常结束的作业（已处理 %1 / %2 个文件），请稍候……")
+                                   .arg(int((*progress)[0]))
+                                   .arg(total));
+    };
+    QTimer count;
+    connect(&count, &QTimer::timeout, &box, tell);
     count.start(kStopPollMs);
     BusyWindow busy(this);
     runBeside([found, progress] {
@@ -301,6 +305,7 @@ void frmSplash::removeLeftovers()
         });
     });
     count.stop();
+    tell(); // the count as it ended
     endJobBox(box);
     RemoveLater(found->later);
     // A cut batch import is told once: its note is gone now.

@@ -7,8 +7,13 @@
 #include "platform/Forms.h"
 #include "platform/MainHold.h"
 #include "platform/StandingQuestion.h"
+#include "platform/WaitBeside.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QDir>
 #include <QPointer>
 #include <QTimer>
@@ -117,10 +122,29 @@ static void endProgramNow(QWidget* mainWindow, const std::function<void()>& endP
     UnloadAllForms(mainWindow, endProgram);
 }
 
-ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram)
+namespace {
+
+// The answer of a box's Esc: its cancel, else its no, else its only button.
+int escapeAnswer(int style)
 {
-    if (!ConfirmExit(mainWindow))
-        return ExitStep::Refused;
+    switch (style & 0x7) {
+    case vbOKCancel:
+    case vbYesNoCancel:
+    case vbRetryCancel:
+        return vbCancel;
+    case vbYesNo:
+        return vbNo;
+    case vbAbortRetryIgnore:
+        return vbAbort;
+    default:
+        return vbOK;
+    }
+}
+
+// Once every job has stopped (or at once when none runs), the routine.
+// `askJobs`: the jobs are asked to stop here (not asked already).
+ExitStep endThroughJobs(QWidget* mainWindow, const std::function<void()>& endProgram, bool askJobs = true)
+{
     MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr;
     if (!hold || !hold->hasJobs()) {
         endProgramNow(mainWindow, endProgram);
@@ -137,9 +161,64 @@ ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endPro
         watch->deleteLater();
         QTimer::singleShot(0, hold, [window, endProgram] { endProgramNow(window, endProgram); });
     });
-    for (const MainHold::Job& job : hold->jobs())
-        if (job.stop)
-            job.stop();
+    if (askJobs)
+        for (const MainHold::Job& job : hold->jobs())
+            if (job.stop)
+                job.stop();
+    return ExitStep::Waiting;
+}
+
+} // namespace
+
+ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram)
+{
+    if (!ConfirmExit(mainWindow))
+        return ExitStep::Refused;
+    return endThroughJobs(mainWindow, endProgram);
+}
+
+void AnswerBoxesUnattended()
+{
+    setMsgBoxHandler([](const MsgBoxRequest& request) {
+        qWarning("Unattended, answered as its Esc would: %s", qPrintable(request.prompt));
+        return escapeAnswer(request.style);
+    });
+    setInputBoxHandler([](const QString& prompt, const QString&, QString&) {
+        qWarning("Unattended, cancelled: %s", qPrintable(prompt));
+        return false;
+    });
+    // Their loops return once this call has: what asked reads the answer then.
+    QList<QPointer<QDialog>> standing;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QDialog*>(w); box && box->isVisible() && box->isModal() && !qobject_cast<QProgressDialog*>(box))
+            standing << box;
+    for (const QPointer<QDialog>& box : std::as_const(standing)) {
+        if (!box)
+            continue;
+        auto* message = qobject_cast<QMessageBox*>(box.data());
+        qWarning("Unattended, closed as its Esc would: %s", message ? qPrintable(message->text()) : qPrintable(box->windowTitle()));
+        if (message && message->escapeButton())
+            message->escapeButton()->click();
+        else
+            box->reject();
+    }
+}
+
+ExitStep RunExitRoutineUnasked(QWidget* mainWindow, const std::function<void()>& endProgram)
+{
+    MainHold* hold = mainWindow ? MainHold::of(mainWindow) : nullptr;
+    if (hold) {
+        hold->setQuitting();
+        for (const MainHold::Job& job : hold->jobs())
+            if (job.stop)
+                job.stop();
+    }
+    // The routine runs once every wait standing now has returned (a box
+    // just answered, a job's end, a page call, work beside the window):
+    // nothing is closed under work still going on.
+    QPointer<QWidget> window = mainWindow;
+    afterWaits(hold ? static_cast<QObject*>(hold) : qApp,
+               [window, endProgram] { endThroughJobs(window, endProgram, false); });
     return ExitStep::Waiting;
 }
 

@@ -41,4 +41,15 @@ enum class ExitStep {
 // A settings file that cannot be written is reported, and the exit goes on.
 ExitStep RunExitRoutine(QWidget* mainWindow, const std::function<void()>& endProgram = {});
 
+// From here on no one answers a box (the program is being ended from
+// outside: a logout, SIGTERM): every message box answers itself as its Esc
+// would, its text going to the log, an input box is cancelled, and the
+// boxes standing now are answered so too. Wait boxes stay: their work ends
+// on its own path.
+void AnswerBoxesUnattended();
+// The exit as after 是, without the question: for an end from outside. The
+// jobs are asked to stop at once; the routine waits for every wait standing
+// (see afterWaits) and then for the jobs. Waiting, always.
+ExitStep RunExitRoutineUnasked(QWidget* mainWindow, const std::function<void()>& endProgram = {});
+
 } // namespace vnk

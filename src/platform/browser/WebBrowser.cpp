@@ -820,7 +820,7 @@ QVariant WebBrowser::callPage(const QString& script, bool* ok, const std::shared
             // read as the user's stop.
             if (box) {
                 box->disconnect(&loop);
-                box->hide();
+                endJobBox(*box);
                 delete box;
             }
             if (active)

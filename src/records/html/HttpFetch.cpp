@@ -458,11 +458,10 @@ QList<FetchResult> FetchBeside(const QList<FetchRequest>& requests, int atOnce, 
         results = FetchAll(requests, atOnce, [&cancelled] { return cancelled; }, [&ended](int done) { ended = done; });
     }
     tell.stop();
-    // Read before the box goes: closing it emits canceled() as well.
     QObject::disconnect(cancel);
     if (stopped)
         *stopped = cancelled;
-    box.close();
+    endJobBox(box);
     return results;
 }
 

@@ -28,6 +28,8 @@
 #include "publish/DiskFolder.h"
 #include "publish/EBookExport.h"
 #include "publish/EBookWriter.h"
+#include "publish/ChmIndexEncoding.h"
+#include "publish/EBookTexts.h"
 #include "publish/PublishJob.h"
 
 #include <QDir>
@@ -347,4 +349,116 @@ VNK_BENCH("publish: disk folder of the large project (wizard)")
     });
     closeMainWindow(main);
     vnk::removeRecursive(out);
+}
+
+namespace {
+
+// What python's chm module finds in the book: "<n> topics" with its title
+// page readable, or why not.
+QString openBook(const QString& book)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, chm.chm as c\n"
+                            "f = c.CHMFile()\n"
+                            "if not f.LoadCHM(sys.argv[1]): sys.exit('not a book')\n"
+                            "r, u = f.ResolveObject(b'/E-BOOK.HTM')\n"
+                            "if r != 0 or f.RetrieveObject(u)[0] == 0: sys.exit('no title page')\n"
+                            "print(f.GetTopicsTree().count(b'name=\"Local\"'), 'topics')\n"),
+             book});
+    if (!p.waitForFinished(10 * 60 * 1000))
+        return QStringLiteral("did not open in 10 minutes");
+    const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+    return p.exitCode() == 0 ? out : QStringLiteral("did not open: ") + out;
+}
+
+} // namespace
+
+// What a user's 确定 starts in the e-book window with the project's root
+// chosen, until the book is in place: the pages written, the compiler run
+// on them, the book moved to the folder typed. The reference is the
+// compiler alone, run on the same work files and project file (kept by a
+// first round whose stand-in compiler copies them), one after the other.
+VNK_BENCH("publish: e-book of the whole project (window)")
+{
+    const QString compiler = vnk::ChmCompilerProgram();
+    const QString name = QStringLiteral("publish: e-book of the whole project, 确定 to book in place");
+    const QString goal = QStringLiteral("<= 1.30x");
+    if (compiler.isEmpty()) {
+        judgeFailed(name, goal, QStringLiteral("chmcmd not installed"));
+        return;
+    }
+    auto w = openMainWindow(ctx);
+    clickNode(*w, QStringLiteral("C"));
+    QPointer<vnk::frmExportCHM> window = vnk::frmExportCHM::Open(w.get(), w->TreeView);
+    if (!window) {
+        judgeFailed(name, goal, QStringLiteral("the e-book window did not open"));
+        closeMainWindow(w);
+        return;
+    }
+    window->openFile = [](const QString&) {};
+    vnk::setMsgBoxHandler([](const vnk::MsgBoxRequest&) { return int(vnk::vbOK); });
+    const QString out = ctx.programFolder + QStringLiteral("/bench-ebook-whole");
+    const QString reference = out + QStringLiteral("/work-files");
+    vnk::removeRecursive(out);
+    QDir().mkpath(out + QStringLiteral("/book"));
+    window->InPath->setText(out + QStringLiteral("/book/"));
+    const QString book = out + QStringLiteral("/book/") + w->TreeView->nodeByKey(QStringLiteral("C"))->text(0)
+        + QStringLiteral(".CHM");
+
+    // 确定, then the times until the compile starts and until the job ends.
+    double pagesMs = 0;
+    auto round = [&]() -> double {
+        window->Panels[0]->clear();
+        QElapsedTimer t;
+        t.start();
+        clickAt(window->cmdExport, window->cmdExport->rect().center());
+        while (!window->Panels[0]->text().startsWith(QStringLiteral("正在编译网页文件")))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        pagesMs = since(t);
+        while (window && window->isExporting())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return since(t);
+    };
+    vnk::setChmCompilerProgram(standInCompiler(out, reference));
+    round(); // keeps the work files, as the compiler would get them
+    vnk::setChmCompilerProgram({});
+    QFile::remove(reference + QStringLiteral("/stand-in-chmcmd.sh"));
+    const QString size = treeSize(reference);
+
+    const double ours = round();
+    const double oursPages = pagesMs;
+    const bool made = QFileInfo(book).size() > 0;
+    const QString opened = made ? openBook(book) : QStringLiteral("no book");
+    const QString bookSize = megabytes(QFileInfo(book).size());
+    if (window)
+        window->close();
+    waitFor([&] { return !window; }, 60000);
+    closeMainWindow(w);
+    vnk::setMsgBoxHandler({});
+
+    // The compiler alone, as the job starts it (locale and all), on the kept files.
+    QProcess alone;
+    alone.setWorkingDirectory(reference);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), vnk::ChmIndexLocale());
+    environment.insert(QStringLiteral("LANG"), vnk::ChmIndexLocale());
+    alone.setProcessEnvironment(environment);
+    alone.setStandardOutputFile(QProcess::nullDevice());
+    alone.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    alone.start(compiler, {reference + QLatin1Char('/') + vnk::kEBookProjectFile});
+    const bool aloneOk = alone.waitForFinished(60 * 60 * 1000) && QFileInfo(reference + QLatin1Char('/') + vnk::kEBookCompiledFile).size() > 0;
+    const double theirs = since(t);
+    vnk::removeRecursive(out);
+
+    report(QStringLiteral("chmcmd alone on the same work files"), theirs, size);
+    report(QStringLiteral("e-book window, 确定 to compile step (pages written)"), oursPages, size);
+    report(QStringLiteral("e-book window, 确定 to book in place (ours)"), ours,
+           QStringLiteral("book %1, %2").arg(bookSize, opened));
+    const bool failed = !made || !opened.endsWith(QStringLiteral("topics")) || !aloneOk;
+    report(QStringLiteral("whole road against the compiler alone"), ours, {},
+           judgeRatio(name, {ours}, QStringLiteral("chmcmd alone"), {theirs}, 1.3, failed ? 1 : 0));
 }

@@ -1,10 +1,11 @@
-// Usage: vnk_bench_viewer [program folder] [report [seconds] | report-print]
+// Usage: vnk_bench_viewer [program folder] [report [seconds] | report-time | report-print]
 // The disk viewer on a disk folder of the large project (made by the
 // generator when missing), read from a read-only mount of that folder when
 // the machine allows one: the window shown, each category level's first
 // screen listed, a one-word search beside SQLite's own LIKE scan, and the
 // memory the viewer took; then the report of the whole disk left alone on
 // screen, with its page process's memory ("report" alone runs only that).
+// "report-time": only the report's time beside the sqlite3 tool.
 // "report-print": the report of the whole disk printed to a PDF file, with
 // the peak memory of the program and of the page process, beside the
 // report shown without print.
@@ -349,7 +350,7 @@ void reportPrinted(frmMain& w, const QString& folder)
 
 int main(int argc, char** argv)
 {
-    if (const int code = benchUsageExit(argc, argv, "[program folder] [report [seconds] | report-print]"); code >= 0)
+    if (const int code = benchUsageExit(argc, argv, "[program folder] [report [seconds] | report-time | report-print]"); code >= 0)
         return code;
     prepareBenchEnvironment();
     vnk::registerWebSchemes();
@@ -395,6 +396,15 @@ int main(int argc, char** argv)
     // "report [seconds]": only the report page left alone.
     if (app.arguments().value(2) == QLatin1String("report")) {
         reportPageLeftAlone(*w, app.arguments().value(3, QStringLiteral("120")).toInt());
+        delete w;
+        if (mounted)
+            QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});
+        return 0;
+    }
+
+    // "report-time": only the report button's time against the sqlite3 tool.
+    if (app.arguments().value(2) == QLatin1String("report-time")) {
+        reportOnTheWholeDisk(*w, view + QStringLiteral("/Database/database.mdb"));
         delete w;
         if (mounted)
             QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), view});

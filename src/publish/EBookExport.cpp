@@ -182,6 +182,7 @@ void EBookExport::startCompiler(bool again)
     m_compiledLines = 0;
     m_namedFiles = 0;
     m_bookWriting = false;
+    m_sinceReport.invalidate();
     m_workBytes = m_written.bytes;
     m_process = new QProcess(this);
     m_process->setProcessChannelMode(QProcess::MergedChannels);
@@ -301,7 +302,10 @@ void EBookExport::compilerOutput(const QByteArray& bytes)
             m_bookWriting = true;
         }
     }
-    reportCompile();
+    // The compiler names a file at a time: told at most ten times a second
+    // (the poll tells the rest), the window does not redraw for each name.
+    if (!m_sinceReport.isValid() || m_sinceReport.elapsed() >= 100)
+        reportCompile();
 }
 
 void EBookExport::killCompiler()
@@ -319,6 +323,7 @@ void EBookExport::reportCompile()
 {
     if (!m_process || m_process->state() != QProcess::Running)
         return;
+    m_sinceReport.start();
     const int total = m_written.pages + 1;
     double fraction = m_compiledLines / 3.0 / total * 0.05;
     QFile io(QStringLiteral("/proc/%1/io").arg(m_process->processId()));

@@ -102,6 +102,7 @@ private:
     std::atomic_int m_pages{0};
     EBookWriteResult m_written;
     QElapsedTimer m_clock;
+    QElapsedTimer m_sinceReport; // since the compiler's progress was last told
     Result m_result;
     bool m_running = false;
     int m_timeoutMs = 30 * 60 * 1000;

@@ -162,11 +162,14 @@ namespace {
 // How often the report tells its progress: every so many rows.
 constexpr qint64 kProgressStep = 256;
 
-// A part of the report's rows: a table in a template, which the engine keeps
-// as an inert document until the page's script shows it.
-constexpr char kPartOpen[] = "<TEMPLATE class=\"part\"><TABLE>";
-constexpr char kPartClose[] = "</TABLE></TEMPLATE>";
-constexpr char kPartBetween[] = "</TABLE></TEMPLATE><TEMPLATE class=\"part\"><TABLE>";
+// A part of the report's rows: a table's rows as the text of a script the
+// engine does not run, which the page's script lays out when it shows the
+// part. Read as plain text, a hundred thousand rows load in a fraction of the
+// time their elements would take (the text holds no "<": every value is
+// escaped).
+constexpr char kPartOpen[] = "<SCRIPT type=\"text/x-rows\" class=\"part\">";
+constexpr char kPartClose[] = "</SCRIPT>";
+constexpr char kPartBetween[] = "</SCRIPT><SCRIPT type=\"text/x-rows\" class=\"part\">";
 
 bool failed(const Recordset& rs, ReportResult& out)
 {
@@ -232,7 +235,7 @@ ReportResult buildReport(Database& db, ListResult& rows, const ReportInput& inpu
         const int top = classId.left(2).toInt(&twoDigits);
         const QString category =
             classId.isEmpty() || (twoDigits && top > 97) ? input.diskTitle : categoryNames.value(classId);
-        // The rows come in parts, each a table in a template: the page lays
+        // The rows come in parts, each the text of a table: the page lays
         // out only the parts near the view (the template's script), so a
         // report of any length stays within the engine's memory.
         if (n % kReportPartRows == 0)

@@ -437,7 +437,7 @@ private slots:
         QCOMPARE(written.file, gbkEncode(toCrLf(page + QLatin1Char('\n'))));
     }
 
-    // A long list comes in parts (a table in a template each), every row
+    // A long list comes in parts (a table's rows as a script's text each), every row
     // once and in order, each part closed: the page shows only the parts
     // near the view.
     void reportInParts()
@@ -455,14 +455,14 @@ private slots:
         QVERIFY(db.open(disk.folder() + "/Database/database.mdb", &error));
         auto rows = db.categoryListing("");
         const QString page = buildReport(db.db(), *rows, {QString(), QString()}).page;
-        const QString open = QStringLiteral("<TEMPLATE class=\"part\"><TABLE>");
+        const QString open = QStringLiteral("<SCRIPT type=\"text/x-rows\" class=\"part\">");
         QCOMPARE(page.count(open), 3);
-        QCOMPARE(page.count(QStringLiteral("</TABLE></TEMPLATE>")), 3);
+        QCOMPARE(page.count(QStringLiteral("</SCRIPT>")), 3);
         QCOMPARE(page.count(QStringLiteral("<TR><TD>")), count);
         const auto row = [](int n) { return QStringLiteral("<TR><TD>%1</TD><TD>r%2</TD>").arg(n).arg(n - 1, 5, 10, QLatin1Char('0')); };
         QVERIFY(page.contains(open + row(1)));
-        QVERIFY(page.contains(QStringLiteral("</TR></TABLE></TEMPLATE>") + open + row(int(kReportPartRows) + 1)));
-        QVERIFY(page.contains(open + row(count) + QStringLiteral("<TD>A</TD><TD>08-3-5</TD></TR></TABLE></TEMPLATE>")));
+        QVERIFY(page.contains(QStringLiteral("</TR></SCRIPT>") + open + row(int(kReportPartRows) + 1)));
+        QVERIFY(page.contains(open + row(count) + QStringLiteral("<TD>A</TD><TD>08-3-5</TD></TR></SCRIPT>")));
         QVERIFY(page.indexOf(row(count)) > page.indexOf(row(count - 1)));
         QVERIFY(page.contains(QStringLiteral("记录数：%1").arg(count)));
     }

@@ -7,9 +7,11 @@
 // full save of a changed record of 1 MB, a paste of 5 MB into a new record;
 // and long bodies in the editor: its source view of a 5 MB body against a
 // plain text box of the same text, a paste of 5 MB of short lines of text
-// against the same text in one block, the silence of a 1 MB paste.
+// against the same text in one block, the silence of a paste of 5 MB in one
+// line and of a 1 MB paste.
 // VNK_BENCH_SILENCE=<word>|<word> runs only the cases whose name holds one ("first
-// open", "question", "capture", "pen", "save of 5 MB", "paste", "source");
+// open", "question", "capture", "pen", "save of 5 MB", "paste", "paste of one
+// line", "source");
 // VNK_BENCH_SILENCE_TRACE=1 prints where each case's longest silence lay on
 // the monotonic clock, to be matched with a profile taken with
 // perf record -k CLOCK_MONOTONIC.
@@ -357,6 +359,18 @@ QString textOfLines(qint64 bytes, const QString& last)
     return text + last;
 }
 
+// Plain text of about `bytes` in UTF-8 without a line break (characters
+// the HTML writes as entities and a character outside the BMP among them),
+// ending in `last`.
+QString oneLine(qint64 bytes, const QString& last)
+{
+    const QString piece = QStringLiteral("知识管理 knowledge & <base> \U0001F600 的正文，");
+    QString text;
+    while (text.size() * 3 < bytes)
+        text += piece;
+    return text + last;
+}
+
 // Puts `data` on the clipboard, clicks into the editing surface, and times
 // Ctrl+V until `end` is in the body and the page's wait is gone: the time,
 // the window's longest silence, when the wait the user sees (the program's,
@@ -614,6 +628,32 @@ VNK_BENCH("silence: long bodies in the editor (source view, paste of lines)")
                        .arg(in)
                        .arg(verdict),
                    QStringLiteral("<= 1.5x one block, the wait within 400 ms"));
+        }
+
+        // 5 MB of text in one line, without a line break, pasted into a new
+        // record: the window's longest silence, from Ctrl+V to the text in.
+        if (caseWanted("paste of one line")) {
+            std::vector<double> stall, total, shown;
+            int in = 0;
+            for (int i = 0; i < 2; ++i) {
+                newRecordInEditor(*w);
+                const QString end = QStringLiteral("一行末%1").arg(i);
+                const PasteFigures f = timePaste(editor, textData(oneLine(5LL * 1024 * 1024, end)), end, silence);
+                in += f.in;
+                if (!f.in)
+                    continue;
+                stall.push_back(f.silence);
+                total.push_back(f.total);
+                shown.push_back(f.shown);
+            }
+            const QString what = QStringLiteral("long bodies: a paste of 5 MB in one line, the window's longest silence (%1)").arg(at);
+            // A paste that did not land is a failed run.
+            const QString verdict = judgeBound(what, median(stall), QStringLiteral("ms"), QStringLiteral("<= 100 ms, the wait within 400 ms"),
+                                               !stall.empty() && median(stall) <= 100 && shownInTime(shown), stall.size(), 2 - in);
+            report(what, median(stall),
+                   QStringLiteral("%1; in %2 of 2 after %3; the wait painted %4 after the key: %5")
+                       .arg(spread(stall)).arg(in).arg(spread(total), spread(shown), verdict),
+                   QStringLiteral("<= 100 ms, the wait within 400 ms"));
         }
 
         // The window's longest silence during a paste of 1 MB: of lines of

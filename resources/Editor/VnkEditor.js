@@ -358,18 +358,43 @@
     // last ending after `end`; the first part is the first line alone.
     // Plain text made HTML holds no other element than paragraphs and line
     // breaks: it parts at a line's end (no paragraphs) or a paragraph's end.
-    function pasteParts(html, end) {
+    // A line (or paragraph) of more than a part's length is cut within, so
+    // that the paste can stop there too; `joins[i]` says part i goes on
+    // with the line (or paragraph) the part before it ended in.
+    function pasteParts(html, end, joins) {
         var parts = [];
         var at = 0;
         var size = end === '<br>' ? 1 : kRunChars;
+        var cut = -2;   // where `end` stands next, as last looked for; -1: nowhere
         while (at < html.length) {
-            var cut = html.indexOf(end, Math.min(at + size, html.length));
+            var from = Math.min(at + size, html.length);
+            if (cut !== -1 && cut < from) cut = html.indexOf(end, from);
             var to = cut < 0 ? html.length : cut + end.length;
+            if (to - at > 2 * kRunChars) to = safeCut(html, at + Math.max(size, kRunChars));
+            joins.push(parts.length > 0 && !parts[parts.length - 1].endsWith(end));
             parts.push(html.substring(at, to));
             at = to;
             size = kRunChars;
         }
         return parts;
+    }
+
+    // The first place at or after `at` where HTML can be cut in two that
+    // parse alone: not within a tag or an entity, nor between the halves
+    // of a character written in two UTF-16 units. Plain text made HTML has
+    // short tags and entities only: the text just before `at` tells.
+    function safeCut(html, at) {
+        var before = html.substring(Math.max(0, at - 16), at);
+        if (before.lastIndexOf('<') > before.lastIndexOf('>')) {
+            var close = html.indexOf('>', at);
+            return close < 0 ? html.length : close + 1;
+        }
+        if (/&#?[a-zA-Z0-9]*$/.test(before)) {
+            var semi = html.indexOf(';', at);
+            if (semi >= 0 && semi - at < 16 && /^[a-zA-Z0-9]*$/.test(html.substring(at, semi))) return semi + 1;
+        }
+        var unit = html.charCodeAt(at - 1);
+        return unit >= 0xd800 && unit <= 0xdbff ? at + 1 : at;
     }
 
     function linesIn(part) {
@@ -385,7 +410,8 @@
     // HTML is parsed whole.
     function preparePaste(html, fromText, doc, done) {
         var blocks = !fromText || html.indexOf('<p') >= 0;
-        var parts = fromText ? pasteParts(html, blocks ? '</p>' : '<br>') : [html];
+        var joins = [];
+        var parts = fromText ? pasteParts(html, blocks ? '</p>' : '<br>', joins) : [html];
         if (!fromText) {
             var probe = doc.createElement('div');
             probe.innerHTML = html;
@@ -402,17 +428,32 @@
                 while (part.firstChild) bits.appendChild(part.firstChild);
                 return;
             }
-            // Lines between the first and the last go in groups.
-            var lines = !blocks && i > 0 && i < parts.length - 1;
-            var holder = doc.createElement(lines ? 'span' : 'div');
-            holder.innerHTML = part;
-            if (lines) {
-                holder.setAttribute(kLinesAttribute, '');
-                holder.setAttribute('style', '--vnk-lines:' + linesIn(part));
-                bits.appendChild(holder);
-            } else {
-                while (holder.firstChild) bits.appendChild(holder.firstChild);
+            // Lines between the first and the last go in groups; so does
+            // each piece of a line (or paragraph) cut within, as the engine
+            // takes minutes to lay out a line of megabytes whole.
+            var going = !!joins[i];
+            var lines = (!blocks && i > 0 && i < parts.length - 1) || (blocks && going);
+            var holder = doc.createElement(lines && !blocks ? 'span' : 'div');
+            holder.innerHTML = blocks && going ? '<p>' + part : part;
+            var group = holder;
+            if (blocks && going) {
+                // Parsed as a paragraph: its content joins the paragraph
+                // it began in.
+                group = doc.createElement('span');
+                var rest = holder.firstChild;
+                while (rest.firstChild) group.appendChild(rest.firstChild);
+                holder.removeChild(rest);
             }
+            if (lines) {
+                group.setAttribute(kLinesAttribute, '');
+                // Its height guessed until it is laid out: a piece of a
+                // line takes several on the screen.
+                var height = going || joins[i + 1] ? Math.ceil(group.textContent.length / 60) : linesIn(part);
+                group.setAttribute('style', '--vnk-lines:' + height);
+                (blocks ? bits.lastChild : bits).appendChild(group);
+            }
+            if (group !== holder || !lines)
+                while (holder.firstChild) bits.appendChild(holder.firstChild);
         }
         function step() {
             if (pasteStep !== current) return;

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <QWidget>
 #include <functional>
 #include <optional>
 
@@ -157,6 +158,9 @@ signals:
 
 private:
     void buildPageMenu(QWidget* window);
+    // The main window this pane lives in: the owner of its boxes, which
+    // then stand in front of it and never fall behind.
+    QWidget* ownerWindow() const { return qobject_cast<QWidget*>(parent()); }
     void showPane(bool editorInFront);
     void status(int panel, const QString& text);
     void showPictureCount();

@@ -49,9 +49,9 @@ QString editorStyle()
     return looks.contains(SysSettings.EditorStyle) ? SysSettings.EditorStyle : looks.first();
 }
 
-void editorNotReady()
+void editorNotReady(QWidget* owner)
 {
-    MsgBox(QStringLiteral("编辑页面没有响应，记录没有保存。"), vbExclamation);
+    MsgBox(QStringLiteral("编辑页面没有响应，记录没有保存。"), vbExclamation, {}, owner);
 }
 
 const char kEditorLostSave[] = "编辑页面的进程意外结束，编辑器中的内容已不存在，记录没有保存。";
@@ -113,7 +113,7 @@ void RecordPane::refillEditorAfterReload()
                          "之后未保存的修改无法取回。").arg(title)
         : QStringLiteral("编辑页面的进程意外结束，编辑器没能重新填入“%1”。记录保持上次保存时的内容。").arg(title);
     // Told once the page call of the fill has ended, not inside it.
-    QTimer::singleShot(0, this, [text] { MsgBox(text, vbExclamation); });
+    QTimer::singleShot(0, this, [this, text] { MsgBox(text, vbExclamation, {}, ownerWindow()); });
 }
 
 void RecordPane::refillHeldBack()
@@ -152,10 +152,10 @@ void RecordPane::editorPageGone()
     }
     loadEditorPage();
     if (held)
-        QTimer::singleShot(0, this, [] {
+        QTimer::singleShot(0, this, [this] {
             MsgBox(QStringLiteral("编辑页面的进程再次意外结束，编辑器已关闭。\n记录保持上次保存时的内容；"
                                   "请点击“编辑”重新打开它。"),
-                   vbExclamation);
+                   vbExclamation, {}, ownerWindow());
         });
 }
 
@@ -253,10 +253,10 @@ bool RecordPane::confirmLeaveRecord(qint64 targetId)
     // changes it asks about are gone then, and the refill put the record's
     // stored state in their place. Saving that would store nothing of them.
     const quint64 asked = m_contentsTurn;
-    const int answer = MsgBox(QStringLiteral("是否保存对当前记录的修改？"), vbYesNoCancel | vbQuestion);
+    const int answer = MsgBox(QStringLiteral("是否保存对当前记录的修改？"), vbYesNoCancel | vbQuestion, {}, ownerWindow());
     if (answer != vbCancel && asked != m_contentsTurn) {
         if (answer == vbYes)
-            MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation);
+            MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation, {}, ownerWindow());
         return true;
     }
     switch (answer) {
@@ -342,12 +342,12 @@ std::optional<EditorFields> RecordPane::readEditorFields(const QStringList& name
     bool hasGetHtml = false;
     if (!readEditor(names, &in, &hasGetHtml)) {
         if (m_contents == Contents::Lost)
-            MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation);
+            MsgBox(QString::fromUtf8(kEditorLostSave), vbExclamation, {}, ownerWindow());
         else if (m_editor && m_editor->lastCallStopped())
             // The user's own 取消 on the wait: no fault of the page.
-            MsgBox(QStringLiteral("保存已取消，记录没有保存。"), vbInformation);
+            MsgBox(QStringLiteral("保存已取消，记录没有保存。"), vbInformation, {}, ownerWindow());
         else
-            editorNotReady();
+            editorNotReady(ownerWindow());
         return std::nullopt;
     }
     if (!hasGetHtml)
@@ -516,14 +516,14 @@ bool RecordPane::mayWriteOverStored(bool fieldSave)
     if (read.stopped || !read.ok) {
         MsgBox(read.stopped ? QStringLiteral("保存已取消，记录没有保存。")
                             : QStringLiteral("记录没有保存：") + read.error,
-               vbExclamation);
+               vbExclamation, {}, ownerWindow());
         return false;
     }
     if (*same)
         return true;
     switch (MsgBox(QStringLiteral("该记录已被修改：打开它之后，它在别处被更改过。\n是否用编辑器中的内容覆盖它？\n\n"
                                   "是：覆盖；否：放弃编辑器中的修改，显示已存储的记录；取消：返回编辑器。"),
-                   vbYesNoCancel | vbExclamation | vbDefaultButton3)) {
+                   vbYesNoCancel | vbExclamation | vbDefaultButton3, {}, ownerWindow())) {
     case vbYes:
         return true;
     case vbNo:
@@ -606,7 +606,7 @@ bool RecordPane::SaveRecord(bool leaving)
     // next save adds it.
     if (SysMode != EditMode::AddNew && (m_editorRecordId == 0 || SysSettings.LastItem.isEmpty())) {
         ShowNewRecord();
-        MsgBox(QStringLiteral("当前记录为空，如添加新记录，请继续。"), vbOKOnly);
+        MsgBox(QStringLiteral("当前记录为空，如添加新记录，请继续。"), vbOKOnly, {}, ownerWindow());
         return false;
     }
     // Nothing filled in since the project opened: nothing of it to save.
@@ -669,7 +669,7 @@ bool RecordPane::SaveRecord(bool leaving)
         MsgBox(written.stopped ? QStringLiteral("保存已取消，记录没有保存。")
                                : QStringLiteral("记录没有保存：")
                    + (written.error.isEmpty() ? QStringLiteral("该记录已不存在。") : written.error),
-               vbExclamation);
+               vbExclamation, {}, ownerWindow());
         refillHeldBack();
         return false;
     }
@@ -677,7 +677,7 @@ bool RecordPane::SaveRecord(bool leaving)
     // row went into the project the save began in, and the editor is not
     // that record's any more.
     if (turn != m_contentsTurn && m_editorValues.isEmpty()) {
-        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
+        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"), ownerWindow());
         return true;
     }
     if (insert) {
@@ -712,7 +712,7 @@ bool RecordPane::SaveRecord(bool leaving)
         editorProvedSound();
     }
     if (!insert)
-        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"));
+        MsgBox(QStringLiteral(" 修改记录已经保存 "), vbInformation, QStringLiteral("VNK2"), ownerWindow());
     return true;
 }
 
@@ -818,7 +818,7 @@ void RecordPane::SaveRecordField(const QString& fieldName)
     found.content = shown.content;
     found.source = shown.source;
     if (!saveRecordFields(CurrentDB, m_editorRecordId, keepUntouched(fieldSaveValues(fields), m_stored, found, shown))) {
-        MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation);
+        MsgBox(QStringLiteral("记录没有保存：") + CurrentDB.lastError(), vbExclamation, {}, ownerWindow());
         return;
     }
     m_editorValues.insert(QStringLiteral("title"), fields.title);

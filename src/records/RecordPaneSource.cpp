@@ -44,7 +44,7 @@ void RecordPane::openSourceView(bool asHanded)
             return;
         if (!body) {
             closeSourceView(false);
-            MsgBox(QStringLiteral("编辑页面没有响应，源码没有打开。"), vbExclamation);
+            MsgBox(QStringLiteral("编辑页面没有响应，源码没有打开。"), vbExclamation, {}, ownerWindow());
             return;
         }
         m_sourceView->setText(*body);

@@ -360,7 +360,7 @@ void RecordPane::SaveMarkedContent()
     if (failure.isEmpty())
         SysMode = EditMode::View;
     else
-        MsgBox(failure, vbExclamation);
+        MsgBox(failure, vbExclamation, {}, ownerWindow());
     if (m_markAgain) {
         m_markAgain = false;
         QTimer::singleShot(0, this, [this] { SaveMarkedContent(); });

@@ -69,6 +69,37 @@ class TestLongBodies : public QObject {
             shown = shown->parentWidget();
         return shown;
     }
+    // "前" typed at the end of the body, then Ctrl+V: the wait shown over
+    // the editing surface as the key is taken (none: null); the body
+    // before the paste.
+    static void pasteAfterTyping(Fixture& f, QString* before, QWidget** sign)
+    {
+        WebBrowser* editor = f.w->WebBrowser2;
+        f.typeIntoBody(QStringLiteral("前"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇前")), kWait);
+        *before = f.body();
+        const QPoint surface = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        *sign = shownOverPage(f, surface);
+    }
+    // The wait's 取消 clicked, or Esc pressed: the wait gone, the body as
+    // it was before the paste, the user told so.
+    static void stopPaste(Fixture& f, QWidget* sign, bool byButton, const QString& before)
+    {
+        auto* stop = sign->findChild<QPushButton*>();
+        QVERIFY(stop && stop->isVisible());
+        QCOMPARE(stop->text(), QStringLiteral("取消"));
+        if (byButton)
+            QTest::mouseClick(stop, Qt::LeftButton);
+        else
+            QTest::keyClick(f.w->WebBrowser2->focusProxy(), Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!sign->isVisible(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                  QStringLiteral("none"), kWait);
+        QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkNotice')).display"), QStringLiteral("block"));
+        QCOMPARE(pageSays(f, "document.getElementById('vnkNotice').textContent"), QStringLiteral("已取消粘贴，正文没有改变。"));
+        QCOMPARE(f.body(), before);
+    }
 
 private slots:
     // 源码 on a long record: the source opens in a text box over the editing
@@ -283,34 +314,21 @@ private slots:
         WebBrowser* editor = f.w->WebBrowser2;
         const QStringList lines = linesOnClipboard(QStringLiteral("止%1："), 50000);
 
-        f.typeIntoBody(QStringLiteral("前"));
-        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇前")), kWait);
-        const QString before = f.body();
-        const QPoint surface = centreOf(editor, "document.querySelector('.cke_wysiwyg_frame')");
-        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QString before;
         // The wait over the surface as the key is taken.
-        QWidget* sign = shownOverPage(f, surface);
+        QWidget* sign = nullptr;
+        pasteAfterTyping(f, &before, &sign);
         QVERIFY(sign);
         auto* word = sign->findChild<QLabel*>();
         QVERIFY(word && word->isVisible());
         QCOMPARE(word->text(), QStringLiteral("正在粘贴，请稍候……"));
-        auto* stop = sign->findChild<QPushButton*>();
-        QVERIFY(stop && stop->isVisible());
-        QCOMPARE(stop->text(), QStringLiteral("取消"));
         testShot(f.w.get(), "paste-wait");
         if (!atOnce)
             QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
                                       QStringLiteral("flex"), kWait);
-        if (byButton)
-            QTest::mouseClick(stop, Qt::LeftButton);
-        else
-            QTest::keyClick(editor->focusProxy(), Qt::Key_Escape);
-        QTRY_VERIFY_WITH_TIMEOUT(!sign->isVisible(), kWait);
-        QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
-                                  QStringLiteral("none"), kWait);
-        QCOMPARE(pageSays(f, "getComputedStyle(document.getElementById('vnkNotice')).display"), QStringLiteral("block"));
-        QCOMPARE(pageSays(f, "document.getElementById('vnkNotice').textContent"), QStringLiteral("已取消粘贴，正文没有改变。"));
-        QCOMPARE(f.body(), before);
+        stopPaste(f, sign, byButton, before);
+        if (QTest::currentTestFailed())
+            return;
 
         // Typed after the stop: at the caret, as before the paste.
         f.typeIntoBody(QStringLiteral("后"));
@@ -326,6 +344,64 @@ private slots:
         const QString whole = f.body().remove(QLatin1Char('\n'));
         QVERIFY2(whole.contains(QStringLiteral("第二篇前后") + lines.join(QStringLiteral("<br />")) + QStringLiteral("</p>")),
                  qPrintable(whole.left(200)));
+    }
+
+    // A paste of one line of 5 MB, without a line break (alone, or as the
+    // second paragraph): its wait stops by Esc or 取消 as a paste of many
+    // lines does, the body as it was, the user told so, the surface taking
+    // keys again; saved then, the row is the body typed. Pasted again it
+    // lands whole within the wait, its characters as they were (those the
+    // HTML writes as entities, those of two UTF-16 units), and the save
+    // stores the line so.
+    void aLongLinePasteStopsWithTheBodyAsItWas_data()
+    {
+        QTest::addColumn<bool>("byButton");
+        QTest::addColumn<QString>("head");
+        QTest::newRow("取消") << true << QString();
+        QTest::newRow("Esc") << false << QString();
+        QTest::newRow("Esc, a paragraph") << false << QStringLiteral("第一段\n\n");
+    }
+    void aLongLinePasteStopsWithTheBodyAsItWas()
+    {
+        QFETCH(bool, byButton);
+        QFETCH(QString, head);
+        Fixture f;
+        f.editListedRecord(f.second);
+        WebBrowser* editor = f.w->WebBrowser2;
+        QString line;
+        for (int i = 0; line.size() * 3 < 5 * 1024 * 1024; ++i)
+            line += QStringLiteral("知识%1 knowledge & <base> \U0001F600 的正文，").arg(i);
+        line += QStringLiteral("一行之末");
+        auto* data = new QMimeData;
+        data->setText(head + line);
+        QGuiApplication::clipboard()->setMimeData(data);
+
+        QString before;
+        QWidget* sign = nullptr;
+        pasteAfterTyping(f, &before, &sign);
+        QVERIFY(sign);
+        // As soon as the wait shows: the paste is made ready within a
+        // fraction of a second now, sooner than a look at the page's veil.
+        stopPaste(f, sign, byButton, before);
+        if (QTest::currentTestFailed())
+            return;
+
+        f.typeIntoBody(QStringLiteral("后"));
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("第二篇前后")), kWait);
+        f.pressSave();
+        QTRY_COMPARE_WITH_TIMEOUT(f.field(f.second, "Content"), f.body(), kWait);
+
+        QTest::keyClick(editor->focusProxy(), Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(sign->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(f.body().contains(QStringLiteral("一行之末")), kWait);
+        QTRY_VERIFY_WITH_TIMEOUT(!sign->isVisible(), kWait);
+        QTRY_COMPARE_WITH_TIMEOUT(pageSays(f, "getComputedStyle(document.getElementById('vnkLoading')).display"),
+                                  QStringLiteral("none"), kWait);
+        f.pressSave();
+        const QString stored = (head.isEmpty() ? QStringLiteral("第二篇前后") : QStringLiteral("<p>第一段</p><p>"))
+                               + line.toHtmlEscaped() + QStringLiteral("</p>");
+        QTRY_VERIFY_WITH_TIMEOUT(f.field(f.second, "Content").remove(QLatin1Char('\n')).contains(stored), kWait);
+        QCOMPARE(f.field(f.second, "Content"), f.body());
     }
 };
 

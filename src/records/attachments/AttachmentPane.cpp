@@ -175,7 +175,7 @@ bool AttachmentPane::eventFilter(QObject* watched, QEvent* event)
         // A name no path of ours reaches could never be stored: named now,
         // never listed.
         if (!files.unreadableNames.isEmpty())
-            MsgBox(UnreadableNamesText(files.unreadableNames), vbOKOnly | vbExclamation, QStringLiteral("VNK2"));
+            MsgBox(UnreadableNamesText(files.unreadableNames), vbOKOnly | vbExclamation, QStringLiteral("VNK2"), window());
         AddFilesToAttachmentList(files.paths);
         storeForCurrentRecord(QStringLiteral("非法文件，请重试！"));
         return true;
@@ -299,7 +299,7 @@ void AttachmentPane::AddFilesToAttachmentList(const QStringList& paths)
     if (!others.isEmpty())
         said << QStringLiteral("以下项目不是普通文件，不能作为附件，没有添加：\r\n") + others.join(QStringLiteral("\r\n"));
     if (!said.isEmpty())
-        MsgBox(said.join(QStringLiteral("\r\n\r\n")), vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+        MsgBox(said.join(QStringLiteral("\r\n\r\n")), vbOKOnly | vbInformation, QStringLiteral("VNK2"), window());
 }
 
 bool AttachmentPane::StoreNewAttachments(const QString& recordKey, QString* error)
@@ -384,7 +384,7 @@ void AttachmentPane::storeForCurrentRecord(const QString& failureText)
         if (m_storeStopped)
             Fill_AttachmentList(key); // what was stored before the stop
         else
-            MsgBox(error.isEmpty() ? failureText : error, vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+            MsgBox(error.isEmpty() ? failureText : error, vbOKOnly | vbInformation, QStringLiteral("VNK2"), window());
         return;
     }
     Fill_AttachmentList(key);
@@ -412,7 +412,7 @@ void AttachmentPane::DeleteSelectedAttachments()
     if (lvAttachment->topLevelItemCount() == 0 || !current)
         return;
     if (!itemOf(current).pending()
-        && MsgBox(QStringLiteral(" 真的要删除所选附件吗？ "), vbYesNo | vbExclamation, QStringLiteral("Velnomark")) == vbNo)
+        && MsgBox(QStringLiteral(" 真的要删除所选附件吗？ "), vbYesNo | vbExclamation, QStringLiteral("Velnomark"), window()) == vbNo)
         return;
     DoEvents();
     const QString folder = AttachmentStore::currentFolder();
@@ -432,7 +432,7 @@ void AttachmentPane::ExportAttachments()
     if (lvAttachment->topLevelItemCount() == 0)
         return;
     if (lvAttachment->selectedItems().isEmpty()) {
-        MsgBox(QStringLiteral("请选择要导出的附件。"), vbOKOnly | vbInformation, QStringLiteral("Velnomark"));
+        MsgBox(QStringLiteral("请选择要导出的附件。"), vbOKOnly | vbInformation, QStringLiteral("Velnomark"), window());
         return;
     }
     const QString target = chooseExportFolder ? chooseExportFolder() : QString();
@@ -467,7 +467,7 @@ void AttachmentPane::ExportAttachments()
                                  : QStringLiteral("以下附件没有导出：\r\n") + notExported.join(QStringLiteral("\r\n"))
                                        + QStringLiteral("\r\n\r\n") + reasons.join(QStringLiteral("\r\n"))
                                        + QStringLiteral("\r\n\r\n是否打开目标文件夹？");
-    if (MsgBox(question, vbYesNo | (notExported.isEmpty() ? vbQuestion : vbExclamation), QStringLiteral("Velnomark")) == vbYes
+    if (MsgBox(question, vbYesNo | (notExported.isEmpty() ? vbQuestion : vbExclamation), QStringLiteral("Velnomark"), window()) == vbYes
         && openPath)
         openPath(target);
 }

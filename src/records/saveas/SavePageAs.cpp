@@ -67,7 +67,7 @@ bool SavePageAs::WriteSaveAsCopy(QString* html)
         // lost for good is told by the browser.
         if (!ok && (m_view->lastCallStopped() || m_view->isPageLost()))
             return false;
-        MsgBox(QStringLiteral("无法读取当前页面，请稍后再试。"), vbOKOnly | vbExclamation);
+        MsgBox(QStringLiteral("无法读取当前页面，请稍后再试。"), vbOKOnly | vbExclamation, {}, m_owner);
         return false;
     }
     // The page's files are found where the shown page found them.
@@ -80,7 +80,7 @@ bool SavePageAs::WriteSaveAsCopy(QString* html)
     QDir().mkpath(EditorFolder());
     QString error;
     if (!atomicWrite(SaveAsPath(), page.toUtf8(), &error)) {
-        MsgBox(QStringLiteral("无法写入文件：") + SaveAsPath() + QStringLiteral("\r\n") + error, vbOKOnly | vbExclamation);
+        MsgBox(QStringLiteral("无法写入文件：") + SaveAsPath() + QStringLiteral("\r\n") + error, vbOKOnly | vbExclamation, {}, m_owner);
         return false;
     }
     // The copy is shown as stored record HTML: its scripts never run.
@@ -152,7 +152,7 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         QTemporaryFile input(QDir(work->path()).filePath(QStringLiteral("SaveAS-XXXXXX.htm")));
         const QByteArray bytes = pageForConverter(html).toUtf8();
         if (!input.open() || input.write(bytes) != bytes.size() || !input.flush()) {
-            MsgBox(QStringLiteral("无法写入文件：") + input.fileName(), vbOKOnly | vbExclamation);
+            MsgBox(QStringLiteral("无法写入文件：") + input.fileName(), vbOKOnly | vbExclamation, {}, m_owner);
             return;
         }
         input.close();
@@ -163,12 +163,12 @@ void SavePageAs::File_Saveas_Doc_Click(const QString& title)
         // A page too large to convert in time can still be kept whole.
         const QString other = result.timedOut ? QStringLiteral("\n也可以用“另存为 HTML 网页”保存这一页，它不经过转换，很快就能完成。")
                                               : QString();
-        MsgBox(result.error + other, vbOKOnly | vbExclamation);
+        MsgBox(result.error + other, vbOKOnly | vbExclamation, {}, m_owner);
         return;
     }
     QString error;
     if (!copyFileInPlace(result.outputFile, target, &error)) {
-        MsgBox(QStringLiteral("无法写入文件：") + target + QStringLiteral("\r\n") + error, vbOKOnly | vbExclamation);
+        MsgBox(QStringLiteral("无法写入文件：") + target + QStringLiteral("\r\n") + error, vbOKOnly | vbExclamation, {}, m_owner);
         return;
     }
     emit wordDocumentSaved(target);

@@ -52,7 +52,7 @@ void EditorTools::Tool_Camera_Click()
     // A picture that was there before is never taken for the screenshot.
     QGuiApplication::clipboard()->clear();
     if (SysMode == EditMode::View) {
-        MsgBox(QStringLiteral(" 请切换到编辑状态执行此操作。"), vbOKOnly | vbInformation, QStringLiteral("V.N.K. 2"));
+        MsgBox(QStringLiteral(" 请切换到编辑状态执行此操作。"), vbOKOnly | vbInformation, QStringLiteral("V.N.K. 2"), m_main);
         return;
     }
     Timer2->start(1000);
@@ -94,7 +94,7 @@ void EditorTools::startAccessory(const QString& key)
 {
     QString error;
     if (!StartAccessory(key, &error))
-        MsgBox(error, vbOKOnly | vbExclamation);
+        MsgBox(error, vbOKOnly | vbExclamation, {}, m_main);
 }
 
 void EditorTools::Tool_Mspaint_Click() { startAccessory(QStringLiteral("Paint")); }
@@ -104,7 +104,7 @@ void EditorTools::Tool_Notepad_Click() { startAccessory(QStringLiteral("Notepad"
 void EditorTools::ConvertChineseText(const QString& direction)
 {
     if (SysMode != EditMode::Edit) {
-        MsgBox(QStringLiteral("请在编辑状态下执行此操作！"), vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+        MsgBox(QStringLiteral("请在编辑状态下执行此操作！"), vbOKOnly | vbInformation, QStringLiteral("VNK2"), m_main);
         return;
     }
     ChineseDirection to;
@@ -119,7 +119,7 @@ void EditorTools::ConvertChineseText(const QString& direction)
     // A body still on its way is not in the page to convert: what the body's
     // input holds meanwhile belongs to the record shown before.
     if (m_editor->evaluate(QStringLiteral("typeof vnkBodyArriving=='function'&&vnkBodyArriving()")).toBool()) {
-        MsgBox(QStringLiteral("正文正在载入，请稍候再转换。"), vbOKOnly | vbInformation, QStringLiteral("VNK2"));
+        MsgBox(QStringLiteral("正文正在载入，请稍候再转换。"), vbOKOnly | vbInformation, QStringLiteral("VNK2"), m_main);
         return;
     }
     // The editor's own HTML first, so that what is converted is what the user sees.
@@ -137,7 +137,7 @@ void EditorTools::ConvertChineseText(const QString& direction)
         runBeside([&] { converted = ConvertChinese(content.value, to, &ok); });
     }
     if (!ok) {
-        MsgBox(QStringLiteral("无法载入简繁转换字表，请检查 OpenCC 是否已正确安装。"), vbOKOnly | vbExclamation);
+        MsgBox(QStringLiteral("无法载入简繁转换字表，请检查 OpenCC 是否已正确安装。"), vbOKOnly | vbExclamation, {}, m_main);
         return;
     }
     if (!m_editor->setElementValue(QStringLiteral("content1"), converted))

@@ -6,8 +6,10 @@ namespace {
 // Past this, the page is shown as it is: a hold never outlives a page that
 // says nothing (one of megabytes at a heavy load takes seconds to come in).
 constexpr int kLongestHoldMs = 20000;
-// After the load's end: the page's word comes with its next picture or two.
-constexpr int kAfterLoadMs = 300;
+// After the load's end: the page's word comes with its next pictures; should
+// the engine hold those back (it may, for a view that does not paint), the
+// page, all in by then, is shown without it.
+constexpr int kAfterLoadMs = 100;
 } // namespace
 
 PictureHold::PictureHold(QWidget* view)

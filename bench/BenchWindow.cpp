@@ -117,15 +117,27 @@ bool waitFor(const std::function<bool()>& done, int limitMs, int passMs)
 {
     QElapsedTimer t;
     t.start();
+    // Between events the window's thread sleeps, as a user's does; the tick
+    // wakes it to look again at what nothing posts an event for. Spinning
+    // here took a processor from the page's engine (two of two on the
+    // benchmark's cores).
+    QTimer tick;
+    if (passMs > 0)
+        tick.start(passMs);
     while (!done()) {
         if (t.elapsed() > limitMs)
             return false;
         if (passMs > 0)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, passMs);
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         else
             QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
     return true;
+}
+
+qint64 dataVersion()
+{
+    return vnk::CurrentDB.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
 }
 
 void runEventsFor(int ms)

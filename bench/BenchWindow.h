@@ -24,11 +24,15 @@ QString residentByKind();
 void printMemoryDetail(const char* when);
 double since(const QElapsedTimer& t);
 void clickAt(QWidget* viewport, const QPoint& at);
-// Runs the window system until `done`; false after `limitMs`.
-// passMs 0 looks again after every pass of the event loop: while the page
-// view's engine posts events of its own, a longer pass adds its length to
-// what is measured.
+// Runs the window system until `done`; false after `limitMs`. It looks
+// again after every event and at least every `passMs`, sleeping between.
+// passMs 0 looks again after every pass of the event loop without sleeping:
+// for a state that changes with no event posted to the window.
 bool waitFor(const std::function<bool()>& done, int limitMs, int passMs = 5);
+// Changes whenever another connection (a write beside the window) commits:
+// a wait for a write asks this, not for the row of megabytes itself, whose
+// every read would be a silence of the benchmark's own.
+qint64 dataVersion();
 // Leaves the window to the event loop for `ms`, as a user reading it does.
 void runEventsFor(int ms);
 

@@ -289,13 +289,20 @@ void markLongPage(vnk::frmMain& w)
         w.WebBrowser1->evaluate(QStringLiteral("(function(){var r=document.createRange();"
                                                "r.selectNodeContents(document.querySelector('#iContent p'));"
                                                "getSelection().removeAllRanges();getSelection().addRange(r);})()"));
+        // The row of megabytes is read only once something was written.
+        qint64 version = dataVersion();
+        const auto markStored = [&] {
+            const qint64 now = dataVersion();
+            if (now == version)
+                return false;
+            version = now;
+            return vnk::CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {id})
+                .toBool();
+        };
         QElapsedTimer t;
         t.start();
         clickAt(pen, pen->rect().center());
-        stored += waitFor([&] {
-            return vnk::CurrentDB.scalar(QStringLiteral("SELECT instr(Content, 'background-color') > 0 FROM tblMain WHERE ID = ?"), {id})
-                .toBool();
-        }, 300000) ? 1 : 0;
+        stored += waitFor(markStored, 300000) ? 1 : 0;
         times.push_back(since(t));
         clickAt(pen, pen->rect().center());
         vnk::CurrentDB.execute(QStringLiteral("UPDATE tblMain SET Content = ? WHERE ID = ?"), {before, id});

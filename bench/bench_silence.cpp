@@ -453,14 +453,6 @@ PasteFigures timePaste(vnk::WebBrowser* editor, QMimeData* data, const QString& 
     return f;
 }
 
-// Changes whenever another connection (a write beside the window) commits:
-// a wait for a write asks this, not for the row of megabytes itself, whose
-// every read would be a silence of the benchmark's own.
-qint64 dataVersion()
-{
-    return vnk::CurrentDB.scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-}
-
 // The editor prepared for a new record, as 新建 does, its page ready.
 void newRecordInEditor(vnk::frmMain& w)
 {

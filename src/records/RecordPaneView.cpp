@@ -216,6 +216,9 @@ bool RecordPane::showRecordPage(qint64 id)
     status(5, QStringLiteral("ClassName: ") + page.categoryName);
     status(6, QStringLiteral("Loading Document ..."));
     DocumentOptions options{ProjectAttachmentFolder(SysSettings.LastProject), true, ScriptPolicy::Nonce, nonce};
+    // A long body is out of sight until all of it is in: the page before
+    // stays until it is shown whole, so it is painted once.
+    options.holdPicture = page.longBody;
     m_recordDocument = m_view->writeDocument(page.html, options);
     if (m_router)
         m_router->pageWritten(m_view, m_recordDocument, PageKind::Record);

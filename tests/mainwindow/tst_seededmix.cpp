@@ -22,6 +22,7 @@
 #include "core/RunState.h"
 #include "core/SysSettings.h"
 #include "platform/Database.h"
+#include "platform/EndSignal.h"
 #include "platform/Forms.h"
 #include "platform/browser/DocScheme.h"
 #include "platform/browser/WebBrowser.h"
@@ -45,6 +46,8 @@
 #include <QtTest>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <csignal>
 #include <sqlite3.h>
 #include <sys/statvfs.h>
@@ -203,6 +206,50 @@ QString whereKeysGo(QWidget* box)
                          : QStringLiteral("none"));
 }
 
+// The program's thread watched from beside it: a driver that has not run
+// for long means that thread stands somewhere no loop turns (a wait that
+// never returns, a lock): where it stands is printed, and the run ends.
+class Watchdog {
+public:
+    explicit Watchdog(quint32 seed) : m_seed(seed)
+    {
+        beat();
+        m_thread = std::thread([this] { watch(); });
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void beat() { m_last.store(QDateTime::currentMSecsSinceEpoch()); }
+
+private:
+    void watch()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        while (!m_wake.wait_for(lock, std::chrono::seconds(1), [this] { return m_stop; })) {
+            if (QDateTime::currentMSecsSinceEpoch() - m_last.load() < kStandsMs)
+                continue;
+            fprintf(stderr, "seed %u: the program's thread has not turned its loop for %lld s; it stands in:\n", m_seed,
+                    kStandsMs / 1000);
+            const std::string gdb = "gdb -p " + std::to_string(getpid()) + " -batch -ex 'thread 1' -ex 'bt 120' 1>&2";
+            [[maybe_unused]] const int rc = std::system(gdb.c_str());
+            std::abort();
+        }
+    }
+    static constexpr qint64 kStandsMs = 240000;
+    quint32 m_seed;
+    std::atomic<qint64> m_last{0};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_stop = false;
+    std::thread m_thread;
+};
+
 // Where the keys went: the last key presses the program was given, and the
 // widget each was given to.
 class KeyTrail : public QObject {
@@ -264,7 +311,6 @@ public:
                             QStringLiteral("2026-01-0%1 00:00:00").arg(i + 1)});
             }
         }
-        setMsgBoxHandler({}); // the program's own boxes, answered by keys
         start();
     }
     ~Mix()
@@ -299,6 +345,9 @@ public:
 private:
     void start()
     {
+        // The program's own boxes, answered by keys (a logout's end answered them itself).
+        setMsgBoxHandler({});
+        setInputBoxHandler({});
         SetDefaultConfig();
         SysSettings.LastProject = QStringLiteral("P");
         SysSettings.LastNode = QStringLiteral("01");
@@ -311,6 +360,12 @@ private:
         m_w->Form_Load({});
         m_w->show();
         QTest::qWaitForWindowExposed(m_w);
+        // A logout's SIGTERM ends the program as its main() has it end
+        // (after the browser engine started, which sets the signal's handling).
+        onTerminationSignal(m_w, [this] {
+            if (m_w)
+                m_w->endUnattended();
+        });
         m_w->activateWindow();
         m_ended = false;
     }
@@ -380,6 +435,7 @@ private:
     // ---- the driver -----------------------------------------------------------------
     void tick()
     {
+        m_watchdog.beat();
         if (m_done) {
             unwind();
             return;
@@ -560,8 +616,10 @@ private:
             closeWindow();
         else if (pick < 90)
             killPage();
-        else if (pick < 94)
+        else if (pick < 93)
             holdDatabase();
+        else if (pick < 94)
+            endBySignal();
         else if (pick < 96)
             fillOrEmptyDisk();
         else
@@ -888,6 +946,14 @@ private:
         }
     }
 
+    // A logout: SIGTERM to the program, which ends asking nobody, keeping
+    // what the editor holds unsaved beside the record.
+    void endBySignal()
+    {
+        note(QStringLiteral("SIGTERM (a logout)"));
+        ::kill(getpid(), SIGTERM);
+    }
+
     void holdDatabase()
     {
         const int ms = 300 + int(m_rand.bounded(2500));
@@ -917,6 +983,7 @@ private:
     QElapsedTimer m_answerClock;
     OtherHolder m_holder;
     KeyTrail m_keys;
+    Watchdog m_watchdog{m_seed};
     std::unique_ptr<ProjectDisk> m_disk;
     bool m_diskFull = false;
     QPointer<QMenu> m_menu;

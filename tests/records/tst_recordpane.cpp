@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QToolButton>
 #include <QtTest>
+#include <signal.h>
 
 using namespace vnk;
 
@@ -646,6 +647,80 @@ private slots:
         click(f.view, centreOf(f.view, "document.getElementById('inner')"));
         QTRY_COMPARE_WITH_TIMEOUT(f.view->title(), QStringLiteral("目标记录"), kWait);
         QCOMPARE(SysSettings.LastItem, QString::number(target));
+    }
+
+    // A long page is out of sight until all of it is in: meanwhile the page
+    // before stays on screen, with no empty page painted over it, and the
+    // long one is painted once shown whole. A page process that dies
+    // meanwhile leaves the view painting the page shown again.
+    void longRecordPageIsPaintedOnceWhole()
+    {
+        Fixture f;
+        QString blocks;
+        int count = 0;
+        while (blocks.size() <= kLongBodyChars * 6 / 5)
+            blocks += QStringLiteral("<p>第%1段 知识管理的正文 knowledge base text.</p>").arg(++count);
+        const qint64 shortOne = f.add("短记录", "<p>short</p>");
+        const qint64 longOne = f.add("长记录", blocks);
+        f.listCategory("D");
+        SysMode = EditMode::View;
+        // When the view paints, on the clock the page tells its times by.
+        struct Paints : QObject {
+            QList<qint64> at;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::Paint)
+                    at << QDateTime::currentMSecsSinceEpoch();
+                return false;
+            }
+        } paints;
+        const auto clickRow = [&](qint64 id) {
+            const QModelIndex index = f.list->indexOfRow(f.list->rowOfKey(QStringLiteral("ID%1").arg(id)));
+            f.list->scrollTo(index);
+            QTest::mouseClick(f.list->viewport(), Qt::LeftButton, {}, f.list->visualRect(index).center());
+        };
+        const auto shown = [&](const QString& title) {
+            return f.view->isDocumentComplete() && f.view->title() == title;
+        };
+        const auto shownWhole = [&] {
+            return f.view->evaluate("document.documentElement.classList.contains('vnk-shown')").toBool();
+        };
+        clickRow(shortOne);
+        QTRY_VERIFY_WITH_TIMEOUT(shown("短记录"), kWait);
+        f.view->installEventFilter(&paints);
+        f.view->focusProxy()->installEventFilter(&paints);
+
+        for (const bool killed : {false, true}) {
+            if (!shown("短记录"))
+                clickRow(shortOne);
+            QTRY_VERIFY_WITH_TIMEOUT(shown("短记录") && f.view->updatesEnabled(), kWait);
+            paints.at.clear();
+            const qint64 process = f.view->page()->renderProcessPid();
+            clickRow(longOne);
+            // The view paints the long page once it is shown whole.
+            qint64 paintedFrom = 0;
+            if (killed) {
+                // Its process dies while the page comes in: shown again, painted.
+                paintedFrom = QDateTime::currentMSecsSinceEpoch();
+                ::kill(pid_t(process), SIGKILL);
+                QTRY_VERIFY_WITH_TIMEOUT(f.view->page()->renderProcessPid() != process && shown("长记录") && shownWhole(),
+                                         kWait);
+            } else {
+                QTRY_VERIFY_WITH_TIMEOUT(shown("长记录") && shownWhole(), kWait);
+                // From the start of its text to all of it in: nothing painted.
+                const QJsonArray span = QJsonDocument::fromJson(f.view->evaluate(
+                    "JSON.stringify([performance.timing.domLoading,performance.timing.domContentLoadedEventEnd])")
+                                                                    .toString().toUtf8()).array();
+                const qint64 from = qint64(span[0].toDouble()), to = qint64(span[1].toDouble());
+                QVERIFY2(from > 0 && to >= from, qPrintable(QStringLiteral("%1 %2").arg(from).arg(to)));
+                for (const qint64 t : paints.at)
+                    QVERIFY2(t <= from || t >= to, qPrintable(QStringLiteral("painted %1 ms into the load of %2 ms")
+                                                                  .arg(t - from).arg(to - from)));
+                paintedFrom = to;
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!paints.at.isEmpty() && paints.at.last() >= paintedFrom && f.view->updatesEnabled(), kWait);
+            QVERIFY(f.view->evaluate("document.getElementById('iContent').getBoundingClientRect().height").toDouble() > 0);
+        }
     }
 
     // A long page kept whole (its style scoped, its body in the blocks the

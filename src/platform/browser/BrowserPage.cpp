@@ -2,6 +2,7 @@
 
 #include "platform/Forms.h"
 #include "platform/RegularFile.h"
+#include "platform/browser/PictureHold.h"
 #include "platform/browser/WebBrowser.h"
 
 #include <QTimer>
@@ -115,12 +116,15 @@ bool BrowserPage::javaScriptConfirm(const QUrl&, const QString& msg)
 }
 
 void BrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
-                                           const QString&)
+                                           const QString& sourceId)
 {
     // A page's messages are its own, but for the one word of a post of a
-    // long text that did not go (see WebBrowser::evaluateLong).
+    // long text that did not go (see WebBrowser::evaluateLong), and the one
+    // that it is painted whole (see PictureHold).
     if (m_owner && level == ErrorMessageLevel && message == QLatin1String("vnkLongAnswerRefused"))
         m_owner->longAnswerRefused();
+    if (m_owner && level == InfoMessageLevel && message == QLatin1String(kPageShownWord))
+        m_owner->pageShown(QUrl(sourceId));
 }
 
 // ---- NewWindowCatcher ------------------------------------------------------------

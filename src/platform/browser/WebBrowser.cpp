@@ -6,6 +6,7 @@
 #include "platform/WaitBeside.h"
 #include "platform/browser/AnswerInbox.h"
 #include "platform/browser/BrowserPage.h"
+#include "platform/browser/PictureHold.h"
 #include "platform/FileDialogs.h"
 #include "platform/DesktopOpen.h"
 
@@ -123,7 +124,7 @@ void WebBrowser::tellWhenNoPageWaits(QWidget* from, const QString& text)
 }
 
 WebBrowser::WebBrowser(QWidget* parent)
-    : QWebEngineView(parent)
+    : QWebEngineView(parent), m_pictureHold(new PictureHold(this))
 {
     attachPage();
     connect(this, &QWebEngineView::printRequested, this, [this] { print(); });
@@ -223,6 +224,8 @@ quint64 WebBrowser::writeDocument(const QString& html, const DocumentOptions& op
     const quint64 id = DocumentStore::idFromUrl(url);
     m_lastTrustedDoc = options.trusted ? id : 0;
     startLoad(url);
+    if (options.holdPicture)
+        m_pictureHold->hold();
     return id;
 }
 
@@ -234,9 +237,12 @@ quint64 WebBrowser::currentDocumentId() const
 void WebBrowser::noteLoad(const QUrl& url)
 {
     // A load asked again after a silent failure comes back here too: it
-    // keeps its count.
-    if (!sameAddress(url, m_expectedUrl))
+    // keeps its count, and a picture held for it stays held. Another page
+    // shows as it comes.
+    if (!sameAddress(url, m_expectedUrl)) {
         m_silentFailures = 0;
+        m_pictureHold->release();
+    }
     // Another address asked for: a later death of the lost one's page is a first again.
     if (!sameAddress(url, m_rendererLostUrl))
         m_rendererLosses = 0;
@@ -417,6 +423,7 @@ void WebBrowser::showLoadFailure(const QWebEngineLoadingInfo& info)
 
 void WebBrowser::onRendererGone(QWebEnginePage::RenderProcessTerminationStatus status, int exitCode)
 {
+    m_pictureHold->release();
     if (status == QWebEnginePage::NormalTerminationStatus)
         return;
     // The page's process died (killed, crashed, out of memory): the view is
@@ -530,6 +537,7 @@ void WebBrowser::settle(bool ok)
     m_reloadAfterLoss = false;
     m_loading = false;
     m_retryAwaitingStart = false;
+    m_pictureHold->loadEnded();
     if (m_endWatch)
         m_endWatch->stop();
     const QUrl url = m_page->url();
@@ -962,6 +970,13 @@ QVariant WebBrowser::longAnswerInParts(qsizetype length, quint64 document)
         text += part.toString();
     }
     return text.size() == length ? QVariant(text) : QVariant();
+}
+
+void WebBrowser::pageShown(const QUrl& from)
+{
+    // The word of the page before, late, is not this one's.
+    if (DocumentStore::idFromUrl(from) != 0 && DocumentStore::idFromUrl(from) == DocumentStore::idFromUrl(m_expectedUrl))
+        m_pictureHold->release();
 }
 
 void WebBrowser::longAnswerRefused()

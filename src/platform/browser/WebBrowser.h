@@ -30,6 +30,10 @@ struct DocumentOptions {
     bool trusted = false;                // its navigations may carry command addresses
     ScriptPolicy scripts = ScriptPolicy::None;
     QString scriptNonce;                 // with ScriptPolicy::Nonce: see newScriptNonce()
+    // The view keeps the page before on screen until this one says it is
+    // shown whole (see PictureHold): for a page held out of sight while it
+    // streams in.
+    bool holdPicture = false;
 
     // A page the program built itself: scripts run, commands are honoured.
     static DocumentOptions programPage(const QString& baseFolder = {})
@@ -284,6 +288,8 @@ private:
     QVariant longAnswerInParts(qsizetype length, quint64 document);
     // The page says that its post of a long text was refused.
     void longAnswerRefused();
+    // The page at `from` says it is painted whole.
+    void pageShown(const QUrl& from);
     QString runDom(const QString& body, bool* ok = nullptr);
     bool runDomBool(const QString& body);
     void startPrint(QPrinter* printer, PagePrint::Output output, const QString& pdfFile = {});
@@ -297,6 +303,7 @@ private:
     void attachPage();
 
     BrowserPage* m_page = nullptr;
+    class PictureHold* m_pictureHold = nullptr;
     QUrl m_expectedUrl;        // the load started last
     QList<QUrl> m_heldBack;    // navigations held back, whose stop is not ours
     // A held-back navigation the handler let through: loaded once the engine

@@ -413,6 +413,7 @@ RecordPage BuildRecordPage(Database& db, qint64 id, const SysSettingsRecord& s, 
     if (content.contains(QLatin1String("sysimage/")))
         content.replace(QStringLiteral("sysimage/"), paths.editorImagePrefix);
     const bool longBody = isLongBody(content);
+    page.longBody = longBody;
     if (longBody)
         content = gatherBlockRuns(content);
 

@@ -62,6 +62,7 @@ struct RecordPage {
     QString categoryName;
     QString html;
     QStringList images;   // bare stored names of the JPG pictures
+    bool longBody = false; // held out of sight until all of it is in
 };
 
 // The highlighter state a record page starts with: the values of its hidden

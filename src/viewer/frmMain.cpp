@@ -467,6 +467,9 @@ void frmMain::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // A close from the window system while this one asks is kept for after
+    // it, never taken as this one done.
+    const CloseLater::Closing closing(this);
     // A running report goes on while the question stands; its end waits for the answer.
     const QPointer<frmMain> self(this);
     // A print under way is named: the viewer waits for its end. A print that
